@@ -1,0 +1,20 @@
+# Third-party packages, all from Debian. Each becomes an imported or
+# interface target so the layer libraries link them by name.
+
+find_package(VTK 9.1 REQUIRED COMPONENTS
+  CommonCore CommonMath CommonTransforms CommonDataModel CommonExecutionModel)
+
+find_package(wxWidgets REQUIRED COMPONENTS core base)
+if(NOT TARGET Quorvel::wx)
+  add_library(Quorvel::wx INTERFACE IMPORTED)
+  target_include_directories(Quorvel::wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
+  target_compile_definitions(Quorvel::wx INTERFACE ${wxWidgets_DEFINITIONS})
+  target_link_libraries(Quorvel::wx INTERFACE ${wxWidgets_LIBRARIES})
+  if(wxWidgets_CXX_FLAGS)
+    separate_arguments(_wx_flags UNIX_COMMAND "${wxWidgets_CXX_FLAGS}")
+    target_compile_options(Quorvel::wx INTERFACE ${_wx_flags})
+  endif()
+endif()
+
+find_package(Threads REQUIRED)
+find_package(GTest REQUIRED)

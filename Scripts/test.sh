@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the project and runs the whole test suite under a private X server
+# (GUI tests need a display) with a private HOME for settings files.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash Scripts/build.sh
+BUILD_DIR="${QUORVEL_BUILD_DIR:-build}"
+TEST_HOME="$(mktemp -d)"
+trap 'rm -rf "$TEST_HOME"' EXIT
+JOBS="${QUORVEL_JOBS:-$(nproc)}"
+HOME="$TEST_HOME" xvfb-run -a -s "-screen 0 1280x1024x24" \
+  ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" "$@"

@@ -1,0 +1,18 @@
+#ifndef ruvoTextMode_h
+#define ruvoTextMode_h
+
+// Process-wide choice between the console and the windowed interface. The
+// console tool turns text mode on before anything runs; in text mode, or when
+// no GUI has been started, nothing opens a box or dialog: errors are printed
+// as the framed console block and the safe answer is taken.
+void ruvoSetTextMode(bool on);
+bool ruvoGetTextMode();
+
+// True when the widget library's GUI is running (an application object with
+// an initialised toolkit exists).
+bool ruvoIsGUIAvailable();
+
+// True when a modal box or dialog may be shown: not text mode and a GUI runs.
+bool ruvoCanShowDialogs();
+
+#endif
