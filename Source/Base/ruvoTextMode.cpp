@@ -7,6 +7,7 @@
 namespace
 {
 std::atomic<bool> g_TextMode{ false };
+std::atomic<bool> g_GUIStarted{ false };
 }
 
 void ruvoSetTextMode(bool on)
@@ -19,10 +20,15 @@ bool ruvoGetTextMode()
   return g_TextMode;
 }
 
+void ruvoSetGUIStarted(bool started)
+{
+  g_GUIStarted = started;
+}
+
 bool ruvoIsGUIAvailable()
 {
   wxAppConsole* app = wxAppConsole::GetInstance();
-  return app != nullptr && app->IsGUI() && wxApp::IsMainLoopRunning();
+  return g_GUIStarted && app != nullptr && app->IsGUI();
 }
 
 bool ruvoCanShowDialogs()

@@ -8,8 +8,10 @@
 void ruvoSetTextMode(bool on);
 bool ruvoGetTextMode();
 
-// True when the widget library's GUI is running (an application object with
-// an initialised toolkit exists).
+// Whether the widget library's GUI toolkit has been started in this
+// process. The windowed application (and GUI tests) set it after the toolkit
+// is initialised; the console tool never does.
+void ruvoSetGUIStarted(bool started);
 bool ruvoIsGUIAvailable();
 
 // True when a modal box or dialog may be shown: not text mode and a GUI runs.

@@ -1,0 +1,62 @@
+#ifndef ruvoTestGUI_h
+#define ruvoTestGUI_h
+
+#include "ruvoTextMode.h"
+
+#include <functional>
+
+#include <wx/app.h>
+#include <wx/init.h>
+#include <wx/timer.h>
+
+// Starts the widget toolkit once per test process (needs a display: the test
+// command runs the suite under Xvfb). Call from SetUpTestSuite or a test.
+inline bool ruvoTestStartGUI()
+{
+  static bool started = [] {
+    static int argc = 1;
+    static char name[] = "QuorvelTests";
+    static char* argv[] = { name, nullptr };
+    wxApp::SetInstance(new wxApp);
+    if (!wxEntryStart(argc, argv))
+    {
+      return false;
+    }
+    wxTheApp->SetAppName("Quorvel");
+    wxTheApp->CallOnInit();
+    ruvoSetGUIStarted(true);
+    return true;
+  }();
+  return started;
+}
+
+// Runs `action` from the event loop once the next modal loop is running,
+// e.g. to close a dialog that the code under test opens.
+inline void ruvoTestCallFromEventLoop(std::function<void()> action, int delayMs = 50)
+{
+  struct OneShot : wxTimer
+  {
+    std::function<void()> Action;
+    void Notify() override
+    {
+      auto a = std::move(Action);
+      delete this;
+      a();
+    }
+  };
+  OneShot* t = new OneShot;
+  t->Action = std::move(action);
+  t->StartOnce(delayMs);
+}
+
+// Pumps pending events without blocking.
+inline void ruvoTestYield()
+{
+  if (wxTheApp)
+  {
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->Yield(true);
+  }
+}
+
+#endif
