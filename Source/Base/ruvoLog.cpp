@@ -1,19 +1,16 @@
 #include "ruvoLog.h"
 
 #include "ruvoCriticalSection.h"
-
-#include <cstdarg>
-#include <cstdio>
-#include <string>
+#include "ruvoString.h"
 
 #include <wx/log.h>
 
-namespace
-{
+namespace {
 constexpr int kBufferSize = 4096;
 
-// Created during static initialisation, before any initialiser of another
-// translation unit may log (function-local static, so order does not matter).
+// The log lock, created during static initialisation (on first use when an
+// initialiser of another translation unit logs earlier) and never destroyed,
+// so logging from static destructors stays safe.
 ruvoCriticalSection& LogLock()
 {
   static ruvoCriticalSection* lock = new ruvoCriticalSection;
@@ -21,21 +18,14 @@ ruvoCriticalSection& LogLock()
 }
 const bool g_LogLockReady = (LogLock(), true);
 
+// The shared message buffer; used only under the log lock.
 char g_Buffer[kBufferSize];
 
-void LogText(const char* text)
+// Formats into the shared buffer; the caller holds the log lock.
+void FormatShared(const char* format, va_list args)
 {
-  wxString entry = wxString::FromUTF8(text);
-  if (entry.empty() && text[0] != '\0')
-  {
-    entry = wxString(text, wxConvISO8859_1); // not UTF-8: keep the bytes
-  }
-  entry += "\n";
-  if (wxLog::IsEnabled() && wxLog::IsLevelEnabled(wxLOG_Message, wxLOG_COMPONENT))
-  {
-    wxLog::OnLog(wxLOG_Message, entry,
-      wxLogRecordInfo(__FILE__, __LINE__, "ruvoLogMessage", wxLOG_COMPONENT));
-  }
+  ruvoString::VPrintf(g_Buffer, kBufferSize, format, args);
+  g_Buffer[kBufferSize - 1] = '\0';
 }
 
 void LogFramed(const char* kind, const char* source, int line, const char* message)
@@ -47,6 +37,7 @@ void LogFramed(const char* kind, const char* source, int line, const char* messa
   text += "\n";
   text += message ? message : "";
   text += "\n";
+  // Plain text: a '%' in a path or message must not act as a format.
   ruvoLogMessage("%s", text.c_str());
 }
 } // namespace
@@ -56,9 +47,17 @@ void ruvoLogMessage(const char* format, ...)
   ruvoCriticalSectionGuard guard(LogLock());
   va_list args;
   va_start(args, format);
-  std::vsnprintf(g_Buffer, kBufferSize, format, args);
+  FormatShared(format, args);
   va_end(args);
-  LogText(g_Buffer);
+
+  // Handed to the log target directly, not through the library's own
+  // formatting, so the text needs no '%' doubling.
+  wxString entry = ruvoString::ToWxString(g_Buffer);
+  entry += "\n";
+  if (wxLog::IsEnabled() && wxLog::IsLevelEnabled(wxLOG_Message, wxLOG_COMPONENT)) {
+    wxLog::OnLog(
+      wxLOG_Message, entry, wxLogRecordInfo(__FILE__, __LINE__, "ruvoLogMessage", wxLOG_COMPONENT));
+  }
 }
 
 void ruvoLogError(const char* source, int line, const char* message)
@@ -69,4 +68,11 @@ void ruvoLogError(const char* source, int line, const char* message)
 void ruvoLogWarning(const char* source, int line, const char* message)
 {
   LogFramed("Warning in: ", source, line, message);
+}
+
+std::string ruvoFormatLogText(const char* format, va_list args)
+{
+  ruvoCriticalSectionGuard guard(LogLock());
+  FormatShared(format, args);
+  return std::string(g_Buffer);
 }

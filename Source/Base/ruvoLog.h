@@ -7,8 +7,14 @@
 // entry at message level through the widget library's log; the console tool
 // sends it to standard error. ruvoLogError / ruvoLogWarning compose the
 // framework's fixed shape "Error in: <source>, line <n>\n<message>\n" and log
-// it as plain text. The three boxes are modal outside text mode; with text
-// mode on, or with no GUI, they never open a window (see ruvoTextMode.h).
+// it as plain text. The three boxes ("Error Message", "Warning Message",
+// "Information") are modal, with the busy windows taken down around them,
+// when dialogs can be shown (ruvoCanShowDialogs, ruvoTextMode.h); otherwise
+// no window opens: the error box prints the console error block on standard
+// output, the other two log their title and text.
+
+#include <cstdarg>
+#include <string>
 
 #if defined(__GNUC__)
 #define RUVO_PRINTF_FORMAT(fmt, args) __attribute__((format(printf, fmt, args)))
@@ -29,5 +35,9 @@ void ruvoShowInformation(const char* format, ...) RUVO_PRINTF_FORMAT(1, 2);
 // Prints the console error block on standard output:
 // "-----ERROR-----", the message, "---------------".
 void ruvoPrintErrorBlock(const char* message);
+
+// Formats printf-style through the shared message buffer under the log lock
+// (cut at 4,095 characters) and returns a copy; the boxes use it.
+std::string ruvoFormatLogText(const char* format, va_list args);
 
 #endif

@@ -1,25 +1,48 @@
 #include "ruvoLog.h"
 
+#include "ruvoGUIBusyInfo.h"
 #include "ruvoTextMode.h"
 
-#include <cstdarg>
 #include <cstdio>
 
-// Placeholder boxes: console forms only, until the windowed boxes land.
-namespace
+#include <wx/msgdlg.h>
+
+namespace {
+enum class BoxKind
 {
-void Report(const char* title, bool isError, const char* format, va_list args)
+  Error,
+  Warning,
+  Information
+};
+
+// Shows one box: busy windows come down first and back afterwards. Without
+// dialogs (text mode, no GUI, or a thread other than the interface thread)
+// no window opens: an error becomes the console block on standard output, a
+// warning or information is logged.
+void ShowBox(BoxKind kind, const char* format, va_list args)
 {
-  char buffer[4096];
-  std::vsnprintf(buffer, sizeof buffer, format, args);
-  if (isError)
-  {
-    ruvoPrintErrorBlock(buffer);
+  ruvoGUIBusyInfo::HideAll();
+  // The text is copied out of the shared buffer, so the log lock is not kept
+  // while the user reads the box and other threads can go on logging.
+  const std::string text = ruvoFormatLogText(format, args);
+  const char* title = "Error Message";
+  long style = wxOK | wxICON_ERROR;
+  if (kind == BoxKind::Warning) {
+    title = "Warning Message";
+    style = wxOK | wxICON_EXCLAMATION;
+  } else if (kind == BoxKind::Information) {
+    title = "Information";
+    style = wxOK | wxICON_INFORMATION;
   }
-  else
-  {
-    ruvoLogMessage("%s: %s", title, buffer);
+
+  if (ruvoCanShowDialogs()) {
+    wxMessageBox(wxString::FromUTF8(text), title, style, nullptr);
+  } else if (kind == BoxKind::Error) {
+    ruvoPrintErrorBlock(text.c_str());
+  } else {
+    ruvoLogMessage("%s: %s", title, text.c_str());
   }
+  ruvoGUIBusyInfo::ShowAll();
 }
 } // namespace
 
@@ -33,7 +56,7 @@ void ruvoShowErrorMessage(const char* format, ...)
 {
   va_list args;
   va_start(args, format);
-  Report("Error Message", true, format, args);
+  ShowBox(BoxKind::Error, format, args);
   va_end(args);
 }
 
@@ -41,7 +64,7 @@ void ruvoShowWarningMessage(const char* format, ...)
 {
   va_list args;
   va_start(args, format);
-  Report("Warning Message", false, format, args);
+  ShowBox(BoxKind::Warning, format, args);
   va_end(args);
 }
 
@@ -49,6 +72,6 @@ void ruvoShowInformation(const char* format, ...)
 {
   va_list args;
   va_start(args, format);
-  Report("Information", false, format, args);
+  ShowBox(BoxKind::Information, format, args);
   va_end(args);
 }

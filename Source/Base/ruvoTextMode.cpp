@@ -3,9 +3,9 @@
 #include <atomic>
 
 #include <wx/app.h>
+#include <wx/thread.h>
 
-namespace
-{
+namespace {
 std::atomic<bool> g_TextMode{ false };
 std::atomic<bool> g_GUIStarted{ false };
 }
@@ -33,5 +33,6 @@ bool ruvoIsGUIAvailable()
 
 bool ruvoCanShowDialogs()
 {
-  return !ruvoGetTextMode() && ruvoIsGUIAvailable();
+  // Windows belong to the interface thread; other threads never open one.
+  return !ruvoGetTextMode() && ruvoIsGUIAvailable() && wxThread::IsMain();
 }

@@ -14,7 +14,8 @@ bool ruvoGetTextMode();
 void ruvoSetGUIStarted(bool started);
 bool ruvoIsGUIAvailable();
 
-// True when a modal box or dialog may be shown: not text mode and a GUI runs.
+// True when a modal box or dialog may be shown: not text mode, a GUI runs
+// and the caller is the interface thread.
 bool ruvoCanShowDialogs();
 
 #endif

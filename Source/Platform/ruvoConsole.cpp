@@ -1,55 +1,79 @@
 #include "ruvoConsole.h"
 
-namespace
-{
-struct Glyph
-{
-  unsigned char Byte;
-  const char* Text;
+namespace {
+// Unicode code points of the code-page 437 bytes 128..255.
+const char16_t kUpperHalf[128] = {
+  0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, // 128
+  0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5, // 136
+  0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, // 144
+  0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, // 152
+  0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, // 160
+  0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, // 168
+  0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, // 176
+  0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, // 184
+  0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, // 192
+  0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, // 200
+  0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, // 208
+  0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580, // 216
+  0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, // 224
+  0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, // 232
+  0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, // 240
+  0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0, // 248
 };
 
-// The code-page 437 line and shade bytes the framework prints.
-const Glyph kGlyphs[] = {
-  { 176, "\u2591" }, { 177, "\u2592" }, { 178, "\u2593" }, { 179, "\u2502" },
-  { 180, "\u2524" }, { 191, "\u2510" }, { 192, "\u2514" }, { 193, "\u2534" },
-  { 194, "\u252c" }, { 195, "\u251c" }, { 196, "\u2500" }, { 197, "\u253c" },
-  { 217, "\u2518" }, { 218, "\u250c" }, { 219, "\u2588" },
-};
+// UTF-8 of every byte, built once before main.
+struct Table
+{
+  char Text[256][4];
 
-char g_Ascii[128][2];
-const bool g_AsciiReady = [] {
-  for (int i = 0; i < 128; ++i)
+  Table()
   {
-    g_Ascii[i][0] = static_cast<char>(i);
-    g_Ascii[i][1] = '\0';
+    for (int b = 0; b < 256; ++b) {
+      char* out = Text[b];
+      const unsigned cp = b < 128 ? static_cast<unsigned>(b) : kUpperHalf[b - 128];
+      if (cp < 0x80) {
+        *out++ = static_cast<char>(cp);
+      } else if (cp < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (cp >> 6));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+      } else {
+        *out++ = static_cast<char>(0xE0 | (cp >> 12));
+        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+      }
+      *out = '\0';
+    }
   }
-  return true;
-}();
+};
+
+const Table& GetTable()
+{
+  static const Table table;
+  return table;
+}
 } // namespace
 
 const char* ruvoConsole::CP437ToUTF8(unsigned char byte)
 {
-  if (byte < 128)
-  {
-    return g_Ascii[byte];
-  }
-  for (const Glyph& g : kGlyphs)
-  {
-    if (g.Byte == byte)
-    {
-      return g.Text;
-    }
-  }
-  return "?";
+  return GetTable().Text[byte];
 }
 
 std::string ruvoConsole::Repeat(unsigned char byte, int count)
 {
   std::string out;
   const char* glyph = CP437ToUTF8(byte);
-  for (int i = 0; i < count; ++i)
-  {
+  for (int i = 0; i < count; ++i) {
     out += glyph;
+  }
+  return out;
+}
+
+std::string ruvoConsole::ToUTF8(const std::string& cp437)
+{
+  std::string out;
+  out.reserve(cp437.size());
+  for (char c : cp437) {
+    out += CP437ToUTF8(static_cast<unsigned char>(c));
   }
   return out;
 }

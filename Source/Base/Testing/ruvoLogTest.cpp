@@ -1,0 +1,336 @@
+#include "ruvoLog.h"
+#include "ruvoGUIBusyInfo.h"
+#include "ruvoTestGUI.h"
+#include "ruvoTestLog.h"
+#include "ruvoTextMode.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <wx/dialog.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+
+namespace {
+// The toolkit needs a display (the test command provides one).
+bool StartGUI()
+{
+  return std::getenv("DISPLAY") != nullptr && ruvoTestStartGUI();
+}
+
+// Log lines as the console tool writes them: no time stamp.
+class LogTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    m_Timestamp = wxLog::GetTimestamp();
+    wxLog::DisableTimestamp();
+  }
+  void TearDown() override { wxLog::SetTimestamp(m_Timestamp); }
+
+private:
+  wxString m_Timestamp;
+};
+
+std::string CaptureStdout(const std::function<void()>& action)
+{
+  std::fflush(stdout);
+  testing::internal::CaptureStdout();
+  action();
+  std::fflush(stdout);
+  return testing::internal::GetCapturedStdout();
+}
+
+// Switches the process-wide mode for one test and restores it.
+class ModeScope
+{
+public:
+  ModeScope(bool textMode, bool guiStarted)
+    : m_TextMode(ruvoGetTextMode())
+    , m_GUI(ruvoIsGUIAvailable())
+  {
+    ruvoSetTextMode(textMode);
+    ruvoSetGUIStarted(guiStarted);
+  }
+  ~ModeScope()
+  {
+    ruvoSetTextMode(m_TextMode);
+    ruvoSetGUIStarted(m_GUI);
+  }
+
+private:
+  bool m_TextMode;
+  bool m_GUI;
+};
+
+// Records every modal dialog; answers OK without showing it unless told to
+// let it open.
+class DialogRecorder : public wxModalDialogHook
+{
+public:
+  struct Seen
+  {
+    std::string Caption;
+    std::string Message;
+    long Style = 0;
+    bool BusyWindowOpen = false;
+  };
+
+  explicit DialogRecorder(bool letOpen = false)
+    : m_LetOpen(letOpen)
+  {
+    Register();
+  }
+  ~DialogRecorder() override { Unregister(); }
+
+  ruvoGUIBusyInfo* WatchedBox = nullptr;
+  std::vector<Seen> Dialogs;
+  wxDialog* Current = nullptr;
+
+protected:
+  int Enter(wxDialog* dialog) override
+  {
+    Seen seen;
+    if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
+      seen.Caption = box->GetCaption().utf8_string();
+      seen.Message = box->GetMessage().utf8_string();
+      seen.Style = box->GetMessageDialogStyle();
+    }
+    seen.BusyWindowOpen = WatchedBox && WatchedBox->HasWindow();
+    Dialogs.push_back(seen);
+    Current = dialog;
+    return m_LetOpen ? wxID_NONE : wxID_OK;
+  }
+  void Exit(wxDialog*) override { Current = nullptr; }
+
+private:
+  bool m_LetOpen;
+};
+} // namespace
+
+TEST_F(LogTest, MessageIsLoggedAsFormattedTextAndNewline)
+{
+  ruvoTestLog log;
+  ruvoLogMessage("%d%%", 50);
+  EXPECT_EQ(log.Text(), "50%\n");
+  log.Clear();
+  ruvoLogMessage("%s and %s", "100%", "%d");
+  EXPECT_EQ(log.Text(), "100% and %d\n");
+}
+
+TEST_F(LogTest, LongMessageIsCutAt4095Characters)
+{
+  ruvoTestLog log;
+  const std::string text(5000, 'm');
+  ruvoLogMessage("%s", text.c_str());
+  EXPECT_EQ(log.Text(), std::string(4095, 'm') + "\n");
+
+  // A cut through a character keeps the rest of the text.
+  log.Clear();
+  const std::string accents = std::string(4094, 'a') + "\xc3\xa9";
+  ruvoLogMessage("%s", accents.c_str());
+  EXPECT_EQ(log.Text(), std::string(4094, 'a') + "\n");
+}
+
+TEST_F(LogTest, ErrorsAndWarningsHaveTheFrameworkShape)
+{
+  ruvoTestLog log;
+  ruvoLogError("Source\\Base\\ruvoThing", 120, "Cannot open C:\\100%s\\%d.txt");
+  EXPECT_EQ(log.Text(),
+            "Error in: Source\\Base\\ruvoThing, line 120\nCannot open C:\\100%s\\%d.txt\n\n");
+  log.Clear();
+  ruvoLogWarning("Source\\Core\\ruvoVME", 7, "Name changed");
+  EXPECT_EQ(log.Text(), "Warning in: Source\\Core\\ruvoVME, line 7\nName changed\n\n");
+}
+
+TEST_F(LogTest, NothingIsLoggedWhenLoggingIsDisabled)
+{
+  ruvoTestLog log;
+  wxLog::EnableLogging(false);
+  ruvoLogMessage("hidden");
+  wxLog::EnableLogging(true);
+  EXPECT_EQ(log.Text(), "");
+}
+
+TEST_F(LogTest, MessagesFromManyThreadsStayWhole)
+{
+  ruvoTestLog log;
+  constexpr int kThreads = 8;
+  constexpr int kMessages = 200;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t] {
+      const std::string body(300, static_cast<char>('a' + t));
+      for (int i = 0; i < kMessages; ++i) {
+        ruvoLogMessage("%d:%d:%s", t, i, body.c_str());
+      }
+    });
+  }
+  for (std::thread& th : threads) {
+    th.join();
+  }
+  wxLog::FlushActive();
+
+  std::set<std::string> expected;
+  for (int t = 0; t < kThreads; ++t) {
+    for (int i = 0; i < kMessages; ++i) {
+      expected.insert(std::to_string(t) + ":" + std::to_string(i) + ":" +
+                      std::string(300, 'a' + t));
+    }
+  }
+  std::multiset<std::string> lines;
+  const std::string& text = log.Text();
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.insert(text.substr(start, end - start));
+  }
+  EXPECT_EQ(lines.size(), expected.size());
+  EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()), expected);
+}
+
+TEST_F(LogTest, ErrorBoxInTextModePrintsTheBlockAndReprintsBusyFrames)
+{
+  ModeScope mode(true, ruvoIsGUIAvailable());
+  DialogRecorder dialogs;
+  ruvoTestLog log;
+  std::string out = CaptureStdout([] {
+    ruvoGUIBusyInfo busy("Running", 1);
+    ruvoShowErrorMessage("Cannot read %s (%d%%)", "mesh.cdb", 5);
+  });
+  const std::string frame = ruvoGUIBusyInfo::FrameText("Running");
+  EXPECT_EQ(out, frame + "-----ERROR-----\nCannot read mesh.cdb (5%)\n---------------\n" + frame);
+  EXPECT_TRUE(dialogs.Dialogs.empty());
+  EXPECT_EQ(log.Text(), "");
+}
+
+TEST_F(LogTest, WarningAndInformationInTextModeGoToTheLog)
+{
+  ModeScope mode(true, ruvoIsGUIAvailable());
+  DialogRecorder dialogs;
+  ruvoTestLog log;
+  const std::string out = CaptureStdout([] {
+    ruvoShowWarningMessage("Gap %g too small", 0.5);
+    ruvoShowInformation("Done: %s", "100%");
+  });
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(log.Text(), "Warning Message: Gap 0.5 too small\nInformation: Done: 100%\n");
+  EXPECT_TRUE(dialogs.Dialogs.empty());
+}
+
+TEST_F(LogTest, BoxesWithoutAGUIOpenNoWindow)
+{
+  ModeScope mode(false, false);
+  DialogRecorder dialogs;
+  ruvoTestLog log;
+  const std::string out = CaptureStdout([] { ruvoShowErrorMessage("No display"); });
+  EXPECT_EQ(out, "-----ERROR-----\nNo display\n---------------\n");
+  EXPECT_TRUE(dialogs.Dialogs.empty());
+}
+
+TEST_F(LogTest, BoxesShowTitleIconAndTextOfTheirKind)
+{
+  if (!StartGUI()) {
+    GTEST_SKIP() << "no display";
+  }
+  ModeScope mode(false, true);
+  struct Case
+  {
+    void (*Show)(const char*, ...);
+    const char* Caption;
+    long Icon;
+  };
+  const Case cases[] = {
+    { &ruvoShowErrorMessage, "Error Message", wxICON_ERROR },
+    { &ruvoShowWarningMessage, "Warning Message", wxICON_EXCLAMATION },
+    { &ruvoShowInformation, "Information", wxICON_INFORMATION },
+  };
+  for (const Case& c : cases) {
+    DialogRecorder dialogs;
+    ruvoTestLog log;
+    const std::string out = CaptureStdout([&] { c.Show("File %s: %d%%", "a%s.txt", 7); });
+    ASSERT_EQ(dialogs.Dialogs.size(), 1u) << c.Caption;
+    const DialogRecorder::Seen& seen = dialogs.Dialogs[0];
+    EXPECT_EQ(seen.Caption, c.Caption);
+    EXPECT_EQ(seen.Message, "File a%s.txt: 7%");
+    EXPECT_EQ(seen.Style & wxICON_MASK, c.Icon) << c.Caption;
+    EXPECT_TRUE(seen.Style & wxOK);
+    EXPECT_FALSE(seen.Style & wxCANCEL);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(log.Text(), "");
+  }
+}
+
+TEST_F(LogTest, ErrorBoxTakesBusyWindowDownWhileOpen)
+{
+  if (!StartGUI()) {
+    GTEST_SKIP() << "no display";
+  }
+  ModeScope mode(false, true);
+  ruvoGUIBusyInfo busy("Importing", 0);
+  ASSERT_TRUE(busy.HasWindow());
+  DialogRecorder dialogs;
+  dialogs.WatchedBox = &busy;
+  ruvoShowErrorMessage("Broken");
+  ASSERT_EQ(dialogs.Dialogs.size(), 1u);
+  EXPECT_FALSE(dialogs.Dialogs[0].BusyWindowOpen);
+  EXPECT_TRUE(busy.HasWindow());
+}
+
+// The native box really opens and the call returns once it is answered.
+TEST_F(LogTest, ErrorBoxWaitsUntilTheUserCloses)
+{
+  if (!StartGUI()) {
+    GTEST_SKIP() << "no display";
+  }
+  using Respond = void (*)(void*, int);
+  auto respond = reinterpret_cast<Respond>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+  if (respond == nullptr) {
+    GTEST_SKIP() << "not the GTK port";
+  }
+  ModeScope mode(false, true);
+  DialogRecorder dialogs(true);
+  bool answered = false;
+  std::function<void()> answer;
+  answer = [&] {
+    wxDialog* dialog = dialogs.Current;
+    void* widget = dialog ? static_cast<void*>(dialog->GetHandle()) : nullptr;
+    if (widget == nullptr) {
+      ruvoTestCallFromEventLoop(answer);
+      return;
+    }
+    answered = true;
+    constexpr int kResponseOk = -5;
+    respond(widget, kResponseOk);
+  };
+  ruvoTestCallFromEventLoop(answer);
+  ruvoShowErrorMessage("Close me");
+  EXPECT_TRUE(answered);
+  ASSERT_EQ(dialogs.Dialogs.size(), 1u);
+  EXPECT_EQ(dialogs.Dialogs[0].Caption, "Error Message");
+}
+
+TEST_F(LogTest, ErrorBoxFromAWorkerThreadOpensNoWindow)
+{
+  if (!StartGUI()) {
+    GTEST_SKIP() << "no display";
+  }
+  ModeScope mode(false, true);
+  ruvoGUIBusyInfo busy("Rendering", 0);
+  DialogRecorder dialogs;
+  const std::string out = CaptureStdout([] {
+    std::thread worker([] { ruvoShowErrorMessage("From %s", "worker"); });
+    worker.join();
+  });
+  EXPECT_EQ(out, "-----ERROR-----\nFrom worker\n---------------\n");
+  EXPECT_TRUE(dialogs.Dialogs.empty());
+  EXPECT_TRUE(busy.HasWindow());
+}
