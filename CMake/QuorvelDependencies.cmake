@@ -18,3 +18,5 @@ endif()
 
 find_package(Threads REQUIRED)
 find_package(GTest REQUIRED)
+
+find_package(XercesC 3.2 REQUIRED)
