@@ -26,12 +26,10 @@ public:
   // Takes a reference to `object` (null allowed) and releases the old one.
   void Set(T* object)
   {
-    if (object == m_Object)
-    {
+    if (object == m_Object) {
       return;
     }
-    if (object)
-    {
+    if (object) {
       object->Register(nullptr);
     }
     UnRef();
@@ -43,8 +41,7 @@ public:
   {
     T* old = m_Object;
     m_Object = nullptr;
-    if (old)
-    {
+    if (old) {
       old->UnRegister(nullptr);
     }
   }

@@ -11,16 +11,14 @@ ruvoCriticalSection::~ruvoCriticalSection() = default;
 
 void ruvoCriticalSection::Lock()
 {
-  if (m_Section)
-  {
+  if (m_Section) {
     m_Section->lock();
   }
 }
 
 void ruvoCriticalSection::Unlock()
 {
-  if (m_Section)
-  {
+  if (m_Section) {
     m_Section->unlock();
   }
 }

@@ -4,8 +4,7 @@
 
 #include <vtkTimeStamp.h>
 
-namespace
-{
+namespace {
 struct TimeSource
 {
   ruvoCriticalSection Lock;

@@ -10,9 +10,9 @@ ruvoObject::~ruvoObject() = default;
 
 void ruvoObject::Delete()
 {
-  if (!m_HeapFlag)
-  {
-    ruvoLogError("Source\\Base\\ruvoObject", 46, "Trying to Delete a non-dynamically allocated object.");
+  if (!m_HeapFlag) {
+    ruvoLogError(
+      "Source\\Base\\ruvoObject", 46, "Trying to Delete a non-dynamically allocated object.");
     return;
   }
   delete this;
@@ -26,8 +26,7 @@ void ruvoObject::Print(std::ostream& os, const int indent) const
 void* ruvoObject::operator new(std::size_t size)
 {
   void* p = std::malloc(size ? size : 1);
-  if (p == nullptr)
-  {
+  if (p == nullptr) {
     throw std::bad_alloc();
   }
   return p;

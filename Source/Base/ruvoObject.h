@@ -63,8 +63,14 @@ protected:
 #define ruvoTypeMacro(thisClass, superclass)                                                       \
 public:                                                                                            \
   typedef superclass Superclass;                                                                   \
-  static const char* GetStaticTypeName() { return #thisClass; }                                    \
-  const char* GetTypeName() const override { return #thisClass; }                                  \
+  static const char* GetStaticTypeName()                                                           \
+  {                                                                                                \
+    return #thisClass;                                                                             \
+  }                                                                                                \
+  const char* GetTypeName() const override                                                         \
+  {                                                                                                \
+    return #thisClass;                                                                             \
+  }                                                                                                \
   static bool IsTypeOf(const std::type_info& type)                                                 \
   {                                                                                                \
     return type == typeid(thisClass) || superclass::IsTypeOf(type);                                \
@@ -73,15 +79,30 @@ public:                                                                         
   {                                                                                                \
     return (name != nullptr && std::strcmp(name, #thisClass) == 0) || superclass::IsTypeOf(name);  \
   }                                                                                                \
-  bool IsA(const std::type_info& type) const override { return thisClass::IsTypeOf(type); }        \
-  bool IsA(const char* name) const override { return thisClass::IsTypeOf(name); }                  \
-  const std::type_info& GetTypeId() const override { return typeid(thisClass); }                   \
-  static thisClass* SafeDownCast(ruvoObject* o) { return dynamic_cast<thisClass*>(o); }            \
+  bool IsA(const std::type_info& type) const override                                              \
+  {                                                                                                \
+    return thisClass::IsTypeOf(type);                                                              \
+  }                                                                                                \
+  bool IsA(const char* name) const override                                                        \
+  {                                                                                                \
+    return thisClass::IsTypeOf(name);                                                              \
+  }                                                                                                \
+  const std::type_info& GetTypeId() const override                                                 \
+  {                                                                                                \
+    return typeid(thisClass);                                                                      \
+  }                                                                                                \
+  static thisClass* SafeDownCast(ruvoObject* o)                                                    \
+  {                                                                                                \
+    return dynamic_cast<thisClass*>(o);                                                            \
+  }                                                                                                \
   static const thisClass* SafeDownCast(const ruvoObject* o)                                        \
   {                                                                                                \
     return dynamic_cast<const thisClass*>(o);                                                      \
   }                                                                                                \
-  thisClass* NewInstance() const { return static_cast<thisClass*>(this->NewObjectInstance()); }
+  thisClass* NewInstance() const                                                                   \
+  {                                                                                                \
+    return static_cast<thisClass*>(this->NewObjectInstance());                                     \
+  }
 
 // Type operations plus the static creator of a concrete class.
 #define ruvoObjectMacro(thisClass, superclass)                                                     \
@@ -92,6 +113,9 @@ public:                                                                         
     ruvoObject::MarkHeapObject(o);                                                                 \
     return o;                                                                                      \
   }                                                                                                \
-  ruvoObject* NewObjectInstance() const override { return thisClass::New(); }
+  ruvoObject* NewObjectInstance() const override                                                   \
+  {                                                                                                \
+    return thisClass::New();                                                                       \
+  }
 
 #endif

@@ -2,23 +2,20 @@
 
 #include "ruvoLog.h"
 
-namespace
-{
+namespace {
 const char* const kSource = "Source\\Base\\ruvoReferenceCounted";
 }
 
 ruvoReferenceCounted::~ruvoReferenceCounted()
 {
-  if (m_ReferenceCount > 0)
-  {
+  if (m_ReferenceCount > 0) {
     ruvoLogError(kSource, 52, "Trying to delete object with non-zero reference count.");
   }
 }
 
 void ruvoReferenceCounted::Register(void* /*owner*/)
 {
-  if (!m_HeapFlag)
-  {
+  if (!m_HeapFlag) {
     ruvoLogError(kSource, 72, "Trying to Register a non-dynamically allocated object.");
     return;
   }
@@ -27,13 +24,11 @@ void ruvoReferenceCounted::Register(void* /*owner*/)
 
 void ruvoReferenceCounted::UnRegister(void* /*owner*/)
 {
-  if (!m_HeapFlag)
-  {
+  if (!m_HeapFlag) {
     ruvoLogError(kSource, 91, "Trying to UnRegister a non-dynamically allocated object.");
     return;
   }
-  if (--m_ReferenceCount <= 0)
-  {
+  if (--m_ReferenceCount <= 0) {
     m_ReferenceCount = 0;
     delete this;
   }

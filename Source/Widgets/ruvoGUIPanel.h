@@ -9,9 +9,12 @@
 class ruvoGUIPanel : public wxPanel
 {
 public:
-  ruvoGUIPanel(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
-    const wxSize& size = wxDefaultSize, long style = wxTAB_TRAVERSAL,
-    const wxString& name = wxPanelNameStr);
+  ruvoGUIPanel(wxWindow* parent,
+               wxWindowID id = wxID_ANY,
+               const wxPoint& pos = wxDefaultPosition,
+               const wxSize& size = wxDefaultSize,
+               long style = wxTAB_TRAVERSAL,
+               const wxString& name = wxPanelNameStr);
 
 private:
   wxDECLARE_EVENT_TABLE();

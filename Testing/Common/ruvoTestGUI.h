@@ -18,8 +18,7 @@ inline bool ruvoTestStartGUI()
     static char name[] = "QuorvelTests";
     static char* argv[] = { name, nullptr };
     wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv))
-    {
+    if (!wxEntryStart(argc, argv)) {
       return false;
     }
     wxTheApp->SetAppName("Quorvel");
@@ -52,8 +51,7 @@ inline void ruvoTestCallFromEventLoop(std::function<void()> action, int delayMs 
 // Pumps pending events without blocking.
 inline void ruvoTestYield()
 {
-  if (wxTheApp)
-  {
+  if (wxTheApp) {
     wxTheApp->ProcessPendingEvents();
     wxTheApp->Yield(true);
   }

@@ -18,14 +18,14 @@ public:
   ~ruvoTestLog() override { wxLog::SetActiveTarget(m_Previous); }
 
   const std::string& Text() const { return m_Text; }
-  bool Contains(const std::string& needle) const { return m_Text.find(needle) != std::string::npos; }
+  bool Contains(const std::string& needle) const
+  {
+    return m_Text.find(needle) != std::string::npos;
+  }
   void Clear() { m_Text.clear(); }
 
 protected:
-  void DoLogTextAtLevel(wxLogLevel, const wxString& msg) override
-  {
-    m_Text += msg.utf8_string();
-  }
+  void DoLogTextAtLevel(wxLogLevel, const wxString& msg) override { m_Text += msg.utf8_string(); }
 
 private:
   wxLog* m_Previous = nullptr;

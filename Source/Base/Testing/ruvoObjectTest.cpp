@@ -7,8 +7,7 @@
 
 #include <sstream>
 
-namespace
-{
+namespace {
 int g_Destroyed = 0;
 
 class TestCounted : public ruvoReferenceCounted
@@ -57,9 +56,8 @@ TEST(ruvoObject, MemberObjectRefusesReferenceCounting)
     TestCounted member;
     member.Register(nullptr);
     EXPECT_EQ(member.GetReferenceCount(), 0);
-    EXPECT_TRUE(log.Contains(
-      "Error in: Source\\Base\\ruvoReferenceCounted, line 72\n"
-      "Trying to Register a non-dynamically allocated object.\n"));
+    EXPECT_TRUE(log.Contains("Error in: Source\\Base\\ruvoReferenceCounted, line 72\n"
+                             "Trying to Register a non-dynamically allocated object.\n"));
     log.Clear();
     member.Delete(); // Delete of a non-heap object logs and does nothing
     EXPECT_TRUE(log.Contains("line 91\nTrying to UnRegister a non-dynamically allocated object."));
@@ -116,8 +114,7 @@ TEST(ruvoIndent, ClampsToTwentyLevels)
     int Level;
     std::size_t Spaces;
   } cases[] = { { 3, 6 }, { 25, 40 }, { -2, 0 }, { 0, 0 } };
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     std::ostringstream os;
     os << ruvoIndent(c.Level);
     EXPECT_EQ(os.str(), std::string(c.Spaces, ' ')) << "level " << c.Level;
