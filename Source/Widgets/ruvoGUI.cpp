@@ -67,18 +67,7 @@ void DisableTree(wxWindow* window)
 }
 } // namespace
 
-// clang-format off
-wxBEGIN_EVENT_TABLE(ruvoGUI, ruvoGUIPanel)
-  EVT_COMMAND_RANGE(MINID, MAXID, wxEVT_LISTBOX, ruvoGUI::OnListBox)
-  EVT_LIST_ITEM_SELECTED(wxID_ANY, ruvoGUI::OnListCtrl)
-  EVT_COMMAND_RANGE(MINID, MAXID, wxEVT_CHECKLISTBOX, ruvoGUI::OnCheckListBox)
-  EVT_COMMAND_RANGE(MINID, MAXID, wxEVT_RADIOBUTTON, ruvoGUI::OnRadioButton)
-  EVT_COMMAND_RANGE(MINID, MAXID, wxEVT_SLIDER, ruvoGUI::OnSlider)
-  EVT_MOUSEWHEEL(ruvoGUI::OnMouseWheel)
-wxEND_EVENT_TABLE()
-  // clang-format on
-
-  ruvoGUI::ruvoGUI(ruvoObserver* listener)
+ruvoGUI::ruvoGUI(ruvoObserver* listener)
   : ruvoGUIPanel(DefaultParent(),
                  wxID_ANY,
                  wxDefaultPosition,
@@ -345,3 +334,13 @@ void ruvoGUI::SetTip(wxWindow* window, const wxString& tooltip)
     window->SetToolTip(tooltip);
   }
 }
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(ruvoGUI, ruvoGUIPanel)
+  EVT_COMMAND_RANGE(MINID, MAXID, wxEVT_LISTBOX, ruvoGUI::OnListBox)
+  EVT_LIST_ITEM_SELECTED(wxID_ANY, ruvoGUI::OnListCtrl)
+  EVT_COMMAND_RANGE(MINID, MAXID, wxEVT_CHECKLISTBOX, ruvoGUI::OnCheckListBox)
+  EVT_COMMAND_RANGE(MINID, MAXID, wxEVT_RADIOBUTTON, ruvoGUI::OnRadioButton)
+  EVT_COMMAND_RANGE(MINID, MAXID, wxEVT_SLIDER, ruvoGUI::OnSlider)
+  EVT_MOUSEWHEEL(ruvoGUI::OnMouseWheel)
+wxEND_EVENT_TABLE()

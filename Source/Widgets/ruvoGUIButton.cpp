@@ -4,13 +4,12 @@
 #include "ruvoIds.h"
 #include "ruvoObserver.h"
 
-wxBEGIN_EVENT_TABLE(ruvoGUIButton, wxButton)
-  EVT_SET_FOCUS(ruvoGUIButton::OnSetFocus)
-  EVT_COMMAND_RANGE(MINID, MAXID, wxEVT_BUTTON, ruvoGUIButton::Command)
-wxEND_EVENT_TABLE()
-
-ruvoGUIButton::ruvoGUIButton(wxWindow* parent, wxWindowID id, const wxString& label,
-  const wxPoint& pos, const wxSize& size, long style)
+ruvoGUIButton::ruvoGUIButton(wxWindow* parent,
+                             wxWindowID id,
+                             const wxString& label,
+                             const wxPoint& pos,
+                             const wxSize& size,
+                             long style)
   : wxButton(parent, id, label, pos, size, style, wxDefaultValidator, wxButtonNameStr)
   , m_EventId(id)
   , m_Listener(nullptr)
@@ -19,13 +18,16 @@ ruvoGUIButton::ruvoGUIButton(wxWindow* parent, wxWindowID id, const wxString& la
 
 void ruvoGUIButton::Command(wxCommandEvent& /*event*/)
 {
-  if (m_Listener)
-  {
+  if (m_Listener) {
     ruvoEvent e(this, m_EventId, 0);
     m_Listener->OnEvent(&e);
   }
 }
 
-void ruvoGUIButton::OnSetFocus(wxFocusEvent& /*event*/)
-{
-}
+void ruvoGUIButton::OnSetFocus(wxFocusEvent& /*event*/) {}
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(ruvoGUIButton, wxButton)
+  EVT_SET_FOCUS(ruvoGUIButton::OnSetFocus)
+  EVT_COMMAND_RANGE(MINID, MAXID, wxEVT_BUTTON, ruvoGUIButton::Command)
+wxEND_EVENT_TABLE()

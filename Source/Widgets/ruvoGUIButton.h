@@ -13,8 +13,12 @@ class ruvoObserver;
 class ruvoGUIButton : public wxButton
 {
 public:
-  ruvoGUIButton(wxWindow* parent, wxWindowID id, const wxString& label = wxEmptyString,
-    const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize, long style = 0);
+  ruvoGUIButton(wxWindow* parent,
+                wxWindowID id,
+                const wxString& label = wxEmptyString,
+                const wxPoint& pos = wxDefaultPosition,
+                const wxSize& size = wxDefaultSize,
+                long style = 0);
 
   // The id sent to the listener and the listener itself.
   void SetEventId(int id) { m_EventId = id; }

@@ -6,8 +6,7 @@
 
 #include <wx/checklst.h>
 
-namespace
-{
+namespace {
 const int ID_CHECK_LIST = 100;
 
 // Sets a flag for the life of the guard, restoring its former value.
@@ -28,32 +27,34 @@ private:
 };
 }
 
-wxBEGIN_EVENT_TABLE(ruvoGUICheckListBox, ruvoGUIPanel)
-  EVT_CHECKLISTBOX(ID_CHECK_LIST, ruvoGUICheckListBox::OnCheck)
-  EVT_LISTBOX(ID_CHECK_LIST, ruvoGUICheckListBox::OnSelect)
-  EVT_SIZE(ruvoGUICheckListBox::OnSize)
-wxEND_EVENT_TABLE()
-
-ruvoGUICheckListBox::ruvoGUICheckListBox(
-  wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
+ruvoGUICheckListBox::ruvoGUICheckListBox(wxWindow* parent,
+                                         wxWindowID id,
+                                         const wxPoint& pos,
+                                         const wxSize& size,
+                                         long style)
   : ruvoGUIPanel(parent, id, pos, size, style, wxPanelNameStr)
   , m_Listener(nullptr)
   , m_CheckListBox(nullptr)
   , m_PreventNotify(false)
 {
-  for (int& itemId : m_ItemId)
-  {
+  for (int& itemId : m_ItemId) {
     itemId = 0;
   }
-  m_CheckListBox = new wxCheckListBox(this, ID_CHECK_LIST, wxDefaultPosition, size, 0, nullptr,
-    wxBORDER_NONE, wxDefaultValidator, wxListBoxNameStr);
+  m_CheckListBox = new wxCheckListBox(this,
+                                      ID_CHECK_LIST,
+                                      wxDefaultPosition,
+                                      size,
+                                      0,
+                                      nullptr,
+                                      wxBORDER_NONE,
+                                      wxDefaultValidator,
+                                      wxListBoxNameStr);
 }
 
 void ruvoGUICheckListBox::AddItem(int id, const wxString& label, bool checked)
 {
   const int n = static_cast<int>(m_CheckListBox->GetCount());
-  if (n >= MAX_ITEMS)
-  {
+  if (n >= MAX_ITEMS) {
     ruvoLogMessage("ruvoGUICheckListBox:overflow");
     return;
   }
@@ -66,10 +67,8 @@ void ruvoGUICheckListBox::AddItem(int id, const wxString& label, bool checked)
 int ruvoGUICheckListBox::FindItemIndex(int id)
 {
   const int n = GetNumberOfItems();
-  for (int i = 0; i < n; ++i)
-  {
-    if (m_ItemId[i] == id)
-    {
+  for (int i = 0; i < n; ++i) {
+    if (m_ItemId[i] == id) {
       return i;
     }
   }
@@ -80,8 +79,7 @@ int ruvoGUICheckListBox::FindItemIndex(int id)
 void ruvoGUICheckListBox::CheckItem(int id, bool check)
 {
   const int index = FindItemIndex(id);
-  if (index < 0)
-  {
+  if (index < 0) {
     return;
   }
   FlagGuard guard(m_PreventNotify);
@@ -91,14 +89,12 @@ void ruvoGUICheckListBox::CheckItem(int id, bool check)
 void ruvoGUICheckListBox::RemoveItem(int id)
 {
   const int index = FindItemIndex(id);
-  if (index < 0)
-  {
+  if (index < 0) {
     return;
   }
   const int n = GetNumberOfItems();
   m_CheckListBox->Delete(index);
-  for (int i = index; i < n - 1; ++i)
-  {
+  for (int i = index; i < n - 1; ++i) {
     m_ItemId[i] = m_ItemId[i + 1];
   }
   m_ItemId[n - 1] = 0;
@@ -107,8 +103,7 @@ void ruvoGUICheckListBox::RemoveItem(int id)
 void ruvoGUICheckListBox::SetItemLabel(int id, const ruvoString& label)
 {
   const int index = FindItemIndex(id);
-  if (index < 0)
-  {
+  if (index < 0) {
     return;
   }
   FlagGuard guard(m_PreventNotify);
@@ -118,8 +113,7 @@ void ruvoGUICheckListBox::SetItemLabel(int id, const ruvoString& label)
 ruvoString ruvoGUICheckListBox::GetItemLabel(int id)
 {
   const int index = FindItemIndex(id);
-  if (index < 0)
-  {
+  if (index < 0) {
     return ruvoString();
   }
   FlagGuard guard(m_PreventNotify);
@@ -128,8 +122,7 @@ ruvoString ruvoGUICheckListBox::GetItemLabel(int id)
 
 bool ruvoGUICheckListBox::IsItemChecked(int index)
 {
-  if (index < 0 || index >= GetNumberOfItems())
-  {
+  if (index < 0 || index >= GetNumberOfItems()) {
     return false;
   }
   return m_CheckListBox->IsChecked(index);
@@ -139,8 +132,7 @@ void ruvoGUICheckListBox::Clear()
 {
   FlagGuard guard(m_PreventNotify);
   m_CheckListBox->Clear();
-  for (int& itemId : m_ItemId)
-  {
+  for (int& itemId : m_ItemId) {
     itemId = 0;
   }
 }
@@ -152,8 +144,7 @@ int ruvoGUICheckListBox::GetNumberOfItems() const
 
 int ruvoGUICheckListBox::GetItemId(int index) const
 {
-  if (index < 0 || index >= GetNumberOfItems())
-  {
+  if (index < 0 || index >= GetNumberOfItems()) {
     return -1;
   }
   return m_ItemId[index];
@@ -161,21 +152,18 @@ int ruvoGUICheckListBox::GetItemId(int index) const
 
 void ruvoGUICheckListBox::OnCheck(wxCommandEvent& event)
 {
-  if (m_PreventNotify)
-  {
+  if (m_PreventNotify) {
     return;
   }
   const int index = event.GetInt();
-  if (index < 0 || index >= GetNumberOfItems())
-  {
+  if (index < 0 || index >= GetNumberOfItems()) {
     return;
   }
   {
     FlagGuard guard(m_PreventNotify);
     m_CheckListBox->SetSelection(index);
   }
-  if (m_Listener)
-  {
+  if (m_Listener) {
     ruvoEvent e(this, GetId(), m_CheckListBox->IsChecked(index), m_ItemId[index]);
     m_Listener->OnEvent(&e);
   }
@@ -183,22 +171,24 @@ void ruvoGUICheckListBox::OnCheck(wxCommandEvent& event)
 
 void ruvoGUICheckListBox::OnSelect(wxCommandEvent& event)
 {
-  if (m_PreventNotify)
-  {
+  if (m_PreventNotify) {
     return;
   }
   const int index = event.GetInt();
-  if (index < 0 || index >= GetNumberOfItems())
-  {
+  if (index < 0 || index >= GetNumberOfItems()) {
     return;
   }
-  if (m_Listener)
-  {
+  if (m_Listener) {
     ruvoEvent e(this, GetId(), m_ItemId[index]);
     m_Listener->OnEvent(&e);
   }
 }
 
-void ruvoGUICheckListBox::OnSize(wxSizeEvent& /*event*/)
-{
-}
+void ruvoGUICheckListBox::OnSize(wxSizeEvent& /*event*/) {}
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(ruvoGUICheckListBox, ruvoGUIPanel)
+  EVT_CHECKLISTBOX(ID_CHECK_LIST, ruvoGUICheckListBox::OnCheck)
+  EVT_LISTBOX(ID_CHECK_LIST, ruvoGUICheckListBox::OnSelect)
+  EVT_SIZE(ruvoGUICheckListBox::OnSize)
+wxEND_EVENT_TABLE()

@@ -22,8 +22,11 @@ public:
     MAX_ITEMS = 4096
   };
 
-  ruvoGUICheckListBox(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
-    const wxSize& size = wxDefaultSize, long style = wxTAB_TRAVERSAL);
+  ruvoGUICheckListBox(wxWindow* parent,
+                      wxWindowID id,
+                      const wxPoint& pos = wxDefaultPosition,
+                      const wxSize& size = wxDefaultSize,
+                      long style = wxTAB_TRAVERSAL);
 
   void SetListener(ruvoObserver* listener) { m_Listener = listener; }
   ruvoObserver* GetListener() const { return m_Listener; }

@@ -13,8 +13,12 @@ class ruvoObserver;
 class ruvoGUIComboBox : public wxComboBox
 {
 public:
-  ruvoGUIComboBox(wxWindow* parent, wxWindowID id, const wxArrayString& choices,
-    const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize, long style = 0);
+  ruvoGUIComboBox(wxWindow* parent,
+                  wxWindowID id,
+                  const wxArrayString& choices,
+                  const wxPoint& pos = wxDefaultPosition,
+                  const wxSize& size = wxDefaultSize,
+                  long style = 0);
 
   void SetListener(ruvoObserver* listener) { m_Listener = listener; }
   ruvoObserver* GetListener() const { return m_Listener; }

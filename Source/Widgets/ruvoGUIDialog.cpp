@@ -9,16 +9,6 @@
 #include <wx/sizer.h>
 #include <wx/statline.h>
 
-wxBEGIN_EVENT_TABLE(ruvoGUIDialog, wxDialog)
-  EVT_CLOSE(ruvoGUIDialog::OnCloseWindow)
-  EVT_BUTTON(wxID_OK, ruvoGUIDialog::OnOK)
-  EVT_BUTTON(wxID_CANCEL, ruvoGUIDialog::OnCancel)
-  EVT_BUTTON(wxID_CLOSE, ruvoGUIDialog::OnCloseButton)
-  EVT_BUTTON(4, ruvoGUIDialog::OnOK)
-  EVT_BUTTON(16, ruvoGUIDialog::OnCancel)
-  EVT_SIZE(ruvoGUIDialog::OnSize)
-wxEND_EVENT_TABLE()
-
 ruvoGUIDialog::ruvoGUIDialog(const wxString& title, long style, ruvoObserver* listener)
   : m_Listener(listener)
   , m_DialogSizer(nullptr)
@@ -30,18 +20,15 @@ ruvoGUIDialog::ruvoGUIDialog(const wxString& title, long style, ruvoObserver* li
 {
   // Without a running GUI (the console tool) no window can exist; ShowModal
   // then answers at once.
-  if (!ruvoIsGUIAvailable())
-  {
+  if (!ruvoIsGUIAvailable()) {
     return;
   }
 
   long windowStyle = wxCAPTION;
-  if (style & ruvoDIALOG_RESIZE)
-  {
+  if (style & ruvoDIALOG_RESIZE) {
     windowStyle |= wxRESIZE_BORDER;
   }
-  if (style & ruvoDIALOG_CLOSE_BOX)
-  {
+  if (style & ruvoDIALOG_CLOSE_BOX) {
     windowStyle |= wxSYSTEM_MENU | wxCLOSE_BOX;
   }
   Create(ruvoGetFrame(), wxID_ANY, title, wxDefaultPosition, wxDefaultSize, windowStyle, "dialog");
@@ -50,32 +37,40 @@ ruvoGUIDialog::ruvoGUIDialog(const wxString& title, long style, ruvoObserver* li
   m_GuiSizer = new wxBoxSizer(wxVERTICAL);
   m_DialogSizer->Add(m_GuiSizer, 1, wxEXPAND);
 
-  if (style & (ruvoDIALOG_OK_BUTTON | ruvoDIALOG_CANCEL_BUTTON | ruvoDIALOG_CLOSE_BUTTON))
-  {
+  if (style & (ruvoDIALOG_OK_BUTTON | ruvoDIALOG_CANCEL_BUTTON | ruvoDIALOG_CLOSE_BUTTON)) {
     m_ButtonsSizer = new wxBoxSizer(wxHORIZONTAL);
     wxBoxSizer* column = new wxBoxSizer(wxVERTICAL);
-    wxStaticLine* line =
-      new wxStaticLine(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL, "staticLine");
+    wxStaticLine* line = new wxStaticLine(
+      this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL, "staticLine");
     column->Add(line, 0, wxEXPAND | wxALL, 3);
     column->Add(m_ButtonsSizer, 0, wxALIGN_CENTER);
     m_DialogSizer->Add(column, 0, wxEXPAND);
 
-    if (style & ruvoDIALOG_OK_BUTTON)
-    {
+    if (style & ruvoDIALOG_OK_BUTTON) {
       m_OkButton = new wxButton(
         this, wxID_OK, "ok", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
       m_ButtonsSizer->Add(m_OkButton, 0, 0, 0);
     }
-    if (style & ruvoDIALOG_CANCEL_BUTTON)
-    {
-      m_CancelButton = new wxButton(
-        this, wxID_CANCEL, "cancel", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
+    if (style & ruvoDIALOG_CANCEL_BUTTON) {
+      m_CancelButton = new wxButton(this,
+                                    wxID_CANCEL,
+                                    "cancel",
+                                    wxDefaultPosition,
+                                    wxDefaultSize,
+                                    0,
+                                    wxDefaultValidator,
+                                    "button");
       m_ButtonsSizer->Add(m_CancelButton, 0, 0, 0);
     }
-    if (style & ruvoDIALOG_CLOSE_BUTTON)
-    {
-      m_CloseButton = new wxButton(
-        this, wxID_CLOSE, "close", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
+    if (style & ruvoDIALOG_CLOSE_BUTTON) {
+      m_CloseButton = new wxButton(this,
+                                   wxID_CLOSE,
+                                   "close",
+                                   wxDefaultPosition,
+                                   wxDefaultSize,
+                                   0,
+                                   wxDefaultValidator,
+                                   "button");
       m_ButtonsSizer->Add(m_CloseButton, 0, 0, 0);
     }
   }
@@ -91,8 +86,7 @@ ruvoGUIDialog::~ruvoGUIDialog() = default;
 int ruvoGUIDialog::ShowModal()
 {
   // Text mode, or no GUI: no window opens and the values stay as they are.
-  if (!HasWindow() || !ruvoCanShowDialogs())
-  {
+  if (!HasWindow() || !ruvoCanShowDialogs()) {
     SetReturnCode(wxID_OK);
     return wxID_OK;
   }
@@ -109,18 +103,15 @@ void ruvoGUIDialog::WXSetInitialFittingClientSize(int flags, wxSizer* sizer)
   const wxSize current = GetSize();
   const wxSize minimum = GetMinSize();
   wxSizer* const fitting = sizer ? sizer : GetSizer();
-  if (!fitting)
-  {
+  if (!fitting) {
     return;
   }
   wxSize size = fitting->ComputeFittingClientSize(this);
   size.IncTo(current);
-  if (flags & wxSIZE_SET_MIN)
-  {
+  if (flags & wxSIZE_SET_MIN) {
     SetMinClientSize(minimum);
   }
-  if (flags & wxSIZE_SET_CURRENT)
-  {
+  if (flags & wxSIZE_SET_CURRENT) {
     SetClientSize(size);
   }
 }
@@ -129,16 +120,12 @@ void ruvoGUIDialog::EndWith(int code)
 {
   SetReturnCode(code);
   // Ending the modal loop hides the dialog; outside one, hiding is all.
-  if (IsModal())
-  {
+  if (IsModal()) {
     EndModal(code);
-  }
-  else
-  {
+  } else {
     Show(false);
   }
-  if (m_Listener)
-  {
+  if (m_Listener) {
     ruvoEvent e(this, code, 0);
     m_Listener->OnEvent(&e);
   }
@@ -146,8 +133,7 @@ void ruvoGUIDialog::EndWith(int code)
 
 void ruvoGUIDialog::OnOK(wxCommandEvent& /*event*/)
 {
-  if (!Validate())
-  {
+  if (!Validate()) {
     return;
   }
   TransferDataFromWindow();
@@ -177,22 +163,18 @@ void ruvoGUIDialog::OnSize(wxSizeEvent& /*event*/)
 void ruvoGUIDialog::OnEvent(ruvoEventBase* event)
 {
   ruvoEvent* e = ruvoEvent::SafeDownCast(event);
-  if (!e)
-  {
+  if (!e) {
     return;
   }
-  switch (e->GetId())
-  {
+  switch (e->GetId()) {
     case 4:
-    case wxID_OK:
-    {
+    case wxID_OK: {
       wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
       OnOK(ok);
       break;
     }
     case 16:
-    case wxID_CANCEL:
-    {
+    case wxID_CANCEL: {
       wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
       OnCancel(cancel);
       break;
@@ -201,10 +183,20 @@ void ruvoGUIDialog::OnEvent(ruvoEventBase* event)
       Close();
       break;
     default:
-      if (m_Listener)
-      {
+      if (m_Listener) {
         m_Listener->OnEvent(e);
       }
       break;
   }
 }
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(ruvoGUIDialog, wxDialog)
+  EVT_CLOSE(ruvoGUIDialog::OnCloseWindow)
+  EVT_BUTTON(wxID_OK, ruvoGUIDialog::OnOK)
+  EVT_BUTTON(wxID_CANCEL, ruvoGUIDialog::OnCancel)
+  EVT_BUTTON(wxID_CLOSE, ruvoGUIDialog::OnCloseButton)
+  EVT_BUTTON(4, ruvoGUIDialog::OnOK)
+  EVT_BUTTON(16, ruvoGUIDialog::OnCancel)
+  EVT_SIZE(ruvoGUIDialog::OnSize)
+wxEND_EVENT_TABLE()

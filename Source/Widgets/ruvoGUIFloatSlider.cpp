@@ -4,17 +4,14 @@
 
 wxIMPLEMENT_DYNAMIC_CLASS(ruvoGUIFloatSlider, wxSlider);
 
-namespace
-{
+namespace {
 // 10^j, exact for the negative powers as 1 / 10^-j.
 double PowerOfTen(int j)
 {
-  if (j == 0)
-  {
+  if (j == 0) {
     return 1.0;
   }
-  if (j < 0)
-  {
+  if (j < 0) {
     return 1.0 / std::pow(10.0, -j);
   }
   return std::pow(10.0, j);
@@ -32,8 +29,14 @@ ruvoGUIFloatSlider::ruvoGUIFloatSlider()
   SetRange(0.0, 1.0);
 }
 
-ruvoGUIFloatSlider::ruvoGUIFloatSlider(wxWindow* parent, int id, double value, double min,
-  double max, const wxPoint& pos, const wxSize& size, long style)
+ruvoGUIFloatSlider::ruvoGUIFloatSlider(wxWindow* parent,
+                                       int id,
+                                       double value,
+                                       double min,
+                                       double max,
+                                       const wxPoint& pos,
+                                       const wxSize& size,
+                                       long style)
   : wxSlider(parent, id, 0, 0, 1, pos, size, style, wxDefaultValidator, wxSliderNameStr)
   , m_NumberOfSteps(50)
   , m_Ticks(1)
@@ -49,8 +52,7 @@ ruvoGUIFloatSlider::ruvoGUIFloatSlider(wxWindow* parent, int id, double value, d
 double ruvoGUIFloatSlider::ComputeStep(double min, double max, int numberOfSteps)
 {
   const double d = (max - min) / numberOfSteps;
-  if (d == 0.0)
-  {
+  if (d == 0.0) {
     return 1.0;
   }
   const double a = std::fabs(d);
@@ -58,8 +60,7 @@ double ruvoGUIFloatSlider::ComputeStep(double min, double max, int numberOfSteps
   const double f = a / PowerOfTen(k);
   double g = f;
   int exponent = k;
-  if (f < 1.0)
-  {
+  if (f < 1.0) {
     g = 10.0 * f;
     exponent = k - 1;
   }
@@ -74,16 +75,14 @@ void ruvoGUIFloatSlider::SetRange(double min, double max)
   m_Max = max;
   m_Step = ComputeStep(min, max, m_NumberOfSteps);
   m_Ticks = static_cast<int>(std::ceil((max - min) / m_Step));
-  if (GetHandle())
-  {
+  if (GetHandle()) {
     wxSlider::SetRange(0, m_Ticks);
   }
 }
 
 void ruvoGUIFloatSlider::SetNumberOfSteps(int n)
 {
-  if (n < 1)
-  {
+  if (n < 1) {
     return;
   }
   m_NumberOfSteps = n;
@@ -93,25 +92,20 @@ void ruvoGUIFloatSlider::SetNumberOfSteps(int n)
 void ruvoGUIFloatSlider::SetValue(double value)
 {
   double v = value;
-  if (v < m_Min)
-  {
+  if (v < m_Min) {
     v = m_Min;
   }
-  if (v > m_Max)
-  {
+  if (v > m_Max) {
     v = m_Max;
   }
   m_Value = v;
-  if (GetHandle())
-  {
+  if (GetHandle()) {
     // The native slider stays within 0 to m_Ticks.
     double position = std::floor((value - m_Min) / m_Step + 0.5);
-    if (!(position > 0.0))
-    {
+    if (!(position > 0.0)) {
       position = 0.0;
     }
-    if (position > m_Ticks)
-    {
+    if (position > m_Ticks) {
       position = m_Ticks;
     }
     wxSlider::SetValue(static_cast<int>(position));
@@ -121,16 +115,11 @@ void ruvoGUIFloatSlider::SetValue(double value)
 double ruvoGUIFloatSlider::GetSliderValue()
 {
   const int t = GetHandle() ? wxSlider::GetValue() : 0;
-  if (t == 0)
-  {
+  if (t == 0) {
     m_Value = m_Min;
-  }
-  else if (t == m_Ticks)
-  {
+  } else if (t == m_Ticks) {
     m_Value = m_Max;
-  }
-  else
-  {
+  } else {
     m_Value = m_Min + t * m_Step;
   }
   return m_Value;

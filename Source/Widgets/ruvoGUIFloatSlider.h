@@ -12,9 +12,14 @@ class ruvoGUIFloatSlider : public wxSlider
 public:
   // Unattached slider (range 0 to 1), for creation by class name.
   ruvoGUIFloatSlider();
-  ruvoGUIFloatSlider(wxWindow* parent, int id, double value, double min, double max,
-    const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
-    long style = wxSL_HORIZONTAL);
+  ruvoGUIFloatSlider(wxWindow* parent,
+                     int id,
+                     double value,
+                     double min,
+                     double max,
+                     const wxPoint& pos = wxDefaultPosition,
+                     const wxSize& size = wxDefaultSize,
+                     long style = wxSL_HORIZONTAL);
 
   // New range; the value and the thumb are not touched.
   void SetRange(double min, double max);

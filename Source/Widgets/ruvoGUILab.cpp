@@ -2,14 +2,15 @@
 
 wxIMPLEMENT_DYNAMIC_CLASS(ruvoGUILab, wxStaticText);
 
-wxBEGIN_EVENT_TABLE(ruvoGUILab, wxStaticText)
-  EVT_LEFT_DOWN(ruvoGUILab::OnLeftMouseButtonDown)
-wxEND_EVENT_TABLE()
-
 ruvoGUILab::ruvoGUILab() = default;
 
-ruvoGUILab::ruvoGUILab(wxWindow* parent, wxWindowID id, const wxString& label,
-  const wxPoint& pos, const wxSize& size, long style, const wxString& name)
+ruvoGUILab::ruvoGUILab(wxWindow* parent,
+                       wxWindowID id,
+                       const wxString& label,
+                       const wxPoint& pos,
+                       const wxSize& size,
+                       long style,
+                       const wxString& name)
   : wxStaticText(parent, id, label, pos, size, style, name)
 {
 }
@@ -20,3 +21,8 @@ void ruvoGUILab::OnLeftMouseButtonDown(wxMouseEvent& /*event*/)
   click.SetEventObject(this);
   GetEventHandler()->ProcessEvent(click);
 }
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(ruvoGUILab, wxStaticText)
+  EVT_LEFT_DOWN(ruvoGUILab::OnLeftMouseButtonDown)
+wxEND_EVENT_TABLE()

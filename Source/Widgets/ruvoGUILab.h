@@ -11,9 +11,13 @@ class ruvoGUILab : public wxStaticText
 public:
   // An empty label, for creation by class name.
   ruvoGUILab();
-  ruvoGUILab(wxWindow* parent, wxWindowID id, const wxString& label,
-    const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize, long style = 0,
-    const wxString& name = wxStaticTextNameStr);
+  ruvoGUILab(wxWindow* parent,
+             wxWindowID id,
+             const wxString& label,
+             const wxPoint& pos = wxDefaultPosition,
+             const wxSize& size = wxDefaultSize,
+             long style = 0,
+             const wxString& name = wxStaticTextNameStr);
 
 protected:
   void OnLeftMouseButtonDown(wxMouseEvent& event);

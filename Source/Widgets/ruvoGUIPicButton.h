@@ -17,8 +17,11 @@ public:
   ruvoGUIPicButton();
   // Sized as the picture plus `offset` in both directions; an unknown picture
   // gives an empty bitmap and a size of `offset` by `offset`.
-  ruvoGUIPicButton(wxWindow* parent, const wxString& picture, int id,
-    ruvoObserver* listener = nullptr, int offset = 0);
+  ruvoGUIPicButton(wxWindow* parent,
+                   const wxString& picture,
+                   int id,
+                   ruvoObserver* listener = nullptr,
+                   int offset = 0);
 
   // Takes the named picture again and the id to send.
   void SetBitmap(const wxString& picture, int id);

@@ -71,22 +71,7 @@ const char* NumberStart(const char* p, const char* end)
 }
 } // namespace
 
-// clang-format off
-wxBEGIN_EVENT_TABLE(ruvoGUIValidator, wxValidator)
-  EVT_KEY_UP(ruvoGUIValidator::OnKeyUp)
-  EVT_CHAR(ruvoGUIValidator::OnChar)
-  EVT_KILL_FOCUS(ruvoGUIValidator::OnKillFocus)
-  EVT_BUTTON(4, ruvoGUIValidator::OnButton)
-  EVT_BUTTON(16, ruvoGUIValidator::OnButton)
-  EVT_COMMAND_RANGE(MINID, MAXID, wxEVT_BUTTON, ruvoGUIValidator::OnButton)
-  EVT_COMMAND_RANGE(MINID, MAXID, wxEVT_CHECKBOX, ruvoGUIValidator::OnSelection)
-  EVT_COMMAND_RANGE(MINID, MAXID, wxEVT_RADIOBOX, ruvoGUIValidator::OnSelection)
-  EVT_COMMAND_RANGE(MINID, MAXID, wxEVT_COMBOBOX, ruvoGUIValidator::OnSelection)
-  EVT_SCROLL(ruvoGUIValidator::OnScroll)
-wxEND_EVENT_TABLE()
-  // clang-format on
-
-  void ruvoGUIValidator::Init(ruvoObserver* listener, int id, int mode)
+void ruvoGUIValidator::Init(ruvoObserver* listener, int id, int mode)
 {
   m_Mode = mode;
   m_StaticText = nullptr;
@@ -964,3 +949,17 @@ void ruvoGUIValidator::OnButton(wxCommandEvent& event)
   }
   event.Skip();
 }
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(ruvoGUIValidator, wxValidator)
+  EVT_KEY_UP(ruvoGUIValidator::OnKeyUp)
+  EVT_CHAR(ruvoGUIValidator::OnChar)
+  EVT_KILL_FOCUS(ruvoGUIValidator::OnKillFocus)
+  EVT_BUTTON(4, ruvoGUIValidator::OnButton)
+  EVT_BUTTON(16, ruvoGUIValidator::OnButton)
+  EVT_COMMAND_RANGE(MINID, MAXID, wxEVT_BUTTON, ruvoGUIValidator::OnButton)
+  EVT_COMMAND_RANGE(MINID, MAXID, wxEVT_CHECKBOX, ruvoGUIValidator::OnSelection)
+  EVT_COMMAND_RANGE(MINID, MAXID, wxEVT_RADIOBOX, ruvoGUIValidator::OnSelection)
+  EVT_COMMAND_RANGE(MINID, MAXID, wxEVT_COMBOBOX, ruvoGUIValidator::OnSelection)
+  EVT_SCROLL(ruvoGUIValidator::OnScroll)
+wxEND_EVENT_TABLE()

@@ -7,6 +7,7 @@
 
 #include <wx/app.h>
 #include <wx/init.h>
+#include <wx/log.h>
 #include <wx/timer.h>
 
 // Starts the widget toolkit once per test process (needs a display: the test
@@ -23,6 +24,8 @@ inline bool ruvoTestStartGUI()
     }
     wxTheApp->SetAppName("Quorvel");
     wxTheApp->CallOnInit();
+    // The GUI log target would open a modal box on flush: log to stderr.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
     ruvoSetGUIStarted(true);
     return true;
   }();

@@ -9,8 +9,7 @@
 
 #include <wx/frame.h>
 
-namespace
-{
+namespace {
 const char* const kPicture3x2[] = {
   "3 2 1 1",
   ". c #00FF00",
@@ -29,8 +28,7 @@ protected:
   }
   void TearDown() override
   {
-    if (Frame)
-    {
+    if (Frame) {
       Frame->Destroy();
     }
     ruvoTestYield();
@@ -81,29 +79,21 @@ TEST_F(ButtonTest, PictureButtonHandlesWidgetAndPictureIdsOnly)
     bool toListener;
   };
   const Case cases[] = {
-    { MINID, true },
-    { MAXID, true },
-    { PIC_START, true },
-    { PIC_START + 9, true },
-    { ID_CLOSE_SASH, false }, // the roll-out's and named panel's id
-    { PIC_START + 10, false },
-    { MINID - 1, false },
+    { MINID, true },           { MAXID, true },          { PIC_START, true },
+    { PIC_START + 9, true },   { ID_CLOSE_SASH, false }, // the roll-out's and named panel's id
+    { PIC_START + 10, false }, { MINID - 1, false },
   };
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     Listener.Events.clear();
     ParentClicks.clear();
     ruvoGUIPicButton* button = new ruvoGUIPicButton(Frame, "PIC_TEST_UNKNOWN", c.id, &Listener);
     ruvoTestSendCommand(button, wxEVT_BUTTON);
-    if (c.toListener)
-    {
+    if (c.toListener) {
       ASSERT_EQ(Listener.Ids(), std::vector<int>{ c.id });
       EXPECT_EQ(Listener.Events[0].Sender, static_cast<void*>(button));
       EXPECT_TRUE(ParentClicks.empty());
-    }
-    else
-    {
+    } else {
       EXPECT_TRUE(Listener.Events.empty());
       EXPECT_EQ(ParentClicks, std::vector<int>{ c.id });
     }
@@ -120,7 +110,8 @@ TEST_F(ButtonTest, PictureButtonIsSizedByItsPicturePlusOffset)
   EXPECT_EQ(known->GetName(), "button");
 
   ruvoTestLog log;
-  ruvoGUIPicButton* unknown = new ruvoGUIPicButton(Frame, "PIC_TEST_MISSING", PIC_START, nullptr, 4);
+  ruvoGUIPicButton* unknown =
+    new ruvoGUIPicButton(Frame, "PIC_TEST_MISSING", PIC_START, nullptr, 4);
   EXPECT_TRUE(log.Contains("bmp with id = PIC_TEST_MISSING not found"));
   EXPECT_FALSE(unknown->GetBitmapLabel().IsOk());
   EXPECT_EQ(unknown->GetSize(), wxSize(4, 4));
@@ -135,6 +126,9 @@ TEST_F(ButtonTest, SetBitmapSwapsPictureAndEventId)
   EXPECT_TRUE(button->GetBitmapLabel().IsOk());
   ruvoTestSendCommand(button, wxEVT_BUTTON); // window id still PIC_START
   EXPECT_EQ(Listener.Ids(), std::vector<int>{ 4242 });
+  button->SetBitmap("PIC_TEST_MISSING", 4243); // an unknown picture empties the button
+  EXPECT_FALSE(button->GetBitmapLabel().IsOk());
+  EXPECT_EQ(button->GetEventId(), 4243);
 }
 
 TEST_F(ButtonTest, PictureButtonCanBeMadeByClassName)

@@ -8,8 +8,7 @@
 #include <wx/checklst.h>
 #include <wx/frame.h>
 
-namespace
-{
+namespace {
 class CheckListBoxTest : public testing::Test
 {
 protected:
@@ -56,8 +55,7 @@ TEST_F(CheckListBoxTest, ListIsAChildWithFixedIdAndTheGivenSize)
 TEST_F(CheckListBoxTest, UserToggleSendsNewStateAndItemIdAndSelectsTheRow)
 {
   const int ids[] = { 3, 9, 5, 7, 11 };
-  for (int id : ids)
-  {
+  for (int id : ids) {
     Box->AddItem(id, wxString::Format("label %d", id), id == 9);
   }
   EXPECT_TRUE(Listener.Events.empty()); // adding tells nobody
@@ -98,8 +96,7 @@ TEST_F(CheckListBoxTest, UserSelectionSendsTheItemId)
 
 TEST_F(CheckListBoxTest, RemovingAnItemMovesTheLaterIdsDown)
 {
-  for (int id = 10; id < 15; ++id)
-  {
+  for (int id = 10; id < 15; ++id) {
     Box->AddItem(id, wxString::Format("%d", id));
   }
   Box->RemoveItem(12);
@@ -132,8 +129,7 @@ TEST_F(CheckListBoxTest, UnknownItemIdIsLoggedAndChangesNothing)
 TEST_F(CheckListBoxTest, FullListRefusesTheNextItem)
 {
   Box->GetCheckListBox()->Freeze();
-  for (int i = 0; i < ruvoGUICheckListBox::MAX_ITEMS; ++i)
-  {
+  for (int i = 0; i < ruvoGUICheckListBox::MAX_ITEMS; ++i) {
     Box->AddItem(i, "x");
   }
   ruvoTestLog log;

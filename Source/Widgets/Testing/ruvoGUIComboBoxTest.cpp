@@ -6,8 +6,7 @@
 
 #include <wx/frame.h>
 
-namespace
-{
+namespace {
 class ComboBoxTest : public testing::Test
 {
 protected:
@@ -20,8 +19,8 @@ protected:
     choices.Add("0.1");
     choices.Add("1");
     choices.Add("10");
-    Combo = new ruvoGUIComboBox(Frame, MINID + 7, choices, wxDefaultPosition, wxDefaultSize,
-      wxCB_READONLY);
+    Combo = new ruvoGUIComboBox(
+      Frame, MINID + 7, choices, wxDefaultPosition, wxDefaultSize, wxCB_READONLY);
     Combo->SetListener(&Listener);
   }
   void TearDown() override

@@ -15,8 +15,7 @@
 #include <wx/statline.h>
 #include <wx/validate.h>
 
-namespace
-{
+namespace {
 // A validator that refuses until allowed.
 class GateValidator : public wxValidator
 {
@@ -43,8 +42,7 @@ int GateValidator::Transfers = 0;
 int CountLines(wxWindow* w)
 {
   int n = 0;
-  for (wxWindow* child : w->GetChildren())
-  {
+  for (wxWindow* child : w->GetChildren()) {
     n += wxDynamicCast(child, wxStaticLine) != nullptr;
   }
   return n;
@@ -75,11 +73,13 @@ TEST_F(DialogTest, StyleBitsChooseTheButtonsAndWindowStyle)
     { 0, false, false, false, wxCAPTION },
     { ruvoDIALOG_CLOSE_BUTTON, false, false, true, wxCAPTION },
     { ruvoDIALOG_OK_BUTTON | ruvoDIALOG_CANCEL_BUTTON, true, true, false, wxCAPTION },
-    { ruvoDIALOG_RESIZE | ruvoDIALOG_CLOSE_BOX | 28, true, true, true,
+    { ruvoDIALOG_RESIZE | ruvoDIALOG_CLOSE_BOX | 28,
+      true,
+      true,
+      true,
       wxCAPTION | wxRESIZE_BORDER | wxSYSTEM_MENU | wxCLOSE_BOX },
   };
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.style);
     std::unique_ptr<ruvoGUIDialog> d(new ruvoGUIDialog("title", c.style));
     EXPECT_EQ(d->GetTitle(), "title");
@@ -91,23 +91,19 @@ TEST_F(DialogTest, StyleBitsChooseTheButtonsAndWindowStyle)
     EXPECT_EQ(d->GetOkButton() != nullptr, c.ok);
     EXPECT_EQ(d->GetCancelButton() != nullptr, c.cancel);
     EXPECT_EQ(d->GetCloseButton() != nullptr, c.close);
-    if (c.ok)
-    {
+    if (c.ok) {
       EXPECT_EQ(d->GetOkButton()->GetLabel(), "ok");
       EXPECT_EQ(d->GetOkButton()->GetId(), 5100);
     }
-    if (c.cancel)
-    {
+    if (c.cancel) {
       EXPECT_EQ(d->GetCancelButton()->GetLabel(), "cancel");
       EXPECT_EQ(d->GetCancelButton()->GetId(), 5101);
     }
-    if (c.close)
-    {
+    if (c.close) {
       EXPECT_EQ(d->GetCloseButton()->GetLabel(), "close");
       EXPECT_EQ(d->GetCloseButton()->GetId(), 5001);
     }
-    if (c.ok && c.cancel)
-    {
+    if (c.ok && c.cancel) {
       EXPECT_LT(d->GetOkButton()->GetPosition().x, d->GetCancelButton()->GetPosition().x);
     }
     EXPECT_GE(d->GetSize().x, 200);
@@ -123,20 +119,12 @@ TEST_F(DialogTest, ButtonsEndTheModalRunWithTheirCodeAndTellTheListenerOnce)
     int expected;
   };
   const Case cases[] = {
-    { "ok button", 5100 },
-    { "cancel button", 5101 },
-    { "close button", 5001 },
-    { "close box", 5001 },
-    { "panel ok", 5100 },
-    { "panel cancel", 5101 },
-    { "event 4", 5100 },
-    { "event 5100", 5100 },
-    { "event 16", 5101 },
-    { "event 5101", 5101 },
-    { "event 5001", 5001 },
+    { "ok button", 5100 },  { "cancel button", 5101 }, { "close button", 5001 },
+    { "close box", 5001 },  { "panel ok", 5100 },      { "panel cancel", 5101 },
+    { "event 4", 5100 },    { "event 5100", 5100 },    { "event 16", 5101 },
+    { "event 5101", 5101 }, { "event 5001", 5001 },
   };
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
     Listener.Events.clear();
     std::unique_ptr<ruvoGUIDialog> d(new ruvoGUIDialog("t", 4 | 8 | 16, &Listener));
@@ -161,8 +149,7 @@ TEST_F(DialogTest, ButtonsEndTheModalRunWithTheirCodeAndTellTheListenerOnce)
         ruvoTestSendCommand(panelOk, wxEVT_BUTTON);
       else if (how == "panel cancel")
         ruvoTestSendCommand(panelCancel, wxEVT_BUTTON);
-      else
-      {
+      else {
         ruvoEvent e(nullptr, std::stoi(how.substr(6)), 0);
         dialog->OnEvent(&e);
       }
@@ -284,7 +271,8 @@ TEST_F(DialogTest, LeftPressOnLabelIsAButtonClickWithItsId)
   EXPECT_EQ(label->GetName(), "staticText");
   int clicks = 0;
   wxObject* object = nullptr;
-  panel->Bind(wxEVT_BUTTON,
+  panel->Bind(
+    wxEVT_BUTTON,
     [&](wxCommandEvent& e) {
       ++clicks;
       object = e.GetEventObject();

@@ -15,28 +15,21 @@ TEST(ruvoGUIFloatSliderStep, RangesSplitIntoRounded125Steps)
     double step;
   };
   const Case cases[] = {
-    { 0, 100, 50, 2 },
-    { 0, 7, 50, 0.1 },
-    { 0, 300, 50, 5 },
-    { 0, 255, 50, 5 },
-    { 0, 1, 50, 0.01 }, // 0.02 / 0.1 falls just below 0.2
-    { 0, 1, 10, 0.1 },
-    { -1000, 1000, 50, 20 },
-    { 0, 0.0035, 50, 5e-5 },
+    { 0, 100, 50, 2 },   { 0, 7, 50, 0.1 },       { 0, 300, 50, 5 },
+    { 0, 255, 50, 5 },   { 0, 1, 50, 0.01 }, // 0.02 / 0.1 falls just below 0.2
+    { 0, 1, 10, 0.1 },   { -1000, 1000, 50, 20 }, { 0, 0.0035, 50, 5e-5 },
     { 5, 5, 50, 1 },     // empty range
     { 10, 0, 50, -0.2 }, // reversed range keeps the sign
     { 0, 3e6, 50, 5e4 },
   };
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.min << ".." << c.max << " / " << c.steps);
-    EXPECT_NEAR(ruvoGUIFloatSlider::ComputeStep(c.min, c.max, c.steps), c.step,
-      std::abs(c.step) * 1e-12);
+    EXPECT_NEAR(
+      ruvoGUIFloatSlider::ComputeStep(c.min, c.max, c.steps), c.step, std::abs(c.step) * 1e-12);
   }
 }
 
-namespace
-{
+namespace {
 class FloatSliderTest : public testing::Test
 {
 protected:
@@ -61,10 +54,10 @@ TEST_F(FloatSliderTest, TicksCoverTheRangeAndSetTheNativeRange)
     double min, max;
     int ticks;
   };
-  const Case cases[] = { { 0, 100, 50 }, { 0, 7, 70 }, { 0, 300, 60 }, { 0, 255, 51 },
-    { 0, 1, 100 } };
-  for (const Case& c : cases)
-  {
+  const Case cases[] = {
+    { 0, 100, 50 }, { 0, 7, 70 }, { 0, 300, 60 }, { 0, 255, 51 }, { 0, 1, 100 }
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.min << ".." << c.max);
     ruvoGUIFloatSlider* s = new ruvoGUIFloatSlider(Frame, MINID + 1, c.min, c.min, c.max);
     EXPECT_EQ(s->GetTicks(), c.ticks);

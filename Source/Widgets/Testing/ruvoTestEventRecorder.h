@@ -16,6 +16,7 @@
 
 #include <wx/debug.h>
 #include <wx/event.h>
+#include <wx/log.h>
 #include <wx/window.h>
 
 struct ruvoTestRecordedEvent
@@ -33,15 +34,17 @@ public:
   void OnEvent(ruvoEventBase* event) override
   {
     ruvoEvent* e = ruvoEvent::SafeDownCast(event);
-    Events.push_back({ event->GetSender(), event->GetId(), e ? e->GetArg() : 0,
-      e ? e->GetBool() : false, e != nullptr });
+    Events.push_back({ event->GetSender(),
+                       event->GetId(),
+                       e ? e->GetArg() : 0,
+                       e ? e->GetBool() : false,
+                       e != nullptr });
   }
 
   std::vector<int> Ids() const
   {
     std::vector<int> ids;
-    for (const ruvoTestRecordedEvent& e : Events)
-    {
+    for (const ruvoTestRecordedEvent& e : Events) {
       ids.push_back(e.Id);
     }
     return ids;
@@ -50,18 +53,25 @@ public:
   std::vector<ruvoTestRecordedEvent> Events;
 };
 
-// Starts the GUI; a widget-library assertion fails the running test.
+// Starts the GUI; a widget-library assertion fails the running test, and
+// the log goes to standard error (the GUI log would open message boxes).
 inline bool ruvoTestStartWidgets()
 {
-  if (!ruvoTestStartGUI())
-  {
+  if (!ruvoTestStartGUI()) {
     return false;
   }
-  wxSetAssertHandler([](const wxString& file, int line, const wxString& func,
-                       const wxString& cond, const wxString& msg) {
+  static bool logToStderr = [] {
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    return true;
+  }();
+  (void)logToStderr;
+  wxSetAssertHandler([](const wxString& file,
+                        int line,
+                        const wxString& func,
+                        const wxString& cond,
+                        const wxString& msg) {
     ADD_FAILURE() << "wx assertion " << file.utf8_string() << ":" << line << " "
-                  << func.utf8_string() << ": " << cond.utf8_string() << " "
-                  << msg.utf8_string();
+                  << func.utf8_string() << ": " << cond.utf8_string() << " " << msg.utf8_string();
   });
   return true;
 }
