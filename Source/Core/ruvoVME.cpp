@@ -1,0 +1,968 @@
+#include "ruvoVME.h"
+
+#include "ruvoAbsLogicManager.h"
+#include "ruvoAbsMatrixPipe.h"
+#include "ruvoAttribute.h"
+#include "ruvoDataPipe.h"
+#include "ruvoEvent.h"
+#include "ruvoEventIO.h"
+#include "ruvoGUI.h"
+#include "ruvoIndent.h"
+#include "ruvoLog.h"
+#include "ruvoMatrix.h"
+#include "ruvoMatrixPipe.h"
+#include "ruvoObjectFactory.h"
+#include "ruvoTransform.h"
+#include "ruvoVMEIterator.h"
+#include "ruvoVMEOutput.h"
+#include "ruvoVMERoot.h"
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+
+namespace {
+
+const char* const kSource = "Source\\Core\\ruvoVME";
+
+ruvoVME::LandmarkAccessor g_LandmarkAccessor = nullptr;
+
+// Event logs name the nodes they carry.
+const char* NodeNameForEventLog(ruvoVME* node)
+{
+  return node != nullptr ? node->GetName() : "";
+}
+
+struct NodeNameResolverRegistration
+{
+  NodeNameResolverRegistration() { ruvoEvent::SetNodeNameResolver(&NodeNameForEventLog); }
+};
+const NodeNameResolverRegistration g_NodeNameResolverRegistration;
+
+// The data-item modification event, declared by name by the item class.
+int ItemDataModifiedId()
+{
+  static int id = -1;
+  if (id < 0) {
+    id = ruvoGetAllocatedId("ruvoVMEItem::VME_ITEM_DATA_MODIFIED");
+  }
+  return id;
+}
+
+// The description registered for a class name by the first factory that
+// knows one.
+std::string FactoryDescription(const char* typeName)
+{
+  for (ruvoObjectFactory* factory : ruvoObjectFactory::GetRegisteredFactories()) {
+    if (factory == nullptr) {
+      continue;
+    }
+    const char* text = factory->GetObjectDescription(typeName);
+    if (text != nullptr && *text != '\0') {
+      return text;
+    }
+  }
+  return typeName != nullptr ? typeName : "";
+}
+
+// clang-format off
+const char* const kNodeIcon[] = {
+  "15 15 3 1",
+  "  c None",
+  ". c #000000",
+  "X c #7F9FD0",
+  "               ",
+  "   .........   ",
+  "   .XXXXXXX.   ",
+  "   .XXXXXXX.   ",
+  "   .XXXXXXX.   ",
+  "   .........   ",
+  "       .       ",
+  "       .       ",
+  "   .........   ",
+  "   .       .   ",
+  "  ...     ...  ",
+  "  .X.     .X.  ",
+  "  ...     ...  ",
+  "               ",
+  "               ",
+};
+// clang-format on
+
+} // namespace
+
+// Keeps a node alive across calls that take and drop temporary references
+// (iterators), without ever destroying it on the way out.
+class ruvoVMEKeepAlive
+{
+public:
+  explicit ruvoVMEKeepAlive(int& count)
+    : m_Count(count)
+  {
+    ++m_Count;
+  }
+  ~ruvoVMEKeepAlive() { --m_Count; }
+  ruvoVMEKeepAlive(const ruvoVMEKeepAlive&) = delete;
+  ruvoVMEKeepAlive& operator=(const ruvoVMEKeepAlive&) = delete;
+
+private:
+  int& m_Count;
+};
+
+// ---------------------------------------------------------------------------
+// Construction and destruction
+
+ruvoVME::ruvoVME()
+{
+  SetChannel(MCH_NODE);
+  m_AbsMatrixPipe = ruvoAbsMatrixPipe::New();
+  m_AbsMatrixPipe->Register(this);
+  m_AbsMatrixPipe->SetVME(this);
+}
+
+ruvoVME::~ruvoVME()
+{
+  delete m_Output;
+  m_Output = nullptr;
+
+  if (m_DataPipe != nullptr) {
+    ruvoDataPipe* pipe = m_DataPipe;
+    m_DataPipe = nullptr;
+    pipe->SetVME(nullptr);
+    pipe->UnRegister(this);
+  }
+  if (m_AbsMatrixPipe != nullptr) {
+    ruvoAbsMatrixPipe* pipe = m_AbsMatrixPipe;
+    m_AbsMatrixPipe = nullptr;
+    pipe->SetVME(nullptr);
+    pipe->UnRegister(this);
+  }
+  if (m_MatrixPipe != nullptr) {
+    ruvoMatrixPipe* pipe = m_MatrixPipe;
+    m_MatrixPipe = nullptr;
+    pipe->SetVME(nullptr);
+    pipe->UnRegister(this);
+  }
+
+  RemoveAllLinks();
+  m_BackLinks.clear();
+  m_PendingSubIdLinks.clear();
+
+  InvokeEvent(this, NODE_DESTROYED);
+
+  RemoveAllChildren();
+
+  if (m_Parent != nullptr) {
+    ruvoEventBase detached(this, NODE_DETACHED_FROM_TREE);
+    ForwardUpEvent(&detached);
+    InvokeEvent(this, NODE_DETACHED_FROM_TREE);
+    m_Parent = nullptr;
+    Modified();
+  }
+
+  RemoveAllAttributes();
+  DeleteGui();
+}
+
+void ruvoVME::UnRegister(void* owner)
+{
+  if (m_ReferenceCount <= 1 && m_Parent != nullptr) {
+    ruvoLogWarning(
+      kSource, 1425, "Deallocating a node still attached to the tree, detaching it immediatelly");
+    m_Parent->RemoveChild(this);
+    return;
+  }
+  ruvoReferenceCounted::UnRegister(owner);
+}
+
+const char* const* ruvoVME::GetIcon()
+{
+  return kNodeIcon;
+}
+
+void ruvoVME::SetLandmarkAccessor(LandmarkAccessor accessor)
+{
+  g_LandmarkAccessor = accessor;
+}
+
+ruvoVME::LandmarkAccessor ruvoVME::GetLandmarkAccessor()
+{
+  return g_LandmarkAccessor;
+}
+
+void ruvoVME::SetName(const char* name)
+{
+  m_Name = name;
+  m_GuiName = name;
+  Modified();
+  GetLogicManager()->VmeModified(this);
+}
+
+// ---------------------------------------------------------------------------
+// Tree queries
+
+ruvoVME* ruvoVME::GetChild(int idx, bool onlyVisible) const
+{
+  if (idx < 0) {
+    return nullptr;
+  }
+  if (!onlyVisible) {
+    return idx < GetNumberOfChildren() ? m_Children[static_cast<std::size_t>(idx)] : nullptr;
+  }
+  int visible = 0;
+  for (ruvoVME* child : m_Children) {
+    if (child->IsVisible()) {
+      if (visible == idx) {
+        return child;
+      }
+      ++visible;
+    }
+  }
+  return nullptr;
+}
+
+ruvoVME* ruvoVME::GetRoot()
+{
+  ruvoVME* node = this;
+  while (node->m_Parent != nullptr) {
+    node = node->m_Parent;
+  }
+  return node;
+}
+
+bool ruvoVME::IsAncestorOf(ruvoVME* node) const
+{
+  for (ruvoVME* n = node; n != nullptr; n = n->m_Parent) {
+    if (n == this) {
+      return true;
+    }
+  }
+  return false;
+}
+
+ruvoVME* ruvoVME::FindInTreeById(int id)
+{
+  // Pre-order without recursion: children pushed last-first.
+  std::vector<ruvoVME*> stack{ this };
+  while (!stack.empty()) {
+    ruvoVME* node = stack.back();
+    stack.pop_back();
+    if (node->m_Id == id) {
+      return node;
+    }
+    for (auto it = node->m_Children.rbegin(); it != node->m_Children.rend(); ++it) {
+      stack.push_back(*it);
+    }
+  }
+  return nullptr;
+}
+
+ruvoVMEIterator* ruvoVME::NewIterator()
+{
+  ruvoVMEIterator* iterator = ruvoVMEIterator::New();
+  iterator->SetRootNode(this);
+  return iterator;
+}
+
+// ---------------------------------------------------------------------------
+// Tree editing
+
+bool ruvoVME::CanReparentTo(ruvoVME* parent)
+{
+  return parent == nullptr || !IsAncestorOf(parent);
+}
+
+int ruvoVME::SetParent(ruvoVME* parent)
+{
+  if (parent == nullptr) {
+    if (m_Parent != nullptr) {
+      ruvoEventBase detached(this, NODE_DETACHED_FROM_TREE);
+      ForwardUpEvent(&detached);
+      InvokeEvent(this, NODE_DETACHED_FROM_TREE);
+      m_Parent = nullptr;
+      Modified();
+    }
+    return 0;
+  }
+
+  if (!CanReparentTo(parent)) {
+    std::string msg = "Cannot reparent the VME: ";
+    msg += GetName();
+    msg += " under the ";
+    msg += parent->GetTypeName();
+    msg += " named ";
+    msg += parent->GetName();
+    ruvoLogError(kSource, 341, msg.c_str());
+    return 1;
+  }
+
+  // Iterators and initialization take temporary references; a node nobody
+  // holds yet must survive them.
+  ruvoVMEKeepAlive keepAlive(m_ReferenceCount);
+
+  ruvoVME* oldRoot = m_Parent != nullptr ? m_Parent->GetRoot() : nullptr;
+  ruvoVME* newRoot = parent->GetRoot();
+  const bool leavesTree = oldRoot != nullptr && oldRoot != newRoot;
+
+  if (leavesTree) {
+    ruvoEventBase detached(this, NODE_DETACHED_FROM_TREE);
+    ForwardUpEvent(&detached);
+    InvokeEvent(this, NODE_DETACHED_FROM_TREE);
+  }
+
+  m_Parent = parent;
+
+  if (oldRoot != newRoot) {
+    if (newRoot->IsA("ruvoVMERoot")) {
+      ruvoVMEIterator* iterator = NewIterator();
+      for (ruvoVME* node = iterator->GetFirstNode(); node != nullptr;
+           node = iterator->GetNextNode()) {
+        ruvoVMERoot* root = ruvoVMERoot::SafeDownCast(node->GetRoot());
+        if (root != nullptr) {
+          node->SetId(root->GetNextNodeId());
+          node->Modified();
+        }
+      }
+      iterator->Delete();
+    } else {
+      m_Id = -1;
+      Modified();
+    }
+
+    if (parent->IsInitialized() && !m_Initialized) {
+      m_Initialized = true;
+      if (InternalInitialize() != 0) {
+        // Not listed by the new parent: leave the node detached.
+        m_Initialized = false;
+        m_Parent = nullptr;
+        m_AbsMatrixPipe->SetVME(this);
+        Modified();
+        return 1;
+      }
+    }
+  }
+
+  Modified();
+  m_AbsMatrixPipe->SetVME(this);
+
+  if (leavesTree) {
+    ruvoEventBase attached(this, NODE_ATTACHED_TO_TREE);
+    ForwardUpEvent(&attached);
+    InvokeEvent(this, NODE_ATTACHED_TO_TREE);
+  }
+  return 0;
+}
+
+int ruvoVME::AddChild(ruvoVME* node)
+{
+  if (node == nullptr) {
+    return 1;
+  }
+  if (std::find(m_Children.begin(), m_Children.end(), node) != m_Children.end()) {
+    return 0; // already a child
+  }
+  ruvoVME* current = node->m_Parent;
+  if (current != nullptr && current != this &&
+      std::find(current->m_Children.begin(), current->m_Children.end(), node) !=
+        current->m_Children.end()) {
+    // Still listed by another parent: a move, or it would be in two lists.
+    return node->ReparentTo(this);
+  }
+
+  if (node->SetParent(this) != 0) {
+    return 1;
+  }
+  m_Children.push_back(node);
+  node->Register(this);
+
+  ruvoEventBase attached(node, NODE_ATTACHED_TO_TREE);
+  node->ForwardUpEvent(&attached);
+  node->InvokeEvent(this, NODE_ATTACHED_TO_TREE);
+
+  Modified();
+  return 0;
+}
+
+void ruvoVME::RemoveChild(ruvoVME* node)
+{
+  int idx = -1;
+  auto it = std::find(m_Children.begin(), m_Children.end(), node);
+  if (it != m_Children.end()) {
+    idx = static_cast<int>(it - m_Children.begin());
+  }
+  RemoveChild(idx, false);
+}
+
+void ruvoVME::RemoveChild(int idx, bool onlyVisible)
+{
+  ruvoVME* child = GetChild(idx, onlyVisible);
+  if (child == nullptr) {
+    std::string msg = "Trying to remove a child node with wrong index: ";
+    msg += std::to_string(idx);
+    ruvoLogWarning(kSource, 1330, msg.c_str());
+    return;
+  }
+
+  if (child->m_Initialized) {
+    child->InternalShutdown();
+    child->m_Initialized = false;
+  }
+
+  if (child->m_Parent == this) {
+    child->SetParent(nullptr);
+  } else {
+    std::string msg =
+      "Wrong Parent pointer found in child node while removing it: should point to \"";
+    msg += GetName();
+    msg += "\", instead points to ";
+    msg += child->m_Parent != nullptr ? child->m_Parent->GetName() : "(NULL)";
+    msg += "\"";
+    ruvoLogError(kSource, 1320, msg.c_str());
+  }
+
+  auto it = std::find(m_Children.begin(), m_Children.end(), child);
+  if (it != m_Children.end()) {
+    m_Children.erase(it);
+    child->UnRegister(this);
+  }
+
+  GetLogicManager()->VmeRemoved();
+  Modified();
+}
+
+void ruvoVME::RemoveAllChildren()
+{
+  for (std::size_t i = 0; i < m_Children.size(); ++i) {
+    m_Children[i]->SetParent(nullptr);
+  }
+  ChildrenVector children;
+  children.swap(m_Children);
+  for (ruvoVME* child : children) {
+    child->UnRegister(this);
+  }
+}
+
+int ruvoVME::ReparentTo(ruvoVME* parent)
+{
+  if (parent != nullptr && IsAncestorOf(parent)) {
+    return 1;
+  }
+  if (parent == m_Parent) {
+    return 0;
+  }
+
+  Register(this);
+  ruvoVME* oldParent = m_Parent;
+  if (oldParent != nullptr) {
+    oldParent->RemoveChild(this);
+  }
+
+  if (parent != nullptr) {
+    m_Parent = oldParent; // lets SetParent see whether the node stays in its tree
+    if (parent->AddChild(this) != 0) {
+      // Refused, or initialization under the new parent failed: put the
+      // node back where it was. After a refusal the parent link still names
+      // the old parent, so the Ids are kept; otherwise it was cleared and
+      // the node is numbered afresh in its old tree.
+      if (oldParent != nullptr) {
+        if (m_Parent != oldParent) {
+          m_Parent = nullptr;
+        }
+        if (oldParent->AddChild(this) != 0) {
+          m_Parent = nullptr;
+        }
+      } else {
+        m_Parent = nullptr;
+      }
+      // The move failed: give the reference back without destroying a
+      // node that nobody held before the call.
+      ReleaseWithoutDestroy();
+      return 1;
+    }
+  } else {
+    SetParent(nullptr);
+  }
+
+  UnRegister(this);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Events
+
+void ruvoVME::ForwardUpEvent(ruvoEventBase* event)
+{
+  if (event == nullptr) {
+    return;
+  }
+  if (m_Parent != nullptr) {
+    event->SetChannel(MCH_UP);
+    m_Parent->OnEvent(event);
+  } else if (IsA("ruvoVMERoot")) {
+    event->SetChannel(MCH_UP);
+    OnEvent(event);
+  }
+}
+
+void ruvoVME::ForwardDownEvent(ruvoEventBase* event)
+{
+  if (event == nullptr || m_Children.empty()) {
+    return;
+  }
+  for (std::size_t i = 0; i < m_Children.size(); ++i) {
+    event->SetChannel(MCH_DOWN);
+    m_Children[i]->OnEvent(event);
+  }
+}
+
+void ruvoVME::OnEvent(ruvoEventBase* event)
+{
+  if (event == nullptr) {
+    return;
+  }
+  const bool payload = ruvoEvent::SafeDownCast(event) != nullptr;
+  const int id = event->GetId();
+
+  if (!payload && id == ItemDataModifiedId()) {
+    if (m_Output != nullptr) {
+      m_Output->Update();
+    }
+    return;
+  }
+  if (payload) {
+    OnNodeEvent(event);
+    return;
+  }
+
+  switch (event->GetChannel()) {
+    case MCH_DOWN:
+      if (id == VME_TIME_SET) {
+        if (event->GetData() != nullptr) {
+          InternalSetTimeStamp(*static_cast<double*>(event->GetData()));
+        } else {
+          InvokeEvent(this, VME_TIME_SET);
+        }
+      }
+      OnNodeEvent(event);
+      break;
+    case MCH_UP:
+      if (id == VME_MATRIX_UPDATE) {
+        ruvoEventBase absUpdate(this, VME_ABSMATRIX_UPDATE, nullptr, MCH_UP);
+        if (event->GetSender() == static_cast<void*>(m_AbsMatrixPipe)) {
+          InvokeEvent(absUpdate);
+        } else {
+          InvokeEvent(event);
+        }
+        for (std::size_t i = 0; i < m_Children.size(); ++i) {
+          m_Children[i]->InvokeEvent(absUpdate);
+        }
+      } else if (id == VME_OUTPUT_DATA_PREUPDATE) {
+        InternalPreUpdate();
+        InvokeEvent(event);
+      } else if (id == VME_OUTPUT_DATA_UPDATE) {
+        InternalUpdate();
+        InvokeEvent(event);
+      } else {
+        OnNodeEvent(event);
+      }
+      break;
+    case MCH_NODE:
+      OnNodeEvent(event);
+      break;
+    default:
+      break;
+  }
+}
+
+void ruvoVME::OnNodeEvent(ruvoEventBase* event)
+{
+  switch (event->GetChannel()) {
+    case MCH_UP: {
+      ruvoEvent* e = ruvoEvent::SafeDownCast(event);
+      if (e != nullptr && m_Gui != nullptr && e->GetSender() == static_cast<void*>(m_Gui)) {
+        switch (e->GetId()) {
+          case ID_NAME:
+            SetName(m_GuiName.GetCStr());
+            break;
+          case ID_PRINT_INFO:
+            PrintToLog();
+            break;
+          case ID_HELP: {
+            ruvoString typeName(GetTypeName());
+            ruvoEvent help(this, OPEN_HELP_PAGE, &typeName);
+            ForwardUpEvent(&help);
+            break;
+          }
+          default:
+            break;
+        }
+        return;
+      }
+      if (e == nullptr && event->GetId() == NODE_GET_ROOT) {
+        ruvoEventIO* request = ruvoEventIO::SafeDownCast(event);
+        if (request != nullptr) {
+          request->SetRoot(GetRoot());
+        }
+        return;
+      }
+      ForwardUpEvent(event);
+      break;
+    }
+    case MCH_DOWN:
+      ForwardDownEvent(event);
+      break;
+    case MCH_NODE:
+      OnLinkedNodeEvent(event);
+      break;
+    default:
+      break;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Time
+
+void ruvoVME::SetTimeStamp(double t)
+{
+  InternalSetTimeStamp(t);
+  InvokeEvent(this, VME_TIME_SET);
+}
+
+void ruvoVME::InternalSetTimeStamp(double t)
+{
+  if (t < 0) {
+    t = 0;
+  }
+  m_CurrentTime = t;
+  if (m_DataPipe != nullptr) {
+    m_DataPipe->SetTimeStamp(t);
+  }
+  if (m_MatrixPipe != nullptr) {
+    m_MatrixPipe->SetTimeStamp(t);
+  }
+  if (m_AbsMatrixPipe != nullptr) {
+    m_AbsMatrixPipe->SetTimeStamp(t);
+  }
+  Modified();
+}
+
+void ruvoVME::GetLocalTimeBounds(double timeBounds[2])
+{
+  timeBounds[0] = m_CurrentTime;
+  timeBounds[1] = m_CurrentTime;
+}
+
+void ruvoVME::GetAbsTimeStamps(std::vector<double>& timeStamps)
+{
+  GetLocalTimeStamps(timeStamps);
+  std::vector<double> ancestorTimes;
+  for (ruvoVME* node = m_Parent; node != nullptr; node = node->m_Parent) {
+    ancestorTimes.clear();
+    node->GetLocalTimeStamps(ancestorTimes);
+    MergeTimeStamps(timeStamps, ancestorTimes, timeStamps);
+  }
+}
+
+void ruvoVME::GetTimeStamps(std::vector<double>& timeStamps)
+{
+  GetLocalTimeStamps(timeStamps);
+  std::vector<double> childTimes;
+  for (std::size_t i = 0; i < m_Children.size(); ++i) {
+    childTimes.clear();
+    m_Children[i]->GetTimeStamps(childTimes);
+    MergeTimeStamps(timeStamps, childTimes, timeStamps);
+  }
+}
+
+void ruvoVME::MergeTimeStamps(const std::vector<double>& first,
+                              const std::vector<double>& second,
+                              std::vector<double>& result)
+{
+  std::vector<double> merged;
+  merged.reserve(first.size() + second.size());
+  merged.insert(merged.end(), first.begin(), first.end());
+  merged.insert(merged.end(), second.begin(), second.end());
+  std::sort(merged.begin(), merged.end());
+  merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+  result.swap(merged);
+}
+
+// ---------------------------------------------------------------------------
+// Pose
+
+void ruvoVME::SetAbsMatrix(const ruvoMatrix& matrix)
+{
+  if (m_Parent == nullptr) {
+    SetMatrix(matrix);
+    return;
+  }
+  ruvoMatrix parentAbs;
+  if (m_Parent->GetOutput() != nullptr) {
+    m_Parent->GetOutput()->GetAbsMatrix(parentAbs, matrix.GetTimeStamp());
+  } else if (m_Parent->GetAbsMatrixPipe() != nullptr) {
+    parentAbs.DeepCopy(m_Parent->GetAbsMatrixPipe()->GetMatrix());
+  }
+  double inverse[16];
+  ruvoMatrix::Identity(inverse);
+  ruvoMatrix::Invert(parentAbs.GetElements(), inverse);
+
+  ruvoMatrix local;
+  ruvoMatrix::Multiply4x4(inverse, matrix.GetElements(), local.GetElements());
+  local.Modified();
+  local.SetTimeStamp(matrix.GetTimeStamp());
+  SetMatrix(local);
+}
+
+void ruvoVME::SetAbsMatrix(const ruvoMatrix& matrix, double t)
+{
+  ruvoMatrix copy(matrix);
+  copy.SetTimeStamp(t < 0 ? m_CurrentTime : t);
+  SetAbsMatrix(copy);
+}
+
+void ruvoVME::SetPose(double x, double y, double z, double rx, double ry, double rz, double t)
+{
+  const double position[3] = { x, y, z };
+  const double orientation[3] = { rx, ry, rz };
+  SetPose(position, orientation, t);
+}
+
+void ruvoVME::SetPose(const double xyz[3], const double rxyz[3], double t)
+{
+  ruvoMatrix matrix;
+  ruvoTransform::SetOrientation(matrix, rxyz);
+  ruvoTransform::SetPosition(matrix, xyz);
+  matrix.SetTimeStamp(t < 0 ? m_CurrentTime : t);
+  SetMatrix(matrix);
+}
+
+int ruvoVME::SetMatrixPipe(ruvoMatrixPipe* pipe)
+{
+  if (pipe == m_MatrixPipe) {
+    return 0;
+  }
+  if (pipe != nullptr && pipe->SetVME(this) != 0) {
+    return 1;
+  }
+  ruvoMatrixPipe* old = m_MatrixPipe;
+  if (old != nullptr) {
+    old->SetVME(nullptr);
+  }
+  m_MatrixPipe = pipe;
+  if (pipe != nullptr) {
+    pipe->Register(this);
+  }
+  if (old != nullptr) {
+    old->UnRegister(this);
+  }
+  if (pipe != nullptr) {
+    pipe->SetVME(this);
+    pipe->SetTimeStamp(m_CurrentTime);
+  }
+  m_AbsMatrixPipe->SetVME(this);
+  InvokeEvent(this, VME_MATRIX_CHANGED);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Data and output
+
+int ruvoVME::SetDataPipe(ruvoDataPipe* pipe)
+{
+  if (pipe == m_DataPipe) {
+    return 0;
+  }
+  if (pipe != nullptr && pipe->SetVME(this) != 0) {
+    return 1;
+  }
+  ruvoDataPipe* old = m_DataPipe;
+  if (old != nullptr) {
+    old->SetVME(nullptr);
+  }
+  m_DataPipe = pipe;
+  if (pipe != nullptr) {
+    pipe->Register(this);
+  }
+  if (old != nullptr) {
+    old->UnRegister(this);
+  }
+  if (pipe != nullptr) {
+    pipe->SetVME(this);
+    pipe->SetTimeStamp(m_CurrentTime);
+  }
+  InvokeEvent(this, VME_OUTPUT_DATA_CHANGED);
+  return 0;
+}
+
+void ruvoVME::SetOutput(ruvoVMEOutput* output)
+{
+  if (output == m_Output) {
+    return;
+  }
+  delete m_Output;
+  m_Output = output;
+  if (m_Output != nullptr) {
+    m_Output->SetVME(this);
+  }
+  m_AbsMatrixPipe->SetVME(this);
+}
+
+// ---------------------------------------------------------------------------
+// Update and initialization
+
+void ruvoVME::Update()
+{
+  if (m_MatrixPipe != nullptr) {
+    m_MatrixPipe->Update();
+  }
+  if (m_DataPipe != nullptr) {
+    m_DataPipe->Update();
+  }
+  m_DataUnavailable = IsDataAvailable() ? 0 : 1;
+}
+
+int ruvoVME::Initialize()
+{
+  if (m_Initialized) {
+    return 0;
+  }
+  m_Initialized = true;
+  if (InternalInitialize() != 0) {
+    m_Initialized = false;
+    return 1;
+  }
+  return 0;
+}
+
+void ruvoVME::Shutdown()
+{
+  if (m_Initialized) {
+    InternalShutdown();
+    m_Initialized = false;
+  }
+}
+
+int ruvoVME::InternalInitialize()
+{
+  ResolveLinks();
+  ResolveSubIdLinks();
+  for (std::size_t i = 0; i < m_Children.size(); ++i) {
+    ruvoVME* child = m_Children[i];
+    if (!child->m_Initialized) {
+      child->m_Initialized = true;
+      if (child->InternalInitialize() != 0) {
+        child->m_Initialized = false;
+        return 1;
+      }
+    }
+  }
+  m_AbsMatrixPipe->SetVME(this);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Flags, printout and panel
+
+void ruvoVME::SetCrypting(int crypting)
+{
+  if (crypting == m_Crypting) {
+    return;
+  }
+  m_Crypting = crypting > 0 ? 1 : 0;
+  if (m_Gui != nullptr) {
+    m_Gui->Update();
+  }
+  Modified();
+  GetLogicManager()->VmeModified(this);
+}
+
+void ruvoVME::Print(std::ostream& os, const int indent) const
+{
+  ruvoObject::Print(os, indent);
+  const ruvoIndent ind(indent);
+  const ruvoIndent next = ind.GetNextIndent();
+
+  os << ind << "Name: \"" << m_Name.GetCStr() << "\"\n";
+  os << ind << "Initialized: " << (m_Initialized ? 1 : 0) << "\n";
+  os << ind << "VisibleToTraverse: " << (m_VisibleToTraverse ? 1 : 0) << "\n";
+  os << ind << "Parent: \"" << (m_Parent != nullptr ? m_Parent->GetName() : "NULL") << "\"\n";
+  os << ind << "Number of Children: " << m_Children.size() << "\n";
+  os << ind << "Id: " << m_Id << "\n";
+  os << ind << "Attributes:\n";
+  for (const auto& entry : m_Attributes) {
+    entry.second->Print(os, next);
+  }
+  os << ind << "Links:\n";
+  os << ind << "Number of links:" << m_Links.size() << "\n";
+  for (const auto& entry : m_Links) {
+    os << next << "Name: " << entry.first << "\tNodeId: " << entry.second.m_NodeId << "\n";
+  }
+  os << ind << "Current Time: " << m_CurrentTime << "\n";
+  os << ind << "Output:\n";
+  if (m_Output != nullptr) {
+    m_Output->Print(os, next);
+  }
+  os << ind << "Matrix Pipe: ";
+  if (m_MatrixPipe != nullptr) {
+    os << "\n";
+    m_MatrixPipe->Print(os, next);
+  } else {
+    os << "\n";
+  }
+  os << ind << "DataPipe: ";
+  if (m_DataPipe != nullptr) {
+    os << "\n";
+    m_DataPipe->Print(os, next);
+  } else {
+    os << "\n";
+  }
+}
+
+void ruvoVME::PrintToLog()
+{
+  std::ostringstream text;
+  Print(text, 0);
+  ruvoLogMessage("%s", "[VME PRINTOUT:]\n");
+  std::istringstream lines(text.str());
+  std::string line;
+  while (std::getline(lines, line)) {
+    ruvoLogMessage("%s", line.c_str());
+  }
+}
+
+ruvoGUI* ruvoVME::CreateGui()
+{
+  DeleteGui();
+  m_Gui = new ruvoGUI(this);
+
+  const std::string description = FactoryDescription(GetTypeName());
+
+  ruvoString typeName(GetTypeName());
+  ruvoEvent query(this, HELP_PAGE_QUERY, &typeName);
+  ForwardUpEvent(&query);
+
+  if (query.GetArg() == 1) {
+    m_Gui->ButtonAndHelp(
+      ID_PRINT_INFO, ID_HELP, description.c_str(), "Print node debug information");
+  } else {
+    m_Gui->Button(ID_PRINT_INFO, description.c_str(), "", "Print node debug information");
+  }
+  m_Gui->Divider(1);
+  m_Gui->String(ID_NAME, "Name", &m_GuiName);
+  m_Gui->Divider();
+  return m_Gui;
+}
+
+ruvoGUI* ruvoVME::GetGui()
+{
+  if (m_Gui == nullptr) {
+    CreateGui();
+  }
+  return m_Gui;
+}
+
+void ruvoVME::DeleteGui()
+{
+  delete m_Gui;
+  m_Gui = nullptr;
+}

@@ -1,0 +1,8 @@
+#include "ruvoVMEOutputNULL.h"
+
+vtkDataSet* ruvoVMEOutputNULL::GetVTKData()
+{
+  return nullptr;
+}
+
+void ruvoVMEOutputNULL::Update() {}
