@@ -2,7 +2,10 @@
 # interface target so the layer libraries link them by name.
 
 find_package(VTK 9.1 REQUIRED COMPONENTS
-  CommonCore CommonMath CommonTransforms CommonDataModel CommonExecutionModel)
+  CommonCore CommonMath CommonTransforms CommonDataModel CommonExecutionModel
+  CommonComputationalGeometry CommonMisc CommonSystem
+  FiltersCore FiltersGeneral FiltersGeometry FiltersSources FiltersExtraction
+  ImagingCore IOCore IOLegacy IOPLY IOImage RenderingCore)
 
 find_package(wxWidgets REQUIRED COMPONENTS core base)
 if(NOT TARGET Quorvel::wx)
@@ -20,3 +23,14 @@ find_package(Threads REQUIRED)
 find_package(GTest REQUIRED)
 
 find_package(XercesC 3.2 REQUIRED)
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(CRYPTOPP REQUIRED IMPORTED_TARGET libcrypto++)
+
+# ITK: only the numerics library (vnl) so far.
+find_package(ITK 5.2 REQUIRED COMPONENTS ITKVNL)
+if(NOT TARGET Quorvel::vnl)
+  add_library(Quorvel::vnl INTERFACE IMPORTED)
+  target_include_directories(Quorvel::vnl SYSTEM INTERFACE ${ITK_INCLUDE_DIRS})
+  target_link_libraries(Quorvel::vnl INTERFACE ${ITK_LIBRARIES})
+endif()
