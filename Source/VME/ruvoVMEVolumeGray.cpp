@@ -1,0 +1,57 @@
+#include "ruvoVMEVolumeGray.h"
+
+#include "ruvoEvent.h"
+#include "ruvoUpdateVTKData.h"
+
+#include <vtkDataArray.h>
+#include <vtkDataSet.h>
+#include <vtkPointData.h>
+
+namespace {
+
+ruvoVMEVolumeGray::TransferFunctionEditor g_Editor = nullptr;
+
+} // namespace
+
+ruvoVMEVolumeGray::ruvoVMEVolumeGray() = default;
+
+ruvoVMEVolumeGray::~ruvoVMEVolumeGray() = default;
+
+void ruvoVMEVolumeGray::SetTransferFunctionEditor(TransferFunctionEditor editor)
+{
+  g_Editor = editor;
+}
+
+ruvoVMEVolumeGray::TransferFunctionEditor ruvoVMEVolumeGray::GetTransferFunctionEditor()
+{
+  return g_Editor;
+}
+
+int ruvoVMEVolumeGray::SetData(vtkDataObject* data, double t, int mode)
+{
+  if (data != nullptr && (data->IsA("vtkImageData") || data->IsA("vtkRectilinearGrid"))) {
+    ruvoUpdateVTKData(data);
+    vtkPointData* pointData = vtkDataSet::SafeDownCast(data)->GetPointData();
+    vtkDataArray* scalars = pointData != nullptr ? pointData->GetScalars() : nullptr;
+    if (scalars != nullptr && scalars->GetNumberOfComponents() == 1) {
+      return ruvoVMEVolume::SetData(data, t, mode);
+    }
+  }
+  if (data != nullptr) {
+    LogWrongData(data, "Source\\VME\\ruvoVMEVolumeGray", 87);
+  }
+  return 1;
+}
+
+void ruvoVMEVolumeGray::OnEvent(ruvoEventBase* event)
+{
+  ruvoEvent* e = ruvoEvent::SafeDownCast(event);
+  if (e != nullptr && m_Gui != nullptr && e->GetSender() == static_cast<void*>(m_Gui) &&
+      e->GetId() == ID_TRANSFER_FUNCTION_2D) {
+    if (g_Editor != nullptr) {
+      g_Editor(this);
+    }
+    return;
+  }
+  Superclass::OnEvent(event);
+}
