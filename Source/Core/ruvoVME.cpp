@@ -89,6 +89,32 @@ const char* const kNodeIcon[] = {
 };
 // clang-format on
 
+// Hands `slot` (a matrix or data pipe of `vme`) over to `pipe`, which is set
+// to `now`: 0, or 1 when the new pipe refuses the node (nothing changes).
+template<typename Pipe>
+int ReplacePipe(ruvoVME* vme, Pipe*& slot, Pipe* pipe, double now)
+{
+  if (pipe != nullptr && pipe->SetVME(vme) != 0) {
+    return 1;
+  }
+  Pipe* old = slot;
+  if (old != nullptr) {
+    old->SetVME(nullptr);
+  }
+  slot = pipe;
+  if (pipe != nullptr) {
+    pipe->Register(vme);
+  }
+  if (old != nullptr) {
+    old->UnRegister(vme);
+  }
+  if (pipe != nullptr) {
+    pipe->SetVME(vme);
+    pipe->SetTimeStamp(now);
+  }
+  return 0;
+}
+
 } // namespace
 
 // Keeps a node alive across calls that take and drop temporary references
@@ -741,23 +767,8 @@ int ruvoVME::SetMatrixPipe(ruvoMatrixPipe* pipe)
   if (pipe == m_MatrixPipe) {
     return 0;
   }
-  if (pipe != nullptr && pipe->SetVME(this) != 0) {
+  if (ReplacePipe(this, m_MatrixPipe, pipe, m_CurrentTime) != 0) {
     return 1;
-  }
-  ruvoMatrixPipe* old = m_MatrixPipe;
-  if (old != nullptr) {
-    old->SetVME(nullptr);
-  }
-  m_MatrixPipe = pipe;
-  if (pipe != nullptr) {
-    pipe->Register(this);
-  }
-  if (old != nullptr) {
-    old->UnRegister(this);
-  }
-  if (pipe != nullptr) {
-    pipe->SetVME(this);
-    pipe->SetTimeStamp(m_CurrentTime);
   }
   m_AbsMatrixPipe->SetVME(this);
   InvokeEvent(this, VME_MATRIX_CHANGED);
@@ -772,23 +783,8 @@ int ruvoVME::SetDataPipe(ruvoDataPipe* pipe)
   if (pipe == m_DataPipe) {
     return 0;
   }
-  if (pipe != nullptr && pipe->SetVME(this) != 0) {
+  if (ReplacePipe(this, m_DataPipe, pipe, m_CurrentTime) != 0) {
     return 1;
-  }
-  ruvoDataPipe* old = m_DataPipe;
-  if (old != nullptr) {
-    old->SetVME(nullptr);
-  }
-  m_DataPipe = pipe;
-  if (pipe != nullptr) {
-    pipe->Register(this);
-  }
-  if (old != nullptr) {
-    old->UnRegister(this);
-  }
-  if (pipe != nullptr) {
-    pipe->SetVME(this);
-    pipe->SetTimeStamp(m_CurrentTime);
   }
   InvokeEvent(this, VME_OUTPUT_DATA_CHANGED);
   return 0;

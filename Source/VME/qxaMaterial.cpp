@@ -1,5 +1,6 @@
 #include "qxaMaterial.h"
 
+#include "qxaLutStorage.h"
 #include "ruvoIndent.h"
 #include "ruvoLog.h"
 #include "ruvoLutPresets.h"
@@ -16,38 +17,8 @@ namespace {
 
 const char* const SourceFile = "Source\\VME\\qxaMaterial";
 
-std::string IndexedKey(const char* prefix, int index)
-{
-  return prefix + std::to_string(index);
-}
-
-void StoreTriple(ruvoStorageElement* element, const char* key, const double* values)
-{
-  for (int i = 0; i < 3; ++i) {
-    element->StoreDouble(IndexedKey(key, i).c_str(), values[i]);
-  }
-}
-
-void StorePair(ruvoStorageElement* element, const char* key, const double* values)
-{
-  for (int i = 0; i < 2; ++i) {
-    element->StoreDouble(IndexedKey(key, i).c_str(), values[i]);
-  }
-}
-
-void RestoreTriple(ruvoStorageElement* element, const char* key, double* values)
-{
-  for (int i = 0; i < 3; ++i) {
-    element->RestoreDouble(IndexedKey(key, i).c_str(), values[i]);
-  }
-}
-
-void RestorePair(ruvoStorageElement* element, const char* key, double* values)
-{
-  for (int i = 0; i < 2; ++i) {
-    element->RestoreDouble(IndexedKey(key, i).c_str(), values[i]);
-  }
-}
+using qxaLutStorage::RestoreDoubles;
+using qxaLutStorage::StoreDoubles;
 
 } // namespace
 
@@ -195,27 +166,22 @@ int qxaMaterial::InternalStore(ruvoStorageElement* element)
   }
   element->StoreText("MaterialName", m_MaterialName.GetCStr());
   element->StoreDouble("Value", m_Value);
-  StoreTriple(element, "Ambient", m_Ambient);
+  StoreDoubles(element, "Ambient", m_Ambient, 3);
   element->StoreDouble("AmbientIntensity", m_AmbientIntensity);
-  StoreTriple(element, "Diffuse", m_Diffuse);
+  StoreDoubles(element, "Diffuse", m_Diffuse, 3);
   element->StoreDouble("DiffuseIntensity", m_DiffuseIntensity);
-  StoreTriple(element, "Specular", m_Specular);
+  StoreDoubles(element, "Specular", m_Specular, 3);
   element->StoreDouble("SpecularIntensity", m_SpecularIntensity);
   element->StoreDouble("SpecularPower", m_SpecularPower);
   element->StoreDouble("Opacity", m_Opacity);
   element->StoreDouble("Representation", m_Representation);
   if (m_MaterialType == MATERIAL_LOOKUP_TABLE) {
-    StorePair(element, "HueRange", m_HueRange);
-    StorePair(element, "SaturationRange", m_SaturationRange);
-    StorePair(element, "TableRange", m_TableRange);
+    StoreDoubles(element, "HueRange", m_HueRange, 2);
+    StoreDoubles(element, "SaturationRange", m_SaturationRange, 2);
+    StoreDoubles(element, "TableRange", m_TableRange, 2);
     element->StoreInteger("NumValues", m_NumValues);
     // The entries that exist: a table smaller than m_NumValues has no more.
-    const int entries = static_cast<int>(m_ColorLut->GetNumberOfTableValues());
-    for (int i = 0; i < m_NumValues && i < entries; ++i) {
-      double rgba[4];
-      m_ColorLut->GetTableValue(i, rgba);
-      element->StoreVectorN(IndexedKey("LUT_VALUE_", i).c_str(), rgba, 4);
-    }
+    qxaLutStorage::StoreTableValues(element, m_ColorLut, m_NumValues);
   } else if (m_MaterialType == MATERIAL_TEXTURE) {
     element->StoreInteger("TextureID", m_TextureID);
     element->StoreInteger("TextureMappingMode", m_TextureMappingMode);
@@ -231,11 +197,11 @@ int qxaMaterial::InternalRestore(ruvoStorageElement* element)
   }
   element->RestoreText("MaterialName", m_MaterialName);
   element->RestoreDouble("Value", m_Value);
-  RestoreTriple(element, "Ambient", m_Ambient);
+  RestoreDoubles(element, "Ambient", m_Ambient, 3);
   element->RestoreDouble("AmbientIntensity", m_AmbientIntensity);
-  RestoreTriple(element, "Diffuse", m_Diffuse);
+  RestoreDoubles(element, "Diffuse", m_Diffuse, 3);
   element->RestoreDouble("DiffuseIntensity", m_DiffuseIntensity);
-  RestoreTriple(element, "Specular", m_Specular);
+  RestoreDoubles(element, "Specular", m_Specular, 3);
   element->RestoreDouble("SpecularIntensity", m_SpecularIntensity);
   element->RestoreDouble("SpecularPower", m_SpecularPower);
   element->RestoreDouble("Opacity", m_Opacity);
@@ -243,9 +209,9 @@ int qxaMaterial::InternalRestore(ruvoStorageElement* element)
   element->RestoreInteger("MaterialType", m_MaterialType);
 
   if (m_MaterialType == MATERIAL_LOOKUP_TABLE) {
-    RestorePair(element, "HueRange", m_HueRange);
-    RestorePair(element, "SaturationRange", m_SaturationRange);
-    RestorePair(element, "TableRange", m_TableRange);
+    RestoreDoubles(element, "HueRange", m_HueRange, 2);
+    RestoreDoubles(element, "SaturationRange", m_SaturationRange, 2);
+    RestoreDoubles(element, "TableRange", m_TableRange, 2);
     int count = m_NumValues;
     element->RestoreInteger("NumValues", count);
     // Every entry is a child of the element, so a count beyond the number
@@ -268,12 +234,7 @@ int qxaMaterial::InternalRestore(ruvoStorageElement* element)
       }
       m_ColorLut->SetNumberOfTableValues(m_NumValues);
       m_ColorLut->ForceBuild();
-      for (int i = 0; i < m_NumValues; ++i) {
-        double rgba[4];
-        m_ColorLut->GetTableValue(i, rgba);
-        element->RestoreVectorN(IndexedKey("LUT_VALUE_", i).c_str(), rgba, 4);
-        m_ColorLut->SetTableValue(i, rgba);
-      }
+      qxaLutStorage::RestoreTableValues(element, m_ColorLut, m_NumValues);
     }
   } else if (m_MaterialType == MATERIAL_TEXTURE) {
     element->RestoreInteger("TextureID", m_TextureID);

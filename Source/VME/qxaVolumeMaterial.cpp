@@ -1,5 +1,6 @@
 #include "qxaVolumeMaterial.h"
 
+#include "qxaLutStorage.h"
 #include "ruvoIndent.h"
 #include "ruvoLog.h"
 #include "ruvoLutPresets.h"
@@ -17,10 +18,7 @@ namespace {
 
 const char* const SourceFile = "Source\\VME\\qxaVolumeMaterial";
 
-std::string IndexedKey(const char* prefix, int index)
-{
-  return prefix + std::to_string(index);
-}
+using qxaLutStorage::IndexedKey;
 
 // A stored count is usable when it is not negative and not larger than the
 // number of children of the element (each counted value is one child).
@@ -208,20 +206,12 @@ int qxaVolumeMaterial::InternalStore(ruvoStorageElement* element)
   element->StoreText("MaterialName", m_MaterialName.GetCStr());
   element->StoreDouble("Level_LUT", m_Level_LUT);
   element->StoreDouble("Window_LUT", m_Window_LUT);
-  element->StoreDouble("HueRange0", m_HueRange[0]);
-  element->StoreDouble("HueRange1", m_HueRange[1]);
-  element->StoreDouble("SaturationRange0", m_SaturationRange[0]);
-  element->StoreDouble("SaturationRange1", m_SaturationRange[1]);
-  element->StoreDouble("TableRange0", m_TableRange[0]);
-  element->StoreDouble("TableRange1", m_TableRange[1]);
+  qxaLutStorage::StoreDoubles(element, "HueRange", m_HueRange, 2);
+  qxaLutStorage::StoreDoubles(element, "SaturationRange", m_SaturationRange, 2);
+  qxaLutStorage::StoreDoubles(element, "TableRange", m_TableRange, 2);
   element->StoreDouble("GammaCorrection", m_GammaCorrection);
   element->StoreInteger("NumValues", m_NumValues);
-  const int entries = static_cast<int>(m_ColorLut->GetNumberOfTableValues());
-  for (int i = 0; i < m_NumValues && i < entries; ++i) {
-    double rgba[4];
-    m_ColorLut->GetTableValue(i, rgba);
-    element->StoreVectorN(IndexedKey("LUT_VALUE_", i).c_str(), rgba, 4);
-  }
+  qxaLutStorage::StoreTableValues(element, m_ColorLut, m_NumValues);
   element->StoreInteger("InterpolationType", m_InterpolationType);
   element->StoreInteger("Shade", m_Shade);
   StoreFunction(
@@ -242,12 +232,9 @@ int qxaVolumeMaterial::InternalRestore(ruvoStorageElement* element)
   element->RestoreText("MaterialName", m_MaterialName);
   element->RestoreDouble("Level_LUT", m_Level_LUT);
   element->RestoreDouble("Window_LUT", m_Window_LUT);
-  element->RestoreDouble("HueRange0", m_HueRange[0]);
-  element->RestoreDouble("HueRange1", m_HueRange[1]);
-  element->RestoreDouble("SaturationRange0", m_SaturationRange[0]);
-  element->RestoreDouble("SaturationRange1", m_SaturationRange[1]);
-  element->RestoreDouble("TableRange0", m_TableRange[0]);
-  element->RestoreDouble("TableRange1", m_TableRange[1]);
+  qxaLutStorage::RestoreDoubles(element, "HueRange", m_HueRange, 2);
+  qxaLutStorage::RestoreDoubles(element, "SaturationRange", m_SaturationRange, 2);
+  qxaLutStorage::RestoreDoubles(element, "TableRange", m_TableRange, 2);
   element->RestoreDouble("GammaCorrection", m_GammaCorrection);
 
   int count = m_NumValues;
@@ -259,12 +246,7 @@ int qxaVolumeMaterial::InternalRestore(ruvoStorageElement* element)
       m_ColorLut->SetNumberOfTableValues(m_NumValues);
       m_ColorLut->ForceBuild();
     }
-    for (int i = 0; i < m_NumValues; ++i) {
-      double rgba[4];
-      m_ColorLut->GetTableValue(i, rgba);
-      element->RestoreVectorN(IndexedKey("LUT_VALUE_", i).c_str(), rgba, 4);
-      m_ColorLut->SetTableValue(i, rgba);
-    }
+    qxaLutStorage::RestoreTableValues(element, m_ColorLut, m_NumValues);
   }
   ApplyTableRange();
   m_ColorLut->Build();

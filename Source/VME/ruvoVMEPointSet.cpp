@@ -1,23 +1,21 @@
 #include "ruvoVMEPointSet.h"
 
 #include "qxaMaterial.h"
-#include "ruvoDataPipe.h"
 #include "ruvoDataVector.h"
 #include "ruvoLog.h"
 #include "ruvoUpdateVTKData.h"
 #include "ruvoVMEItemVTK.h"
 #include "ruvoVMEOutputPointSet.h"
+#include "ruvoVMEPointEditing.h"
 
 #include <vtkCellArray.h>
-#include <vtkNew.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 
 namespace {
 
 const char* const kSource = "Source\\VME\\ruvoVMEPointSet";
-const char* const kCorruptedItem =
-  "Currupted VME-item: wrong (not PolyData) or empty dataset in VME-PointSet";
+using ruvoVMEPointEditing::kCorruptedItem;
 
 vtkIdType CellCount(vtkCellArray* cells)
 {
@@ -220,18 +218,7 @@ int ruvoVMEPointSet::AppendPoint(vtkPolyData* polydata, double x, double y, doub
 
 int ruvoVMEPointSet::AppendPoint(double x, double y, double z, double t)
 {
-  if (t < 0) {
-    t = GetTimeStamp();
-  }
-  vtkPolyData* polydata = GetPolyData(t);
-  if (polydata == nullptr) {
-    polydata = NewPolyData(t);
-  }
-  if (polydata == nullptr) {
-    ruvoLogError(kSource, 240, kCorruptedItem);
-    return -1;
-  }
-  return AppendPoint(polydata, x, y, z, 1);
+  return ruvoVMEPointEditing::AppendPoint(this, x, y, z, t, kSource, 240);
 }
 
 int ruvoVMEPointSet::RemovePoint(vtkPolyData* polydata, int idx)
@@ -241,19 +228,7 @@ int ruvoVMEPointSet::RemovePoint(vtkPolyData* polydata, int idx)
 
 int ruvoVMEPointSet::RemovePoint(int idx, double t)
 {
-  if (idx < 0) {
-    ruvoLogError(kSource, 296, "RemovePoint: point index out of range");
-    return 1;
-  }
-  if (t < 0) {
-    t = GetTimeStamp();
-  }
-  vtkPolyData* polydata = GetPolyData(t);
-  if (polydata == nullptr) {
-    ruvoLogError(kSource, 304, kCorruptedItem);
-    return 1;
-  }
-  return RemovePoint(polydata, idx);
+  return ruvoVMEPointEditing::RemovePoint(this, idx, t, kSource, 296, 304);
 }
 
 int ruvoVMEPointSet::SetPoint(int idx, double xyz[3], double t)
@@ -263,18 +238,7 @@ int ruvoVMEPointSet::SetPoint(int idx, double xyz[3], double t)
 
 int ruvoVMEPointSet::SetPoint(int idx, double x, double y, double z, double t)
 {
-  if (idx < 0) {
-    ruvoLogError(kSource, 318, "SetPoint: point index out of range");
-    return 1;
-  }
-  if (t < 0) {
-    t = GetTimeStamp();
-  }
-  vtkPolyData* polydata = GetPolyData(t);
-  if (polydata == nullptr) {
-    polydata = NewPolyData(t);
-  }
-  return SetPoint(polydata, idx, x, y, z);
+  return ruvoVMEPointEditing::SetPoint(this, idx, x, y, z, t, kSource, 318);
 }
 
 int ruvoVMEPointSet::SetPoint(vtkPolyData* polydata, int idx, double x, double y, double z)
@@ -289,76 +253,28 @@ int ruvoVMEPointSet::GetPoint(vtkPolyData* polydata, int idx, double xyz[3])
 
 int ruvoVMEPointSet::GetPoint(int idx, double xyz[3], double t)
 {
-  const double now = GetTimeStamp();
-  if (t < 0) {
-    t = now;
-  }
-  ruvoDataPipe* pipe = GetDataPipe();
-  const bool moved = t != now && pipe != nullptr;
-  if (moved) {
-    pipe->SetTimeStamp(t);
-    pipe->Update();
-  }
   // What the data pipe gives for t.
-  vtkPolyData* polydata = vtkPolyData::SafeDownCast(GetOutput()->GetVTKData());
-  const int result = polydata != nullptr ? GetPoint(polydata, idx, xyz) : 1;
-  if (moved) {
-    pipe->SetTimeStamp(now);
-    pipe->Update();
-  }
-  return result;
+  return ruvoVMEPointEditing::GetPoint(this, idx, xyz, t, [this](double) {
+    return vtkPolyData::SafeDownCast(GetOutput()->GetVTKData());
+  });
 }
 
 int ruvoVMEPointSet::GetPoint(int idx, double& x, double& y, double& z, double t)
 {
-  double xyz[3];
-  if (GetPoint(idx, xyz, t) != 0) {
-    return 1;
-  }
-  x = xyz[0];
-  y = xyz[1];
-  z = xyz[2];
-  return 0;
+  return ruvoVMEPointEditing::GetPoint(this, idx, x, y, z, t);
 }
 
 int ruvoVMEPointSet::GetNumberOfPoints(double t)
 {
-  if (t < 0) {
-    t = GetTimeStamp();
-  }
-  vtkPolyData* polydata = GetPolyData(t);
-  return polydata != nullptr ? static_cast<int>(polydata->GetNumberOfPoints()) : 0;
+  return ruvoVMEPointEditing::GetNumberOfPoints(this, t);
 }
 
 void ruvoVMEPointSet::SetNumberOfPoints(int num, double t)
 {
-  if (t < 0) {
-    t = GetTimeStamp();
-  }
-  vtkPolyData* polydata = GetPolyData(t);
-  if (polydata == nullptr) {
-    polydata = NewPolyData(t);
-  }
-  if (polydata == nullptr) {
-    return;
-  }
-  const int before = static_cast<int>(polydata->GetNumberOfPoints());
-  if (num > before) {
-    AppendPoint(polydata, 0.0, 0.0, 0.0, num - before);
-  } else {
-    for (int i = before - 1; i >= num; --i) {
-      RemovePoint(polydata, i);
-    }
-  }
+  ruvoVMEPointEditing::SetNumberOfPoints(this, num, t);
 }
 
 vtkPolyData* ruvoVMEPointSet::NewPolyData(double t)
 {
-  vtkNew<vtkPolyData> polydata;
-  vtkNew<vtkPoints> points;
-  polydata->SetPoints(points);
-  if (SetData(static_cast<vtkDataObject*>(polydata.GetPointer()), t, VME_REFERENCE_DATA) != 0) {
-    return nullptr;
-  }
-  return polydata.GetPointer(); // kept by the data item
+  return ruvoVMEPointEditing::NewPolyData(this, t);
 }

@@ -69,6 +69,46 @@ const char* NumberStart(const char* p, const char* end)
   }
   return p;
 }
+
+// The value moved into [min, max]; with min above max it ends at max.
+template<typename T>
+T ClampTo(T value, T min, T max)
+{
+  if (value < min) {
+    value = min;
+  }
+  if (value > max) {
+    value = max;
+  }
+  return value;
+}
+
+// Puts right what was typed into a numeric entry: the stored value when the
+// text is not a complete number, the nearer bound when its leading number (or
+// `below` when there is none) lies outside [min, max].
+template<typename Wide, typename T>
+void CorrectEntry(wxTextCtrl* entry,
+                  bool complete,
+                  bool leading,
+                  T parsed,
+                  Wide below,
+                  T min,
+                  T max,
+                  const wxString& stored,
+                  const wxString& minText,
+                  const wxString& maxText)
+{
+  const Wide temp = leading ? static_cast<Wide>(parsed) : below;
+  if (!complete) {
+    entry->SetValue(stored);
+  }
+  if (temp < min) {
+    entry->SetValue(minText);
+  }
+  if (temp > max) {
+    entry->SetValue(maxText);
+  }
+}
 } // namespace
 
 void ruvoGUIValidator::Init(ruvoObserver* listener, int id, int mode)
@@ -474,12 +514,7 @@ bool ruvoGUIValidator::TransferToWindow()
     case MODE_INTEGER:
     case MODE_SLIDER_ENTRY:
       if (m_TextCtrl && m_IntVar) {
-        if (*m_IntVar < m_IntMin) {
-          *m_IntVar = m_IntMin;
-        }
-        if (*m_IntVar > m_IntMax) {
-          *m_IntVar = m_IntMax;
-        }
+        *m_IntVar = ClampTo(*m_IntVar, m_IntMin, m_IntMax);
         m_TextCtrl->SetValue(FormatC("%d", *m_IntVar));
         if (m_Mode == MODE_SLIDER_ENTRY && m_Slider) {
           m_Slider->SetValue(*m_IntVar);
@@ -489,12 +524,7 @@ bool ruvoGUIValidator::TransferToWindow()
     case MODE_DOUBLE:
     case MODE_FLOAT_SLIDER_ENTRY:
       if (m_TextCtrl && m_DoubleVar) {
-        if (*m_DoubleVar < m_DoubleMin) {
-          *m_DoubleVar = m_DoubleMin;
-        }
-        if (*m_DoubleVar > m_DoubleMax) {
-          *m_DoubleVar = m_DoubleMax;
-        }
+        *m_DoubleVar = ClampTo(*m_DoubleVar, m_DoubleMin, m_DoubleMax);
         m_TextCtrl->SetValue(FormatDouble(*m_DoubleVar, m_Decimals));
         if (m_Mode == MODE_FLOAT_SLIDER_ENTRY && m_FloatSlider) {
           m_FloatSlider->SetValue(*m_DoubleVar);
@@ -613,7 +643,7 @@ bool ruvoGUIValidator::TransferFromWindow()
         if (ParseInt(m_TextCtrl->GetValue(), value)) {
           // A committed number never leaves the range.
           if (m_IntMin <= m_IntMax) {
-            value = value < m_IntMin ? m_IntMin : (value > m_IntMax ? m_IntMax : value);
+            value = ClampTo(value, m_IntMin, m_IntMax);
           }
           if (value != *m_IntVar) {
             *m_IntVar = value;
@@ -629,7 +659,7 @@ bool ruvoGUIValidator::TransferFromWindow()
         double value = 0.0;
         if (ParseDouble(m_TextCtrl->GetValue(), value)) {
           if (m_DoubleMin <= m_DoubleMax) {
-            value = value < m_DoubleMin ? m_DoubleMin : (value > m_DoubleMax ? m_DoubleMax : value);
+            value = ClampTo(value, m_DoubleMin, m_DoubleMax);
           }
           if (!ruvoNearlyEqual(*m_DoubleVar, value)) {
             *m_DoubleVar = value;
@@ -643,7 +673,7 @@ bool ruvoGUIValidator::TransferFromWindow()
         if (ParseDouble(m_TextCtrl->GetValue(), typed) && !ruvoNearlyEqual(*m_DoubleVar, typed)) {
           double value = typed;
           if (m_DoubleMin <= m_DoubleMax) {
-            value = value < m_DoubleMin ? m_DoubleMin : (value > m_DoubleMax ? m_DoubleMax : value);
+            value = ClampTo(value, m_DoubleMin, m_DoubleMax);
           }
           m_FloatSlider->SetValue(value);
           *m_DoubleVar = m_FloatSlider->GetValue();
@@ -701,42 +731,36 @@ bool ruvoGUIValidator::Validate(wxWindow*)
   }
   const wxString text = m_TextCtrl->GetValue();
   if ((m_Mode == MODE_INTEGER || m_Mode == MODE_SLIDER_ENTRY) && m_IntVar) {
-    long long temp = static_cast<long long>(m_IntMin) - 1;
     int parsed = 0;
     bool leading = false;
     const bool complete = ParseInt(text, parsed, &leading);
-    if (leading) {
-      temp = parsed;
-    }
-    if (!complete) {
-      m_TextCtrl->SetValue(FormatC("%d", *m_IntVar));
-    }
-    if (temp < m_IntMin) {
-      m_TextCtrl->SetValue(FormatC("%d", m_IntMin));
-    }
-    if (temp > m_IntMax) {
-      m_TextCtrl->SetValue(FormatC("%d", m_IntMax));
-    }
+    CorrectEntry(m_TextCtrl,
+                 complete,
+                 leading,
+                 parsed,
+                 static_cast<long long>(m_IntMin) - 1,
+                 m_IntMin,
+                 m_IntMax,
+                 FormatC("%d", *m_IntVar),
+                 FormatC("%d", m_IntMin),
+                 FormatC("%d", m_IntMax));
     if (m_Mode == MODE_SLIDER_ENTRY && m_Slider) {
       m_Slider->SetValue(*m_IntVar);
     }
   } else if ((m_Mode == MODE_DOUBLE || m_Mode == MODE_FLOAT_SLIDER_ENTRY) && m_DoubleVar) {
-    double temp = m_DoubleMin - 1.0;
     double parsed = 0.0;
     bool leading = false;
     const bool complete = ParseDouble(text, parsed, &leading);
-    if (leading) {
-      temp = parsed;
-    }
-    if (!complete) {
-      m_TextCtrl->SetValue(FormatDouble(*m_DoubleVar, m_Decimals));
-    }
-    if (temp < m_DoubleMin) {
-      m_TextCtrl->SetValue(FormatC("%g", m_DoubleMin));
-    }
-    if (temp > m_DoubleMax) {
-      m_TextCtrl->SetValue(FormatC("%g", m_DoubleMax));
-    }
+    CorrectEntry(m_TextCtrl,
+                 complete,
+                 leading,
+                 parsed,
+                 m_DoubleMin - 1.0,
+                 m_DoubleMin,
+                 m_DoubleMax,
+                 FormatDouble(*m_DoubleVar, m_Decimals),
+                 FormatC("%g", m_DoubleMin),
+                 FormatC("%g", m_DoubleMax));
     if (m_Mode == MODE_FLOAT_SLIDER_ENTRY && m_FloatSlider) {
       m_FloatSlider->SetValue(*m_DoubleVar);
     }

@@ -1,5 +1,6 @@
 #include "ruvoGUIBusyInfo.h"
 #include "ruvoTestGUI.h"
+#include "ruvoTestModeScope.h"
 #include "ruvoTextMode.h"
 
 #include <gtest/gtest.h>
@@ -14,11 +15,9 @@
 #include <wx/toplevel.h>
 
 namespace {
-// The toolkit needs a display (the test command provides one).
-bool StartGUI()
-{
-  return std::getenv("DISPLAY") != nullptr && ruvoTestStartGUI();
-}
+using ruvoBaseTesting::CaptureStdout;
+using ruvoBaseTesting::ModeScope;
+using ruvoBaseTesting::StartGUI;
 
 // UTF-8 of the code-page 437 frame bytes.
 const std::string kTopLeft = "\u250c";
@@ -41,36 +40,6 @@ std::string ExpectedFrame(const std::string& message, int characters)
   return kTopLeft + Horizontal(characters + 2) + kTopRight + "\n" + kVertical + " " + message +
          " " + kVertical + "\n" + kBottomLeft + Horizontal(characters + 2) + kBottomRight + "\n";
 }
-
-std::string CaptureStdout(const std::function<void()>& action)
-{
-  std::fflush(stdout);
-  testing::internal::CaptureStdout();
-  action();
-  std::fflush(stdout);
-  return testing::internal::GetCapturedStdout();
-}
-
-class ModeScope
-{
-public:
-  ModeScope(bool textMode, bool guiStarted)
-    : m_TextMode(ruvoGetTextMode())
-    , m_GUI(ruvoIsGUIAvailable())
-  {
-    ruvoSetTextMode(textMode);
-    ruvoSetGUIStarted(guiStarted);
-  }
-  ~ModeScope()
-  {
-    ruvoSetTextMode(m_TextMode);
-    ruvoSetGUIStarted(m_GUI);
-  }
-
-private:
-  bool m_TextMode;
-  bool m_GUI;
-};
 
 int ShownTopLevelWindows()
 {

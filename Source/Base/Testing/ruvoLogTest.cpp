@@ -2,6 +2,7 @@
 #include "ruvoGUIBusyInfo.h"
 #include "ruvoTestGUI.h"
 #include "ruvoTestLog.h"
+#include "ruvoTestModeScope.h"
 #include "ruvoTextMode.h"
 
 #include <gtest/gtest.h>
@@ -20,11 +21,9 @@
 #include <wx/msgdlg.h>
 
 namespace {
-// The toolkit needs a display (the test command provides one).
-bool StartGUI()
-{
-  return std::getenv("DISPLAY") != nullptr && ruvoTestStartGUI();
-}
+using ruvoBaseTesting::CaptureStdout;
+using ruvoBaseTesting::ModeScope;
+using ruvoBaseTesting::StartGUI;
 
 // Log lines as the console tool writes them: no time stamp.
 class LogTest : public ::testing::Test
@@ -39,37 +38,6 @@ protected:
 
 private:
   wxString m_Timestamp;
-};
-
-std::string CaptureStdout(const std::function<void()>& action)
-{
-  std::fflush(stdout);
-  testing::internal::CaptureStdout();
-  action();
-  std::fflush(stdout);
-  return testing::internal::GetCapturedStdout();
-}
-
-// Switches the process-wide mode for one test and restores it.
-class ModeScope
-{
-public:
-  ModeScope(bool textMode, bool guiStarted)
-    : m_TextMode(ruvoGetTextMode())
-    , m_GUI(ruvoIsGUIAvailable())
-  {
-    ruvoSetTextMode(textMode);
-    ruvoSetGUIStarted(guiStarted);
-  }
-  ~ModeScope()
-  {
-    ruvoSetTextMode(m_TextMode);
-    ruvoSetGUIStarted(m_GUI);
-  }
-
-private:
-  bool m_TextMode;
-  bool m_GUI;
 };
 
 // Records every modal dialog; answers OK without showing it unless told to

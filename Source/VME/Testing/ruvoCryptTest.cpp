@@ -1,6 +1,7 @@
 #include "ruvoCrypt.h"
 
 #include "ruvoSettingsStore.h"
+#include "ruvoTestFolderSupport.h"
 #include "ruvoTestLog.h"
 
 #include <gtest/gtest.h>
@@ -24,55 +25,19 @@
 #include <wx/confbase.h>
 
 namespace {
-// Sets (or, for null, removes) an environment variable and puts the old
-// value back at the end of the scope.
-class ScopedEnv
-{
-public:
-  ScopedEnv(const char* name, const char* value)
-    : m_Name(name)
-  {
-    const char* old = std::getenv(name);
-    m_Had = old != nullptr;
-    m_Old = m_Had ? old : "";
-    Set(value);
-  }
-  ~ScopedEnv() { Set(m_Had ? m_Old.c_str() : nullptr); }
-  void Set(const char* value)
-  {
-    if (value != nullptr) {
-      ::setenv(m_Name.c_str(), value, 1);
-    } else {
-      ::unsetenv(m_Name.c_str());
-    }
-  }
-
-private:
-  std::string m_Name;
-  std::string m_Old;
-  bool m_Had = false;
-};
+using ruvoVMETesting::ReadFile;
+using ruvoVMETesting::ruvoTestFolderFixture;
+using ruvoVMETesting::ScopedEnv;
+using ruvoVMETesting::WriteFile;
 
 // A private folder for the files of one test, removed afterwards.
-class CryptTest : public ::testing::Test
+class CryptTest : public ruvoTestFolderFixture
 {
 protected:
-  void SetUp() override
+  CryptTest()
+    : ruvoTestFolderFixture("ruvoCryptTest")
   {
-    char pattern[] = "/tmp/ruvoCryptTest.XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    m_Folder = pattern;
   }
-  void TearDown() override
-  {
-    nftw(
-      m_Folder.c_str(),
-      [](const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); },
-      16,
-      FTW_DEPTH | FTW_PHYS);
-  }
-
-  std::string Path(const std::string& name) const { return m_Folder + "/" + name; }
 
   std::vector<std::string> ListFolder() const
   {
@@ -88,19 +53,6 @@ protected:
     }
     return names;
   }
-
-  static std::string ReadFile(const std::string& path)
-  {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  static void WriteFile(const std::string& path, const std::string& bytes)
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-  }
-
-  std::string m_Folder;
 };
 
 // Binary payload with zero bytes, longer than one cipher block.

@@ -4,6 +4,7 @@
 #include "ruvoObjectFactory.h"
 #include "ruvoStorageElement.h"
 #include "ruvoTagArray.h"
+#include "ruvoTestFolderSupport.h"
 #include "ruvoTestLog.h"
 #include "ruvoVME.h"
 #include "ruvoVMEItemScalarMatrix.h"
@@ -35,34 +36,7 @@
 #include <wx/zipstrm.h>
 
 namespace {
-// Sets (or, for null, removes) an environment variable and puts the old
-// value back at the end of the scope.
-class ScopedEnv
-{
-public:
-  ScopedEnv(const char* name, const char* value)
-    : m_Name(name)
-  {
-    const char* old = std::getenv(name);
-    m_Had = old != nullptr;
-    m_Old = m_Had ? old : "";
-    Set(value);
-  }
-  ~ScopedEnv() { Set(m_Had ? m_Old.c_str() : nullptr); }
-  void Set(const char* value)
-  {
-    if (value != nullptr) {
-      ::setenv(m_Name.c_str(), value, 1);
-    } else {
-      ::unsetenv(m_Name.c_str());
-    }
-  }
-
-private:
-  std::string m_Name;
-  std::string m_Old;
-  bool m_Had = false;
-};
+using ruvoVMETesting::ScopedEnv;
 
 // A node holding one data vector, stored as its nested "DataVector".
 class ruvoTestVectorNode : public ruvoVME

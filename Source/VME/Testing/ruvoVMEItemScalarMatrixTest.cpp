@@ -4,6 +4,7 @@
 #include "ruvoTagArray.h"
 #include "ruvoTagItem.h"
 #include "ruvoTestLog.h"
+#include "ruvoVMEItemTestSupport.h"
 #include "ruvoXMLStorage.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,9 @@
 #include <unistd.h>
 
 namespace {
+using ruvoVMETesting::ItemStorageListener;
+using ruvoVMETesting::ReadFile;
+using ruvoVMETesting::WriteFile;
 
 // A private folder that is also HOME.
 class MatrixFolder
@@ -56,36 +60,6 @@ private:
   std::string m_Path;
   std::string m_OldHome;
   bool m_HadHome = false;
-};
-
-std::string ReadFile(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& path, const std::string& text)
-{
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-class MatrixListener : public ruvoObserver
-{
-public:
-  void OnEvent(ruvoEventBase* event) override
-  {
-    if (event->GetId() == ruvoVMEItem::VME_ITEM_DATA_MODIFIED) {
-      ++ModifiedEvents;
-    }
-    if (event->GetId() == NODE_GET_STORAGE) {
-      if (ruvoEventIO* io = dynamic_cast<ruvoEventIO*>(event)) {
-        io->SetStorage(Storage);
-      }
-    }
-  }
-  ruvoStorage* Storage = nullptr;
-  int ModifiedEvents = 0;
 };
 
 vnl_matrix<double> Rows(std::vector<std::vector<double>> rows)
@@ -151,7 +125,7 @@ protected:
 
   MatrixFolder m_Folder;
   ruvoXMLStorage* m_Storage = nullptr;
-  MatrixListener m_Listener;
+  ItemStorageListener m_Listener;
   std::vector<ruvoVMEItemScalarMatrix*> m_Items;
 };
 

@@ -6,6 +6,7 @@
 #include "ruvoTagArray.h"
 #include "ruvoTestLog.h"
 #include "ruvoVMEItemScalarMatrix.h"
+#include "ruvoVMEItemTestSupport.h"
 #include "ruvoXMLStorage.h"
 
 #include <gtest/gtest.h>
@@ -21,65 +22,9 @@
 #include <unistd.h>
 
 namespace {
-
-// A private folder that is also HOME, so that storages keep their
-// temporary folders in it.
-class ItemFolder
-{
-public:
-  ItemFolder()
-  {
-    char pattern[] = "/tmp/ruvoVMEItemTest.XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    m_Path = made != nullptr ? made : "";
-    Save("HOME", m_OldHome, m_HadHome);
-    Save("XDG_DATA_HOME", m_OldData, m_HadData);
-    ::setenv("HOME", m_Path.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (m_Path + "/.local/share").c_str(), 1);
-  }
-  ~ItemFolder()
-  {
-    Restore("HOME", m_OldHome, m_HadHome);
-    Restore("XDG_DATA_HOME", m_OldData, m_HadData);
-    std::error_code error;
-    std::filesystem::remove_all(m_Path, error);
-  }
-  std::string File(const std::string& name) const { return m_Path + "/" + name; }
-  const std::string& Path() const { return m_Path; }
-
-private:
-  static void Save(const char* name, std::string& value, bool& had)
-  {
-    const char* v = std::getenv(name);
-    had = v != nullptr;
-    value = had ? v : "";
-  }
-  static void Restore(const char* name, const std::string& value, bool had)
-  {
-    if (had) {
-      ::setenv(name, value.c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  std::string m_Path;
-  std::string m_OldHome;
-  std::string m_OldData;
-  bool m_HadHome = false;
-  bool m_HadData = false;
-};
-
-std::string ReadFile(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& path, const std::string& text)
-{
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
+using ruvoVMETesting::ItemFolder;
+using ruvoVMETesting::ReadFile;
+using ruvoVMETesting::WriteFile;
 
 // An XML storage that records released names and can refuse to move files.
 class RecordingStorage : public ruvoXMLStorage
@@ -176,7 +121,7 @@ protected:
     item->UnRegister(nullptr);
   }
 
-  ItemFolder m_Folder;
+  ItemFolder m_Folder{ "ruvoVMEItemTest" };
   RecordingStorage* m_Storage = nullptr;
   ItemListener m_Listener;
   ruvoVMEItemScalarMatrix* m_Item = nullptr;

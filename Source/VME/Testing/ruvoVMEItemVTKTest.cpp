@@ -5,6 +5,7 @@
 #include "ruvoTagArray.h"
 #include "ruvoTagItem.h"
 #include "ruvoTestLog.h"
+#include "ruvoVMEItemTestSupport.h"
 #include "ruvoXMLStorage.h"
 
 #include <gtest/gtest.h>
@@ -35,84 +36,10 @@
 #include <unistd.h>
 
 namespace {
-
-// A private folder that is also HOME (storages and copies keep their
-// temporary folders in it).
-class ItemFolder
-{
-public:
-  ItemFolder()
-  {
-    char pattern[] = "/tmp/ruvoVMEItemVTKTest.XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    m_Path = made != nullptr ? made : "";
-    Save("HOME", m_OldHome, m_HadHome);
-    Save("XDG_DATA_HOME", m_OldData, m_HadData);
-    ::setenv("HOME", m_Path.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (m_Path + "/.local/share").c_str(), 1);
-  }
-  ~ItemFolder()
-  {
-    Restore("HOME", m_OldHome, m_HadHome);
-    Restore("XDG_DATA_HOME", m_OldData, m_HadData);
-    std::error_code error;
-    std::filesystem::remove_all(m_Path, error);
-  }
-  std::string File(const std::string& name) const { return m_Path + "/" + name; }
-  const std::string& Path() const { return m_Path; }
-
-  static void Save(const char* name, std::string& value, bool& had)
-  {
-    const char* v = std::getenv(name);
-    had = v != nullptr;
-    value = had ? v : "";
-  }
-  static void Restore(const char* name, const std::string& value, bool had)
-  {
-    if (had) {
-      ::setenv(name, value.c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-
-private:
-  std::string m_Path;
-  std::string m_OldHome;
-  std::string m_OldData;
-  bool m_HadHome = false;
-  bool m_HadData = false;
-};
-
-std::string ReadFile(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& path, const std::string& text)
-{
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-class StorageListener : public ruvoObserver
-{
-public:
-  void OnEvent(ruvoEventBase* event) override
-  {
-    if (event->GetId() == ruvoVMEItem::VME_ITEM_DATA_MODIFIED) {
-      ++ModifiedEvents;
-    }
-    if (event->GetId() == NODE_GET_STORAGE) {
-      if (ruvoEventIO* io = dynamic_cast<ruvoEventIO*>(event)) {
-        io->SetStorage(Storage);
-      }
-    }
-  }
-  ruvoStorage* Storage = nullptr;
-  int ModifiedEvents = 0;
-};
+using ruvoVMETesting::ItemFolder;
+using ruvoVMETesting::ItemStorageListener;
+using ruvoVMETesting::ReadFile;
+using ruvoVMETesting::WriteFile;
 
 vtkSmartPointer<vtkFloatArray> Scalars(vtkIdType n)
 {
@@ -281,9 +208,9 @@ protected:
     return zip.Close() && file.Close() && stored;
   }
 
-  ItemFolder m_Folder;
+  ItemFolder m_Folder{ "ruvoVMEItemVTKTest" };
   ruvoXMLStorage* m_Storage = nullptr;
-  StorageListener m_Listener;
+  ItemStorageListener m_Listener;
   std::vector<ruvoVMEItemVTK*> m_Items;
   std::string m_OldPhrase;
   bool m_HadPhrase = false;

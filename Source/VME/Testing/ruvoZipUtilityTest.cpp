@@ -1,5 +1,7 @@
 #include "ruvoZipUtility.h"
 
+#include "ruvoTestFolderSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -20,27 +22,19 @@
 #include <wx/zipstrm.h>
 
 namespace {
+using ruvoVMETesting::ReadFile;
+using ruvoVMETesting::ruvoTestFolderFixture;
+using ruvoVMETesting::WriteFile;
+
 typedef std::vector<std::pair<std::string, std::string>> Entries;
 
-class ZipUtilityTest : public ::testing::Test
+class ZipUtilityTest : public ruvoTestFolderFixture
 {
 protected:
-  void SetUp() override
+  ZipUtilityTest()
+    : ruvoTestFolderFixture("ruvoZipTest")
   {
-    char pattern[] = "/tmp/ruvoZipTest.XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    m_Folder = pattern;
   }
-  void TearDown() override
-  {
-    nftw(
-      m_Folder.c_str(),
-      [](const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); },
-      16,
-      FTW_DEPTH | FTW_PHYS);
-  }
-
-  std::string Path(const std::string& name) const { return m_Folder + "/" + name; }
 
   // Writes a zip archive as the data vector does; `stored` writes the
   // entries uncompressed.
@@ -55,17 +49,6 @@ protected:
     }
     ASSERT_TRUE(zip.Close());
     ASSERT_TRUE(file.Close());
-  }
-
-  static std::string ReadFile(const std::string& path)
-  {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  static void WriteFile(const std::string& path, const std::string& bytes)
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
   }
 
   // Every path below the test folder.
@@ -91,8 +74,6 @@ protected:
     return p.substr(0, p.find_last_of('/'));
   }
   static std::string Name(const ruvoString& path) { return ruvoString::BaseName(path.GetCStr()); }
-
-  std::string m_Folder;
 };
 
 const std::string VTK_BYTES("# vtk DataFile Version 3.0\n\0\1\2binary", 36);
