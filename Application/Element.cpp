@@ -1,0 +1,90 @@
+#include "Element.h"
+
+#include "Hexa.h"
+#include "Tetra.h"
+#include "Tetra10.h"
+#include "Wedge.h"
+
+#include <vtkCellType.h>
+
+Element::Element(int numberOfNodes)
+  : m_NumberOfNodes(numberOfNodes > 0 ? numberOfNodes : 0)
+  , m_Nodes(new ElementNode*[m_NumberOfNodes > 0 ? m_NumberOfNodes : 1]())
+{
+}
+
+Element::~Element()
+{
+  for (int i = 0; i < m_NumberOfNodes; ++i) {
+    delete m_Nodes[i];
+  }
+  delete[] m_Nodes;
+}
+
+int Element::SetNode(int index, ElementNode* node)
+{
+  if (index < 0 || index >= m_NumberOfNodes) {
+    return 1;
+  }
+  if (m_Nodes[index] != node) {
+    delete m_Nodes[index];
+  }
+  m_Nodes[index] = node;
+  return 0;
+}
+
+ElementNode* Element::GetNode(int index) const
+{
+  if (index < 0 || index >= m_NumberOfNodes) {
+    return nullptr;
+  }
+  return m_Nodes[index];
+}
+
+int Element::GetNumberOfNodes() const
+{
+  return m_NumberOfNodes;
+}
+
+Element* Element::NewForCellType(int vtkCellType, int* nodesUsed)
+{
+  Element* e = nullptr;
+  switch (vtkCellType) {
+    case VTK_TETRA:
+      e = new Tetra;
+      break;
+    case VTK_QUADRATIC_TETRA:
+      e = new Tetra10;
+      break;
+    case VTK_HEXAHEDRON:
+    case VTK_QUADRATIC_HEXAHEDRON:
+      e = new Hexa;
+      break;
+    case VTK_WEDGE:
+    case VTK_QUADRATIC_WEDGE:
+      e = new Wedge;
+      break;
+    default:
+      break;
+  }
+  if (nodesUsed != nullptr) {
+    *nodesUsed = e != nullptr ? e->GetNumberOfNodes() : 0;
+  }
+  return e;
+}
+
+int Element::MinimumStepsForCellType(int vtkCellType)
+{
+  switch (vtkCellType) {
+    case VTK_HEXAHEDRON:
+    case VTK_QUADRATIC_HEXAHEDRON:
+      return 1;
+    case VTK_TETRA:
+    case VTK_QUADRATIC_TETRA:
+    case VTK_WEDGE:
+    case VTK_QUADRATIC_WEDGE:
+      return 2;
+    default:
+      return 0;
+  }
+}

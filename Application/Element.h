@@ -1,0 +1,67 @@
+// Element: a finite element's nodes and the weighted integration of a function of
+// space over its volume. The element owns its nodes. Integrate computes two sums
+// over a regular grid of sample points in natural coordinates: function value times
+// Jacobian determinant, and the Jacobian determinants alone; their quotient is the
+// mean of the function over the element.
+#ifndef Element_h
+#define Element_h
+
+#include <cstdint>
+
+/** One node of an element: the mesh point id and its coordinates. */
+struct ElementNode
+{
+  int64_t id = 0;
+  double x = 0.0;
+  double y = 0.0;
+  double z = 0.0;
+};
+
+/** A function of a point, integrated by Element::Integrate. */
+typedef double (*ElementFunction)(const double point[3]);
+
+class Element
+{
+public:
+  explicit Element(int numberOfNodes);
+  virtual ~Element();
+  Element(const Element&) = delete;
+  Element& operator=(const Element&) = delete;
+
+  /** Stores the node in the slot and takes ownership; 1 (nothing stored) when the index is
+      out of range. */
+  int SetNode(int index, ElementNode* node);
+  /** The node in a slot, or null when the index is out of range. */
+  ElementNode* GetNode(int index) const;
+
+  virtual int GetNumberOfNodes() const;
+
+  /** Sets both sums to 0, then adds function(p) x w and w for every sample point p with
+      weight w. Returns 1 (sums 0) when steps < 1 or the element gets no sample point with
+      that many steps, 0 otherwise. */
+  virtual int Integrate(ElementFunction function,
+                        int steps,
+                        double& sumValues,
+                        double& sumWeights) const = 0;
+
+  /** A fixed integer per kind (Hexa 8, Tetra and Tetra10 5, Wedge 7). */
+  virtual int GetElementKindCode() const = 0;
+
+  /** Number of sample points Integrate uses with the given number of steps. */
+  virtual int64_t GetNumberOfSamplePoints(int steps) const = 0;
+
+  /** A new element of the kind that integrates a VTK cell type (linear and quadratic
+      tetrahedron, hexahedron, wedge), nodes not filled; null for any other cell type.
+      nodesUsed receives how many of the cell's first points the element takes. */
+  static Element* NewForCellType(int vtkCellType, int* nodesUsed = nullptr);
+
+  /** Minimum number of steps that gives a VTK cell type at least one sample point;
+      0 when the cell type is not supported. */
+  static int MinimumStepsForCellType(int vtkCellType);
+
+protected:
+  int m_NumberOfNodes;
+  ElementNode** m_Nodes;
+};
+
+#endif

@@ -1,0 +1,74 @@
+#include "Hexa.h"
+
+Hexa::Hexa()
+  : Element(8)
+{
+}
+
+Hexa::~Hexa() = default;
+
+int Hexa::GetElementKindCode() const
+{
+  return 8;
+}
+
+int64_t Hexa::GetNumberOfSamplePoints(int steps) const
+{
+  return steps < 1 ? 0 : int64_t(steps) * steps * steps;
+}
+
+int Hexa::Integrate(ElementFunction function,
+                    int steps,
+                    double& sumValues,
+                    double& sumWeights) const
+{
+  sumValues = 0.0;
+  sumWeights = 0.0;
+  if (steps < 1 || function == nullptr) {
+    return 1;
+  }
+  double X[8][3];
+  for (int k = 0; k < 8; ++k) {
+    const ElementNode* n = m_Nodes[k];
+    X[k][0] = n->x;
+    X[k][1] = n->y;
+    X[k][2] = n->z;
+  }
+  const double h = 1.0 / steps;
+  double sv = 0.0, sw = 0.0;
+  double w = h / 2;
+  for (int iw = 0; iw < steps; ++iw, w += h) {
+    double v = h / 2;
+    for (int iv = 0; iv < steps; ++iv, v += h) {
+      // Every quantity is linear in u along the inner loop: its values at u = 0 and u = 1.
+      const double a0 = (1 - v) * (1 - w), a1 = v * (1 - w), a2 = (1 - v) * w, a3 = v * w;
+      double pl[3], pr[3], du[3], dvl[3], dvr[3], dwl[3], dwr[3];
+      for (int c = 0; c < 3; ++c) {
+        pl[c] = a0 * X[0][c] + a1 * X[3][c] + a2 * X[4][c] + a3 * X[7][c];
+        pr[c] = a0 * X[1][c] + a1 * X[2][c] + a2 * X[5][c] + a3 * X[6][c];
+        du[c] = pr[c] - pl[c];
+        dvl[c] = (1 - w) * (X[3][c] - X[0][c]) + w * (X[7][c] - X[4][c]);
+        dvr[c] = (1 - w) * (X[2][c] - X[1][c]) + w * (X[6][c] - X[5][c]);
+        dwl[c] = (1 - v) * (X[4][c] - X[0][c]) + v * (X[7][c] - X[3][c]);
+        dwr[c] = (1 - v) * (X[5][c] - X[1][c]) + v * (X[6][c] - X[2][c]);
+      }
+      double u = h / 2;
+      for (int iu = 0; iu < steps; ++iu, u += h) {
+        double p[3], dv[3], dw[3];
+        for (int c = 0; c < 3; ++c) {
+          p[c] = (1 - u) * pl[c] + u * pr[c];
+          dv[c] = (1 - u) * dvl[c] + u * dvr[c];
+          dw[c] = (1 - u) * dwl[c] + u * dwr[c];
+        }
+        const double det = du[0] * (dv[1] * dw[2] - dv[2] * dw[1]) -
+                           du[1] * (dv[0] * dw[2] - dv[2] * dw[0]) +
+                           du[2] * (dv[0] * dw[1] - dv[1] * dw[0]);
+        sv += function(p) * det;
+        sw += det;
+      }
+    }
+  }
+  sumValues = sv;
+  sumWeights = sw;
+  return 0;
+}

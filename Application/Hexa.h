@@ -1,0 +1,22 @@
+// Hexa: hexahedron (VTK node order; nodes 0-3 one face, node k+4 opposite node k), sampled at the
+// centres of N^3 sub-cubes.
+#ifndef Hexa_h
+#define Hexa_h
+
+#include "Element.h"
+
+class Hexa : public Element
+{
+public:
+  Hexa();
+  ~Hexa() override;
+
+  int Integrate(ElementFunction function,
+                int steps,
+                double& sumValues,
+                double& sumWeights) const override;
+  int GetElementKindCode() const override;
+  int64_t GetNumberOfSamplePoints(int steps) const override;
+};
+
+#endif

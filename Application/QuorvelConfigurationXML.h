@@ -1,0 +1,19 @@
+#ifndef QuorvelConfigurationXML_h
+#define QuorvelConfigurationXML_h
+
+struct QuorvelConfiguration;
+
+// The XML configuration file (root "CONFIGURATION", version "2"). Numbers
+// are read and written in the C locale.
+
+// Reads `path` into `config`. The wet conversion is turned off first, so a
+// file without it (or one that fails) leaves it off; every other member
+// changes only when the whole file was read. Errors name the file and the
+// problem; an absent attribute is a warning naming it. 0 success, 1 failure.
+int QuorvelReadConfigurationXML(const char* path, QuorvelConfiguration& config);
+
+// Writes `config` into `path` (temporary file in the same folder, then
+// renamed over it). 0 success, 1 failure.
+int QuorvelWriteConfigurationXML(const QuorvelConfiguration& config, const char* path);
+
+#endif

@@ -1,0 +1,162 @@
+#include "QuorvelLegacyConfiguration.h"
+
+#include "QuorvelConfiguration.h"
+#include "ruvoLog.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <locale>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kSource[] = "Application\\QuorvelLegacyConfiguration";
+
+// File order of the 32 values; the last one is read and dropped (null).
+const char* const kOrder[] = {
+  "rhoIntercept",
+  "rhoSlope",
+  "rhoCalibrationCorrectionIsActive",
+  "rhoCalibrationCorrectionType",
+  "rhoQCT1",
+  "rhoQCT2",
+  "a_CalibrationCorrection",
+  "b_CalibrationCorrection",
+  "a_RhoQCTLessThanRhoQCT1",
+  "b_RhoQCTLessThanRhoQCT1",
+  "a_RhoQCTBetweenRhoQCT1AndRhoQCT2",
+  "b_RhoQCTBetweenRhoQCT1AndRhoQCT2",
+  "a_RhoQCTBiggerThanRhoQCT2",
+  "b_RhoQCTBiggerThanRhoQCT2",
+  "densityIntervalsNumber",
+  "rho1",
+  "rho2",
+  "a_OneInterval",
+  "b_OneInterval",
+  "c_OneInterval",
+  "a_RhoLessThanRho1",
+  "b_RhoLessThanRho1",
+  "c_RhoLessThanRho1",
+  "a_RhoBetweenRho1andRho2",
+  "b_RhoBetweenRho1andRho2",
+  "c_RhoBetweenRho1andRho2",
+  "a_RhoBiggerThanRho2",
+  "b_RhoBiggerThanRho2",
+  "c_RhoBiggerThanRho2",
+  "m_YoungModuleCalculationModality",
+  "m_IntegrationSteps",
+  nullptr,
+};
+const std::size_t kValueCount = sizeof(kOrder) / sizeof(kOrder[0]);
+
+const QuorvelConfigurationField* FindField(const char* name)
+{
+  std::size_t count = 0;
+  const QuorvelConfigurationField* fields = QuorvelConfigurationFields(&count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (std::strcmp(fields[i].name, name) == 0) {
+      return &fields[i];
+    }
+  }
+  return nullptr;
+}
+
+void Fail(const std::string& path, const std::string& problem, int line)
+{
+  std::string message = "Configuration file \"" + path + "\": " + problem;
+  ruvoLogError(kSource, line, message.c_str());
+}
+
+// The whole token as a number in the C locale; integers only when asked.
+bool ParseToken(const std::string& token, bool integer, double& value)
+{
+  std::istringstream in(token);
+  in.imbue(std::locale::classic());
+  if (integer) {
+    long long parsed = 0;
+    in >> parsed;
+    if (in.fail() || !in.eof() || parsed < std::numeric_limits<int>::min() ||
+        parsed > std::numeric_limits<int>::max()) {
+      return false;
+    }
+    value = static_cast<double>(parsed);
+    return true;
+  }
+  double parsed = 0;
+  in >> parsed;
+  if (in.fail() || !in.eof() || !std::isfinite(parsed)) {
+    return false;
+  }
+  value = parsed;
+  return true;
+}
+
+} // namespace
+
+int QuorvelReadLegacyConfiguration(const char* path, QuorvelConfiguration& config, bool showDialogs)
+{
+  std::string file = path != nullptr ? path : "";
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    Fail(file, std::string("Error opening: ") + std::strerror(errno), 60);
+    return 1;
+  }
+  // The content without its comment lines, kept in memory.
+  std::string content;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line[0] == '#') {
+      continue;
+    }
+    content += line;
+    content += '\n';
+  }
+  if (in.bad()) {
+    Fail(file, "could not be read", 75);
+    return 1;
+  }
+
+  std::istringstream values(content);
+  values.imbue(std::locale::classic());
+  QuorvelConfiguration read = config;
+  for (std::size_t i = 0; i < kValueCount; ++i) {
+    std::string token;
+    if (!(values >> token)) {
+      Fail(file,
+           "holds " + std::to_string(i) + " values, " + std::to_string(kValueCount) + " are needed",
+           90);
+      return 1;
+    }
+    const QuorvelConfigurationField* field = kOrder[i] != nullptr ? FindField(kOrder[i]) : nullptr;
+    bool integer = field != nullptr && field->integer != nullptr;
+    double value = 0;
+    if (!ParseToken(token, integer, value)) {
+      std::string what = kOrder[i] != nullptr ? kOrder[i] : "the last value";
+      Fail(file,
+           "value " + std::to_string(i + 1) + " (" + what + ") is not " +
+             (integer ? "a whole number" : "a number") + ": \"" + token + "\"",
+           100);
+      return 1;
+    }
+    if (field != nullptr) {
+      QuorvelSetField(read, *field, value);
+    }
+  }
+  if (read.m_IntegrationSteps < 1) {
+    Fail(file, "the number of integration steps must be at least 1", 110);
+    return 1;
+  }
+  read.m_DensityOutput = read.m_YoungModuleCalculationModality == 0 ? 1 : 0;
+  config = read;
+  if (showDialogs) {
+    ruvoShowWarningMessage("%s",
+                           "This configuration file is obsolete.\nPlease check all "
+                           "parameters and save configuration in new format.");
+  }
+  return 0;
+}

@@ -1,0 +1,345 @@
+#include "QuorvelConfiguration.h"
+#include "QuorvelConfigurationTags.h"
+#include "QuorvelConfigurationXML.h"
+#include "QuorvelLegacyConfiguration.h"
+#include "ruvoTagArray.h"
+#include "ruvoTagItem.h"
+#include "ruvoTestLog.h"
+#include "ruvoVMEGeneric.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// A private folder removed with its files.
+class TempFolder
+{
+public:
+  TempFolder()
+  {
+    char pattern[] = "/tmp/qvlconfXXXXXX";
+    m_Path = ::mkdtemp(pattern);
+  }
+  ~TempFolder()
+  {
+    for (const std::string& name : Files()) {
+      std::remove((m_Path + "/" + name).c_str());
+    }
+    ::rmdir(m_Path.c_str());
+  }
+  std::string File(const std::string& name, const std::string& content) const
+  {
+    std::string path = m_Path + "/" + name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+  std::string Path(const std::string& name) const { return m_Path + "/" + name; }
+  std::vector<std::string> Files() const
+  {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(m_Path.c_str())) {
+      while (dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+          names.push_back(name);
+        }
+      }
+      ::closedir(dir);
+    }
+    return names;
+  }
+
+private:
+  std::string m_Path;
+};
+
+// A record with every member away from its default.
+QuorvelConfiguration Distinct()
+{
+  QuorvelConfiguration c;
+  std::size_t count = 0;
+  const QuorvelConfigurationField* fields = QuorvelConfigurationFields(&count);
+  for (std::size_t i = 0; i < count; ++i) {
+    QuorvelSetField(c, fields[i], fields[i].real != nullptr ? 0.1 + i * 1.25 : 1);
+  }
+  c.m_IntegrationSteps = 3;
+  c.m_DensityOutput = 2;
+  c.a_rhoWet = 0.6;
+  c.rhoIntercept = 1.0 / 3.0;
+  return c;
+}
+
+std::string ConfigurationXML(const std::string& version, const std::string& body)
+{
+  return "<?xml version=\"1.0\"?>\n<CONFIGURATION Version=\"" + version + "\">" + body +
+         "</CONFIGURATION>\n";
+}
+
+} // namespace
+
+TEST(QuorvelConfigurationTest, DefaultsMatchTheTable)
+{
+  QuorvelConfiguration c;
+  std::size_t count = 0;
+  QuorvelConfigurationFields(&count);
+  EXPECT_EQ(count, 38u);
+  EXPECT_EQ(c.m_IntegrationSteps, 4);
+  EXPECT_DOUBLE_EQ(c.m_PoissonRatio, 0.3);
+  EXPECT_DOUBLE_EQ(c.minElasticity, 0.000001);
+  EXPECT_DOUBLE_EQ(c.maxElasticity, 1000000);
+  EXPECT_EQ(c.rhoSlope, 1);
+  EXPECT_EQ(c.a_rhoWet, 1);
+  EXPECT_EQ(c.c_RhoBiggerThanRho2, 1);
+  EXPECT_EQ(c.a_RhoBiggerThanRho2, 0);
+  EXPECT_EQ(c.m_DensityOutput, 0);
+}
+
+TEST(QuorvelConfigurationTest, XMLWrittenAndReadBackGivesEveryMemberInAnyLocale)
+{
+  TempFolder folder;
+  std::string path = folder.Path("conf.xml");
+  QuorvelConfiguration written = Distinct();
+  std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+  ASSERT_EQ(QuorvelWriteConfigurationXML(written, path.c_str()), 0);
+  QuorvelConfiguration read;
+  EXPECT_EQ(QuorvelReadConfigurationXML(path.c_str(), read), 0);
+  std::setlocale(LC_NUMERIC, "C");
+  EXPECT_TRUE(QuorvelConfigurationEqual(read, written));
+  // Only the file itself is left in the folder (no temporary).
+  EXPECT_EQ(folder.Files().size(), 1u);
+
+  std::ifstream in(path, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("0.3333333333333333"), std::string::npos);
+  EXPECT_NE(text.find("RhoUsage=\"rhoWet\""), std::string::npos);
+  EXPECT_EQ(text.find('\n'), std::string::npos);
+
+  // Selectors read back in canonical form.
+  written.rhoCalibrationCorrectionType = 5;
+  ASSERT_EQ(QuorvelWriteConfigurationXML(written, path.c_str()), 0);
+  ASSERT_EQ(QuorvelReadConfigurationXML(path.c_str(), read), 0);
+  EXPECT_EQ(read.rhoCalibrationCorrectionType, 1);
+}
+
+TEST(QuorvelConfigurationTest, XMLReadRules)
+{
+  TempFolder folder;
+  QuorvelConfiguration c;
+  c.rho1 = 7;
+  std::string v1 = folder.File(
+    "v1.xml",
+    ConfigurationXML("1",
+                     "<DENSITY_ELASTICITY_RELATIONSHIP IntervalsType=\"single\" "
+                     "MinElasticity=\"2\"><DENSITY_LIMITS RhoAsh1=\"1.5\" RhoAsh2=\"2.5\"/>"
+                     "</DENSITY_ELASTICITY_RELATIONSHIP><ADVANCED RhoUsage=\"other\" "
+                     "PoissonRatio=\"0.25\" ElasticityBoundsOnIntegration=\"true\"/>"));
+  ruvoTestLog log;
+  ASSERT_EQ(QuorvelReadConfigurationXML(v1.c_str(), c), 0);
+  EXPECT_EQ(c.rho1, 1.5);
+  EXPECT_EQ(c.rho2, 2.5);
+  EXPECT_EQ(c.densityIntervalsNumber, 1);
+  EXPECT_EQ(c.maxElasticity, 1000000);
+  EXPECT_EQ(c.m_DensityOutput, 0);
+  EXPECT_EQ(c.m_ElasticityBoundsOnInteg, 1);
+  EXPECT_DOUBLE_EQ(c.m_PoissonRatio, 0.25);
+  // The absent attribute is named in a warning.
+  EXPECT_TRUE(log.Contains("MaxElasticity"));
+
+  std::string v2 =
+    folder.File("v2.xml",
+                ConfigurationXML("2",
+                                 "<DENSITY_ELASTICITY_RELATIONSHIP IntervalsType=\"SINGLE\" "
+                                 "MinElasticity=\"1\" MaxElasticity=\"5\"><DENSITY_LIMITS "
+                                 "RhoAsh1=\"9\" Rho2=\"3\"/></DENSITY_ELASTICITY_RELATIONSHIP>"));
+  ASSERT_EQ(QuorvelReadConfigurationXML(v2.c_str(), c), 0);
+  EXPECT_EQ(c.rho1, 0); // absent Rho1
+  EXPECT_EQ(c.rho2, 3);
+  EXPECT_EQ(c.densityIntervalsNumber, 0);
+}
+
+TEST(QuorvelConfigurationTest, XMLFailuresNameTheFileAndKeepTheRecord)
+{
+  TempFolder folder;
+  struct Case
+  {
+    const char* name;
+    std::string content;
+    const char* problem;
+  };
+  const std::string wet = "<RO_WET_CONVERSION a=\"2\" ROWetConversionIsActive=\"true\"/>";
+  const std::vector<Case> cases = {
+    { "broken.xml", "<CONFIGURATION Version=\"2\"><YOUNGMODULE", "Errors while parsing" },
+    { "root.xml", "<OTHER Version=\"2\"/>", "Wrong check root node" },
+    { "version.xml", ConfigurationXML("2.0", wet), "version:2.0" },
+    { "number.xml",
+      ConfigurationXML("2",
+                       wet + "<ADVANCED RhoUsage=\"rhoAsh\" PoissonRatio=\"abc\" "
+                             "ElasticityBoundsOnIntegration=\"false\"/>"),
+      "PoissonRatio" },
+    { "steps.xml",
+      ConfigurationXML("2", "<YOUNGMODULE CalculationModality=\"E\" StepsNumber=\"0\"/>"),
+      "StepsNumber" },
+    { "wet.xml",
+      ConfigurationXML("2", "<RO_WET_CONVERSION a=\"0\" ROWetConversionIsActive=\"true\"/>"),
+      "wet" },
+    { "doctype.xml",
+      "<?xml version=\"1.0\"?><!DOCTYPE CONFIGURATION SYSTEM \"file:///etc/passwd\">"
+      "<CONFIGURATION Version=\"2\"/>",
+      "document type" },
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    std::string path = folder.File(test.name, test.content);
+    QuorvelConfiguration c;
+    c.rhoWetConversionIsActive = 1;
+    c.m_PoissonRatio = 0.4;
+    c.m_DensityOutput = 2;
+    ruvoTestLog log;
+    EXPECT_EQ(QuorvelReadConfigurationXML(path.c_str(), c), 1);
+    EXPECT_TRUE(log.Contains(path)) << log.Text();
+    EXPECT_TRUE(log.Contains(test.problem)) << log.Text();
+    EXPECT_EQ(c.rhoWetConversionIsActive, 0);
+    EXPECT_EQ(c.m_PoissonRatio, 0.4);
+    EXPECT_EQ(c.m_DensityOutput, 2);
+    EXPECT_EQ(c.m_IntegrationSteps, 4);
+  }
+  QuorvelConfiguration c;
+  ruvoTestLog log;
+  std::string missing = folder.Path("missing.xml");
+  EXPECT_EQ(QuorvelReadConfigurationXML(missing.c_str(), c), 1);
+  EXPECT_TRUE(log.Contains(missing));
+}
+
+TEST(QuorvelConfigurationTest, LegacyFileReadInMemoryInAnyLayout)
+{
+  TempFolder folder;
+  std::ostringstream one;
+  std::ostringstream many;
+  many << "# legacy configuration\n";
+  for (int i = 1; i <= 32; ++i) {
+    bool integer = i == 3 || i == 4 || i == 15 || i == 30 || i == 31;
+    std::string value =
+      integer ? (i == 31 ? "6" : (i == 30 ? "0" : "1")) : std::to_string(i) + ".5";
+    one << value << (i % 2 ? " " : "\t");
+    many << value << "\n#comment " << i << "\n";
+  }
+  std::string onePath = folder.File("one.conf", one.str() + "\n");
+  std::string manyPath = folder.File("many.conf", many.str());
+
+  QuorvelConfiguration a;
+  a.m_PoissonRatio = 0.2;
+  a.maxElasticity = 9;
+  a.rhoWetConversionIsActive = 1;
+  std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+  ASSERT_EQ(QuorvelReadLegacyConfiguration(onePath.c_str(), a, false), 0);
+  std::setlocale(LC_NUMERIC, "C");
+  QuorvelConfiguration b = a;
+  b.rhoIntercept = 0;
+  ASSERT_EQ(QuorvelReadLegacyConfiguration(manyPath.c_str(), b, false), 0);
+  EXPECT_TRUE(QuorvelConfigurationEqual(a, b));
+  EXPECT_EQ(a.rhoIntercept, 1.5);
+  EXPECT_EQ(a.c_RhoBiggerThanRho2, 29.5);
+  EXPECT_EQ(a.m_YoungModuleCalculationModality, 0);
+  EXPECT_EQ(a.m_IntegrationSteps, 6);
+  EXPECT_EQ(a.m_DensityOutput, 1);
+  EXPECT_EQ(a.m_PoissonRatio, 0.2);
+  EXPECT_EQ(a.maxElasticity, 9);
+  EXPECT_EQ(a.rhoWetConversionIsActive, 1);
+  // Nothing was written beside the files.
+  EXPECT_EQ(folder.Files().size(), 2u);
+
+  // Written as XML and read back, the record is the same.
+  std::string xml = folder.Path("converted.xml");
+  ASSERT_EQ(QuorvelWriteConfigurationXML(a, xml.c_str()), 0);
+  QuorvelConfiguration c;
+  ASSERT_EQ(QuorvelReadConfigurationXML(xml.c_str(), c), 0);
+  a.rhoWetConversionIsActive = 0; // the XML file carries it
+  c.rhoWetConversionIsActive = 0;
+  EXPECT_TRUE(QuorvelConfigurationEqual(a, c));
+}
+
+TEST(QuorvelConfigurationTest, LegacyBadValuesFailNamingFileAndLeaveRecord)
+{
+  TempFolder folder;
+  std::string values;
+  for (int i = 0; i < 29; ++i) {
+    values += (i == 2 || i == 3 || i == 14) ? "0 " : "1.5 ";
+  }
+  struct Case
+  {
+    const char* name;
+    std::string content;
+    const char* problem;
+  };
+  const std::vector<Case> cases = {
+    { "short.conf", values + "1 4", "values" },
+    { "text.conf", values + "1 x 0", "m_IntegrationSteps" },
+    { "comment.conf", " # not a comment\n" + values + "1 4 0", "not a number" },
+    { "steps.conf", values + "1 0 0", "integration steps" },
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    std::string path = folder.File(test.name, test.content);
+    QuorvelConfiguration c;
+    ruvoTestLog log;
+    EXPECT_EQ(QuorvelReadLegacyConfiguration(path.c_str(), c, false), 1);
+    EXPECT_TRUE(log.Contains(path)) << log.Text();
+    EXPECT_TRUE(log.Contains(test.problem)) << log.Text();
+    EXPECT_TRUE(QuorvelConfigurationEqual(c, QuorvelConfiguration()));
+  }
+  std::string good = folder.File("good.conf", values + "1 4 0");
+  QuorvelConfiguration c;
+  EXPECT_EQ(QuorvelReadLegacyConfiguration(good.c_str(), c, false), 0);
+  EXPECT_EQ(c.m_DensityOutput, 0); // modality E gives rhoQCT
+  QuorvelConfiguration d;
+  EXPECT_EQ(QuorvelReadLegacyConfiguration(folder.Path("none.conf").c_str(), d, false), 1);
+}
+
+TEST(QuorvelConfigurationTest, TagsStoredAndLoadedBack)
+{
+  ruvoVMEGeneric* node = ruvoVMEGeneric::New();
+  node->Register(nullptr);
+  QuorvelConfiguration untouched = Distinct();
+  // Without the flag tag nothing is loaded.
+  QuorvelSetConfigurationTag(node, "rhoSlope", 3);
+  EXPECT_FALSE(QuorvelLoadConfigurationTags(node, untouched));
+  EXPECT_TRUE(QuorvelConfigurationEqual(untouched, Distinct()));
+
+  node->GetTagArray()->SetTag("qvlConf_rhoSlope", "text", RUVO_STRING_TAG);
+  QuorvelStoreConfigurationTags(node, QuorvelConfiguration());
+  const QuorvelConfiguration stored = Distinct();
+  QuorvelStoreConfigurationTags(node, stored);
+  ruvoTagArray* tags = node->GetTagArray();
+  EXPECT_EQ(tags->GetNumberOfTags(), 39);
+  EXPECT_STREQ(tags->GetTag("QVL_CONFIG_TAG")->GetValue(), "true");
+  EXPECT_EQ(tags->GetTag("QVL_CONFIG_TAG")->GetType(), RUVO_MISSING_TAG);
+  EXPECT_EQ(tags->GetTag("qvlConf_rhoSlope")->GetType(), RUVO_NUMERIC_TAG);
+  EXPECT_EQ(tags->GetTag("qvlConf_rhoSlope")->GetNumberOfComponents(), 1);
+
+  QuorvelConfiguration loaded;
+  ASSERT_TRUE(QuorvelLoadConfigurationTags(node, loaded));
+  EXPECT_TRUE(QuorvelConfigurationEqual(loaded, stored));
+
+  QuorvelStoreConfigurationTags(node, QuorvelConfiguration());
+  EXPECT_STREQ(tags->GetTag("qvlConf_m_PoissonRatio")->GetValue(), "0.3");
+  EXPECT_STREQ(tags->GetTag("qvlConf_minElasticity")->GetValue(), "1e-06");
+  EXPECT_STREQ(tags->GetTag("qvlConf_maxElasticity")->GetValue(), "1000000");
+  EXPECT_STREQ(tags->GetTag("qvlConf_m_IntegrationSteps")->GetValue(), "4");
+
+  tags->DeleteTag("qvlConf_m_ElasticityBoundsOnInteg");
+  ASSERT_TRUE(QuorvelLoadConfigurationTags(node, loaded));
+  EXPECT_EQ(loaded.m_ElasticityBoundsOnInteg, -1);
+  EXPECT_EQ(loaded.m_IntegrationSteps, 4);
+  EXPECT_EQ(QuorvelGetConfigurationTag(node, "missing"), -1);
+  node->UnRegister(nullptr);
+}

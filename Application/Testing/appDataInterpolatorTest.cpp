@@ -1,0 +1,215 @@
+#include "appDataInterpolator.h"
+
+#include "ruvoTestLog.h"
+
+#include <gtest/gtest.h>
+
+#include <vtkCellArray.h>
+#include <vtkDoubleArray.h>
+#include <vtkImageData.h>
+#include <vtkNew.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkRectilinearGrid.h>
+#include <vtkUnsignedShortArray.h>
+
+#include <cmath>
+
+namespace {
+struct SamplerDeleter
+{
+  void operator()(appDataInterpolator* s) const { s->Delete(); }
+};
+using SamplerPtr = std::unique_ptr<appDataInterpolator, SamplerDeleter>;
+
+SamplerPtr NewSampler()
+{
+  return SamplerPtr(appDataInterpolator::New());
+}
+
+// Index-space linear field stored at the samples: 100 + 2i + 3j + 5k.
+double Field(double i, double j, double k)
+{
+  return 100 + 2 * i + 3 * j + 5 * k;
+}
+
+// 16-bit image 5 x 4 x 3 with origin (10, 0, 0) and spacing 2.
+vtkSmartPointer<vtkImageData> MakeImage()
+{
+  auto image = vtkSmartPointer<vtkImageData>::New();
+  image->SetDimensions(5, 4, 3);
+  image->SetOrigin(10, 0, 0);
+  image->SetSpacing(2, 2, 2);
+  vtkNew<vtkUnsignedShortArray> values;
+  values->SetNumberOfTuples(5 * 4 * 3);
+  for (int k = 0; k < 3; ++k)
+    for (int j = 0; j < 4; ++j)
+      for (int i = 0; i < 5; ++i)
+        values->SetValue((k * 4 + j) * 5 + i, static_cast<unsigned short>(Field(i, j, k)));
+  image->GetPointData()->SetScalars(values);
+  return image;
+}
+
+double Square(double v)
+{
+  return v * v;
+}
+
+double Seven(double)
+{
+  return 7.0;
+}
+} // namespace
+
+TEST(appDataInterpolator, TrilinearIsExactOnALinearImageField)
+{
+  auto image = MakeImage();
+  auto s = NewSampler();
+  ASSERT_EQ(s->SetSource(image), 0);
+  EXPECT_EQ(s->GetMode(), 1);
+  const double points[][3] = { { 10, 0, 0 },       { 11, 0, 0 }, { 13.3, 2.7, 1.1 },
+                               { 17.9, 5.2, 3.9 }, { 18, 6, 4 }, { 12, 6, 0.5 } };
+  for (const auto& p : points) {
+    const double i = (p[0] - 10) / 2, j = p[1] / 2, k = p[2] / 2;
+    EXPECT_NEAR(s->Evaluate(p), Field(i, j, k), 1e-9) << p[0] << " " << p[1] << " " << p[2];
+  }
+  EXPECT_EQ(s->GetNumberOfOutsideSamples(), 0u);
+
+  // (11, 0, 0) is halfway between the first two samples in x.
+  const double half[3] = { 11, 0, 0 };
+  s->Evaluate(half);
+  EXPECT_DOUBLE_EQ(s->GetFractions()[0], 0.5);
+  EXPECT_EQ(s->GetLowerIndices()[0], 0);
+  EXPECT_EQ(s->GetUpperIndices()[0], 1);
+  EXPECT_EQ(s->GetTypeName(), std::string("appDataInterpolator"));
+}
+
+TEST(appDataInterpolator, LastPlaneIsInsideAndBeyondIsZeroEvenWithATransform)
+{
+  auto image = MakeImage();
+  auto s = NewSampler();
+  ASSERT_EQ(s->SetSource(image), 0);
+  const double last[3] = { 18, 6, 4 };
+  EXPECT_DOUBLE_EQ(s->Evaluate(last), Field(4, 3, 2));
+  for (int a = 0; a < 3; ++a) {
+    EXPECT_EQ(s->GetLowerIndices()[a], s->GetUpperIndices()[a]);
+  }
+  const double outside[][3] = { { 18.0001, 6, 4 }, { 18, 6.0001, 4 }, { 18, 6, 4.0001 },
+                                { 9.9999, 1, 1 },  { 12, -0.001, 1 }, { NAN, 1, 1 } };
+  for (const auto& p : outside) {
+    EXPECT_EQ(s->Evaluate(p, Seven), 0.0);
+  }
+  EXPECT_EQ(s->GetNumberOfOutsideSamples(), 6u);
+  s->ResetNumberOfOutsideSamples();
+  EXPECT_EQ(s->GetNumberOfOutsideSamples(), 0u);
+}
+
+TEST(appDataInterpolator, TransformIsAppliedToEachCornerBeforeCombining)
+{
+  auto image = MakeImage();
+  auto s = NewSampler();
+  ASSERT_EQ(s->SetSource(image), 0);
+  const double half[3] = { 11, 0, 0 }; // between 100 and 102
+  EXPECT_NEAR(s->Evaluate(half, Square), (100.0 * 100 + 102.0 * 102) / 2, 1e-9);
+  EXPECT_NEAR(s->Evaluate(half, Seven), 7.0, 1e-12);
+}
+
+TEST(appDataInterpolator, RectilinearGridBracketsByBisection)
+{
+  vtkNew<vtkRectilinearGrid> grid;
+  grid->SetDimensions(3, 2, 2);
+  vtkNew<vtkDoubleArray> x, y, z;
+  for (double v : { 0.0, 1.0, 4.0 })
+    x->InsertNextValue(v);
+  for (double v : { 0.0, 2.0 }) {
+    y->InsertNextValue(v);
+    z->InsertNextValue(v);
+  }
+  grid->SetXCoordinates(x);
+  grid->SetYCoordinates(y);
+  grid->SetZCoordinates(z);
+  vtkNew<vtkDoubleArray> values;
+  values->SetNumberOfTuples(12);
+  const double xs[3] = { 0, 1, 4 };
+  for (int k = 0; k < 2; ++k)
+    for (int j = 0; j < 2; ++j)
+      for (int i = 0; i < 3; ++i)
+        values->SetValue((k * 2 + j) * 3 + i, 3 * xs[i] + 2 * (2.0 * j) - (2.0 * k));
+  grid->GetPointData()->SetScalars(values);
+
+  auto s = NewSampler();
+  ASSERT_EQ(s->SetSource(grid), 0);
+  EXPECT_EQ(s->GetMode(), 0);
+  const double p[3] = { 2, 0.5, 1.5 };
+  EXPECT_NEAR(s->Evaluate(p), 3 * 2 + 2 * 0.5 - 1.5, 1e-12);
+  EXPECT_NEAR(s->GetFractions()[0], 1.0 / 3, 1e-12);
+  EXPECT_EQ(s->GetLowerIndices()[0], 1);
+  EXPECT_EQ(s->GetUpperIndices()[0], 2);
+
+  const double onSample[3] = { 1, 0, 0 };
+  EXPECT_NEAR(s->Evaluate(onSample), 3.0, 1e-12);
+  EXPECT_EQ(s->GetLowerIndices()[0], 1);
+  EXPECT_EQ(s->GetUpperIndices()[0], 1);
+
+  const double lastPlane[3] = { 4, 2, 2 };
+  EXPECT_NEAR(s->Evaluate(lastPlane), 12 + 4 - 2, 1e-12);
+  const double beyond[3] = { 4.0001, 1, 1 };
+  EXPECT_EQ(s->Evaluate(beyond, Seven), 0.0);
+  EXPECT_EQ(s->GetNumberOfOutsideSamples(), 1u);
+}
+
+TEST(appDataInterpolator, SurfaceSamplesNearestVertexOrCellWeights)
+{
+  vtkNew<vtkPolyData> surface;
+  vtkNew<vtkPoints> points;
+  points->InsertNextPoint(0, 0, 0);
+  points->InsertNextPoint(2, 0, 0);
+  points->InsertNextPoint(1, std::sqrt(3.0), 0); // equilateral
+  surface->SetPoints(points);
+  vtkNew<vtkCellArray> polys;
+  const vtkIdType tri[3] = { 0, 1, 2 };
+  polys->InsertNextCell(3, tri);
+  surface->SetPolys(polys);
+  vtkNew<vtkDoubleArray> hu;
+  hu->SetName("HU");
+  for (double v : { 0.0, 0.0, 3.0 })
+    hu->InsertNextValue(v);
+  surface->GetPointData()->AddArray(hu);
+
+  auto s = NewSampler();
+  ASSERT_EQ(s->SetSource(surface), 0);
+  EXPECT_EQ(s->GetMode(), 2);
+  const double nearTop[3] = { 1.1, 1.5, 1 };
+  EXPECT_EQ(s->Evaluate(nearTop), 3.0);
+  EXPECT_EQ(s->Evaluate(nearTop, Square), 9.0);
+
+  s->m_PolyDataSwitch = 1;
+  const double overCentre[3] = { 1, std::sqrt(3.0) / 3, 5 }; // closest point: the centroid
+  EXPECT_NEAR(s->Evaluate(overCentre), 1.0, 1e-6);
+  const double overVertex[3] = { 1, std::sqrt(3.0), 2 };
+  EXPECT_NEAR(s->Evaluate(overVertex), 3.0, 1e-6);
+}
+
+TEST(appDataInterpolator, UnusableSourcesAreRefusedAndAnswerZero)
+{
+  ruvoTestLog log;
+  auto s = NewSampler();
+  const double p[3] = { 0, 0, 0 };
+  EXPECT_EQ(s->SetSource(nullptr), 1);
+  EXPECT_EQ(s->Evaluate(p), 0.0);
+
+  vtkNew<vtkPolyData> bare;
+  vtkNew<vtkPoints> points;
+  points->InsertNextPoint(0, 0, 0);
+  bare->SetPoints(points);
+  EXPECT_EQ(s->SetSource(bare), 1); // no "HU" array
+  EXPECT_TRUE(log.Contains("HU"));
+
+  vtkNew<vtkImageData> image;
+  image->SetDimensions(2, 2, 2);
+  image->AllocateScalars(VTK_SHORT, 3);
+  EXPECT_EQ(s->SetSource(image), 1); // three components
+  EXPECT_EQ(s->GetMode(), -1);
+  EXPECT_EQ(s->Evaluate(p), 0.0);
+}

@@ -1,0 +1,628 @@
+#include "appOpQuorvel.h"
+
+#include "Element.h"
+
+#include "QuorvelConfigurationTags.h"
+#include "ruvoMatrix.h"
+#include "ruvoTagArray.h"
+#include "ruvoTestLog.h"
+#include "ruvoVMEMesh.h"
+#include "ruvoVMEOutputMesh.h"
+#include "ruvoVMERoot.h"
+#include "ruvoVMEVolumeGray.h"
+
+#include <gtest/gtest.h>
+
+#include <vtkCellData.h>
+#include <vtkCellType.h>
+#include <vtkDataArray.h>
+#include <vtkDoubleArray.h>
+#include <vtkImageData.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
+#include <vtkSmartPointer.h>
+#include <vtkUnstructuredGrid.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+struct ChainCase
+{
+  const char* name;
+  std::function<void(QuorvelConfiguration&)> setup;
+  double hu;
+  double rhoQCT;
+  double rhoAsh;
+  double rhoWet;
+  double E;
+};
+
+QuorvelConfiguration ThreeIntervalCorrection()
+{
+  QuorvelConfiguration c;
+  c.rhoCalibrationCorrectionIsActive = 1;
+  c.rhoCalibrationCorrectionType = 1;
+  c.rhoQCT1 = 1;
+  c.rhoQCT2 = 2;
+  c.a_RhoQCTLessThanRhoQCT1 = 0.1;
+  c.b_RhoQCTLessThanRhoQCT1 = 1;
+  c.a_RhoQCTBetweenRhoQCT1AndRhoQCT2 = 0.2;
+  c.b_RhoQCTBetweenRhoQCT1AndRhoQCT2 = 1;
+  c.a_RhoQCTBiggerThanRhoQCT2 = 0.3;
+  c.b_RhoQCTBiggerThanRhoQCT2 = 1;
+  return c;
+}
+
+QuorvelConfiguration ThreeIntervalLaw()
+{
+  QuorvelConfiguration c;
+  c.densityIntervalsNumber = 1;
+  c.rho1 = 1;
+  c.rho2 = 2;
+  c.a_RhoLessThanRho1 = 100;
+  c.b_RhoLessThanRho1 = 0;
+  c.a_RhoBetweenRho1andRho2 = 200;
+  c.b_RhoBetweenRho1andRho2 = 0;
+  c.a_RhoBiggerThanRho2 = 300;
+  c.b_RhoBiggerThanRho2 = 0;
+  return c;
+}
+} // namespace
+
+TEST(appOpQuorvel, DensityChainAndLawFollowTheConfiguration)
+{
+  const ChainCase cases[] = {
+    { "defaults pass HU through", [](QuorvelConfiguration&) {}, 5, 5, 5, 5, 5 },
+    { "calibration a + b * HU",
+      [](QuorvelConfiguration& c) {
+        c.rhoIntercept = 0.5;
+        c.rhoSlope = 0.001;
+      },
+      1000,
+      1.5,
+      1.5,
+      1.5,
+      1.5 },
+    { "zero calibration floors every density",
+      [](QuorvelConfiguration& c) {
+        c.rhoSlope = 0;
+        c.rhoIntercept = 0;
+      },
+      1234,
+      0.000001,
+      0.000001,
+      0.000001,
+      0.000001 },
+    { "negative density floored",
+      [](QuorvelConfiguration&) {},
+      -50,
+      0.000001,
+      0.000001,
+      0.000001,
+      0.000001 },
+    { "single-interval correction",
+      [](QuorvelConfiguration& c) {
+        c.rhoCalibrationCorrectionIsActive = 1;
+        c.a_CalibrationCorrection = 0.5;
+        c.b_CalibrationCorrection = 2;
+      },
+      3,
+      3,
+      6.5,
+      6.5,
+      6.5 },
+    { "correction inactive ignores its coefficients",
+      [](QuorvelConfiguration& c) { c.b_CalibrationCorrection = 2; },
+      3,
+      3,
+      3,
+      3,
+      3 },
+    { "correction to a negative value is floored",
+      [](QuorvelConfiguration& c) {
+        c.rhoCalibrationCorrectionIsActive = 1;
+        c.a_CalibrationCorrection = -10;
+      },
+      3,
+      3,
+      0.000001,
+      0.000001,
+      0.000001 },
+    { "unknown correction type leaves rho",
+      [](QuorvelConfiguration& c) {
+        c.rhoCalibrationCorrectionIsActive = 1;
+        c.rhoCalibrationCorrectionType = 7;
+        c.b_CalibrationCorrection = 2;
+      },
+      3,
+      3,
+      3,
+      3,
+      3 },
+    { "three intervals below rhoQCT1",
+      [](QuorvelConfiguration& c) { c = ThreeIntervalCorrection(); },
+      0.5,
+      0.5,
+      0.6,
+      0.6,
+      0.6 },
+    { "three intervals exactly rhoQCT1 is the middle",
+      [](QuorvelConfiguration& c) { c = ThreeIntervalCorrection(); },
+      1,
+      1,
+      1.2,
+      1.2,
+      1.2 },
+    { "three intervals exactly rhoQCT2 is the middle",
+      [](QuorvelConfiguration& c) { c = ThreeIntervalCorrection(); },
+      2,
+      2,
+      2.2,
+      2.2,
+      2.2 },
+    { "three intervals above rhoQCT2",
+      [](QuorvelConfiguration& c) { c = ThreeIntervalCorrection(); },
+      2.5,
+      2.5,
+      2.8,
+      2.8,
+      2.8 },
+    { "wet conversion halves by a_rhoWet 2",
+      [](QuorvelConfiguration& c) {
+        c.rhoWetConversionIsActive = 1;
+        c.a_rhoWet = 2;
+      },
+      3,
+      3,
+      3,
+      1.5,
+      1.5 },
+    { "wet conversion with a_rhoWet 0.5 doubles",
+      [](QuorvelConfiguration& c) {
+        c.rhoWetConversionIsActive = 1;
+        c.a_rhoWet = 0.5;
+      },
+      3,
+      3,
+      3,
+      6,
+      6 },
+    { "power law a + b rho^c",
+      [](QuorvelConfiguration& c) {
+        c.a_OneInterval = 1;
+        c.b_OneInterval = 2;
+        c.c_OneInterval = 1.5;
+      },
+      4,
+      4,
+      4,
+      4,
+      17 },
+    { "law below rho1",
+      [](QuorvelConfiguration& c) { c = ThreeIntervalLaw(); },
+      0.5,
+      0.5,
+      0.5,
+      0.5,
+      100 },
+    { "law exactly rho1 is the middle",
+      [](QuorvelConfiguration& c) { c = ThreeIntervalLaw(); },
+      1,
+      1,
+      1,
+      1,
+      200 },
+    { "law exactly rho2 is the middle",
+      [](QuorvelConfiguration& c) { c = ThreeIntervalLaw(); },
+      2,
+      2,
+      2,
+      2,
+      200 },
+    { "law above rho2",
+      [](QuorvelConfiguration& c) { c = ThreeIntervalLaw(); },
+      2.0001,
+      2.0001,
+      2.0001,
+      2.0001,
+      300 },
+    { "law uses the wet density",
+      [](QuorvelConfiguration& c) {
+        c = ThreeIntervalLaw();
+        c.rhoWetConversionIsActive = 1;
+        c.a_rhoWet = 2;
+      },
+      3,
+      3,
+      3,
+      1.5,
+      200 },
+    { "bounds raise to min",
+      [](QuorvelConfiguration& c) {
+        c.minElasticity = 1;
+        c.maxElasticity = 100;
+      },
+      0,
+      0.000001,
+      0.000001,
+      0.000001,
+      1 },
+    { "bounds raise to min inside the law",
+      [](QuorvelConfiguration& c) {
+        c.minElasticity = 1;
+        c.maxElasticity = 100;
+        c.m_ElasticityBoundsOnInteg = 1;
+      },
+      0,
+      0.000001,
+      0.000001,
+      0.000001,
+      1 },
+    { "bounds lower to max",
+      [](QuorvelConfiguration& c) {
+        c.minElasticity = 1;
+        c.maxElasticity = 100;
+      },
+      500,
+      500,
+      500,
+      500,
+      100 },
+    { "crossed bounds give max",
+      [](QuorvelConfiguration& c) {
+        c.minElasticity = 50;
+        c.maxElasticity = 10;
+      },
+      20,
+      20,
+      20,
+      20,
+      10 },
+  };
+  for (const ChainCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    QuorvelConfiguration conf;
+    k.setup(conf);
+    ElementMaterialRecord r;
+    appOpQuorvel::ComputeMaterial(k.hu, nullptr, conf, r);
+    EXPECT_DOUBLE_EQ(k.rhoQCT, r.rhoQCT);
+    EXPECT_DOUBLE_EQ(k.rhoAsh, r.rhoAsh);
+    EXPECT_DOUBLE_EQ(k.rhoWet, r.rhoWet);
+    EXPECT_DOUBLE_EQ(k.E, r.E);
+    EXPECT_DOUBLE_EQ(
+      k.E, appOpQuorvel::BoundElasticity(appOpQuorvel::ElasticityFromHU(k.hu, conf), conf));
+  }
+}
+
+TEST(appOpQuorvel, BoundsInsideTheLawApplyToEverySampleButNotToTheMeanModulus)
+{
+  QuorvelConfiguration conf;
+  conf.minElasticity = 1;
+  conf.maxElasticity = 100;
+  // Flag off: the law itself is unbounded, the element's mean is bounded.
+  EXPECT_DOUBLE_EQ(500, appOpQuorvel::ComputeElasticity(500, conf));
+  EXPECT_DOUBLE_EQ(0.5, appOpQuorvel::ComputeElasticity(0.5, conf));
+  double meanE = 150;
+  ElementMaterialRecord r;
+  appOpQuorvel::ComputeMaterial(5, &meanE, conf, r);
+  EXPECT_DOUBLE_EQ(100, r.E);
+  // Flag on: every value of the law is bounded, the mean is taken as it is.
+  conf.m_ElasticityBoundsOnInteg = 1;
+  EXPECT_DOUBLE_EQ(100, appOpQuorvel::ComputeElasticity(500, conf));
+  EXPECT_DOUBLE_EQ(1, appOpQuorvel::ComputeElasticity(0.5, conf));
+  meanE = 0.5;
+  appOpQuorvel::ComputeMaterial(5, &meanE, conf, r);
+  EXPECT_DOUBLE_EQ(0.5, r.E);
+}
+
+TEST(appOpQuorvel, ConfigurationThatCannotMapIsRejectedWithItsReason)
+{
+  auto grid = vtkSmartPointer<vtkUnstructuredGrid>::New();
+  auto points = vtkSmartPointer<vtkPoints>::New();
+  points->InsertNextPoint(0, 0, 0);
+  points->InsertNextPoint(1, 0, 0);
+  points->InsertNextPoint(0, 1, 0);
+  points->InsertNextPoint(0, 0, 1);
+  grid->SetPoints(points);
+  vtkIdType ids[4] = { 0, 1, 2, 3 };
+  grid->InsertNextCell(VTK_TETRA, 4, ids);
+
+  struct Case
+  {
+    const char* name;
+    std::function<void(QuorvelConfiguration&)> setup;
+    const char* message;
+  };
+  const Case cases[] = {
+    { "steps 0", [](QuorvelConfiguration& c) { c.m_IntegrationSteps = 0; }, "StepsNumber" },
+    { "steps 1 leave a tetrahedron without samples",
+      [](QuorvelConfiguration& c) { c.m_IntegrationSteps = 1; },
+      "no sample point" },
+    { "interval selector 2",
+      [](QuorvelConfiguration& c) { c.densityIntervalsNumber = 2; },
+      "densityIntervalsNumber" },
+    { "a_rhoWet 0",
+      [](QuorvelConfiguration& c) {
+        c.rhoWetConversionIsActive = 1;
+        c.a_rhoWet = 0;
+      },
+      "a_rhoWet" },
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    QuorvelConfiguration conf;
+    k.setup(conf);
+    ruvoTestLog log;
+    EXPECT_EQ(1, appOpQuorvel::ValidateConfiguration(conf, grid));
+    EXPECT_TRUE(log.Contains(k.message)) << log.Text();
+  }
+  QuorvelConfiguration defaults;
+  EXPECT_EQ(0, appOpQuorvel::ValidateConfiguration(defaults, grid));
+}
+
+namespace {
+// A tree with a gray volume (HU = 10 x on a 4 x 4 x 4 grid of spacing 1) and a
+// mesh, both under one root.
+class QuorvelMapping : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    m_Root = ruvoVMERoot::New();
+    m_Root->Register(nullptr);
+
+    auto image = vtkSmartPointer<vtkImageData>::New();
+    image->SetDimensions(4, 4, 4);
+    image->SetOrigin(0, 0, 0);
+    image->SetSpacing(1, 1, 1);
+    auto values = vtkSmartPointer<vtkDoubleArray>::New();
+    values->SetName("HU");
+    values->SetNumberOfTuples(64);
+    for (int k = 0; k < 4; ++k)
+      for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+          values->SetValue((k * 4 + j) * 4 + i, 10.0 * i);
+    image->GetPointData()->SetScalars(values);
+    m_Volume = ruvoVMEVolumeGray::New();
+    ASSERT_EQ(0, m_Volume->SetData(image, 0));
+    ASSERT_EQ(0, m_Root->AddChild(m_Volume));
+
+    m_Mesh = ruvoVMEMesh::New();
+    m_Mesh->SetName("Femur");
+    ASSERT_EQ(0, m_Root->AddChild(m_Mesh));
+
+    m_Op = appOpQuorvel::New();
+    m_Op->SetTestMode(true);
+  }
+  void TearDown() override
+  {
+    m_Op->OpStop(OP_RUN_CANCEL);
+    m_Op->Delete();
+    m_Root->UnRegister(nullptr);
+  }
+
+  // A hexahedron [x0, x0+1] x [0,1] x [0,1], plus optionally another cell.
+  void SetMesh(double x0, int extraType = -1, bool withEX = false)
+  {
+    auto grid = vtkSmartPointer<vtkUnstructuredGrid>::New();
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    const double corners[8][3] = { { 0, 0, 0 }, { 1, 0, 0 }, { 1, 1, 0 }, { 0, 1, 0 },
+                                   { 0, 0, 1 }, { 1, 0, 1 }, { 1, 1, 1 }, { 0, 1, 1 } };
+    for (const auto& c : corners)
+      points->InsertNextPoint(c[0] + x0, c[1], c[2]);
+    grid->SetPoints(points);
+    vtkIdType hexa[8] = { 0, 1, 2, 3, 4, 5, 6, 7 };
+    grid->InsertNextCell(VTK_HEXAHEDRON, 8, hexa);
+    if (extraType == VTK_PYRAMID) {
+      vtkIdType pyramid[5] = { 0, 1, 2, 3, 4 };
+      grid->InsertNextCell(VTK_PYRAMID, 5, pyramid);
+    }
+    if (withEX) {
+      auto ex = vtkSmartPointer<vtkDoubleArray>::New();
+      ex->SetName("EX");
+      ex->SetNumberOfTuples(grid->GetNumberOfCells());
+      ex->Fill(-7);
+      grid->GetCellData()->AddArray(ex);
+    }
+    ASSERT_EQ(0, m_Mesh->SetData(grid, 0));
+    m_Op->SetInput(m_Mesh);
+    m_Op->m_HUSource = m_Volume;
+  }
+
+  vtkUnstructuredGrid* Result()
+  {
+    auto* mesh = ruvoVMEMesh::SafeDownCast(m_Op->GetOutput());
+    if (mesh == nullptr)
+      return nullptr;
+    auto* out = ruvoVMEOutputMesh::SafeDownCast(mesh->GetOutput());
+    out->Update();
+    return out->GetUnstructuredGridData();
+  }
+
+  double CellValue(const char* name, vtkIdType cell = 0)
+  {
+    vtkDataArray* a = Result()->GetCellData()->GetArray(name);
+    return a != nullptr ? a->GetTuple1(cell) : -12345;
+  }
+
+  ruvoVMERoot* m_Root = nullptr;
+  ruvoVMEVolumeGray* m_Volume = nullptr;
+  ruvoVMEMesh* m_Mesh = nullptr;
+  appOpQuorvel* m_Op = nullptr;
+};
+} // namespace
+
+TEST_F(QuorvelMapping, HUModalityMapsTheMeanCTValueAndStoresArraysAndTags)
+{
+  SetMesh(0.5, -1, true);
+  QuorvelConfiguration& conf = m_Op->m_Configuration;
+  conf.m_IntegrationSteps = 2;
+  conf.rhoSlope = 0.1;
+  conf.c_OneInterval = 2;
+  conf.m_PoissonRatio = 0.25;
+  ASSERT_EQ(0, m_Op->Execute());
+  ASSERT_NE(nullptr, Result());
+  // Mean x over [0.5, 1.5] is 1: HU 10, rho 1, E = 1^2.
+  EXPECT_DOUBLE_EQ(1.0, CellValue("DENS"));
+  EXPECT_DOUBLE_EQ(1.0, CellValue("EX"));
+  EXPECT_DOUBLE_EQ(0.25, CellValue("NUXY"));
+  EXPECT_STREQ("Femur Quorvel", m_Op->GetOutput()->GetName());
+  // The input keeps its own "EX".
+  auto* in = ruvoVMEOutputMesh::SafeDownCast(m_Mesh->GetOutput());
+  EXPECT_DOUBLE_EQ(-7, in->GetUnstructuredGridData()->GetCellData()->GetArray("EX")->GetTuple1(0));
+  // The configuration travels as tags.
+  ruvoTagArray* tags = m_Op->GetOutput()->GetTagArray();
+  EXPECT_TRUE(tags->IsTagPresent("QVL_CONFIG_TAG"));
+  EXPECT_DOUBLE_EQ(0.25, QuorvelGetConfigurationTag(m_Op->GetOutput(), "m_PoissonRatio"));
+  EXPECT_DOUBLE_EQ(2, QuorvelGetConfigurationTag(m_Op->GetOutput(), "m_IntegrationSteps"));
+  EXPECT_EQ(0, m_Op->GetNumberOfElementsOutsideVolume());
+}
+
+TEST_F(QuorvelMapping, EModalityAveragesTheModulusOfEverySample)
+{
+  SetMesh(0.0);
+  QuorvelConfiguration& conf = m_Op->m_Configuration;
+  conf.m_IntegrationSteps = 4;
+  conf.rhoSlope = 0.1;
+  conf.c_OneInterval = 2;
+  // The law applies to each voxel value before interpolation: E is 0 at
+  // x = 0 and 1 at x = 1, linear in between, so the mean is 0.5; the modulus
+  // of the mean density (0.5) is 0.25.
+  conf.m_YoungModuleCalculationModality = 1;
+  ASSERT_EQ(0, m_Op->Execute());
+  EXPECT_NEAR(0.5, CellValue("EX"), 1e-9);
+  EXPECT_NEAR(0.5, CellValue("DENS"), 1e-9);
+  m_Op->OpStop(OP_RUN_CANCEL);
+
+  // Bounds inside the law raise the voxel at x = 0 to 0.3: mean 0.65.
+  conf.minElasticity = 0.3;
+  conf.m_ElasticityBoundsOnInteg = 1;
+  ASSERT_EQ(0, m_Op->Execute());
+  EXPECT_NEAR(0.65, CellValue("EX"), 1e-9);
+  m_Op->OpStop(OP_RUN_CANCEL);
+  // On the element's mean they leave 0.5 as it is.
+  conf.m_ElasticityBoundsOnInteg = 0;
+  ASSERT_EQ(0, m_Op->Execute());
+  EXPECT_NEAR(0.5, CellValue("EX"), 1e-9);
+  conf.minElasticity = 0.000001;
+  m_Op->OpStop(OP_RUN_CANCEL);
+
+  conf.m_YoungModuleCalculationModality = 0;
+  ASSERT_EQ(0, m_Op->Execute());
+  EXPECT_NEAR(0.25, CellValue("EX"), 1e-9);
+}
+
+TEST_F(QuorvelMapping, DensityOutputPicksTheWrittenDensity)
+{
+  SetMesh(0.0);
+  QuorvelConfiguration& conf = m_Op->m_Configuration;
+  conf.rhoCalibrationCorrectionIsActive = 1;
+  conf.a_CalibrationCorrection = 1; // rhoAsh = 5 + 1
+  conf.rhoWetConversionIsActive = 1;
+  conf.a_rhoWet = 0.5; // rhoWet = 12
+  const double expected[3] = { 5, 6, 12 };
+  for (int output = 0; output < 3; ++output) {
+    conf.m_DensityOutput = output;
+    ASSERT_EQ(0, m_Op->Execute());
+    EXPECT_DOUBLE_EQ(expected[output], CellValue("DENS")) << output;
+    m_Op->OpStop(OP_RUN_CANCEL);
+  }
+}
+
+TEST_F(QuorvelMapping, SamplesOutsideTheVolumeCountAsZeroAndAreLogged)
+{
+  // x in [2.5, 3.5] with the volume ending at 3: half the samples are outside.
+  SetMesh(2.5);
+  m_Op->m_Configuration.m_IntegrationSteps = 2;
+  ruvoTestLog log;
+  ASSERT_EQ(0, m_Op->Execute());
+  // Inside samples at x = 2.75 (HU 27.5), outside ones count 0.
+  EXPECT_DOUBLE_EQ(13.75, CellValue("DENS"));
+  EXPECT_EQ(1, m_Op->GetNumberOfElementsOutsideVolume());
+  EXPECT_TRUE(log.Contains("1 of 1 elements had samples outside the volume")) << log.Text();
+}
+
+TEST_F(QuorvelMapping, MeshPoseMovesTheSamplingButNotTheStoredCoordinates)
+{
+  SetMesh(0.0);
+  m_Mesh->SetPose(1, 0, 0, 0, 0, 0, 0);
+  m_Op->m_Configuration.m_IntegrationSteps = 2;
+  ASSERT_EQ(0, m_Op->Execute());
+  EXPECT_DOUBLE_EQ(15, CellValue("DENS"));
+  double p[3];
+  Result()->GetPoint(1, p);
+  EXPECT_DOUBLE_EQ(1, p[0]);
+}
+
+TEST_F(QuorvelMapping, UnsupportedCellIsAnErrorNamingItAndLeavesNoResult)
+{
+  SetMesh(0.0, VTK_PYRAMID);
+  const int children = m_Root->GetNumberOfChildren();
+  ruvoTestLog log;
+  EXPECT_EQ(1, m_Op->Execute());
+  EXPECT_TRUE(log.Contains("cell 1 (VTK cell type 14)")) << log.Text();
+  EXPECT_EQ(nullptr, m_Op->GetOutput());
+  EXPECT_EQ(children, m_Root->GetNumberOfChildren());
+}
+
+TEST_F(QuorvelMapping, MissingHUSourceIsAnError)
+{
+  SetMesh(0.0);
+  m_Op->m_HUSource = nullptr;
+  ruvoTestLog log;
+  EXPECT_EQ(1, m_Op->Execute());
+  EXPECT_TRUE(log.Contains("HU source")) << log.Text();
+  EXPECT_EQ(nullptr, m_Op->GetOutput());
+}
+
+TEST(appOpQuorvel, ElementsAreBuiltByCellTypeFromTheirLeadingPoints)
+{
+  struct Case
+  {
+    int type;
+    int points;
+    int nodes;
+  };
+  const Case cases[] = {
+    { VTK_TETRA, 4, 4 },      { VTK_QUADRATIC_TETRA, 10, 10 },
+    { VTK_HEXAHEDRON, 8, 8 }, { VTK_QUADRATIC_HEXAHEDRON, 20, 8 },
+    { VTK_WEDGE, 6, 6 },      { VTK_QUADRATIC_WEDGE, 15, 6 },
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.type);
+    auto grid = vtkSmartPointer<vtkUnstructuredGrid>::New();
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    std::vector<vtkIdType> ids;
+    // Point ids run backwards so that a node taking the wrong point shows.
+    for (int i = 0; i < k.points; ++i) {
+      points->InsertNextPoint(i, 2.0 * i, 3.0 * i);
+      ids.push_back(k.points - 1 - i);
+    }
+    grid->SetPoints(points);
+    grid->InsertNextCell(k.type, k.points, ids.data());
+    std::unique_ptr<Element> element(appOpQuorvel::CreateElement(grid, 0));
+    ASSERT_NE(nullptr, element);
+    ASSERT_EQ(k.nodes, element->GetNumberOfNodes());
+    for (int n = 0; n < k.nodes; ++n) {
+      ElementNode* node = element->GetNode(n);
+      EXPECT_EQ(ids[n], node->id);
+      EXPECT_DOUBLE_EQ(static_cast<double>(ids[n]), node->x);
+      EXPECT_DOUBLE_EQ(3.0 * ids[n], node->z);
+    }
+  }
+}
+
+TEST(appOpQuorvel, NewAndCopyMakeOperationsLabelledQuorvel)
+{
+  appOpQuorvel* op = appOpQuorvel::New();
+  EXPECT_STREQ("Quorvel", op->GetLabel());
+  EXPECT_STREQ("appOpQuorvel", op->GetTypeName());
+  ruvoOp* copy = op->Copy();
+  ASSERT_NE(nullptr, appOpQuorvel::SafeDownCast(copy));
+  EXPECT_STREQ("Quorvel", copy->GetLabel());
+  copy->Delete();
+  op->Delete();
+}

@@ -1,0 +1,272 @@
+// The Stradview value loader: the three file forms told by size, the
+// refused sizes and files, and the cancelled interactive run.
+
+#include "appOpSurfaceDensityFromStradwin.h"
+
+#include "ruvoAutoPointer.h"
+#include "ruvoEventBase.h"
+#include "ruvoIds.h"
+#include "ruvoObserver.h"
+#include "ruvoTestLog.h"
+#include "ruvoTextMode.h"
+#include "ruvoVMEGeneric.h"
+#include "ruvoVMEOutput.h"
+#include "ruvoVMESurface.h"
+
+#include <gtest/gtest.h>
+
+#include <vtkCellArray.h>
+#include <vtkDataArray.h>
+#include <vtkDoubleArray.h>
+#include <vtkNew.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A surface of `points` points joined by one polygon.
+ruvoVMESurface* MakeSurface(int points)
+{
+  vtkNew<vtkPolyData> poly;
+  vtkNew<vtkPoints> pts;
+  vtkNew<vtkCellArray> polys;
+  std::vector<vtkIdType> ids;
+  for (int i = 0; i < points; ++i) {
+    pts->InsertNextPoint(i, i % 3, 0.5 * i);
+    ids.push_back(i);
+  }
+  poly->SetPoints(pts);
+  polys->InsertNextCell(static_cast<vtkIdType>(ids.size()), ids.data());
+  poly->SetPolys(polys);
+  ruvoVMESurface* surface = ruvoVMESurface::New();
+  EXPECT_EQ(0, surface->SetData(poly.Get(), 0.0));
+  return surface;
+}
+
+vtkPolyData* Data(ruvoVMESurface* surface)
+{
+  return vtkPolyData::SafeDownCast(surface->GetOutput()->GetVTKData());
+}
+
+// Writes `header` bytes of 0xAB followed by the doubles 1000 + k, k = 0 .. count-1,
+// little-endian; `extra` bytes of 0 are appended.
+void WriteBin(const std::string& path, int header, int count, int extra = 0)
+{
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  for (int i = 0; i < header; ++i) {
+    out.put(static_cast<char>(0xAB));
+  }
+  for (int k = 0; k < count; ++k) {
+    const double value = 1000.0 + k + 0.25;
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (int b = 0; b < 8; ++b) {
+      out.put(static_cast<char>((bits >> (8 * b)) & 0xFF));
+    }
+  }
+  for (int i = 0; i < extra; ++i) {
+    out.put('\0');
+  }
+}
+
+class TextModeFixture : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    m_TextMode = ruvoGetTextMode();
+    ruvoSetTextMode(true);
+    char pattern[] = "/tmp/stradwinXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    m_Folder = pattern;
+  }
+  void TearDown() override
+  {
+    ruvoSetTextMode(m_TextMode);
+    std::error_code error;
+    std::filesystem::remove_all(m_Folder, error);
+  }
+
+  std::string Path(const char* name) const { return m_Folder + "/" + name; }
+
+  bool m_TextMode = false;
+  std::string m_Folder;
+};
+
+struct OpDeleter
+{
+  void operator()(ruvoOp* op) const { op->Delete(); }
+};
+using OpPointer = std::unique_ptr<appOpSurfaceDensityFromStradwin, OpDeleter>;
+
+struct Listener : ruvoObserver
+{
+  void OnEvent(ruvoEventBase* event) override { ids.push_back(event->GetId()); }
+  std::vector<int> ids;
+};
+
+} // namespace
+
+using appOpSurfaceDensityFromStradwinTest = TextModeFixture;
+
+TEST_F(appOpSurfaceDensityFromStradwinTest, FileSizeChoosesTheFormAndEveryPointGetsAValue)
+{
+  struct Case
+  {
+    int points, header, count;
+    bool half;
+  };
+  const Case cases[] = {
+    { 100, 256, 50, true },   // 656 bytes
+    { 100, 256, 100, false }, // 1056 bytes
+    { 100, 0, 100, false },   // 800 bytes
+    { 64, 0, 64, true },      // 512 bytes fit both half and full: half wins
+    { 99, 256, 49, true },    // odd count: the last point stays 0
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.points << " points, " << c.header << "+" << c.count);
+    ruvoAutoPointer<ruvoVMESurface> surface = MakeSurface(c.points);
+    const std::string path = Path("values.bin");
+    WriteBin(path, c.header, c.count);
+    OpPointer op(appOpSurfaceDensityFromStradwin::New());
+    op->SetInput(surface.GetPointer());
+    op->SetFileName(path.c_str());
+    ASSERT_EQ(0, op->LoadBinFile());
+
+    vtkDataArray* hu = Data(surface)->GetPointData()->GetArray("HU");
+    ASSERT_NE(nullptr, hu);
+    ASSERT_EQ(c.points, hu->GetNumberOfTuples());
+    const int half = c.points / 2;
+    // The half and header forms read from byte 256 whatever was written there.
+    const int start = c.half || c.header > 0 ? 256 : 0;
+    const double first = 1000.25 + (start - c.header) / 8;
+    for (int p = 0; p < c.points; ++p) {
+      double expected;
+      if (!c.half) {
+        expected = first + p;
+      } else if (p < half) {
+        expected = first + p;
+      } else if (p < 2 * half) {
+        expected = first + (p - half);
+      } else {
+        expected = 0.0;
+      }
+      ASSERT_EQ(expected, hu->GetTuple1(p)) << "point " << p;
+    }
+  }
+}
+
+TEST_F(appOpSurfaceDensityFromStradwinTest, AnExistingHUArrayIsReplacedAndTheActiveScalarsKept)
+{
+  for (const bool huActive : { true, false }) {
+    SCOPED_TRACE(huActive ? "HU active" : "other active");
+    vtkNew<vtkPolyData> poly;
+    poly->DeepCopy(Data(ruvoAutoPointer<ruvoVMESurface>(MakeSurface(4))));
+    vtkNew<vtkDoubleArray> old, other;
+    old->SetName("HU");
+    other->SetName("Other");
+    for (int i = 0; i < 4; ++i) {
+      old->InsertNextValue(-5);
+      other->InsertNextValue(7);
+    }
+    poly->GetPointData()->AddArray(other);
+    poly->GetPointData()->AddArray(old);
+    poly->GetPointData()->SetActiveScalars(huActive ? "HU" : "Other");
+    ruvoAutoPointer<ruvoVMESurface> surface = ruvoVMESurface::New();
+    ASSERT_EQ(0, surface->SetData(poly.Get(), 0.0));
+
+    const std::string path = Path("values.bin");
+    WriteBin(path, 0, 4);
+    OpPointer op(appOpSurfaceDensityFromStradwin::New());
+    op->SetInput(surface.GetPointer());
+    op->SetFileName(path.c_str());
+    ASSERT_EQ(0, op->LoadBinFile());
+
+    vtkPointData* data = Data(surface)->GetPointData();
+    EXPECT_EQ(1000.25, data->GetArray("HU")->GetTuple1(0));
+    ASSERT_NE(nullptr, data->GetScalars());
+    EXPECT_STREQ(huActive ? "HU" : "Other", data->GetScalars()->GetName());
+    int huArrays = 0;
+    for (int i = 0; i < data->GetNumberOfArrays(); ++i) {
+      huArrays += std::string("HU") == data->GetArrayName(i) ? 1 : 0;
+    }
+    EXPECT_EQ(1, huArrays);
+  }
+}
+
+TEST_F(appOpSurfaceDensityFromStradwinTest, ErrorsArePrintedAsBlocksAndLeaveTheSurface)
+{
+  ruvoAutoPointer<ruvoVMESurface> surface = MakeSurface(100);
+  OpPointer op(appOpSurfaceDensityFromStradwin::New());
+  op->SetInput(surface.GetPointer());
+
+  struct Case
+  {
+    int header, count, extra;
+    const char* message;
+  };
+  const Case cases[] = {
+    { 0, 100, 1, "Opened file does not have the right size" },  // 801 bytes
+    { 256, 49, 0, "Opened file does not have the right size" }, // 648 bytes
+    { 0, 0, 0, "Opened file does not have the right size" },    // empty
+  };
+  for (const Case& c : cases) {
+    const std::string path = Path("bad.bin");
+    WriteBin(path, c.header, c.count, c.extra);
+    op->SetFileName(path.c_str());
+    ruvoTestLog log;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(1, op->LoadBinFile());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, out.find("-----ERROR-----")) << out;
+    EXPECT_NE(std::string::npos, out.find(c.message)) << out;
+    const long long size = c.header + 8LL * c.count + c.extra;
+    EXPECT_TRUE(log.Contains("Suface inputs point #:100, filesize:" + std::to_string(size)))
+      << log.Text();
+    EXPECT_EQ(nullptr, Data(surface)->GetPointData()->GetArray("HU"));
+  }
+
+  const std::string missing = Path("missing.bin");
+  op->SetFileName(missing.c_str());
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(1, op->LoadBinFile());
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(std::string::npos, out.find("-----ERROR-----"));
+  EXPECT_NE(std::string::npos, out.find("Cannot open .bin file: " + missing));
+  EXPECT_EQ(nullptr, Data(surface)->GetPointData()->GetArray("HU"));
+}
+
+TEST_F(appOpSurfaceDensityFromStradwinTest, AcceptsSurfacesAndACancelledRunChangesNothing)
+{
+  ruvoAutoPointer<ruvoVMESurface> surface = MakeSurface(4);
+  ruvoAutoPointer<ruvoVMEGeneric> generic = ruvoVMEGeneric::New();
+  OpPointer op(appOpSurfaceDensityFromStradwin::New());
+  EXPECT_STREQ("appOpSurfaceDensityFromStradwin", op->GetTypeName());
+  EXPECT_TRUE(op->Accept(surface));
+  EXPECT_FALSE(op->Accept(generic));
+  EXPECT_FALSE(op->Accept(nullptr));
+
+  std::unique_ptr<ruvoOp, OpDeleter> copy(op->Copy());
+  EXPECT_NE(nullptr, appOpSurfaceDensityFromStradwin::SafeDownCast(copy.get()));
+
+  // In text mode no dialog opens: the run is cancelled.
+  Listener listener;
+  op->SetListener(&listener);
+  op->SetInput(surface.GetPointer());
+  op->SetFileName("stale.bin");
+  op->OpRun();
+  ASSERT_EQ(1u, listener.ids.size());
+  EXPECT_EQ(OP_RUN_CANCEL, listener.ids[0]);
+  EXPECT_STREQ("", op->GetFileName().GetCStr());
+  EXPECT_EQ(nullptr, Data(surface)->GetPointData()->GetArray("HU"));
+}

@@ -1,0 +1,70 @@
+#include "Wedge.h"
+
+Wedge::Wedge()
+  : Element(6)
+{
+}
+
+Wedge::~Wedge() = default;
+
+int Wedge::GetElementKindCode() const
+{
+  return 7;
+}
+
+int64_t Wedge::GetNumberOfSamplePoints(int steps) const
+{
+  return steps < 1 ? 0 : int64_t(steps) * (steps - 1) * steps / 2;
+}
+
+int Wedge::Integrate(ElementFunction function,
+                     int steps,
+                     double& sumValues,
+                     double& sumWeights) const
+{
+  sumValues = 0.0;
+  sumWeights = 0.0;
+  if (steps < 2 || function == nullptr) {
+    return 1;
+  }
+  double X[6][3];
+  for (int k = 0; k < 6; ++k) {
+    const ElementNode* n = m_Nodes[k];
+    X[k][0] = n->x;
+    X[k][1] = n->y;
+    X[k][2] = n->z;
+  }
+  // The r + s < 1 bound is taken on the grid index, so rounding never adds a point on
+  // the triangle's edge.
+  const double h = 1.0 / steps;
+  double sv = 0.0, sw = 0.0;
+  double t = h / 2;
+  for (int it = 0; it < steps; ++it, t += h) {
+    double ds[3], dr[3];
+    for (int c = 0; c < 3; ++c) {
+      ds[c] = (1 - t) * (X[1][c] - X[0][c]) + t * (X[4][c] - X[3][c]);
+      dr[c] = (1 - t) * (X[2][c] - X[0][c]) + t * (X[5][c] - X[3][c]);
+    }
+    double s = h / 2;
+    for (int is = 0; is <= steps - 2; ++is, s += h) {
+      double r = h / 2;
+      for (int ir = 0; ir <= steps - 2 - is; ++ir, r += h) {
+        const double l = 1 - r - s;
+        double p[3], dt[3];
+        for (int c = 0; c < 3; ++c) {
+          p[c] = (l * X[0][c] + s * X[1][c] + r * X[2][c]) * (1 - t) +
+                 (l * X[3][c] + s * X[4][c] + r * X[5][c]) * t;
+          dt[c] = (X[3][c] - X[0][c]) * l + (X[4][c] - X[1][c]) * s + (X[5][c] - X[2][c]) * r;
+        }
+        const double det = ds[0] * (dr[1] * dt[2] - dr[2] * dt[1]) -
+                           ds[1] * (dr[0] * dt[2] - dr[2] * dt[0]) +
+                           ds[2] * (dr[0] * dt[1] - dr[1] * dt[0]);
+        sv += function(p) * det;
+        sw += det;
+      }
+    }
+  }
+  sumValues = sv;
+  sumWeights = sw;
+  return 0;
+}

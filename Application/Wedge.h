@@ -1,0 +1,21 @@
+// Wedge: wedge (triangle 0-2 and triangle 3-5), sampled per layer of the axial coordinate.
+#ifndef Wedge_h
+#define Wedge_h
+
+#include "Element.h"
+
+class Wedge : public Element
+{
+public:
+  Wedge();
+  ~Wedge() override;
+
+  int Integrate(ElementFunction function,
+                int steps,
+                double& sumValues,
+                double& sumWeights) const override;
+  int GetElementKindCode() const override;
+  int64_t GetNumberOfSamplePoints(int steps) const override;
+};
+
+#endif

@@ -1,0 +1,84 @@
+// appDataInterpolator: the CT value (HU) at a point of a volume or surface, for the
+// density mapping. Image data and rectilinear grids are interpolated trilinearly (0
+// outside); surfaces are sampled at the nearest point or by inverse-distance weights on
+// the closest cell. The bound data set is not owned; the cell locator is.
+#ifndef appDataInterpolator_h
+#define appDataInterpolator_h
+
+#include "ruvoObject.h"
+
+#include <cstdint>
+
+class vtkDataSet;
+class vtkDataArray;
+class vtkCellLocator;
+class vtkPolyData;
+
+/** A value transform applied to each stored value before it is combined. */
+typedef double (*appDataInterpolatorTransform)(double value);
+
+class appDataInterpolator : public ruvoObject
+{
+public:
+  ruvoObjectMacro(appDataInterpolator, ruvoObject);
+
+  /** Binds the source (not registered). Returns 1 and logs when the source is null, has no
+      usable values (no scalars, more than one component, no "HU" array on a surface) or
+      a surface has no points; the sampler then answers 0. */
+  int SetSource(vtkDataSet* data);
+
+  /** The value at a point, with the transform (or null) applied to each stored value. */
+  double Evaluate(const double point[3], appDataInterpolatorTransform transform = nullptr);
+
+  double EvaluateImageData(const double point[3], appDataInterpolatorTransform transform);
+  double EvaluateRectilinearGrid(const double point[3], appDataInterpolatorTransform transform);
+  double EvaluatePolyDataCell(vtkPolyData* surface, const double point[3]);
+
+  /** Number of volume look-ups that fell outside the volume (answered 0) since the last
+      reset. */
+  uint64_t GetNumberOfOutsideSamples() const { return m_OutsideSamples; }
+  void ResetNumberOfOutsideSamples() { m_OutsideSamples = 0; }
+
+  /** 0 rectilinear grid, 1 image data, 2 poly data; -1 when nothing usable is bound. */
+  int GetMode() const { return m_Mode; }
+
+  /** Per-axis fraction and bracketing sample indices of the last volume look-up. */
+  const double* GetFractions() const { return m_Fractions; }
+  const int* GetLowerIndices() const { return m_Lower; }
+  const int* GetUpperIndices() const { return m_Upper; }
+
+  /** 0 (initial): a surface is sampled at its nearest point; otherwise by cell weights. */
+  int m_PolyDataSwitch = 0;
+
+protected:
+  appDataInterpolator();
+  ~appDataInterpolator() override;
+
+  template<class T>
+  double Trilinear(const T* data, appDataInterpolatorTransform transform);
+  double Corners(appDataInterpolatorTransform transform);
+
+  int m_Mode = -1;
+  vtkDataSet* m_Source = nullptr;
+  vtkDataArray* m_Values = nullptr;
+  vtkCellLocator* m_Locator = nullptr;
+  int m_Dimensions[3] = { 0, 0, 0 };
+  double m_Fractions[3] = { 0, 0, 0 };
+  int m_Lower[3] = { 0, 0, 0 };
+  int m_Upper[3] = { 0, 0, 0 };
+
+  // Cached for the volume look-ups: raw values, their VTK type, origin, spacing and the
+  // rectilinear coordinate lists as doubles.
+  const void* m_RawValues = nullptr;
+  int m_ValueType = 0;
+  double m_Origin[3] = { 0, 0, 0 };
+  double m_Spacing[3] = { 1, 1, 1 };
+  double* m_Coordinates[3] = { nullptr, nullptr, nullptr };
+  uint64_t m_OutsideSamples = 0;
+
+private:
+  appDataInterpolator(const appDataInterpolator&) = delete;
+  void operator=(const appDataInterpolator&) = delete;
+};
+
+#endif

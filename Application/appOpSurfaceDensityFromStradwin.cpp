@@ -1,0 +1,168 @@
+#include "appOpSurfaceDensityFromStradwin.h"
+
+#include "ruvoAbsLogicManager.h"
+#include "ruvoEvent.h"
+#include "ruvoIds.h"
+#include "ruvoLog.h"
+#include "ruvoTextMode.h"
+#include "ruvoUtilities.h"
+#include "ruvoVMEOutput.h"
+#include "ruvoVMESurface.h"
+
+#include <vtkDoubleArray.h>
+#include <vtkNew.h>
+#include <vtkPointData.h>
+#include <vtkPolyData.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+namespace {
+
+constexpr long long kHeaderBytes = 256;
+
+// The error box, or the console error block when no box may open.
+void ReportError(const std::string& message)
+{
+  if (ruvoCanShowDialogs()) {
+    ruvoShowErrorMessage("%s", message.c_str());
+  } else {
+    ruvoPrintErrorBlock(message.c_str());
+  }
+}
+
+// One little-endian IEEE 754 double; false at the end of the file.
+bool ReadDouble(std::istream& in, double& value)
+{
+  unsigned char bytes[8];
+  if (!in.read(reinterpret_cast<char*>(bytes), sizeof bytes)) {
+    return false;
+  }
+  std::uint64_t bits = 0;
+  for (int i = 7; i >= 0; --i) {
+    bits = (bits << 8) | bytes[i];
+  }
+  std::memcpy(&value, &bits, sizeof value);
+  return true;
+}
+
+} // namespace
+
+appOpSurfaceDensityFromStradwin::appOpSurfaceDensityFromStradwin(const char* label)
+  : ruvoOp(label)
+{
+}
+
+appOpSurfaceDensityFromStradwin::~appOpSurfaceDensityFromStradwin() = default;
+
+ruvoOp* appOpSurfaceDensityFromStradwin::Copy()
+{
+  appOpSurfaceDensityFromStradwin* copy = appOpSurfaceDensityFromStradwin::New();
+  copy->m_Label = m_Label;
+  return copy;
+}
+
+bool appOpSurfaceDensityFromStradwin::Accept(ruvoVME* node)
+{
+  return ruvoVMESurface::SafeDownCast(node) != nullptr;
+}
+
+int appOpSurfaceDensityFromStradwin::LoadBinFile()
+{
+  std::ifstream in(m_FileName.GetCStr(), std::ios::in | std::ios::binary);
+  if (!in) {
+    ReportError(std::string("Cannot open .bin file: ") + m_FileName.GetCStr());
+    return 1;
+  }
+  in.seekg(0, std::ios::end);
+  const long long size = static_cast<long long>(in.tellg());
+  in.seekg(0, std::ios::beg);
+  if (size < 0 || !in) {
+    ReportError(std::string("Cannot open .bin file: ") + m_FileName.GetCStr());
+    return 1;
+  }
+
+  ruvoVMESurface* surface = ruvoVMESurface::SafeDownCast(m_Input);
+  vtkPolyData* polydata =
+    surface != nullptr ? vtkPolyData::SafeDownCast(surface->GetOutput()->GetVTKData()) : nullptr;
+  if (polydata == nullptr) {
+    ruvoLogError(
+      "Application\\appOpSurfaceDensityFromStradwin", 92, "The input is not a surface\n");
+    return 1;
+  }
+  const long long points = static_cast<long long>(polydata->GetNumberOfPoints());
+  const long long half = points / 2;
+
+  bool halfForm = false;
+  long long start = 0;
+  if (size == half * 8 + kHeaderBytes) {
+    halfForm = true;
+    start = kHeaderBytes;
+  } else if (size == points * 8 + kHeaderBytes) {
+    start = kHeaderBytes;
+  } else if (size != points * 8) {
+    ReportError("Opened file does not have the right size");
+    ruvoLogMessage("Suface inputs point #:%lld, filesize:%lld", points, size);
+    return 1;
+  }
+
+  vtkNew<vtkDoubleArray> values;
+  values->SetName("HU");
+  values->SetNumberOfComponents(1);
+  values->SetNumberOfTuples(points);
+  // With an odd point count the half form leaves the last point without a
+  // value from the file.
+  values->FillValue(0.0);
+
+  in.seekg(start, std::ios::beg);
+  const long long count = halfForm ? half : points;
+  for (long long k = 0; k < count; ++k) {
+    double value = 0.0;
+    if (!ReadDouble(in, value)) {
+      ReportError(std::string("Cannot read .bin file: ") + m_FileName.GetCStr());
+      return 1;
+    }
+    values->SetValue(k, value);
+    if (halfForm) {
+      values->SetValue(half + k, value);
+    }
+  }
+
+  // Work on a copy so that a refused store leaves the surface as it was.
+  vtkNew<vtkPolyData> result;
+  result->DeepCopy(polydata);
+  // AddArray replaces an array of the same name in its slot, so the active
+  // scalars stay what they were.
+  result->GetPointData()->AddArray(values);
+  result->Modified();
+  if (surface->SetData(result.Get(), 0.0, 0) != 0) {
+    ruvoLogError("Application\\appOpSurfaceDensityFromStradwin",
+                 131,
+                 "The surface refused the data with the \"HU\" values\n");
+    return 1;
+  }
+  if (ruvoAbsLogicManager* logic = GetLogicManager()) {
+    logic->VmeVisualModeChanged(surface);
+  }
+  return 0;
+}
+
+void appOpSurfaceDensityFromStradwin::OpRun()
+{
+  m_FileName = "";
+  const std::string chosen =
+    ruvoGetOpenFile("", "Stradview bin files (*.bin)|*.bin", "Open File", nullptr);
+  std::error_code error;
+  int result = OP_RUN_CANCEL;
+  if (!chosen.empty() && std::filesystem::is_regular_file(chosen, error)) {
+    m_FileName = chosen;
+    LoadBinFile();
+    result = OP_RUN_OK;
+  }
+  ruvoEvent event(this, result);
+  SendToListener(&event);
+}

@@ -1,0 +1,46 @@
+#ifndef appOpSurfaceDensityFromStradwin_h
+#define appOpSurfaceDensityFromStradwin_h
+
+#include "ruvoOp.h"
+#include "ruvoString.h"
+
+class ruvoVME;
+
+// Puts the per-point values of a Stradview ".bin" file on a surface as the
+// point array "HU". The file holds little-endian doubles, optionally behind
+// a 256-byte header that is skipped; its form follows from its size and the
+// surface's point count P: (P/2)*8+256 bytes is the half form (value k goes
+// to points k and P/2+k), P*8+256 full with header, P*8 full without.
+class appOpSurfaceDensityFromStradwin : public ruvoOp
+{
+public:
+  ruvoObjectMacro(appOpSurfaceDensityFromStradwin, ruvoOp);
+
+  // A new loader with the same label.
+  ruvoOp* Copy() override;
+  // True for surface nodes.
+  bool Accept(ruvoVME* node) override;
+  // Asks for the file, loads it, and reports OP_RUN_OK, or OP_RUN_CANCEL
+  // when no existing file was chosen.
+  void OpRun() override;
+
+  // Reads the file named by SetFileName into the input surface: 0, or 1
+  // (surface unchanged) when the file cannot be opened or read, its size
+  // fits no form, or the input is not a surface. Errors go to the error box,
+  // or to the console error block in text mode.
+  int LoadBinFile();
+
+  void SetFileName(const char* name) { m_FileName = name != nullptr ? name : ""; }
+  const ruvoString& GetFileName() const { return m_FileName; }
+
+  appOpSurfaceDensityFromStradwin(const appOpSurfaceDensityFromStradwin&) = delete;
+  appOpSurfaceDensityFromStradwin& operator=(const appOpSurfaceDensityFromStradwin&) = delete;
+
+protected:
+  explicit appOpSurfaceDensityFromStradwin(const char* label = "Load Density from Stradview Bin");
+  ~appOpSurfaceDensityFromStradwin() override;
+
+  ruvoString m_FileName;
+};
+
+#endif

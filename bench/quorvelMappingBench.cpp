@@ -1,0 +1,207 @@
+// Density-mapping throughput: element integration with the CT sampler over generated
+// meshes (1,000,000 linear tetrahedra, 1,000,000 hexahedra) on a generated
+// 512 x 512 x 300 16-bit volume, one core. Reports elements per second.
+#include "Element.h"
+#include "Hexa.h"
+#include "Tetra.h"
+#include "appDataInterpolator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vtkImageData.h>
+#include <vtkPointData.h>
+#include <vtkSmartPointer.h>
+#include <vtkUnsignedShortArray.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+const int kDims[3] = { 512, 512, 300 };
+const double kSpacing[3] = { 0.5, 0.5, 0.5 };
+const int64_t kElements = 1000000;
+
+appDataInterpolator* g_Sampler = nullptr;
+
+double SampleHU(const double p[3])
+{
+  return g_Sampler->Evaluate(p, nullptr);
+}
+
+struct Volume
+{
+  vtkSmartPointer<vtkImageData> image;
+  appDataInterpolator* sampler = nullptr;
+
+  Volume()
+  {
+    image = vtkSmartPointer<vtkImageData>::New();
+    image->SetDimensions(kDims[0], kDims[1], kDims[2]);
+    image->SetSpacing(kSpacing[0], kSpacing[1], kSpacing[2]);
+    auto values = vtkSmartPointer<vtkUnsignedShortArray>::New();
+    values->SetNumberOfTuples(vtkIdType(kDims[0]) * kDims[1] * kDims[2]);
+    unsigned short* v = values->GetPointer(0);
+    for (int64_t k = 0, n = 0; k < kDims[2]; ++k)
+      for (int64_t j = 0; j < kDims[1]; ++j)
+        for (int64_t i = 0; i < kDims[0]; ++i, ++n)
+          v[n] = static_cast<unsigned short>((i * 7 + j * 13 + k * 3) % 2000 + 500);
+    image->GetPointData()->SetScalars(values);
+    sampler = appDataInterpolator::New();
+    sampler->SetSource(image);
+  }
+  ~Volume() { sampler->Delete(); }
+};
+
+Volume& TheVolume()
+{
+  static Volume volume;
+  return volume;
+}
+
+// A lattice of n^3 cubes filling the volume; points flat (x, y, z), cells as point ids.
+struct Mesh
+{
+  std::vector<double> points;
+  std::vector<int32_t> cells;
+  int nodesPerCell = 0;
+  int64_t count = 0;
+};
+
+Mesh MakeLattice(int n, bool tetrahedra)
+{
+  Mesh m;
+  const double extent[3] = { (kDims[0] - 1) * kSpacing[0],
+                             (kDims[1] - 1) * kSpacing[1],
+                             (kDims[2] - 1) * kSpacing[2] };
+  const int np = n + 1;
+  m.points.reserve(size_t(np) * np * np * 3);
+  for (int k = 0; k < np; ++k)
+    for (int j = 0; j < np; ++j)
+      for (int i = 0; i < np; ++i) {
+        m.points.push_back(extent[0] * i / n);
+        m.points.push_back(extent[1] * j / n);
+        m.points.push_back(extent[2] * k / n);
+      }
+  auto id = [np](int i, int j, int k) { return int32_t((k * np + j) * np + i); };
+  // The six tetrahedra around the cube diagonal 0-6 (VTK hexahedron corner numbering).
+  const int tets[6][4] = { { 0, 1, 2, 6 }, { 0, 2, 3, 6 }, { 0, 3, 7, 6 },
+                           { 0, 7, 4, 6 }, { 0, 4, 5, 6 }, { 0, 5, 1, 6 } };
+  m.nodesPerCell = tetrahedra ? 4 : 8;
+  for (int k = 0; k < n && m.count < kElements; ++k)
+    for (int j = 0; j < n && m.count < kElements; ++j)
+      for (int i = 0; i < n && m.count < kElements; ++i) {
+        const int32_t c[8] = {
+          id(i, j, k),     id(i + 1, j, k),     id(i + 1, j + 1, k),     id(i, j + 1, k),
+          id(i, j, k + 1), id(i + 1, j, k + 1), id(i + 1, j + 1, k + 1), id(i, j + 1, k + 1)
+        };
+        if (!tetrahedra) {
+          m.cells.insert(m.cells.end(), c, c + 8);
+          ++m.count;
+          continue;
+        }
+        for (int t = 0; t < 6 && m.count < kElements; ++t) {
+          for (int q = 0; q < 4; ++q)
+            m.cells.push_back(c[tets[t][q]]);
+          ++m.count;
+        }
+      }
+  return m;
+}
+
+const Mesh& Tetrahedra()
+{
+  static Mesh m = MakeLattice(56, true); // 56^3 x 6 > 1,000,000; cut at 1,000,000
+  return m;
+}
+
+const Mesh& Hexahedra()
+{
+  static Mesh m = MakeLattice(100, false);
+  return m;
+}
+
+void FillNodes(Element& e, const Mesh& m, int64_t cell)
+{
+  const int32_t* ids = &m.cells[size_t(cell) * m.nodesPerCell];
+  for (int k = 0; k < m.nodesPerCell; ++k) {
+    ElementNode* n = e.GetNode(k);
+    const double* x = &m.points[size_t(ids[k]) * 3];
+    n->id = ids[k];
+    n->x = x[0];
+    n->y = x[1];
+    n->z = x[2];
+  }
+}
+
+// Integrate + sampler per element, the element's nodes refilled in place.
+template<class Kind>
+void MapElements(benchmark::State& state, const Mesh& m)
+{
+  Volume& v = TheVolume();
+  g_Sampler = v.sampler;
+  const int steps = int(state.range(0));
+  Kind e;
+  for (int k = 0; k < e.GetNumberOfNodes(); ++k)
+    e.SetNode(k, new ElementNode);
+  double total = 0.0;
+  for (auto _ : state) {
+    for (int64_t c = 0; c < m.count; ++c) {
+      FillNodes(e, m, c);
+      double sv, sw;
+      e.Integrate(SampleHU, steps, sv, sw);
+      total += sv / sw;
+    }
+  }
+  benchmark::DoNotOptimize(total);
+  state.SetItemsProcessed(state.iterations() * m.count);
+  state.counters["elements"] = double(m.count);
+}
+
+// The same with a new element and new nodes per cell, as the mapping operation makes them.
+template<class Kind>
+void MapElementsAllocating(benchmark::State& state, const Mesh& m)
+{
+  Volume& v = TheVolume();
+  g_Sampler = v.sampler;
+  const int steps = int(state.range(0));
+  double total = 0.0;
+  for (auto _ : state) {
+    for (int64_t c = 0; c < m.count; ++c) {
+      Kind* e = new Kind;
+      for (int k = 0; k < m.nodesPerCell; ++k)
+        e->SetNode(k, new ElementNode);
+      FillNodes(*e, m, c);
+      double sv, sw;
+      e->Integrate(SampleHU, steps, sv, sw);
+      total += sv / sw;
+      delete e;
+    }
+  }
+  benchmark::DoNotOptimize(total);
+  state.SetItemsProcessed(state.iterations() * m.count);
+}
+
+void BM_Tetra(benchmark::State& state)
+{
+  MapElements<Tetra>(state, Tetrahedra());
+}
+void BM_Hexa(benchmark::State& state)
+{
+  MapElements<Hexa>(state, Hexahedra());
+}
+void BM_TetraNewElements(benchmark::State& state)
+{
+  MapElementsAllocating<Tetra>(state, Tetrahedra());
+}
+void BM_HexaNewElements(benchmark::State& state)
+{
+  MapElementsAllocating<Hexa>(state, Hexahedra());
+}
+} // namespace
+
+BENCHMARK(BM_Tetra)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Hexa)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TetraNewElements)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HexaNewElements)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();
