@@ -46,6 +46,38 @@ int Element::GetNumberOfNodes() const
   return m_NumberOfNodes;
 }
 
+int Element::StartIntegration(ElementFunction function,
+                              int steps,
+                              int minimumSteps,
+                              double& sumValues,
+                              double& sumWeights)
+{
+  sumValues = 0.0;
+  sumWeights = 0.0;
+  return steps < minimumSteps || function == nullptr ? 1 : 0;
+}
+
+void Element::GetNodeCoordinates(double (*X)[3]) const
+{
+  for (int k = 0; k < m_NumberOfNodes; ++k) {
+    const ElementNode* n = m_Nodes[k];
+    X[k][0] = n->x;
+    X[k][1] = n->y;
+    X[k][2] = n->z;
+  }
+}
+
+double Element::Determinant(const double a[3], const double b[3], const double c[3])
+{
+  return a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+         a[2] * (b[0] * c[1] - b[1] * c[0]);
+}
+
+int64_t Element::GetNumberOfTetraSamplePoints(int steps)
+{
+  return steps < 1 ? 0 : int64_t(steps - 1) * steps * (steps + 1) / 6;
+}
+
 Element* Element::NewForCellType(int vtkCellType, int* nodesUsed)
 {
   Element* e = nullptr;

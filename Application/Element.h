@@ -60,6 +60,41 @@ public:
   static int MinimumStepsForCellType(int vtkCellType);
 
 protected:
+  /** Sets both sums to 0; 1 when steps < minimumSteps or function is null, 0 otherwise. */
+  static int StartIntegration(ElementFunction function,
+                              int steps,
+                              int minimumSteps,
+                              double& sumValues,
+                              double& sumWeights);
+
+  /** Copies the coordinates of every node into X (one row per node). */
+  void GetNodeCoordinates(double (*X)[3]) const;
+
+  /** Determinant of the 3x3 matrix with columns a, b, c. */
+  static double Determinant(const double a[3], const double b[3], const double c[3]);
+
+  /** Number of points of the barycentric grid of a tetrahedron with the given steps. */
+  static int64_t GetNumberOfTetraSamplePoints(int steps);
+
+  /** Calls visit(l0, l1, l2, l3) at every point of the barycentric grid of a tetrahedron.
+      The loop bounds are taken on the grid index (L1 + L2 + L3 < 1 and L2 + L3 < 1 in
+      units of h), so rounding never adds or drops a point. */
+  template<typename Visit>
+  static void ForEachTetraSample(int steps, Visit visit)
+  {
+    const double h = 1.0 / steps;
+    double l3 = h / 2;
+    for (int k = 0; k <= steps - 2; ++k, l3 += h) {
+      double l2 = h / 2;
+      for (int j = 0; j <= steps - 2 - k; ++j, l2 += h) {
+        double l1 = h / 2;
+        for (int i = 0; i <= steps - 2 - j - k; ++i, l1 += h) {
+          visit(1 - l1 - l2 - l3, l1, l2, l3);
+        }
+      }
+    }
+  }
+
   int m_NumberOfNodes;
   ElementNode** m_Nodes;
 };

@@ -22,18 +22,11 @@ int Hexa::Integrate(ElementFunction function,
                     double& sumValues,
                     double& sumWeights) const
 {
-  sumValues = 0.0;
-  sumWeights = 0.0;
-  if (steps < 1 || function == nullptr) {
+  if (StartIntegration(function, steps, 1, sumValues, sumWeights) != 0) {
     return 1;
   }
   double X[8][3];
-  for (int k = 0; k < 8; ++k) {
-    const ElementNode* n = m_Nodes[k];
-    X[k][0] = n->x;
-    X[k][1] = n->y;
-    X[k][2] = n->z;
-  }
+  GetNodeCoordinates(X);
   const double h = 1.0 / steps;
   double sv = 0.0, sw = 0.0;
   double w = h / 2;
@@ -60,9 +53,7 @@ int Hexa::Integrate(ElementFunction function,
           dv[c] = (1 - u) * dvl[c] + u * dvr[c];
           dw[c] = (1 - u) * dwl[c] + u * dwr[c];
         }
-        const double det = du[0] * (dv[1] * dw[2] - dv[2] * dw[1]) -
-                           du[1] * (dv[0] * dw[2] - dv[2] * dw[0]) +
-                           du[2] * (dv[0] * dw[1] - dv[1] * dw[0]);
+        const double det = Determinant(du, dv, dw);
         sv += function(p) * det;
         sw += det;
       }

@@ -497,6 +497,13 @@ int QuorvelWriteConfigurationXML(const QuorvelConfiguration& config, const char*
 
     DOMDocument* d = document.get();
     auto n = FormatNumber;
+    // An interval's coefficients: a and b, or a, b and c.
+    auto appendAB = [&](DOMElement* parent, const char* name, double a, double b) {
+      Append(d, parent, name, { { "a", n(a) }, { "b", n(b) } });
+    };
+    auto appendABC = [&](DOMElement* parent, const char* name, double a, double b, double cc) {
+      Append(d, parent, name, { { "a", n(a) }, { "b", n(b) }, { "c", n(cc) } });
+    };
     Append(
       d,
       root,
@@ -510,27 +517,24 @@ int QuorvelWriteConfigurationXML(const QuorvelConfiguration& config, const char*
            "CORRECTION_OF_CALIBRATION",
            { { "IntervalsType", SingleThree(c.rhoCalibrationCorrectionType) } },
            &correction);
-    Append(d,
-           correction,
-           "CALIBRATION_SINGLE_INTERVAL",
-           { { "a", n(c.a_CalibrationCorrection) }, { "b", n(c.b_CalibrationCorrection) } });
+    appendAB(correction,
+             "CALIBRATION_SINGLE_INTERVAL",
+             c.a_CalibrationCorrection,
+             c.b_CalibrationCorrection);
     Append(d,
            correction,
            "CALIBRATION_LIMITS",
            { { "RhoQCT1", n(c.rhoQCT1) }, { "RhoQCT2", n(c.rhoQCT2) } });
-    Append(d,
-           correction,
-           "CALIBRATION_INTERVAL_1",
-           { { "a", n(c.a_RhoQCTLessThanRhoQCT1) }, { "b", n(c.b_RhoQCTLessThanRhoQCT1) } });
-    Append(d,
-           correction,
-           "CALIBRATION_INTERVAL_2",
-           { { "a", n(c.a_RhoQCTBetweenRhoQCT1AndRhoQCT2) },
-             { "b", n(c.b_RhoQCTBetweenRhoQCT1AndRhoQCT2) } });
-    Append(d,
-           correction,
-           "CALIBRATION_INTERVAL_3",
-           { { "a", n(c.a_RhoQCTBiggerThanRhoQCT2) }, { "b", n(c.b_RhoQCTBiggerThanRhoQCT2) } });
+    appendAB(
+      correction, "CALIBRATION_INTERVAL_1", c.a_RhoQCTLessThanRhoQCT1, c.b_RhoQCTLessThanRhoQCT1);
+    appendAB(correction,
+             "CALIBRATION_INTERVAL_2",
+             c.a_RhoQCTBetweenRhoQCT1AndRhoQCT2,
+             c.b_RhoQCTBetweenRhoQCT1AndRhoQCT2);
+    appendAB(correction,
+             "CALIBRATION_INTERVAL_3",
+             c.a_RhoQCTBiggerThanRhoQCT2,
+             c.b_RhoQCTBiggerThanRhoQCT2);
     root->appendChild(correction);
     Append(d,
            root,
@@ -545,30 +549,24 @@ int QuorvelWriteConfigurationXML(const QuorvelConfiguration& config, const char*
              { "MinElasticity", n(c.minElasticity) },
              { "MaxElasticity", n(c.maxElasticity) } },
            &elasticity);
-    Append(
-      d,
-      elasticity,
-      "DENSITY_SINGLE_INTERVAL",
-      { { "a", n(c.a_OneInterval) }, { "b", n(c.b_OneInterval) }, { "c", n(c.c_OneInterval) } });
+    appendABC(
+      elasticity, "DENSITY_SINGLE_INTERVAL", c.a_OneInterval, c.b_OneInterval, c.c_OneInterval);
     Append(d, elasticity, "DENSITY_LIMITS", { { "Rho1", n(c.rho1) }, { "Rho2", n(c.rho2) } });
-    Append(d,
-           elasticity,
-           "DENSITY_INTERVAL_1",
-           { { "a", n(c.a_RhoLessThanRho1) },
-             { "b", n(c.b_RhoLessThanRho1) },
-             { "c", n(c.c_RhoLessThanRho1) } });
-    Append(d,
-           elasticity,
-           "DENSITY_INTERVAL_2",
-           { { "a", n(c.a_RhoBetweenRho1andRho2) },
-             { "b", n(c.b_RhoBetweenRho1andRho2) },
-             { "c", n(c.c_RhoBetweenRho1andRho2) } });
-    Append(d,
-           elasticity,
-           "DENSITY_INTERVAL_3",
-           { { "a", n(c.a_RhoBiggerThanRho2) },
-             { "b", n(c.b_RhoBiggerThanRho2) },
-             { "c", n(c.c_RhoBiggerThanRho2) } });
+    appendABC(elasticity,
+              "DENSITY_INTERVAL_1",
+              c.a_RhoLessThanRho1,
+              c.b_RhoLessThanRho1,
+              c.c_RhoLessThanRho1);
+    appendABC(elasticity,
+              "DENSITY_INTERVAL_2",
+              c.a_RhoBetweenRho1andRho2,
+              c.b_RhoBetweenRho1andRho2,
+              c.c_RhoBetweenRho1andRho2);
+    appendABC(elasticity,
+              "DENSITY_INTERVAL_3",
+              c.a_RhoBiggerThanRho2,
+              c.b_RhoBiggerThanRho2,
+              c.c_RhoBiggerThanRho2);
     root->appendChild(elasticity);
     Append(d,
            root,

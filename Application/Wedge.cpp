@@ -22,18 +22,11 @@ int Wedge::Integrate(ElementFunction function,
                      double& sumValues,
                      double& sumWeights) const
 {
-  sumValues = 0.0;
-  sumWeights = 0.0;
-  if (steps < 2 || function == nullptr) {
+  if (StartIntegration(function, steps, 2, sumValues, sumWeights) != 0) {
     return 1;
   }
   double X[6][3];
-  for (int k = 0; k < 6; ++k) {
-    const ElementNode* n = m_Nodes[k];
-    X[k][0] = n->x;
-    X[k][1] = n->y;
-    X[k][2] = n->z;
-  }
+  GetNodeCoordinates(X);
   // The r + s < 1 bound is taken on the grid index, so rounding never adds a point on
   // the triangle's edge.
   const double h = 1.0 / steps;
@@ -56,9 +49,7 @@ int Wedge::Integrate(ElementFunction function,
                  (l * X[3][c] + s * X[4][c] + r * X[5][c]) * t;
           dt[c] = (X[3][c] - X[0][c]) * l + (X[4][c] - X[1][c]) * s + (X[5][c] - X[2][c]) * r;
         }
-        const double det = ds[0] * (dr[1] * dt[2] - dr[2] * dt[1]) -
-                           ds[1] * (dr[0] * dt[2] - dr[2] * dt[0]) +
-                           ds[2] * (dr[0] * dt[1] - dr[1] * dt[0]);
+        const double det = Determinant(ds, dr, dt);
         sv += function(p) * det;
         sw += det;
       }

@@ -2,10 +2,12 @@
 #include "QuorvelConfigurationTags.h"
 #include "QuorvelConfigurationXML.h"
 #include "QuorvelLegacyConfiguration.h"
+#include "ruvoAutoPointer.h"
 #include "ruvoTagArray.h"
 #include "ruvoTagItem.h"
 #include "ruvoTestLog.h"
 #include "ruvoVMEGeneric.h"
+#include "ruvoVMEMesh.h"
 
 #include <gtest/gtest.h>
 
@@ -342,4 +344,31 @@ TEST(QuorvelConfigurationTest, TagsStoredAndLoadedBack)
   EXPECT_EQ(loaded.m_IntegrationSteps, 4);
   EXPECT_EQ(QuorvelGetConfigurationTag(node, "missing"), -1);
   node->UnRegister(nullptr);
+}
+
+TEST(QuorvelConfigurationTest, TagsAreLoadedOnlyUnderTheFlagTagWithIntsTruncated)
+{
+  ruvoAutoPointer<ruvoVMEMesh> mesh = ruvoVMEMesh::New();
+  QuorvelConfiguration record;
+  record.rhoSlope = 7;
+  EXPECT_FALSE(QuorvelLoadConfigurationTags(nullptr, record));
+
+  ruvoTagArray* tags = mesh->GetTagArray();
+  tags->SetTag("qvlConf_rhoSlope", 2.5);
+  tags->SetTag("qvlConf_m_IntegrationSteps", 5.9);
+  tags->SetTag("qvlConf_m_DensityOutput", -1.7);
+  tags->SetTag("qvlConf_m_PoissonRatio", 0.3);
+  EXPECT_FALSE(QuorvelLoadConfigurationTags(mesh, record));
+  EXPECT_EQ(7, record.rhoSlope);
+
+  tags->SetTag("QVL_CONFIG_TAG", "true", RUVO_MISSING_TAG);
+  ASSERT_TRUE(QuorvelLoadConfigurationTags(mesh, record));
+  EXPECT_EQ(2.5, record.rhoSlope);
+  EXPECT_EQ(5, record.m_IntegrationSteps);
+  EXPECT_EQ(-1, record.m_DensityOutput);
+  EXPECT_EQ(0.3, record.m_PoissonRatio);
+  // Missing tags read as -1.
+  EXPECT_EQ(-1.0, record.rhoIntercept);
+  EXPECT_EQ(-1, record.m_ElasticityBoundsOnInteg);
+  EXPECT_EQ(-1.0, record.c_RhoBiggerThanRho2);
 }

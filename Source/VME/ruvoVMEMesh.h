@@ -22,8 +22,7 @@ struct QuorvelConfiguration;
 // node carries the mapping configuration as "qvlConf_" tags.
 //
 // The configuration record lives with the application; the mesh keeps its
-// copy behind a shared pointer and reads the tags into any record through
-// the LoadConfigurationTags template.
+// copy behind a shared pointer.
 class ruvoVMEMesh : public ruvoVMEGeneric
 {
 public:
@@ -67,12 +66,6 @@ public:
   // The number in tag "qvlConf_" + key, or -1 when there is no such tag.
   static double GetConfigurationTag(ruvoVME* node, const char* key);
 
-  // False (record untouched) without a node or the flag tag; otherwise
-  // every member of the record is read from its tag (-1 when missing, int
-  // members truncated toward zero) and the result is true.
-  template<class Record>
-  static bool LoadConfigurationTags(ruvoVME* node, Record& out);
-
   // The record read back from the tags for the panel; null until set.
   const std::shared_ptr<QuorvelConfiguration>& GetConfiguration() const { return m_Configuration; }
   void SetConfiguration(std::shared_ptr<QuorvelConfiguration> configuration)
@@ -91,62 +84,6 @@ protected:
   ruvoString m_NumberOfElements;
   ruvoString m_NumberOfNodes;
   std::shared_ptr<QuorvelConfiguration> m_Configuration;
-
-private:
-  template<class T>
-  static void AssignTag(ruvoVME* node, const char* key, T& member)
-  {
-    member = static_cast<T>(GetConfigurationTag(node, key));
-  }
 };
-
-template<class Record>
-bool ruvoVMEMesh::LoadConfigurationTags(ruvoVME* node, Record& out)
-{
-  if (!HasConfigurationTags(node)) {
-    return false;
-  }
-#define RUVO_MESH_CONF_TAG(member) AssignTag(node, #member, out.member)
-  RUVO_MESH_CONF_TAG(rhoIntercept);
-  RUVO_MESH_CONF_TAG(rhoSlope);
-  RUVO_MESH_CONF_TAG(rhoCalibrationCorrectionIsActive);
-  RUVO_MESH_CONF_TAG(rhoCalibrationCorrectionType);
-  RUVO_MESH_CONF_TAG(rhoQCT1);
-  RUVO_MESH_CONF_TAG(rhoQCT2);
-  RUVO_MESH_CONF_TAG(a_CalibrationCorrection);
-  RUVO_MESH_CONF_TAG(b_CalibrationCorrection);
-  RUVO_MESH_CONF_TAG(a_RhoQCTLessThanRhoQCT1);
-  RUVO_MESH_CONF_TAG(b_RhoQCTLessThanRhoQCT1);
-  RUVO_MESH_CONF_TAG(a_RhoQCTBetweenRhoQCT1AndRhoQCT2);
-  RUVO_MESH_CONF_TAG(b_RhoQCTBetweenRhoQCT1AndRhoQCT2);
-  RUVO_MESH_CONF_TAG(a_RhoQCTBiggerThanRhoQCT2);
-  RUVO_MESH_CONF_TAG(b_RhoQCTBiggerThanRhoQCT2);
-  RUVO_MESH_CONF_TAG(rhoWetConversionIsActive);
-  RUVO_MESH_CONF_TAG(a_rhoWet);
-  RUVO_MESH_CONF_TAG(densityIntervalsNumber);
-  RUVO_MESH_CONF_TAG(rho1);
-  RUVO_MESH_CONF_TAG(rho2);
-  RUVO_MESH_CONF_TAG(a_OneInterval);
-  RUVO_MESH_CONF_TAG(b_OneInterval);
-  RUVO_MESH_CONF_TAG(c_OneInterval);
-  RUVO_MESH_CONF_TAG(a_RhoLessThanRho1);
-  RUVO_MESH_CONF_TAG(b_RhoLessThanRho1);
-  RUVO_MESH_CONF_TAG(c_RhoLessThanRho1);
-  RUVO_MESH_CONF_TAG(a_RhoBetweenRho1andRho2);
-  RUVO_MESH_CONF_TAG(b_RhoBetweenRho1andRho2);
-  RUVO_MESH_CONF_TAG(c_RhoBetweenRho1andRho2);
-  RUVO_MESH_CONF_TAG(a_RhoBiggerThanRho2);
-  RUVO_MESH_CONF_TAG(b_RhoBiggerThanRho2);
-  RUVO_MESH_CONF_TAG(c_RhoBiggerThanRho2);
-  RUVO_MESH_CONF_TAG(minElasticity);
-  RUVO_MESH_CONF_TAG(maxElasticity);
-  RUVO_MESH_CONF_TAG(m_IntegrationSteps);
-  RUVO_MESH_CONF_TAG(m_YoungModuleCalculationModality);
-  RUVO_MESH_CONF_TAG(m_DensityOutput);
-  RUVO_MESH_CONF_TAG(m_PoissonRatio);
-  RUVO_MESH_CONF_TAG(m_ElasticityBoundsOnInteg);
-#undef RUVO_MESH_CONF_TAG
-  return true;
-}
 
 #endif

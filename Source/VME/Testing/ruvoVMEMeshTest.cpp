@@ -53,28 +53,6 @@ void AddArray(vtkDataSetAttributes* data, const char* name, double value)
   data->AddArray(array);
 }
 
-// A record with the configuration's members, as the application has it.
-struct Record
-{
-  double rhoIntercept = 0, rhoSlope = 1;
-  int rhoCalibrationCorrectionIsActive = 0, rhoCalibrationCorrectionType = 0;
-  double rhoQCT1 = 0, rhoQCT2 = 0, a_CalibrationCorrection = 0, b_CalibrationCorrection = 1;
-  double a_RhoQCTLessThanRhoQCT1 = 0, b_RhoQCTLessThanRhoQCT1 = 1;
-  double a_RhoQCTBetweenRhoQCT1AndRhoQCT2 = 0, b_RhoQCTBetweenRhoQCT1AndRhoQCT2 = 1;
-  double a_RhoQCTBiggerThanRhoQCT2 = 0, b_RhoQCTBiggerThanRhoQCT2 = 1;
-  int rhoWetConversionIsActive = 0;
-  double a_rhoWet = 1;
-  int densityIntervalsNumber = 0;
-  double rho1 = 0, rho2 = 0, a_OneInterval = 0, b_OneInterval = 1, c_OneInterval = 1;
-  double a_RhoLessThanRho1 = 0, b_RhoLessThanRho1 = 1, c_RhoLessThanRho1 = 1;
-  double a_RhoBetweenRho1andRho2 = 0, b_RhoBetweenRho1andRho2 = 1, c_RhoBetweenRho1andRho2 = 1;
-  double a_RhoBiggerThanRho2 = 0, b_RhoBiggerThanRho2 = 1, c_RhoBiggerThanRho2 = 1;
-  double minElasticity = 0.000001, maxElasticity = 1000000;
-  int m_IntegrationSteps = 4, m_YoungModuleCalculationModality = 0, m_DensityOutput = 0;
-  double m_PoissonRatio = 0.3;
-  int m_ElasticityBoundsOnInteg = 0;
-};
-
 } // namespace
 
 TEST(ruvoVMEMesh, SetDataTakesOnlyUnstructuredGridsAndKeepsTheCounts)
@@ -188,31 +166,12 @@ TEST(ruvoVMEMesh, JoiningATreeGivesAPlainMaterialWithTheGrayTable)
   }
 }
 
-TEST(ruvoVMEMesh, ConfigurationTagsAreReadOnlyUnderTheFlagTag)
+TEST(ruvoVMEMesh, ConfigurationTagIsTheTagsNumberOrMinusOne)
 {
   ruvoAutoPointer<ruvoVMEMesh> mesh = ruvoVMEMesh::New();
-  Record record;
-  record.rhoSlope = 7;
-  EXPECT_FALSE(ruvoVMEMesh::LoadConfigurationTags(nullptr, record));
   EXPECT_EQ(-1.0, ruvoVMEMesh::GetConfigurationTag(mesh, "rhoSlope"));
 
   ruvoTagArray* tags = mesh->GetTagArray();
   tags->SetTag("qvlConf_rhoSlope", 2.5);
-  tags->SetTag("qvlConf_m_IntegrationSteps", 5.9);
-  tags->SetTag("qvlConf_m_DensityOutput", -1.7);
-  tags->SetTag("qvlConf_m_PoissonRatio", 0.3);
-  EXPECT_FALSE(ruvoVMEMesh::LoadConfigurationTags(mesh, record));
-  EXPECT_EQ(7, record.rhoSlope);
   EXPECT_EQ(2.5, ruvoVMEMesh::GetConfigurationTag(mesh, "rhoSlope"));
-
-  tags->SetTag("QVL_CONFIG_TAG", "true", RUVO_MISSING_TAG);
-  ASSERT_TRUE(ruvoVMEMesh::LoadConfigurationTags(mesh, record));
-  EXPECT_EQ(2.5, record.rhoSlope);
-  EXPECT_EQ(5, record.m_IntegrationSteps);
-  EXPECT_EQ(-1, record.m_DensityOutput);
-  EXPECT_EQ(0.3, record.m_PoissonRatio);
-  // Missing tags read as -1.
-  EXPECT_EQ(-1.0, record.rhoIntercept);
-  EXPECT_EQ(-1, record.m_ElasticityBoundsOnInteg);
-  EXPECT_EQ(-1.0, record.c_RhoBiggerThanRho2);
 }
