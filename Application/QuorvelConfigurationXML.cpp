@@ -172,6 +172,25 @@ bool IsNamed(DOMNode* node, const char* name)
   return ToUTF8(static_cast<DOMElement*>(node)->getTagName()) == name;
 }
 
+// Element children only: text and comments between elements are skipped.
+DOMElement* NextElement(DOMNode* node)
+{
+  while (node != nullptr && node->getNodeType() != DOMNode::ELEMENT_NODE) {
+    node = node->getNextSibling();
+  }
+  return static_cast<DOMElement*>(node);
+}
+
+DOMElement* FirstChildElement(DOMElement* parent)
+{
+  return NextElement(parent->getFirstChild());
+}
+
+DOMElement* NextSiblingElement(DOMElement* element)
+{
+  return NextElement(element->getNextSibling());
+}
+
 void ReadCorrection(SectionReader& section,
                     DOMElement* element,
                     const std::string& path,
@@ -179,12 +198,8 @@ void ReadCorrection(SectionReader& section,
                     bool& failed)
 {
   c.rhoCalibrationCorrectionType = section.Intervals("IntervalsType");
-  for (DOMNode* child = element->getFirstChild(); child != nullptr;
-       child = child->getNextSibling()) {
-    if (child->getNodeType() != DOMNode::ELEMENT_NODE) {
-      continue;
-    }
-    DOMElement* sub = static_cast<DOMElement*>(child);
+  for (DOMElement* sub = FirstChildElement(element); sub != nullptr;
+       sub = NextSiblingElement(sub)) {
     SectionReader r(path, sub, failed);
     if (IsNamed(sub, "CALIBRATION_SINGLE_INTERVAL")) {
       c.a_CalibrationCorrection = r.Number("a");
@@ -215,12 +230,8 @@ void ReadElasticity(SectionReader& section,
   c.densityIntervalsNumber = section.Intervals("IntervalsType");
   c.minElasticity = section.Number("MinElasticity");
   c.maxElasticity = section.Number("MaxElasticity", 1000000);
-  for (DOMNode* child = element->getFirstChild(); child != nullptr;
-       child = child->getNextSibling()) {
-    if (child->getNodeType() != DOMNode::ELEMENT_NODE) {
-      continue;
-    }
-    DOMElement* sub = static_cast<DOMElement*>(child);
+  for (DOMElement* sub = FirstChildElement(element); sub != nullptr;
+       sub = NextSiblingElement(sub)) {
     SectionReader r(path, sub, failed);
     if (IsNamed(sub, "DENSITY_SINGLE_INTERVAL")) {
       c.a_OneInterval = r.Number("a");
@@ -261,11 +272,8 @@ bool ReadSections(DOMElement* root,
   bool failed = false;
   bool sawSteps = false;
   bool sawWet = false;
-  for (DOMNode* child = root->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
-    if (child->getNodeType() != DOMNode::ELEMENT_NODE) {
-      continue;
-    }
-    DOMElement* element = static_cast<DOMElement*>(child);
+  for (DOMElement* element = FirstChildElement(root); element != nullptr;
+       element = NextSiblingElement(element)) {
     SectionReader section(path, element, failed);
     if (IsNamed(element, "CT_DENSITOMETRIC_CALIBRATION")) {
       c.rhoIntercept = section.Number("ROIntercept");

@@ -121,6 +121,25 @@ void ruvoVMEOutput::GetAbsMatrix(ruvoMatrix& matrix, double t)
   matrix.DeepCopy(pipe->GetMatrix());
 }
 
+namespace {
+void SplitPose(const double position[3],
+               const double orientation[3],
+               double& x,
+               double& y,
+               double& z,
+               double& rx,
+               double& ry,
+               double& rz)
+{
+  x = position[0];
+  y = position[1];
+  z = position[2];
+  rx = orientation[0];
+  ry = orientation[1];
+  rz = orientation[2];
+}
+} // namespace
+
 void ruvoVMEOutput::GetPose(double& x,
                             double& y,
                             double& z,
@@ -132,12 +151,7 @@ void ruvoVMEOutput::GetPose(double& x,
   double position[3];
   double orientation[3];
   GetPose(position, orientation, t);
-  x = position[0];
-  y = position[1];
-  z = position[2];
-  rx = orientation[0];
-  ry = orientation[1];
-  rz = orientation[2];
+  SplitPose(position, orientation, x, y, z, rx, ry, rz);
 }
 
 void ruvoVMEOutput::GetPose(double position[3], double orientation[3], double t)
@@ -162,12 +176,7 @@ void ruvoVMEOutput::GetAbsPose(double& x,
   double position[3];
   double orientation[3];
   GetAbsPose(position, orientation, t);
-  x = position[0];
-  y = position[1];
-  z = position[2];
-  rx = orientation[0];
-  ry = orientation[1];
-  rz = orientation[2];
+  SplitPose(position, orientation, x, y, z, rx, ry, rz);
 }
 
 void ruvoVMEOutput::GetAbsPose(double position[3], double orientation[3], double t)

@@ -319,6 +319,17 @@ private:
   // Label (right gap 5) and data widget (right gap 2) in a row with a
   // 1-pixel border; the data widget alone, border 1, without a label.
   void AddLabelledRow(wxWindow* label, wxWindow* data);
+  // The label (when given) and the text entry of a number row. The label
+  // takes an id of its own unless it stays enabled; without a label the
+  // entry is the full row wide, or the label column wide. False when the ids ran out.
+  bool NewNumberRow(int ownerId,
+                    const ruvoString& label,
+                    bool keepLabelEnabled,
+                    double ratio,
+                    bool fullWidthWithoutLabel,
+                    wxStaticText*& lab,
+                    wxTextCtrl*& entry,
+                    int& entryId);
   // The file-open, file-save and folder rows (binding mode 23, 24 or 25).
   void AddPickerRow(int id,
                     const ruvoString& label,

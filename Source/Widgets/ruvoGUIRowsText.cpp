@@ -129,23 +129,12 @@ void ruvoGUI::Integer(int id,
                       bool keepLabelEnabled,
                       double ratio)
 {
-  const bool hasLabel = !label.IsEmpty();
-  const bool labelTakesId = hasLabel && !keepLabelEnabled;
-  int ids[2];
-  if (!GetRowIds(id, labelTakesId ? 2 : 1, ids)) {
+  wxStaticText* lab = nullptr;
+  wxTextCtrl* entry = nullptr;
+  int entryId = -1;
+  if (!NewNumberRow(id, label, keepLabelEnabled, ratio, true, lab, entry, entryId)) {
     return;
   }
-  const RowWidths w = GetRowWidths(ratio);
-  const int entryId = labelTakesId ? ids[1] : ids[0];
-  wxStaticText* lab = nullptr;
-  if (hasLabel) {
-    lab = NewLabel(labelTakesId ? ids[0] : -1,
-                   label.ToWxString(),
-                   wxSize(w.Label, GUI_ENTRY_HEIGHT),
-                   w.LabelStyle);
-  }
-  wxTextCtrl* entry =
-    NewEntry(entryId, wxSize(hasLabel ? w.Data : w.Full, GUI_ENTRY_HEIGHT), m_TextEntryStyle);
   entry->SetValidator(ruvoGUIValidator(this, entryId, entry, var, min, max));
   SetTip(entry, tooltip.ToWxString());
   AddLabelledRow(lab, entry);
@@ -162,24 +151,13 @@ void ruvoGUI::Double(int id,
                      double ratio,
                      const wxColour& textColour)
 {
-  const bool hasLabel = !label.IsEmpty();
-  const bool labelTakesId = hasLabel && !keepLabelEnabled;
-  int ids[2];
-  if (!GetRowIds(id, labelTakesId ? 2 : 1, ids)) {
+  // Without a label the entry takes the label column's width.
+  wxStaticText* lab = nullptr;
+  wxTextCtrl* entry = nullptr;
+  int entryId = -1;
+  if (!NewNumberRow(id, label, keepLabelEnabled, ratio, false, lab, entry, entryId)) {
     return;
   }
-  const RowWidths w = GetRowWidths(ratio);
-  const int entryId = labelTakesId ? ids[1] : ids[0];
-  wxStaticText* lab = nullptr;
-  if (hasLabel) {
-    lab = NewLabel(labelTakesId ? ids[0] : -1,
-                   label.ToWxString(),
-                   wxSize(w.Label, GUI_ENTRY_HEIGHT),
-                   w.LabelStyle);
-  }
-  // Without a label the entry takes the label column's width.
-  wxTextCtrl* entry =
-    NewEntry(entryId, wxSize(hasLabel ? w.Data : w.Label, GUI_ENTRY_HEIGHT), m_TextEntryStyle);
   entry->SetValidator(ruvoGUIValidator(this, entryId, entry, var, min, max, decimals));
   SetTip(entry, tooltip.ToWxString());
   if (textColour.IsOk()) {
@@ -189,6 +167,35 @@ void ruvoGUI::Double(int id,
     }
   }
   AddLabelledRow(lab, entry);
+}
+
+bool ruvoGUI::NewNumberRow(int ownerId,
+                           const ruvoString& label,
+                           bool keepLabelEnabled,
+                           double ratio,
+                           bool fullWidthWithoutLabel,
+                           wxStaticText*& lab,
+                           wxTextCtrl*& entry,
+                           int& entryId)
+{
+  const bool hasLabel = !label.IsEmpty();
+  const bool labelTakesId = hasLabel && !keepLabelEnabled;
+  int ids[2];
+  if (!GetRowIds(ownerId, labelTakesId ? 2 : 1, ids)) {
+    return false;
+  }
+  const RowWidths w = GetRowWidths(ratio);
+  entryId = labelTakesId ? ids[1] : ids[0];
+  lab = nullptr;
+  if (hasLabel) {
+    lab = NewLabel(labelTakesId ? ids[0] : -1,
+                   label.ToWxString(),
+                   wxSize(w.Label, GUI_ENTRY_HEIGHT),
+                   w.LabelStyle);
+  }
+  const int bare = fullWidthWithoutLabel ? w.Full : w.Label;
+  entry = NewEntry(entryId, wxSize(hasLabel ? w.Data : bare, GUI_ENTRY_HEIGHT), m_TextEntryStyle);
+  return true;
 }
 
 void ruvoGUI::AddLabelledRow(wxWindow* label, wxWindow* data)

@@ -111,67 +111,60 @@ public:
 protected:
   bool DoReadString(const wxString& key, wxString* value) const override
   {
-    Scope scope(m_Path);
-    return Store().Read(key, value);
+    return ScopedRead(key, value);
   }
   bool DoReadLong(const wxString& key, long* value) const override
   {
-    Scope scope(m_Path);
-    return Store().Read(key, value);
+    return ScopedRead(key, value);
   }
   bool DoReadLongLong(const wxString& key, wxLongLong_t* value) const override
   {
-    Scope scope(m_Path);
-    return Store().Read(key, value);
+    return ScopedRead(key, value);
   }
   bool DoReadDouble(const wxString& key, double* value) const override
   {
-    Scope scope(m_Path);
-    return Store().Read(key, value);
+    return ScopedRead(key, value);
   }
   bool DoReadBool(const wxString& key, bool* value) const override
   {
-    Scope scope(m_Path);
-    return Store().Read(key, value);
+    return ScopedRead(key, value);
   }
   bool DoReadBinary(const wxString& key, wxMemoryBuffer* value) const override
   {
-    Scope scope(m_Path);
-    return Store().Read(key, value);
+    return ScopedRead(key, value);
   }
   bool DoWriteString(const wxString& key, const wxString& value) override
   {
-    Scope scope(m_Path);
-    return Store().Write(key, value);
+    return ScopedWrite(key, value);
   }
-  bool DoWriteLong(const wxString& key, long value) override
-  {
-    Scope scope(m_Path);
-    return Store().Write(key, value);
-  }
+  bool DoWriteLong(const wxString& key, long value) override { return ScopedWrite(key, value); }
   bool DoWriteLongLong(const wxString& key, wxLongLong_t value) override
   {
-    Scope scope(m_Path);
-    return Store().Write(key, value);
+    return ScopedWrite(key, value);
   }
-  bool DoWriteDouble(const wxString& key, double value) override
-  {
-    Scope scope(m_Path);
-    return Store().Write(key, value);
-  }
-  bool DoWriteBool(const wxString& key, bool value) override
-  {
-    Scope scope(m_Path);
-    return Store().Write(key, value);
-  }
+  bool DoWriteDouble(const wxString& key, double value) override { return ScopedWrite(key, value); }
+  bool DoWriteBool(const wxString& key, bool value) override { return ScopedWrite(key, value); }
   bool DoWriteBinary(const wxString& key, const wxMemoryBuffer& value) override
   {
-    Scope scope(m_Path);
-    return Store().Write(key, value);
+    return ScopedWrite(key, value);
   }
 
 private:
   static wxConfigBase& Store() { return ruvoSettingsStore(); }
+
+  // Every read and write runs with this view's group selected.
+  template<class T>
+  bool ScopedRead(const wxString& key, T* value) const
+  {
+    Scope scope(m_Path);
+    return Store().Read(key, value);
+  }
+  template<class T>
+  bool ScopedWrite(const wxString& key, const T& value)
+  {
+    Scope scope(m_Path);
+    return Store().Write(key, value);
+  }
 
   // Selects a group on the store and puts the store's own group back.
   class Scope

@@ -363,44 +363,39 @@ bool vtkRUVOTransferFunction2D::SetWidgetColor(int index, double red, double gre
   return true;
 }
 
-bool vtkRUVOTransferFunction2D::SetWidgetOpacity(int index, double opacity)
+bool vtkRUVOTransferFunction2D::SetWidgetValue(int index,
+                                               double TransferFunction2DWidget::*field,
+                                               double value,
+                                               double maximum,
+                                               bool coefficients)
 {
   if (!this->IsWidgetIndex(index)) {
     return false;
   }
   TransferFunction2DWidget& w = this->Widgets[index];
-  if (w.Opacity != opacity) {
-    w.Opacity = std::clamp(opacity, 0.0, 1.0);
+  if (w.*field != value) {
+    w.*field = std::clamp(value, 0.0, maximum);
+    if (coefficients) {
+      UpdateWidgetCoefficients(w);
+    }
     this->WidgetChanged();
   }
   return true;
+}
+
+bool vtkRUVOTransferFunction2D::SetWidgetOpacity(int index, double opacity)
+{
+  return this->SetWidgetValue(index, &TransferFunction2DWidget::Opacity, opacity, 1.0, false);
 }
 
 bool vtkRUVOTransferFunction2D::SetWidgetDiffuse(int index, double diffuse)
 {
-  if (!this->IsWidgetIndex(index)) {
-    return false;
-  }
-  TransferFunction2DWidget& w = this->Widgets[index];
-  if (w.Diffuse != diffuse) {
-    w.Diffuse = std::clamp(diffuse, 0.0, 1.0);
-    this->WidgetChanged();
-  }
-  return true;
+  return this->SetWidgetValue(index, &TransferFunction2DWidget::Diffuse, diffuse, 1.0, false);
 }
 
 bool vtkRUVOTransferFunction2D::SetWidgetRatio(int index, double ratio)
 {
-  if (!this->IsWidgetIndex(index)) {
-    return false;
-  }
-  TransferFunction2DWidget& w = this->Widgets[index];
-  if (w.Ratio != ratio) {
-    w.Ratio = std::clamp(ratio, 0.0, 2.0);
-    UpdateWidgetCoefficients(w);
-    this->WidgetChanged();
-  }
-  return true;
+  return this->SetWidgetValue(index, &TransferFunction2DWidget::Ratio, ratio, 2.0, true);
 }
 
 bool vtkRUVOTransferFunction2D::SetWidgetInterpolation(int index, int interpolation)
@@ -427,22 +422,39 @@ void OrderRange(double a, double b, double c, double& minimum, double& maximum, 
 }
 } // namespace
 
-bool vtkRUVOTransferFunction2D::SetWidgetValueRange(int index,
-                                                    double minimum,
-                                                    double maximum,
-                                                    double peak)
+bool vtkRUVOTransferFunction2D::SetWidgetRange(int index,
+                                               double TransferFunction2DWidget::*low,
+                                               double TransferFunction2DWidget::*high,
+                                               double TransferFunction2DWidget::*top,
+                                               double minimum,
+                                               double maximum,
+                                               double peak)
 {
   if (!this->IsWidgetIndex(index)) {
     return false;
   }
   TransferFunction2DWidget& w = this->Widgets[index];
-  if (w.ValueMin == minimum && w.ValueMax == maximum && w.ValuePeak == peak) {
+  if (w.*low == minimum && w.*high == maximum && w.*top == peak) {
     return true;
   }
-  OrderRange(minimum, maximum, peak, w.ValueMin, w.ValueMax, w.ValuePeak);
+  OrderRange(minimum, maximum, peak, w.*low, w.*high, w.*top);
   UpdateWidgetCoefficients(w);
   this->WidgetChanged();
   return true;
+}
+
+bool vtkRUVOTransferFunction2D::SetWidgetValueRange(int index,
+                                                    double minimum,
+                                                    double maximum,
+                                                    double peak)
+{
+  return this->SetWidgetRange(index,
+                              &TransferFunction2DWidget::ValueMin,
+                              &TransferFunction2DWidget::ValueMax,
+                              &TransferFunction2DWidget::ValuePeak,
+                              minimum,
+                              maximum,
+                              peak);
 }
 
 bool vtkRUVOTransferFunction2D::SetWidgetGradientRange(int index,
@@ -450,17 +462,13 @@ bool vtkRUVOTransferFunction2D::SetWidgetGradientRange(int index,
                                                        double maximum,
                                                        double peak)
 {
-  if (!this->IsWidgetIndex(index)) {
-    return false;
-  }
-  TransferFunction2DWidget& w = this->Widgets[index];
-  if (w.GradientMin == minimum && w.GradientMax == maximum && w.GradientPeak == peak) {
-    return true;
-  }
-  OrderRange(minimum, maximum, peak, w.GradientMin, w.GradientMax, w.GradientPeak);
-  UpdateWidgetCoefficients(w);
-  this->WidgetChanged();
-  return true;
+  return this->SetWidgetRange(index,
+                              &TransferFunction2DWidget::GradientMin,
+                              &TransferFunction2DWidget::GradientMax,
+                              &TransferFunction2DWidget::GradientPeak,
+                              minimum,
+                              maximum,
+                              peak);
 }
 
 void vtkRUVOTransferFunction2D::UpdateRange()

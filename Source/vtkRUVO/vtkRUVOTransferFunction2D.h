@@ -139,6 +139,21 @@ protected:
   // data-object part (deep or shallow), the cache and the time.
   void CopyFunction(vtkDataObject* source, bool deep);
   void WidgetChanged();
+  // The one-value setters: clamps `value` to [0, maximum], stores it when it
+  // differs, refreshes the coefficients when asked, and marks the change.
+  bool SetWidgetValue(int index,
+                      double TransferFunction2DWidget::*field,
+                      double value,
+                      double maximum,
+                      bool coefficients);
+  // The range setters: orders (minimum, maximum, peak) into the three fields.
+  bool SetWidgetRange(int index,
+                      double TransferFunction2DWidget::*low,
+                      double TransferFunction2DWidget::*high,
+                      double TransferFunction2DWidget::*top,
+                      double minimum,
+                      double maximum,
+                      double peak);
 
 private:
   vtkRUVOTransferFunction2D(const vtkRUVOTransferFunction2D&) = delete;
