@@ -27,10 +27,24 @@ find_package(XercesC 3.2 REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(CRYPTOPP REQUIRED IMPORTED_TARGET libcrypto++)
 
-# ITK: only the numerics library (vnl) so far.
+# ITK: the numerics library (vnl) for the data objects, and image reading
+# (MetaImage) with the VTK export filter for the importers.
 find_package(ITK 5.2 REQUIRED COMPONENTS ITKVNL)
 if(NOT TARGET Quorvel::vnl)
   add_library(Quorvel::vnl INTERFACE IMPORTED)
   target_include_directories(Quorvel::vnl SYSTEM INTERFACE ${ITK_INCLUDE_DIRS})
   target_link_libraries(Quorvel::vnl INTERFACE ${ITK_LIBRARIES})
+endif()
+find_package(ITK 5.2 REQUIRED COMPONENTS ITKCommon ITKIOImageBase ITKIOMeta ITKVTK)
+if(NOT TARGET Quorvel::itkio)
+  add_library(Quorvel::itkio INTERFACE IMPORTED)
+  target_include_directories(Quorvel::itkio SYSTEM INTERFACE ${ITK_INCLUDE_DIRS})
+  target_link_libraries(Quorvel::itkio INTERFACE ${ITK_LIBRARIES})
+endif()
+
+# GDCM decodes the DICOM slices (every transfer syntax it supports).
+find_package(GDCM 3.0 REQUIRED)
+if(NOT TARGET Quorvel::gdcm)
+  add_library(Quorvel::gdcm INTERFACE IMPORTED)
+  target_link_libraries(Quorvel::gdcm INTERFACE gdcmMSFF gdcmDSED gdcmCommon)
 endif()
