@@ -208,30 +208,51 @@ Element* appOpQuorvel::CreateElement(vtkUnstructuredGrid* grid, int64_t cellId)
     return nullptr;
   }
   const int type = grid->GetCellType(cellId);
+  int nodesUsed = 0;
+  Element* element = Element::NewForCellType(type, &nodesUsed);
+  if (element == nullptr || nodesUsed != element->GetNumberOfNodes()) {
+    delete element;
+    ReportUnsupportedCell(grid, cellId);
+    return nullptr;
+  }
+  for (int k = 0; k < nodesUsed; ++k) {
+    element->SetNode(k, new ElementNode);
+  }
+  if (FillElementNodes(grid, cellId, *element) != 0) {
+    delete element;
+    return nullptr;
+  }
+  return element;
+}
+
+int appOpQuorvel::FillElementNodes(vtkUnstructuredGrid* grid, int64_t cellId, Element& element)
+{
   vtkIdType npts = 0;
   const vtkIdType* ids = nullptr;
   grid->GetCellPoints(cellId, npts, ids);
-  int nodesUsed = 0;
-  Element* element = Element::NewForCellType(type, &nodesUsed);
-  if (element == nullptr || nodesUsed > npts || nodesUsed != element->GetNumberOfNodes()) {
-    delete element;
-    std::string msg = "Unsupported element: " + CellText(cellId, type) + " with " +
-                      std::to_string(npts) + " points";
-    ruvoLogError(kSource, 224, msg.c_str());
-    return nullptr;
+  const int nodes = element.GetNumberOfNodes();
+  if (nodes > npts) {
+    ReportUnsupportedCell(grid, cellId);
+    return 1;
   }
   vtkPoints* points = grid->GetPoints();
-  for (int k = 0; k < nodesUsed; ++k) {
-    auto* node = new ElementNode;
-    node->id = ids[k];
+  for (int k = 0; k < nodes; ++k) {
+    ElementNode* node = element.GetNode(k);
     double p[3];
     points->GetPoint(ids[k], p);
+    node->id = ids[k];
     node->x = p[0];
     node->y = p[1];
     node->z = p[2];
-    element->SetNode(k, node);
   }
-  return element;
+  return 0;
+}
+
+void appOpQuorvel::ReportUnsupportedCell(vtkUnstructuredGrid* grid, int64_t cellId)
+{
+  std::string msg = "Unsupported element: " + CellText(cellId, grid->GetCellType(cellId)) +
+                    " with " + std::to_string(grid->GetCells()->GetCellSize(cellId)) + " points";
+  ruvoLogError(kSource, 224, msg.c_str());
 }
 
 int appOpQuorvel::ValidateConfiguration(const QuorvelConfiguration& conf, vtkUnstructuredGrid* grid)
@@ -262,9 +283,7 @@ int appOpQuorvel::ValidateConfiguration(const QuorvelConfiguration& conf, vtkUns
       }
       const int minimum = Element::MinimumStepsForCellType(type);
       if (minimum == 0) {
-        std::string msg = "Unsupported element: " + CellText(i, type) + " with " +
-                          std::to_string(grid->GetCells()->GetCellSize(i)) + " points";
-        ruvoLogError(kSource, 275, msg.c_str());
+        ReportUnsupportedCell(grid, i);
         return 1;
       }
       if (conf.m_IntegrationSteps < minimum) {
@@ -293,8 +312,18 @@ int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* reco
   m_ElementsOutside = 0;
   int64_t degenerate = 0;
   int lastPercent = 0;
+  // One element per cell type, its nodes refilled for every cell of that type.
+  std::unique_ptr<Element> elements[VTK_NUMBER_OF_CELL_TYPES];
   for (vtkIdType i = 0; i < count; ++i) {
-    std::unique_ptr<Element> element(CreateElement(grid, i));
+    const int type = grid->GetCellType(i);
+    std::unique_ptr<Element>& element = elements[type];
+    if (element) {
+      if (FillElementNodes(grid, i, *element) != 0) {
+        element.reset();
+      }
+    } else {
+      element.reset(CreateElement(grid, i));
+    }
     if (!element) {
       progress.CloseProgressBar();
       return 1;
@@ -432,7 +461,7 @@ void appOpQuorvel::AddMaterialArrays(int64_t count,
   }
   result->Modified();
   if (m_OutputMesh != nullptr) {
-    m_OutputMesh->SetData(result, 0.0, ruvoVMEGeneric::VME_COPY_DATA);
+    m_OutputMesh->SetData(result, 0.0, ruvoVMEGeneric::VME_REFERENCE_DATA);
   }
 }
 

@@ -45,6 +45,9 @@ public:
   // A new element for cell `cellId` of the grid, by VTK cell type, nodes
   // filled; null (error naming the cell) for an unsupported cell.
   static Element* CreateElement(vtkUnstructuredGrid* grid, int64_t cellId);
+  // Sets the nodes of an element of the cell's kind from the cell; 1 when the
+  // cell has fewer points than the element needs.
+  static int FillElementNodes(vtkUnstructuredGrid* grid, int64_t cellId, Element& element);
 
   // Fill one record per cell; 1 when a cell cannot be built.
   int ComputeByHUIntegration(vtkUnstructuredGrid* grid, ElementMaterialRecord* records);
@@ -105,6 +108,7 @@ public:
   appOpQuorvel& operator=(const appOpQuorvel&) = delete;
 
 protected:
+  static void ReportUnsupportedCell(vtkUnstructuredGrid* grid, int64_t cellId);
   int Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* records, bool eModality);
 
   int64_t m_ElementsOutside = 0;
