@@ -50,14 +50,13 @@ bool appOpQuorvelCommon::AcceptHUSource(ruvoVME* node)
   return node != nullptr && node->IsA("ruvoVMEVolumeGray");
 }
 
-void appOpQuorvelCommon::LoadConfigurationFile(const char* path)
+int appOpQuorvelCommon::LoadConfigurationFile(const char* path)
 {
   ruvoString name(path != nullptr ? path : "");
   if (name.EndsWith(".conf")) {
-    LoadLegacyConfigurationFile(name.GetCStr());
-  } else {
-    LoadXMLConfigurationFile(name.GetCStr());
+    return LoadLegacyConfigurationFile(name.GetCStr());
   }
+  return LoadXMLConfigurationFile(name.GetCStr());
 }
 
 int appOpQuorvelCommon::LoadXMLConfigurationFile(const char* path)

@@ -47,8 +47,9 @@ public:
   // Picks m_HUSource among the nodes of the input's tree.
   virtual void ChooseHUSource();
 
-  // Legacy reader for paths ending in ".conf", XML reader otherwise.
-  void LoadConfigurationFile(const char* path);
+  // Legacy reader for paths ending in ".conf", XML reader otherwise; 0
+  // success, 1 when the file cannot be read (the configuration is unchanged).
+  int LoadConfigurationFile(const char* path);
   // 0 success, 1 failure (the reason is logged naming the file).
   int LoadXMLConfigurationFile(const char* path);
   int LoadLegacyConfigurationFile(const char* path);

@@ -4,8 +4,8 @@
 // second and the operation's own memory per element: the growth of the peak
 // resident size over the run, and the heap still held by the result
 // (output mesh, material arrays) when it ends.
-#include "appOpQuorvel.h"
 #include "QuorvelConfiguration.h"
+#include "appOpQuorvel.h"
 #include "ruvoTextMode.h"
 #include "ruvoVMEMesh.h"
 #include "ruvoVMERoot.h"
@@ -35,7 +35,7 @@ const vtkIdType kElements = 1000000;
 
 long PeakResidentKiB()
 {
-  rusage usage {};
+  rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss;
 }

@@ -56,7 +56,7 @@ TEST(appOpQuorvelCommonTest, ConfigurationPathChoosesTheReaderByLowerCaseConf)
     SCOPED_TRACE(test.name);
     std::string path = folder + "/" + test.name;
     ruvoTestLog log;
-    op.LoadConfigurationFile(path.c_str());
+    EXPECT_EQ(1, op.LoadConfigurationFile(path.c_str()));
     EXPECT_TRUE(log.Contains(test.reader)) << log.Text();
     EXPECT_TRUE(log.Contains(path)) << log.Text();
   }

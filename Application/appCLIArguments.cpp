@@ -1,0 +1,322 @@
+#include "appCLIArguments.h"
+
+#include "appRunQuorvel.h"
+#include "ruvoLog.h"
+#include "ruvoProcessPriority.h"
+#include "ruvoTextMode.h"
+
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
+#include <wx/string.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace {
+std::string Upper(const char* text)
+{
+  std::string s = text != nullptr ? text : "";
+  for (char& c : s) {
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return s;
+}
+
+// The common first steps: one trailing ';' is forgiven; the position of the
+// first ';' decides the form (none, or at the start: a single path).
+struct SplitArgument
+{
+  std::string text;
+  std::string::size_type separator = std::string::npos;
+  bool IsList() const { return separator != std::string::npos && separator != 0; }
+  std::string Before() const { return text.substr(0, separator); }
+  std::string After() const { return text.substr(separator + 1); }
+};
+
+SplitArgument Split(const ruvoString& argument)
+{
+  SplitArgument a;
+  a.text = argument.GetCStr();
+  if (a.text.size() >= 2 && a.text.back() == ';') {
+    a.text.pop_back();
+  }
+  a.separator = a.text.find(';');
+  return a;
+}
+
+bool EndsWith(const std::string& text, const char* suffix)
+{
+  return ruvoString(text).EndsWith(suffix);
+}
+
+void Report(int console, const std::string& message)
+{
+  if (console != 0) {
+    appPrintFramedError(message.c_str());
+  } else {
+    ruvoShowErrorMessage("%s", message.c_str());
+  }
+}
+
+void ReportNotFound(int console, const std::string& text)
+{
+  Report(console, "File not found:" + text + "\n");
+}
+
+bool IsFolder(const ruvoString& path)
+{
+  return wxFileName::DirExists(path.ToWxString());
+}
+
+// Absolute path of `text` into `member`; 1 with the not-found block when no
+// such file exists.
+int TakeExistingFile(const std::string& text, ruvoString& member, int console)
+{
+  member = appMakeAbsolutePath(text.c_str());
+  if (!appFileExists(member.GetCStr(), console)) {
+    ReportNotFound(console, text);
+    return 1;
+  }
+  return 0;
+}
+} // namespace
+
+void appPrintFramedError(const char* message)
+{
+  std::printf("-----ERROR-----\n%s---------------\n", message != nullptr ? message : "");
+  std::fflush(stdout);
+}
+
+void appPrintUsage()
+{
+  std::printf(
+    "Usage:\n"
+    "  QuorvelCLI [ANSYS|ABAQUS] InputMesh ScalarSource Configuration OutputMesh EGap ON|OFF\n"
+    "\n"
+    "Parameters:\n"
+    " - The first parameter is optional. If not specified, ANSYS format is used as\n"
+    "   default.\n"
+    " - InputMesh can be one of the following:\n"
+    "     * Ansys .inp or .cdb file\n"
+    "     * Abaqus .inp file\n"
+    "     * VTK unstructured grid (.vtk)\n"
+    "     * Generic mesh format: two files separated by ';' as\n"
+    "       <nodes_file>;<elements_file>\n"
+    " - ScalarSource can be one of the following:\n"
+    "     * vtkImageData or vtkRectilinearGrid (.vtk)\n"
+    "     * ITK MetaImage file (.mha)\n"
+    "     * SCANCO IO file (.isq or .aim) \n"
+    "     * DICOM directory (if multiple series are present, the one with the most\n"
+    "       slices is used)\n"
+    "     * STRADVIEW input (requires two files: <model.ply>;<scalars.bin>)\n"
+    " - Configuration must be a Quorvel .xml configuration file.\n"
+    " - OutputMesh supports the same formats as InputMesh, with the following note:\n"
+    "     * For generic mesh output, three files must be specified:\n"
+    "       <nodes_file>;<elements_file>;<materials_file>\n"
+    " - Egap specifies the minimum gap between two subsequent material cards in Elasticity "
+    "values\n"
+    " - Last parameter turn OFF or ON the Density Back Calculation\n"
+    "\n"
+    "Examples:\n"
+    "  QuorvelCLI ABAQUS mesh.inp model.ply;scalars.bin config.xml mesh_out.inp 25 ON\n"
+    "  QuorvelCLI nodes.txt;elements.txt image.mha config.xml\n"
+    "             nodes_out.txt;elements_out.txt;materials.txt 5 OFF\n"
+    "  QuorvelCLI ANSYS dicomdir/ \"model.ply;file with spaces.bin\" conf.xml out.inp 50 OFF\n");
+  std::fflush(stdout);
+}
+
+bool appFileExists(const char* path, int console)
+{
+  struct stat st
+  {};
+  const bool exists = path != nullptr && ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+  if (!exists && console == 0 && ruvoCanShowDialogs()) {
+    wxMessageBox("ERROR! " + wxString::FromUTF8(path != nullptr ? path : "") + " not found!",
+                 "Warning",
+                 wxOK | wxICON_ERROR);
+  }
+  return exists;
+}
+
+ruvoString appMakeAbsolutePath(const char* path)
+{
+  const std::string text = path != nullptr ? path : "";
+  wxFileName name(wxString::FromUTF8(text.c_str()));
+  if (!text.empty() && name.IsAbsolute()) {
+    return ruvoString(name.GetFullPath().utf8_string());
+  }
+  std::string cwd;
+  char buffer[4096];
+  if (::getcwd(buffer, sizeof(buffer)) != nullptr) {
+    cwd = buffer;
+  }
+  return ruvoString(cwd + "/" + text);
+}
+
+int appParseInputMesh(ruvoString argument, appCLIParameters& parameters, int console)
+{
+  const SplitArgument a = Split(argument);
+  if (!a.IsList()) {
+    parameters.InputMeshKind = 1;
+    if (!EndsWith(a.text, ".inp") && !EndsWith(a.text, ".cdb") && !EndsWith(a.text, ".vtk")) {
+      Report(console,
+             "Input mesh single file should be .vtk, .inp or .cdb\n" + a.text + " is wrong\n");
+      return 1;
+    }
+    return TakeExistingFile(a.text, parameters.InputMeshFileName, console);
+  }
+  parameters.InputMeshKind = 0;
+  if (TakeExistingFile(a.Before(), parameters.InputNodesFileName, console) != 0) {
+    return 1;
+  }
+  return TakeExistingFile(a.After(), parameters.InputElementsFileName, console);
+}
+
+int appParseScalarSource(ruvoString argument, appCLIParameters& parameters, int console)
+{
+  const SplitArgument a = Split(argument);
+  if (!a.IsList()) {
+    const ruvoString absolute = appMakeAbsolutePath(a.text.c_str());
+    if (IsFolder(absolute)) {
+      parameters.ScalarSourceKind = 0;
+      parameters.DicomDirectory = absolute;
+      return 0;
+    }
+    parameters.ScalarSourceKind = 2;
+    if (!EndsWith(a.text, ".vtk") && !EndsWith(a.text, ".mha") && !EndsWith(a.text, ".isq") &&
+        !EndsWith(a.text, ".aim")) {
+      Report(console,
+             "The Scalar Source file should be .vtk, .mha, .isq or .aim\n" + a.text +
+               " is wrong\n");
+      return 1;
+    }
+    parameters.ScalarSourceFileName = absolute;
+    return appFileExists(absolute.GetCStr(), console) ? 0 : 1;
+  }
+  parameters.ScalarSourceKind = 1;
+  const std::string ply = a.Before();
+  const std::string bin = a.After();
+  if (!EndsWith(ply, ".ply")) {
+    Report(console,
+           "The first file in StradView Scalar Source Modality should be .ply\n" + ply +
+             " is wrong\n");
+    return 1;
+  }
+  if (TakeExistingFile(ply, parameters.PlyFileName, console) != 0) {
+    return 1;
+  }
+  if (!EndsWith(bin, ".bin")) {
+    Report(console,
+           "The second file in StradView Scalar Source Modality should be .bin\n" + bin +
+             " is wrong\n");
+    return 1;
+  }
+  return TakeExistingFile(bin, parameters.BinFileName, console);
+}
+
+int appParseConfiguration(ruvoString argument, appCLIParameters& parameters, int console)
+{
+  const SplitArgument a = Split(argument);
+  return TakeExistingFile(a.text, parameters.ConfigurationFileName, console);
+}
+
+int appParseOutputMesh(ruvoString argument, appCLIParameters& parameters, int console)
+{
+  const SplitArgument a = Split(argument);
+  if (!a.IsList()) {
+    parameters.OutputMeshKind = 1;
+    if (EndsWith(a.text, ".inp") || EndsWith(a.text, ".cdb") || EndsWith(a.text, ".vtk")) {
+      parameters.OutputMeshFileName = appMakeAbsolutePath(a.text.c_str());
+      return 0;
+    }
+    Report(console,
+           "Output mesh single file should be .vtk, .inp or .cdb\n" + a.text + " is wrong");
+    return 1;
+  }
+  parameters.OutputMeshKind = 0;
+  if (a.text.find(';') == a.text.rfind(';')) {
+    Report(console, "Output mesh should contains three files\n" + a.text + " is wrong\n");
+    return 1;
+  }
+  const std::string rest = a.After();
+  const std::string::size_type second = rest.find(';');
+  parameters.OutputNodesFileName = appMakeAbsolutePath(a.Before().c_str());
+  parameters.OutputElementsFileName = appMakeAbsolutePath(rest.substr(0, second).c_str());
+  parameters.OutputMaterialsFileName = appMakeAbsolutePath(rest.substr(second + 1).c_str());
+  return 0;
+}
+
+int appCommandLineMain(int argc, char** argv)
+{
+  const std::string dashes(80, '-');
+  std::printf("%s\n", dashes.c_str());
+  std::printf("                          QUORVEL Command Line Interface                        \n");
+  std::printf("%s\n\n\n", dashes.c_str());
+
+  const std::string first = Upper(argc > 1 ? argv[1] : "");
+  const bool modeWord = first == "ANSYS" || first == "ABAQUS";
+  int mode = 0;
+  char** args = nullptr;
+  if (argc == 7) {
+    if (modeWord) {
+      std::printf("\n\nERROR: Wrong parameter!!!\n\n");
+      appPrintUsage();
+      return 1;
+    }
+    std::printf("Default mode: Ansys file format selected\n");
+    args = argv + 1;
+  } else if (argc == 8 && modeWord) {
+    mode = first == "ABAQUS" ? 1 : 0;
+    std::printf(mode == 0 ? "Ansys file format selected\n" : "Abaqus file format selected\n");
+    args = argv + 2;
+  } else {
+    std::printf("\n\nERROR: Wrong parameter number!!!\n\n");
+    appPrintUsage();
+    return 1;
+  }
+  std::fflush(stdout);
+
+  appCLIParameters parameters;
+  struct Check
+  {
+    int (*parse)(ruvoString, appCLIParameters&, int);
+    const char* message;
+  };
+  const Check checks[] = {
+    { &appParseInputMesh, "\n\nERROR: Wrong Input Mesh parameter!!!\n\n" },
+    { &appParseScalarSource, "\n\nERROR: Wrong Scalar Source parameter!!!\n\n" },
+    { &appParseConfiguration, "\n\nERROR: Wrong Configuration file parameter!!!\n\n" },
+    { &appParseOutputMesh, "\n\nERROR: Wrong Output Mesh parameter!!!\n\n" },
+  };
+  for (int k = 0; k < 4; ++k) {
+    if (checks[k].parse(ruvoString(args[k]), parameters, 1) != 0) {
+      std::printf("%s", checks[k].message);
+      std::fflush(stdout);
+      return 1;
+    }
+  }
+  double gap = 0.0;
+  // A value that is not finite cannot separate cards: refused like text.
+  if (std::sscanf(args[4], "%lf", &gap) != 1 || !std::isfinite(gap)) {
+    std::printf("EGap must be a numeric value\n");
+    std::fflush(stdout);
+    return 1;
+  }
+  const std::string onOff = Upper(args[5]);
+  if (onOff != "ON" && onOff != "OFF") {
+    std::printf("Density Back Calculation must be ON or OFF\n");
+    std::fflush(stdout);
+    return 1;
+  }
+  const int backCalculation = onOff == "ON" ? 1 : 0;
+
+  ruvoProcessPriority::RaiseToHigh();
+  const bool failed = appRunQuorvel(mode, parameters, nullptr, true, gap, backCalculation);
+  std::fflush(stdout);
+  return failed ? 2 : 0;
+}

@@ -1,0 +1,27 @@
+// Argument checks of the console tool: one parser per positional argument,
+// each filling its members of appCLIParameters and answering 0 (accepted) or
+// 1 (rejected, after its message). With console flag 1 messages are framed
+// blocks on standard output; with 0 they go to the error box.
+#ifndef appCLIArguments_h
+#define appCLIArguments_h
+
+#include "appCLIParameters.h"
+
+void appPrintUsage();
+int appParseInputMesh(ruvoString argument, appCLIParameters& parameters, int console);
+int appParseScalarSource(ruvoString argument, appCLIParameters& parameters, int console);
+int appParseConfiguration(ruvoString argument, appCLIParameters& parameters, int console);
+int appParseOutputMesh(ruvoString argument, appCLIParameters& parameters, int console);
+
+bool appFileExists(const char* path, int console);
+ruvoString appMakeAbsolutePath(const char* path);
+
+// "-----ERROR-----\n", the message as it stands, "---------------\n".
+void appPrintFramedError(const char* message);
+
+// The whole console entry after the application object exists: banner, mode,
+// checks, priority and one run. Returns the exit status: 1 for a rejected
+// command line, 2 for a run that failed, 0 for a run that succeeded.
+int appCommandLineMain(int argc, char** argv);
+
+#endif

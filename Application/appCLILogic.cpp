@@ -1,0 +1,10 @@
+#include "appCLILogic.h"
+
+#include "ruvoVME.h"
+
+void appCLILogic::VmeRemove(ruvoVME* node)
+{
+  if (node != nullptr) {
+    node->ReparentTo(nullptr);
+  }
+}

@@ -1,0 +1,353 @@
+// Reading and writing a generated mapped mesh of 1,005,000 linear
+// tetrahedra (50 x 50 x 67 cubes, six tetrahedra each, 175,032 nodes) in
+// every mesh file format: Ansys CDB, Ansys input, Abaqus input and the
+// generic text files. Each write and each read is its own benchmark; the
+// reads take the files the writers made (written once, untimed, when a
+// read runs first) and include the reader cache. Single-threaded, text
+// mode, files in a private temporary folder removed at exit.
+#include "ruvoAutoPointer.h"
+#include "ruvoOpExporterAbaqusFile.h"
+#include "ruvoOpExporterAnsysCDBFile.h"
+#include "ruvoOpExporterAnsysInputFile.h"
+#include "ruvoOpExporterMesh.h"
+#include "ruvoOpImporterAbaqusFile.h"
+#include "ruvoOpImporterAnsysCDBFile.h"
+#include "ruvoOpImporterAnsysInputFile.h"
+#include "ruvoOpImporterMesh.h"
+#include "ruvoTextMode.h"
+#include "ruvoVMEMesh.h"
+#include "ruvoVMERoot.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vtkCellArray.h>
+#include <vtkCellData.h>
+#include <vtkDoubleArray.h>
+#include <vtkIdTypeArray.h>
+#include <vtkIntArray.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
+#include <vtkSmartPointer.h>
+#include <vtkUnsignedCharArray.h>
+#include <vtkUnstructuredGrid.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+const int kCubes[3] = { 50, 50, 67 };
+
+// A private folder for the files, removed at exit.
+class Folder
+{
+public:
+  Folder()
+  {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quorvel-bench-XXXXXX";
+    if (mkdtemp(pattern.data()) != nullptr) {
+      m_Path = pattern;
+    }
+  }
+  ~Folder()
+  {
+    std::error_code error;
+    if (!m_Path.empty()) {
+      std::filesystem::remove_all(m_Path, error);
+    }
+  }
+  std::string File(const char* name) const { return m_Path + "/" + name; }
+  const std::string& Path() const { return m_Path; }
+
+private:
+  std::string m_Path;
+};
+
+Folder& Files()
+{
+  static Folder folder;
+  return folder;
+}
+
+vtkSmartPointer<vtkUnstructuredGrid> MakeGrid()
+{
+  const int nx = kCubes[0], ny = kCubes[1], nz = kCubes[2];
+  const vtkIdType points = vtkIdType(nx + 1) * (ny + 1) * (nz + 1);
+  const vtkIdType cells = vtkIdType(nx) * ny * nz * 6;
+  auto grid = vtkSmartPointer<vtkUnstructuredGrid>::New();
+  auto xyz = vtkSmartPointer<vtkPoints>::New();
+  xyz->SetDataTypeToDouble();
+  xyz->SetNumberOfPoints(points);
+  auto nodeIds = vtkSmartPointer<vtkIntArray>::New();
+  nodeIds->SetName("Id");
+  nodeIds->SetNumberOfValues(points);
+  vtkIdType n = 0;
+  for (int k = 0; k <= nz; ++k) {
+    for (int j = 0; j <= ny; ++j) {
+      for (int i = 0; i <= nx; ++i, ++n) {
+        // Irregular spacing so that coordinates need many digits.
+        xyz->SetPoint(n, 0.7 * i + 0.013 * j, 0.9 * j / 3.0, 1.1 * k + 1e-3 * i);
+        nodeIds->SetValue(n, static_cast<int>(n + 1));
+      }
+    }
+  }
+  grid->SetPoints(xyz);
+  grid->GetPointData()->AddArray(nodeIds);
+
+  auto offsets = vtkSmartPointer<vtkIdTypeArray>::New();
+  auto connectivity = vtkSmartPointer<vtkIdTypeArray>::New();
+  offsets->SetNumberOfValues(cells + 1);
+  connectivity->SetNumberOfValues(cells * 4);
+  auto types = vtkSmartPointer<vtkUnsignedCharArray>::New();
+  types->SetNumberOfValues(cells);
+  auto index = [&](int i, int j, int k) { return vtkIdType(i + (nx + 1) * (j + (ny + 1) * k)); };
+  static const int tets[6][4] = { { 0, 1, 2, 6 }, { 0, 2, 3, 6 }, { 0, 3, 7, 6 },
+                                  { 0, 7, 4, 6 }, { 0, 4, 5, 6 }, { 0, 5, 1, 6 } };
+  vtkIdType c = 0;
+  for (int k = 0; k < nz; ++k) {
+    for (int j = 0; j < ny; ++j) {
+      for (int i = 0; i < nx; ++i) {
+        const vtkIdType v[8] = { index(i, j, k),         index(i + 1, j, k),
+                                 index(i + 1, j + 1, k), index(i, j + 1, k),
+                                 index(i, j, k + 1),     index(i + 1, j, k + 1),
+                                 index(i + 1, j + 1, k + 1), index(i, j + 1, k + 1) };
+        for (const auto& t : tets) {
+          offsets->SetValue(c, c * 4);
+          for (int q = 0; q < 4; ++q) {
+            connectivity->SetValue(c * 4 + q, v[t[q]]);
+          }
+          types->SetValue(c, VTK_TETRA);
+          ++c;
+        }
+      }
+    }
+  }
+  offsets->SetValue(cells, cells * 4);
+  auto cellArray = vtkSmartPointer<vtkCellArray>::New();
+  cellArray->SetData(offsets, connectivity);
+  grid->SetCells(types, cellArray);
+
+  // Mapped properties: moduli spread over 500..20500, about 400 cards at a
+  // gap of 50.
+  auto ids = vtkSmartPointer<vtkIntArray>::New();
+  ids->SetName("Id");
+  auto ex = vtkSmartPointer<vtkDoubleArray>::New();
+  ex->SetName("EX");
+  auto nuxy = vtkSmartPointer<vtkDoubleArray>::New();
+  nuxy->SetName("NUXY");
+  auto dens = vtkSmartPointer<vtkDoubleArray>::New();
+  dens->SetName("DENS");
+  ids->SetNumberOfValues(cells);
+  ex->SetNumberOfValues(cells);
+  nuxy->SetNumberOfValues(cells);
+  dens->SetNumberOfValues(cells);
+  for (vtkIdType e = 0; e < cells; ++e) {
+    const double f = 0.6180339887498949 * static_cast<double>(e);
+    const double e_ = 500.0 + 20000.0 * (f - static_cast<double>(static_cast<int64_t>(f)));
+    ids->SetValue(e, static_cast<int>(e + 1));
+    ex->SetValue(e, e_);
+    nuxy->SetValue(e, 0.3);
+    dens->SetValue(e, e_ * 1e-4);
+  }
+  grid->GetCellData()->AddArray(ids);
+  grid->GetCellData()->AddArray(ex);
+  grid->GetCellData()->AddArray(nuxy);
+  grid->GetCellData()->AddArray(dens);
+  return grid;
+}
+
+ruvoVMEMesh* Mesh()
+{
+  static ruvoAutoPointer<ruvoVMEMesh> mesh;
+  if (mesh.GetPointer() == nullptr) {
+    ruvoSetTextMode(true);
+    mesh = ruvoVMEMesh::New();
+    mesh->SetName("bench mesh");
+    auto grid = MakeGrid();
+    mesh->SetData(grid.Get(), 0.0);
+    mesh->Update();
+  }
+  return mesh.GetPointer();
+}
+
+// The writers, each as the console run drives it.
+template <class Writer>
+int WriteAnsys(const std::string& path)
+{
+  Writer writer("op export");
+  writer.SetTestMode(true);
+  writer.SetInput(Mesh());
+  writer.SetFileName(path.c_str());
+  writer.m_BackCalculation = 1;
+  writer.m_ElasticityGap = 50.0;
+  return writer.Write();
+}
+
+int WriteAbaqus(const std::string& path)
+{
+  ruvoOpExporterAbaqusFile writer("op export Abaqus inp");
+  writer.SetTestMode(true);
+  writer.SetInput(Mesh());
+  writer.SetFileName(path.c_str());
+  writer.m_BackCalculation = 1;
+  writer.m_ElasticityGap = 50.0;
+  return writer.Write();
+}
+
+int WriteText()
+{
+  ruvoOpExporterMesh writer("mesh exporter");
+  writer.SetTestMode(true);
+  writer.SetInput(Mesh());
+  writer.SetFileNodes(Files().File("mesh_NODES.txt").c_str());
+  writer.SetFileElements(Files().File("mesh_ELEMENTS.txt").c_str());
+  writer.SetFileMaterials(Files().File("mesh_MATERIALS.txt").c_str());
+  writer.m_BackCalculation = 1;
+  writer.m_ElasticityGap = 50.0;
+  return writer.Write();
+}
+
+void EnsureFile(const std::string& path, int (*write)())
+{
+  if (!std::filesystem::exists(path)) {
+    write();
+  }
+}
+
+int WriteCDBFile()
+{
+  return WriteAnsys<ruvoOpExporterAnsysCDBFile>(Files().File("mesh.cdb"));
+}
+int WriteInputFile()
+{
+  return WriteAnsys<ruvoOpExporterAnsysInputFile>(Files().File("mesh_ansys.inp"));
+}
+int WriteAbaqusFile()
+{
+  return WriteAbaqus(Files().File("mesh_abaqus.inp"));
+}
+
+void Report(benchmark::State& state, int result)
+{
+  if (result != 0) {
+    state.SkipWithError("the operation failed");
+  }
+  state.counters["elements"] = static_cast<double>(Mesh()->GetUnstructuredGridData()->GetNumberOfCells());
+}
+
+void BM_WriteAnsysCDB(benchmark::State& state)
+{
+  Mesh();
+  int result = 0;
+  for (auto _ : state) {
+    result |= WriteCDBFile();
+  }
+  Report(state, result);
+}
+
+void BM_WriteAnsysInput(benchmark::State& state)
+{
+  Mesh();
+  int result = 0;
+  for (auto _ : state) {
+    result |= WriteInputFile();
+  }
+  Report(state, result);
+}
+
+void BM_WriteAbaqus(benchmark::State& state)
+{
+  Mesh();
+  int result = 0;
+  for (auto _ : state) {
+    result |= WriteAbaqusFile();
+  }
+  Report(state, result);
+}
+
+void BM_WriteText(benchmark::State& state)
+{
+  Mesh();
+  int result = 0;
+  for (auto _ : state) {
+    result |= WriteText();
+  }
+  Report(state, result);
+}
+
+// One import into a fresh tree; the tree is deleted outside the timing.
+template <class Importer>
+int ImportSolverFile(benchmark::State& state, const std::string& path)
+{
+  int result = 0;
+  for (auto _ : state) {
+    ruvoVMERoot* root = ruvoVMERoot::New();
+    root->Register(nullptr);
+    {
+      Importer importer("bench import");
+      importer.SetTestMode(true);
+      importer.SetInput(root);
+      importer.SetCacheDataFolder(Files().Path());
+      importer.SetFileName(path.c_str());
+      result |= importer.Import();
+      state.PauseTiming();
+    }
+    root->UnRegister(nullptr);
+    state.ResumeTiming();
+  }
+  return result;
+}
+
+void BM_ReadAnsysCDB(benchmark::State& state)
+{
+  EnsureFile(Files().File("mesh.cdb"), WriteCDBFile);
+  Report(state, ImportSolverFile<ruvoOpImporterAnsysCDBFile>(state, Files().File("mesh.cdb")));
+}
+
+void BM_ReadAnsysInput(benchmark::State& state)
+{
+  EnsureFile(Files().File("mesh_ansys.inp"), WriteInputFile);
+  Report(state,
+         ImportSolverFile<ruvoOpImporterAnsysInputFile>(state, Files().File("mesh_ansys.inp")));
+}
+
+void BM_ReadAbaqus(benchmark::State& state)
+{
+  EnsureFile(Files().File("mesh_abaqus.inp"), WriteAbaqusFile);
+  Report(state, ImportSolverFile<ruvoOpImporterAbaqusFile>(state, Files().File("mesh_abaqus.inp")));
+}
+
+void BM_ReadText(benchmark::State& state)
+{
+  EnsureFile(Files().File("mesh_NODES.txt"), WriteText);
+  int result = 0;
+  for (auto _ : state) {
+    ruvoOpImporterMesh* importer = new ruvoOpImporterMesh("mesh importer");
+    importer->SetTestMode(true);
+    importer->SetNodesFileName(Files().File("mesh_NODES.txt").c_str());
+    importer->SetElementsFileName(Files().File("mesh_ELEMENTS.txt").c_str());
+    importer->SetMaterialsFileName(Files().File("mesh_MATERIALS.txt").c_str());
+    importer->SetImportMaterials(1);
+    result |= importer->Import();
+    state.PauseTiming();
+    delete importer;
+    state.ResumeTiming();
+  }
+  Report(state, result);
+}
+
+} // namespace
+
+BENCHMARK(BM_WriteAnsysCDB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WriteAnsysInput)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WriteAbaqus)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WriteText)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadAnsysCDB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadAnsysInput)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadAbaqus)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadText)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_MAIN();
