@@ -1,0 +1,221 @@
+#include "appCLIArguments.h"
+#include "appCLILogic.h"
+#include "appCLITestSupport.h"
+#include "appRunQuorvel.h"
+
+#include "../../Source/Core/Testing/ruvoVMETestNodes.h"
+#include "../../Source/VME/Testing/ruvoTestFolderSupport.h"
+#include "ruvoVMERoot.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using ruvoVMETesting::WriteFile;
+
+namespace {
+const char* kUsageStart = "Usage:\n  QuorvelCLI [ANSYS|ABAQUS] InputMesh ScalarSource";
+
+class appCLICommandLine : public ruvoVMETesting::ruvoTestFolderFixture
+{
+protected:
+  appCLICommandLine()
+    : ruvoTestFolderFixture("qvl-cli")
+  {
+  }
+  void SetUp() override
+  {
+    ruvoTestFolderFixture::SetUp();
+    for (const char* name : { "m.inp",
+                              "M.INP",
+                              "abaqus",
+                              "ct.vtk",
+                              "ct.MHA",
+                              "model.ply",
+                              "v.bin",
+                              "conf.xml",
+                              "n.txt",
+                              "e.txt" }) {
+      WriteFile(Path(name), "x\n");
+    }
+    ::mkdir(Path("dicom.vtk").c_str(), 0700);
+    ::mkdir(Path("home").c_str(), 0700);
+  }
+  appCLIResult Run(const std::vector<std::string>& args)
+  {
+    return appRunCLI(args, m_Folder, Path("home"));
+  }
+};
+
+std::string Framed(const std::string& message)
+{
+  return "-----ERROR-----\n" + message + "---------------\n";
+}
+} // namespace
+
+// Every rejected command line: its exact output after the banner and status 1.
+TEST_F(appCLICommandLine, RejectedCommandLinesPrintTheirMessageAndExitWithOne)
+{
+  struct Case
+  {
+    std::vector<std::string> args;
+    std::string expected; // the output after the banner (and the mode line)
+    bool usage;
+  };
+  const std::string banner = std::string(80, '-') +
+                             "\n                          QUORVEL Command Line Interface          "
+                             "              \n" +
+                             std::string(80, '-') + "\n\n\n";
+  const std::string ansys = "Default mode: Ansys file format selected\n";
+  const std::vector<Case> cases = {
+    { {}, "\n\nERROR: Wrong parameter number!!!\n\n", true },
+    { { "m.inp", "ct.vtk", "conf.xml", "out.inp", "5" },
+      "\n\nERROR: Wrong parameter number!!!\n\n",
+      true },
+    { { "abaqus", "ct.vtk", "conf.xml", "out.inp", "5", "ON" },
+      "\n\nERROR: Wrong parameter!!!\n\n",
+      true },
+    { { "nastran", "m.inp", "ct.vtk", "conf.xml", "out.inp", "5", "ON" },
+      "\n\nERROR: Wrong parameter number!!!\n\n",
+      true },
+    { { "M.INP", "ct.vtk", "conf.xml", "out.inp", "5", "ON" },
+      ansys + Framed("Input mesh single file should be .vtk, .inp or .cdb\nM.INP is wrong\n") +
+        "\n\nERROR: Wrong Input Mesh parameter!!!\n\n",
+      false },
+    { { "missing.cdb", "ct.MHA", "conf.xml", "out.inp", "5", "ON" },
+      ansys + Framed("File not found:missing.cdb\n") +
+        "\n\nERROR: Wrong Input Mesh parameter!!!\n\n",
+      false },
+    { { "n.txt;nothing.txt", "ct.vtk", "conf.xml", "out.inp", "5", "ON" },
+      ansys + Framed("File not found:nothing.txt\n") +
+        "\n\nERROR: Wrong Input Mesh parameter!!!\n\n",
+      false },
+    { { "m.inp", "ct.mha", "conf.xml", "out.inp", "5", "ON" },
+      ansys + "\n\nERROR: Wrong Scalar Source parameter!!!\n\n",
+      false },
+    { { "m.inp", "ct.MHA", "conf.xml", "out.inp", "5", "ON" },
+      ansys +
+        Framed("The Scalar Source file should be .vtk, .mha, .isq or .aim\nct.MHA is wrong\n") +
+        "\n\nERROR: Wrong Scalar Source parameter!!!\n\n",
+      false },
+    { { "m.inp", "gone.ply;v.bin", "conf.xml", "out.inp", "5", "ON" },
+      ansys + Framed("File not found:gone.ply\n") +
+        "\n\nERROR: Wrong Scalar Source parameter!!!\n\n",
+      false },
+    { { "m.inp", "model.ply;v.txt", "conf.xml", "out.inp", "5", "ON" },
+      ansys +
+        Framed(
+          "The second file in StradView Scalar Source Modality should be .bin\nv.txt is wrong\n") +
+        "\n\nERROR: Wrong Scalar Source parameter!!!\n\n",
+      false },
+    { { "m.inp", "ct.vtk", "none.xml", "out.inp", "5", "ON" },
+      ansys + Framed("File not found:none.xml\n") +
+        "\n\nERROR: Wrong Configuration file parameter!!!\n\n",
+      false },
+    { { "m.inp", "ct.vtk", "conf.xml", "out.txt", "5", "ON" },
+      ansys + "-----ERROR-----\nOutput mesh single file should be .vtk, .inp or .cdb\nout.txt is "
+              "wrong---------------\n\n\nERROR: Wrong Output Mesh parameter!!!\n\n",
+      false },
+    { { "m.inp", "ct.vtk", "conf.xml", "n.txt;e.txt", "5", "ON" },
+      ansys + Framed("Output mesh should contains three files\nn.txt;e.txt is wrong\n") +
+        "\n\nERROR: Wrong Output Mesh parameter!!!\n\n",
+      false },
+    { { "m.inp", "ct.vtk", "conf.xml", "out.inp", "abc", "ON" },
+      ansys + "EGap must be a numeric value\n",
+      false },
+    { { "m.inp", "ct.vtk", "conf.xml", "out.inp", "nan", "ON" },
+      ansys + "EGap must be a numeric value\n",
+      false },
+    { { "m.inp", "ct.vtk", "conf.xml", "out.inp", "5", "maybe" },
+      ansys + "Density Back Calculation must be ON or OFF\n",
+      false },
+    // The first rejected argument stops the checks.
+    { { "M.INP", "ct.mha", "conf.xml", "out.txt", "x", "y" },
+      ansys + Framed("Input mesh single file should be .vtk, .inp or .cdb\nM.INP is wrong\n") +
+        "\n\nERROR: Wrong Input Mesh parameter!!!\n\n",
+      false },
+    { { "Abaqus", "m.inp", "ct.vtk", "conf.xml", "out.inp", "5", "sometimes" },
+      "Abaqus file format selected\nDensity Back Calculation must be ON or OFF\n",
+      false },
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& a : c.args) {
+      line += "[" + a + "] ";
+    }
+    SCOPED_TRACE(line);
+    const appCLIResult r = Run(c.args);
+    EXPECT_EQ(1, r.status);
+    ASSERT_EQ(0u, r.out.find(banner)) << r.out;
+    const std::string after = r.out.substr(banner.size());
+    if (c.usage) {
+      EXPECT_EQ(0u, after.find(c.expected + kUsageStart)) << after;
+    } else {
+      EXPECT_EQ(c.expected, after);
+    }
+  }
+}
+
+TEST(appCLIArguments, ParsersFillTheRecordWithAbsolutePaths)
+{
+  char pattern[] = "/tmp/qvl-parse.XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(pattern));
+  const std::string folder = pattern;
+  for (const char* name : { "m.inp", "n.txt", "e.txt", "s p ä.ply", "v.bin" }) {
+    WriteFile(folder + "/" + name, "x");
+  }
+  ::mkdir((folder + "/dicom.vtk").c_str(), 0700);
+  char cwd[4096];
+  ASSERT_NE(nullptr, getcwd(cwd, sizeof(cwd)));
+  ASSERT_EQ(0, chdir(folder.c_str()));
+
+  appCLIParameters p;
+  EXPECT_EQ(0, appParseInputMesh("m.inp;", p, 1)); // one trailing ';' is forgiven
+  EXPECT_EQ(1, p.InputMeshKind);
+  EXPECT_STREQ((folder + "/m.inp").c_str(), p.InputMeshFileName.GetCStr());
+  EXPECT_EQ(0, appParseInputMesh("n.txt;e.txt;", p, 1));
+  EXPECT_EQ(0, p.InputMeshKind);
+  EXPECT_STREQ((folder + "/e.txt").c_str(), p.InputElementsFileName.GetCStr());
+  EXPECT_EQ(0, appParseScalarSource("dicom.vtk", p, 1)); // a folder is DICOM whatever its name
+  EXPECT_EQ(0, p.ScalarSourceKind);
+  EXPECT_STREQ((folder + "/dicom.vtk").c_str(), p.DicomDirectory.GetCStr());
+  EXPECT_EQ(0, appParseScalarSource("s p ä.ply;v.bin", p, 1));
+  EXPECT_EQ(1, p.ScalarSourceKind);
+  EXPECT_STREQ((folder + "/s p ä.ply").c_str(), p.PlyFileName.GetCStr());
+  EXPECT_EQ(0, appParseOutputMesh("/abs/n.txt;e.txt;m.txt", p, 1)); // need not exist
+  EXPECT_EQ(0, p.OutputMeshKind);
+  EXPECT_STREQ("/abs/n.txt", p.OutputNodesFileName.GetCStr());
+  EXPECT_STREQ((folder + "/m.txt").c_str(), p.OutputMaterialsFileName.GetCStr());
+
+  ASSERT_EQ(0, chdir(cwd));
+  for (const char* name : { "m.inp", "n.txt", "e.txt", "s p ä.ply", "v.bin" }) {
+    std::remove((folder + "/" + name).c_str());
+  }
+  ::rmdir((folder + "/dicom.vtk").c_str());
+  ::rmdir(folder.c_str());
+}
+
+TEST(appCLIArguments, OutputNamesGetTheMeshIndexWhenThereAreSeveral)
+{
+  EXPECT_STREQ("/out/Femur.inp", appMakeOutputFileName("/out/Femur.inp", 2, false).GetCStr());
+  EXPECT_STREQ("/out/Femur2.inp", appMakeOutputFileName("/out/Femur.inp", 2, true).GetCStr());
+  EXPECT_STREQ("/o.d/n0.txt", appMakeOutputFileName("/o.d/n.txt", 0, true).GetCStr());
+}
+
+TEST(appCLILogic, RemovingANodeTakesItOutOfItsTree)
+{
+  appCLILogic logic;
+  ruvoVMERoot* root = ruvoVMERoot::New();
+  root->Register(nullptr);
+  ruvoVME* child = ruvoTestNode::New();
+  root->AddChild(child);
+  child->Register(nullptr);
+  logic.VmeRemove(child);
+  EXPECT_EQ(0, root->GetNumberOfChildren());
+  EXPECT_EQ(nullptr, child->GetParent());
+  EXPECT_TRUE(logic.IsVMEExpanded(nullptr));
+  EXPECT_EQ(nullptr, logic.GetManagerObject());
+  EXPECT_STREQ("qvl", logic.GetApplicationCode());
+  child->UnRegister(nullptr);
+  root->UnRegister(nullptr);
+}
