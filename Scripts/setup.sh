@@ -15,7 +15,7 @@ PACKAGES=(
   libcrypto++-dev
   libglew-dev libegl-dev libgl-dev libosmesa6-dev
   xvfb xauth
-  gmsh calculix-ccx calculix-ccx-test python3-meshio python3-numpy dcmtk zip unzip
+  gmsh calculix-ccx calculix-ccx-test python3-meshio python3-numpy dcmtk zip unzip time
 )
 
 SUDO=""

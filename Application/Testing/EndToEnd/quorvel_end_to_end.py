@@ -1,0 +1,418 @@
+#!/usr/bin/python3
+"""Whole runs of QuorvelCLI on inputs made by other tools.
+
+Meshes come from gmsh, CT volumes are written by VTK's own writer or as
+MetaImage files, DICOM series by dcmtk; results are read back with meshio
+(and, for Abaqus, the cards are taken from the file's own keywords) and
+compared element by element with values computed here from the analytic
+field, the calibration and the law. The mean of a linear field over a
+linear tetrahedron is its value at the centroid, which the sampling of the
+mapping reproduces exactly, so ramps are compared at centroids.
+
+Usage: quorvel_end_to_end.py PATH_TO_QuorvelCLI [unittest options]
+"""
+import math
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import meshio
+import numpy as np
+
+CLI = None
+
+BOX_GEO = """SetFactory("OpenCASCADE");
+Box(1) = {0, 0, 0, 10, 10, 10};
+Physical Volume("BOX") = {1};
+Mesh.MeshSizeMax = %(size)g;
+Mesh.MeshSizeMin = %(size)g;
+Mesh.RandomSeed = 1;
+"""
+
+CONFIG = """<?xml version="1.0" encoding="UTF-8" standalone="no" ?>
+<CONFIGURATION Version="2">
+  <CT_DENSITOMETRIC_CALIBRATION ROIntercept="%(intercept).17g" ROSlope="%(slope).17g" ROCalibrationCorrectionIsActive="false"/>
+  <CORRECTION_OF_CALIBRATION IntervalsType="SINGLE">
+    <CALIBRATION_SINGLE_INTERVAL a="0" b="1"/>
+    <CALIBRATION_LIMITS RhoQCT1="0" RhoQCT2="0"/>
+    <CALIBRATION_INTERVAL_1 a="0" b="1"/>
+    <CALIBRATION_INTERVAL_2 a="0" b="1"/>
+    <CALIBRATION_INTERVAL_3 a="0" b="1"/>
+  </CORRECTION_OF_CALIBRATION>
+  <RO_WET_CONVERSION a="1" ROWetConversionIsActive="false"/>
+  <DENSITY_ELASTICITY_RELATIONSHIP IntervalsType="%(intervals)s" MinElasticity="%(emin).17g" MaxElasticity="%(emax).17g">
+    <DENSITY_SINGLE_INTERVAL a="%(a).17g" b="%(b).17g" c="%(c).17g"/>
+    <DENSITY_LIMITS Rho1="%(rho1).17g" Rho2="%(rho2).17g"/>
+    <DENSITY_INTERVAL_1 a="%(a1).17g" b="%(b1).17g" c="%(c1).17g"/>
+    <DENSITY_INTERVAL_2 a="%(a2).17g" b="%(b2).17g" c="%(c2).17g"/>
+    <DENSITY_INTERVAL_3 a="%(a3).17g" b="%(b3).17g" c="%(c3).17g"/>
+  </DENSITY_ELASTICITY_RELATIONSHIP>
+  <YOUNGMODULE CalculationModality="%(modality)s" StepsNumber="%(steps)d"/>
+  <ADVANCED RhoUsage="rhoQCT" PoissonRatio="0.3" ElasticityBoundsOnIntegration="false"/>
+</CONFIGURATION>
+"""
+
+DEFAULT_LAW = dict(intercept=0.0, slope=0.001, intervals="SINGLE", emin=0.0, emax=1e9,
+                   a=0.0, b=6850.0, c=1.49, rho1=0.0, rho2=0.0,
+                   a1=0.0, b1=0.0, c1=0.0, a2=0.0, b2=0.0, c2=0.0, a3=0.0, b3=0.0, c3=0.0,
+                   modality="HU", steps=4)
+
+
+def law_e(rho, law):
+    if law["intervals"] == "SINGLE":
+        return law["a"] + law["b"] * rho ** law["c"]
+    if rho < law["rho1"]:
+        k = "1"
+    elif rho <= law["rho2"]:
+        k = "2"
+    else:
+        k = "3"
+    return law["a" + k] + law["b" + k] * rho ** law["c" + k]
+
+
+def expected_e(hu, law):
+    rho = hu * law["slope"] + law["intercept"]
+    if rho <= 0:
+        rho = 0.000001
+    e = law_e(rho, law)
+    return min(max(e, law["emin"]), law["emax"])
+
+
+def write_metaimage(path, origin, spacing, dims, values):
+    """values: array indexed [z, y, x]."""
+    header = ("ObjectType = Image\nNDims = 3\nBinaryData = True\n"
+              "BinaryDataByteOrderMSB = False\nCompressedData = False\n"
+              "TransformMatrix = 1 0 0 0 1 0 0 0 1\n"
+              "Offset = %r %r %r\nElementSpacing = %r %r %r\nDimSize = %d %d %d\n"
+              "ElementType = MET_DOUBLE\nElementDataFile = LOCAL\n"
+              % (tuple(origin) + tuple(spacing) + tuple(dims)))
+    with open(path, "wb") as f:
+        f.write(header.encode("ascii"))
+        f.write(np.ascontiguousarray(values, dtype="<f8").tobytes())
+
+
+def write_vtk_volume(path, origin, spacing, dims, values):
+    import vtk
+    from vtk.util import numpy_support
+    image = vtk.vtkImageData()
+    image.SetDimensions(*dims)
+    image.SetOrigin(*origin)
+    image.SetSpacing(*spacing)
+    array = numpy_support.numpy_to_vtk(np.ascontiguousarray(values.ravel(), dtype=np.float64),
+                                       deep=True)
+    array.SetName("HU")
+    image.GetPointData().SetScalars(array)
+    writer = vtk.vtkStructuredPointsWriter()
+    writer.SetFileName(path)
+    writer.SetInputData(image)
+    writer.SetFileTypeToBinary()
+    if writer.Write() != 1:
+        raise RuntimeError("VTK could not write " + path)
+
+
+def sample_field(field, origin, spacing, dims):
+    z, y, x = np.meshgrid(origin[2] + spacing[2] * np.arange(dims[2]),
+                          origin[1] + spacing[1] * np.arange(dims[1]),
+                          origin[0] + spacing[0] * np.arange(dims[0]), indexing="ij")
+    return field(x, y, z)
+
+
+def abaqus_cards(path):
+    """Element id -> (E, nu, density) from the file's sets, sections and materials."""
+    lines = open(path).read().splitlines()
+    sets, sections, materials = {}, {}, {}
+    i = 0
+    current = None
+    while i < len(lines):
+        line = lines[i].strip()
+        low = line.lower()
+        if low.startswith("*elset"):
+            name = re.search(r"elset\s*=\s*([^,\s]+)", line, re.I).group(1)
+            sets[name] = []
+            current = sets[name]
+        elif low.startswith("*solid section"):
+            elset = re.search(r"elset\s*=\s*([^,\s]+)", line, re.I).group(1)
+            material = re.search(r"material\s*=\s*([^,\s]+)", line, re.I).group(1)
+            sections[elset] = material
+            current = None
+        elif low.startswith("*material"):
+            name = re.search(r"name\s*=\s*([^,\s]+)", line, re.I).group(1)
+            materials[name] = {}
+            current = None
+            j = i + 1
+            while j < len(lines) and not lines[j].strip().lower().startswith("*material"):
+                key = lines[j].strip().lower()
+                if key.startswith("*density"):
+                    materials[name]["rho"] = float(lines[j + 1].split(",")[0])
+                elif key.startswith("*elastic"):
+                    e, nu = lines[j + 1].split(",")[:2]
+                    materials[name]["e"] = float(e)
+                    materials[name]["nu"] = float(nu)
+                j += 1
+        elif line.startswith("*"):
+            current = None
+        elif current is not None and line:
+            current.extend(int(t) for t in line.split(",") if t.strip())
+        i += 1
+    by_element = {}
+    for name, ids in sets.items():
+        m = materials[sections[name]]
+        for e in ids:
+            by_element[e] = (m["e"], m["nu"], m["rho"])
+    return by_element
+
+
+class EndToEnd(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="qvl-e2e-")
+        self.home = os.path.join(self.folder, "home")
+        os.mkdir(self.home)
+
+    def tearDown(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def gmsh_box(self, fmt, size=3.0, name="box"):
+        geo = self.path(name + ".geo")
+        with open(geo, "w") as f:
+            f.write(BOX_GEO % {"size": size})
+        out = self.path(name + "." + ("inp" if fmt == "inp" else "vtk"))
+        subprocess.run(["gmsh", "-3", "-format", fmt, "-o", out, geo], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return out
+
+    def config(self, **changes):
+        law = dict(DEFAULT_LAW)
+        law.update(changes)
+        path = self.path("config.xml")
+        with open(path, "w") as f:
+            f.write(CONFIG % law)
+        return path, law
+
+    def run_cli(self, *args):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env["HOME"] = self.home
+        return subprocess.run([CLI] + list(args), stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
+                              cwd=self.folder, timeout=300)
+
+    def assert_ok(self, result):
+        self.assertEqual(0, result.returncode,
+                         result.stdout.decode(errors="replace") +
+                         result.stderr.decode(errors="replace"))
+
+    def mapped_vtk(self, path):
+        mesh = meshio.read(path)
+        tets = [b for b in mesh.cells if b.type == "tetra"]
+        self.assertEqual(1, len(tets))
+        ex = np.concatenate(mesh.cell_data["EX"])
+        dens = np.concatenate(mesh.cell_data["DENS"])
+        centroids = mesh.points[tets[0].data].mean(axis=1)
+        return mesh, centroids, ex, dens
+
+    # -- the cases -----------------------------------------------------------
+
+    def test_linear_ramp_on_a_metaimage_maps_every_element_at_its_centroid(self):
+        mesh = self.gmsh_box("inp")
+        origin, spacing, dims = (-1.0, -1.0, -1.0), (0.5, 0.25, 0.5), (25, 49, 25)
+        field = lambda x, y, z: 10 * x + 20 * y + 30 * z + 100
+        write_metaimage(self.path("ct.mha"), origin, spacing, dims,
+                        sample_field(field, origin, spacing, dims))
+        conf, law = self.config()
+        self.assert_ok(self.run_cli("ABAQUS", mesh, "ct.mha", conf, "out.vtk", "1", "OFF"))
+        _, c, ex, dens = self.mapped_vtk(self.path("out.vtk"))
+        hu = field(c[:, 0], c[:, 1], c[:, 2])
+        np.testing.assert_allclose(dens, hu * law["slope"] + law["intercept"], rtol=1e-9)
+        np.testing.assert_allclose(ex, [expected_e(h, law) for h in hu], rtol=1e-9)
+
+    def test_abaqus_output_cards_hold_each_element_within_the_gap(self):
+        mesh = self.gmsh_box("inp")
+        origin, spacing, dims = (-1.0, -1.0, -1.0), (0.5, 0.5, 0.5), (25, 25, 25)
+        field = lambda x, y, z: 40 * x + 500
+        write_vtk_volume(self.path("ct.vtk"), origin, spacing, dims,
+                         sample_field(field, origin, spacing, dims))
+        conf, law = self.config()
+        gap = 25.0
+        result = self.run_cli("ABAQUS", mesh, "ct.vtk", conf, "mapped.inp", str(gap), "ON")
+        self.assert_ok(result)
+        self.assertIn(b"Output Mesh file generated: ", result.stderr)
+        out = meshio.read(self.path("mapped.inp"))
+        source = meshio.read(mesh)
+        self.assertEqual(len(source.points), len(out.points))
+        cards = abaqus_cards(self.path("mapped.inp"))
+        tets = source.cells_dict["tetra"]
+        self.assertEqual(len(tets), len(cards))  # no element dropped
+        centroids = source.points[tets].mean(axis=1)
+        for k, c in enumerate(centroids):
+            exact = expected_e(field(*c), law)
+            e, nu, rho = cards[k + 1]
+            self.assertLessEqual(e, exact + 1e-6 * exact)
+            self.assertGreaterEqual(e, exact - gap - 1e-6 * exact)
+            self.assertAlmostEqual(0.3, nu)
+            # Back-calculated density: the law's inverse at the card's modulus.
+            self.assertAlmostEqual(((e - law["a"]) / law["b"]) ** (1 / law["c"]), rho, places=6)
+
+    def test_uniform_field_on_a_gmsh_vtk_mesh_gives_one_value(self):
+        mesh = self.gmsh_box("vtk")
+        origin, spacing, dims = (-1.0, -1.0, -1.0), (1.0, 1.0, 1.0), (13, 13, 13)
+        write_metaimage(self.path("ct.mha"), origin, spacing, dims,
+                        np.full((dims[2], dims[1], dims[0]), 700.0))
+        conf, law = self.config()
+        self.assert_ok(self.run_cli(mesh, "ct.mha", conf, "out.vtk", "0", "OFF"))
+        _, _, ex, _ = self.mapped_vtk(self.path("out.vtk"))
+        np.testing.assert_allclose(ex, expected_e(700.0, law), rtol=1e-12)
+
+    def test_elements_outside_the_volume_count_as_zero(self):
+        mesh = self.gmsh_box("inp")
+        origin, spacing, dims = (-1.0, -1.0, -1.0), (0.5, 0.5, 0.5), (13, 25, 25)  # x up to 5
+        write_metaimage(self.path("ct.mha"), origin, spacing, dims,
+                        np.full((dims[2], dims[1], dims[0]), 1000.0))
+        conf, law = self.config(intercept=0.05)
+        result = self.run_cli("ABAQUS", mesh, "ct.mha", conf, "out.vtk", "0", "OFF")
+        self.assert_ok(result)
+        self.assertIn(b"had samples outside the volume", result.stderr)
+        m, c, ex, _ = self.mapped_vtk(self.path("out.vtk"))
+        cells = [b for b in m.cells if b.type == "tetra"][0].data
+        xmin = m.points[cells][:, :, 0].min(axis=1)
+        xmax = m.points[cells][:, :, 0].max(axis=1)
+        outside = xmin > 5.0
+        inside = xmax < 5.0
+        self.assertTrue(outside.any() and inside.any())
+        np.testing.assert_allclose(ex[outside], expected_e(0.0, law), rtol=1e-12)
+        np.testing.assert_allclose(ex[inside], expected_e(1000.0, law), rtol=1e-12)
+
+    def test_three_interval_law_at_its_limits(self):
+        mesh = self.gmsh_box("inp", size=5.0)
+        origin, spacing, dims = (-1.0, -1.0, -1.0), (1.0, 1.0, 1.0), (13, 13, 13)
+        three = dict(intervals="THREE", slope=0.0005, rho1=0.25, rho2=0.5,
+                     a1=1, b1=100, c1=1, a2=2, b2=200, c2=1, a3=3, b3=300, c3=1)
+        for hu, interval in ((499.0, 1), (500.0, 2), (1000.0, 2), (1001.0, 3)):
+            with self.subTest(hu=hu):
+                write_metaimage(self.path("ct.mha"), origin, spacing, dims,
+                                np.full((dims[2], dims[1], dims[0]), hu))
+                conf, law = self.config(**three)
+                self.assert_ok(self.run_cli("ABAQUS", mesh, "ct.mha", conf, "out.vtk", "0", "OFF"))
+                _, _, ex, _ = self.mapped_vtk(self.path("out.vtk"))
+                rho = hu * 0.0005
+                k = str(interval)
+                np.testing.assert_allclose(ex, law["a" + k] + law["b" + k] * rho, rtol=1e-12)
+
+    def test_e_modality_averages_the_modulus(self):
+        mesh = self.gmsh_box("inp")
+        origin, spacing, dims = (-1.0, -1.0, -1.0), (0.5, 0.5, 0.5), (25, 25, 25)
+        field = lambda x, y, z: 30 * y + 200
+        write_metaimage(self.path("ct.mha"), origin, spacing, dims,
+                        sample_field(field, origin, spacing, dims))
+        # A linear law keeps the mean of E equal to E of the mean.
+        conf, law = self.config(modality="E", a=5.0, b=1000.0, c=1.0)
+        self.assert_ok(self.run_cli("ABAQUS", mesh, "ct.mha", conf, "out.vtk", "0", "OFF"))
+        _, c, ex, _ = self.mapped_vtk(self.path("out.vtk"))
+        hu = field(c[:, 0], c[:, 1], c[:, 2])
+        np.testing.assert_allclose(ex, 5.0 + 1000.0 * hu * law["slope"], rtol=1e-9)
+
+    def test_calculix_solves_the_abaqus_result_with_the_mapped_modulus(self):
+        if shutil.which("ccx") is None:
+            self.skipTest("CalculiX (ccx) is not installed")
+        mesh = self.gmsh_box("inp", size=5.0)
+        origin, spacing, dims = (-1.0, -1.0, -1.0), (1.0, 1.0, 1.0), (13, 13, 13)
+        write_metaimage(self.path("ct.mha"), origin, spacing, dims,
+                        np.full((dims[2], dims[1], dims[0]), 800.0))
+        conf, law = self.config()
+        self.assert_ok(self.run_cli("ABAQUS", mesh, "ct.mha", conf, "solve.inp", "10", "OFF"))
+        e = expected_e(800.0, law)
+        points = meshio.read(self.path("solve.inp")).points
+        text = open(self.path("solve.inp")).read()
+        ids = re.findall(r"^\s*(\d+),\s*([-+0-9.Ee]+),\s*([-+0-9.Ee]+),\s*([-+0-9.Ee]+)\s*$",
+                         text.split("*Element")[0].split("*Node")[1], re.M)
+        nodes = {int(i): (float(x), float(y), float(z)) for i, x, y, z in ids}
+        self.assertEqual(len(points), len(nodes))
+        bottom = [i for i, p in nodes.items() if abs(p[2]) < 1e-9]
+        top = [i for i, p in nodes.items() if abs(p[2] - 10) < 1e-9]
+        corner = [i for i, p in nodes.items() if max(abs(p[0]), abs(p[1]), abs(p[2])) < 1e-9][0]
+        edge = [i for i, p in nodes.items() if abs(p[0] - 10) < 1e-9 and abs(p[1]) < 1e-9
+                and abs(p[2]) < 1e-9][0]
+        delta = 0.01
+        step = ["*NSET, NSET=BOTTOM"] + ["%d," % i for i in bottom]
+        step += ["*NSET, NSET=TOP"] + ["%d," % i for i in top]
+        step += ["*BOUNDARY", "BOTTOM, 3, 3, 0", "%d, 1, 2, 0" % corner, "%d, 2, 2, 0" % edge,
+                 "*STEP", "*STATIC", "*BOUNDARY", "TOP, 3, 3, %r" % delta,
+                 "*NODE PRINT, NSET=TOP, TOTALS=ONLY", "RF", "*END STEP"]
+        with open(self.path("solve.inp"), "a") as f:
+            f.write("\n".join(step) + "\n")
+        subprocess.run(["ccx", "solve"], cwd=self.folder, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+        dat = open(self.path("solve.dat")).read()
+        totals = re.findall(r"total force.*?\n\s*\n?\s*([-+0-9.Ee]+)\s+([-+0-9.Ee]+)\s+([-+0-9.Ee]+)",
+                            dat, re.I | re.S)
+        self.assertTrue(totals, dat)
+        force = float(totals[-1][2])
+        # Uniaxial strain delta / L over area A: F = E A delta / L.
+        self.assertAlmostEqual(e * 100.0 * delta / 10.0, force, delta=1e-6 * abs(force) + 1e-9)
+
+    def test_generic_text_mesh_in_and_out(self):
+        mesh = meshio.read(self.gmsh_box("inp", size=5.0))
+        tets = mesh.cells_dict["tetra"]
+        with open(self.path("nodes.txt"), "w") as f:
+            for i, p in enumerate(mesh.points):
+                f.write("%d %r %r %r\n" % (i + 1, p[0], p[1], p[2]))
+        with open(self.path("elements.txt"), "w") as f:
+            for k, t in enumerate(tets):
+                f.write("%d %s\n" % (k + 1, " ".join(str(n + 1) for n in t)))
+        origin, spacing, dims = (-1.0, -1.0, -1.0), (1.0, 1.0, 1.0), (13, 13, 13)
+        write_metaimage(self.path("ct.mha"), origin, spacing, dims,
+                        np.full((dims[2], dims[1], dims[0]), 900.0))
+        conf, law = self.config()
+        result = self.run_cli("nodes.txt;elements.txt", "ct.mha", conf,
+                              "on.txt;oe.txt;om.txt", "1", "OFF")
+        self.assert_ok(result)
+        for name in ("on.txt", "oe.txt", "om.txt"):
+            self.assertTrue(os.path.getsize(self.path(name)) > 0, name)
+        self.assertIn(b"Output Materials file generated: ", result.stderr)
+
+    def test_failed_runs_exit_with_two_after_a_framed_message(self):
+        mesh = self.gmsh_box("inp", size=5.0)
+        write_metaimage(self.path("ct.mha"), (0, 0, 0), (1, 1, 1), (3, 3, 3),
+                        np.zeros((3, 3, 3)))
+        conf, _ = self.config()
+        broken = self.path("broken.xml")
+        with open(broken, "w") as f:
+            f.write("<CONFIGURATION Version='2'><YOUNGMODULE StepsNumber='x'/>")
+        cases = [
+            (("ABAQUS", mesh, "ct.mha", broken, "out.inp", "1", "OFF"), b"-----ERROR-----"),
+            (("ABAQUS", mesh, "ct.mha", conf, "/nonexistent/out.inp", "1", "OFF"),
+             b"Cannot write the output file"),
+        ]
+        with open(self.path("bad.mha"), "w") as f:
+            f.write("ObjectType = Image\nNDims = 3\nDimSize = 5 5 5\n")
+        cases.append((("ABAQUS", mesh, "bad.mha", conf, "out.inp", "1", "OFF"), b"-----ERROR-----"))
+        for args, needle in cases:
+            with self.subTest(args=args):
+                result = self.run_cli(*args)
+                self.assertEqual(2, result.returncode, result.stdout + result.stderr)
+                self.assertIn(needle, result.stdout)
+                self.assertFalse(os.path.exists(self.path("out.inp")))
+
+    def test_paths_with_spaces_and_non_ascii_characters(self):
+        folder = self.path("dossier été")
+        os.mkdir(folder)
+        mesh = shutil.copy(self.gmsh_box("inp", size=5.0), os.path.join(folder, "os du fémur.inp"))
+        write_metaimage(os.path.join(folder, "scan ä.mha"), (-1, -1, -1), (1, 1, 1), (13, 13, 13),
+                        np.full((13, 13, 13), 600.0))
+        conf, _ = self.config()
+        out = os.path.join(folder, "résultat 1.inp")
+        self.assert_ok(self.run_cli("ABAQUS", mesh, os.path.join(folder, "scan ä.mha"), conf, out,
+                                    "5", "OFF"))
+        self.assertTrue(os.path.getsize(out) > 0)
+        leftovers = [n for n in os.listdir(self.home)]
+        self.assertEqual([], leftovers, "nothing is left in the user's folders")
+
+
+if __name__ == "__main__":
+    CLI = os.path.abspath(sys.argv[1])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)

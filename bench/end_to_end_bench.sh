@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# End-to-end benchmark of the console tool on one core: a 1,000,000-element
+# tetrahedral Abaqus mesh on a 512 x 512 x 300 16-bit MetaImage, written back
+# as Abaqus with material cards. Prints the wall time, the peak resident
+# memory and the tool's own stage log. Usage: bench/end_to_end_bench.sh [build]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR="${1:-build}"
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+/usr/bin/python3 bench/make_end_to_end_inputs.py "$WORK"
+cp Example/config.xml "$WORK/config.xml"
+HOME="$WORK" /usr/bin/time -f "wall %e s, peak RSS %M KiB" -o "$WORK/time.txt" \
+  taskset -c 0 "$BUILD_DIR/bin/QuorvelCLI" ABAQUS "$WORK/mesh.inp" "$WORK/ct.mha" \
+  "$WORK/config.xml" "$WORK/out.inp" 50 ON < /dev/null > "$WORK/stdout.txt" 2> "$WORK/stderr.txt" \
+  || { echo "run failed"; tail -20 "$WORK/stdout.txt" "$WORK/stderr.txt"; exit 1; }
+cat "$WORK/time.txt"
+ls -l "$WORK/out.inp"
