@@ -110,10 +110,14 @@ vtkSmartPointer<vtkUnstructuredGrid> MakeGrid()
   for (int k = 0; k < nz; ++k) {
     for (int j = 0; j < ny; ++j) {
       for (int i = 0; i < nx; ++i) {
-        const vtkIdType v[8] = { index(i, j, k),         index(i + 1, j, k),
-                                 index(i + 1, j + 1, k), index(i, j + 1, k),
-                                 index(i, j, k + 1),     index(i + 1, j, k + 1),
-                                 index(i + 1, j + 1, k + 1), index(i, j + 1, k + 1) };
+        const vtkIdType v[8] = { index(i, j, k),
+                                 index(i + 1, j, k),
+                                 index(i + 1, j + 1, k),
+                                 index(i, j + 1, k),
+                                 index(i, j, k + 1),
+                                 index(i + 1, j, k + 1),
+                                 index(i + 1, j + 1, k + 1),
+                                 index(i, j + 1, k + 1) };
         for (const auto& t : tets) {
           offsets->SetValue(c, c * 4);
           for (int q = 0; q < 4; ++q) {
@@ -159,9 +163,17 @@ vtkSmartPointer<vtkUnstructuredGrid> MakeGrid()
   return grid;
 }
 
+// The mesh lives until ReleaseMesh, called by main before static
+// destruction begins (the framework's locks are statics too).
+ruvoAutoPointer<ruvoVMEMesh>& MeshHolder()
+{
+  static ruvoAutoPointer<ruvoVMEMesh>* mesh = new ruvoAutoPointer<ruvoVMEMesh>();
+  return *mesh;
+}
+
 ruvoVMEMesh* Mesh()
 {
-  static ruvoAutoPointer<ruvoVMEMesh> mesh;
+  ruvoAutoPointer<ruvoVMEMesh>& mesh = MeshHolder();
   if (mesh.GetPointer() == nullptr) {
     ruvoSetTextMode(true);
     mesh = ruvoVMEMesh::New();
@@ -173,8 +185,13 @@ ruvoVMEMesh* Mesh()
   return mesh.GetPointer();
 }
 
+void ReleaseMesh()
+{
+  MeshHolder() = static_cast<ruvoVMEMesh*>(nullptr);
+}
+
 // The writers, each as the console run drives it.
-template <class Writer>
+template<class Writer>
 int WriteAnsys(const std::string& path)
 {
   Writer writer("op export");
@@ -235,7 +252,8 @@ void Report(benchmark::State& state, int result)
   if (result != 0) {
     state.SkipWithError("the operation failed");
   }
-  state.counters["elements"] = static_cast<double>(Mesh()->GetUnstructuredGridData()->GetNumberOfCells());
+  state.counters["elements"] =
+    static_cast<double>(Mesh()->GetUnstructuredGridData()->GetNumberOfCells());
 }
 
 void BM_WriteAnsysCDB(benchmark::State& state)
@@ -278,8 +296,26 @@ void BM_WriteText(benchmark::State& state)
   Report(state, result);
 }
 
+vtkIdType ExpectedCells()
+{
+  return vtkIdType(kCubes[0]) * kCubes[1] * kCubes[2] * 6;
+}
+
+// Whether the meshes under `root` hold every element.
+bool CheckCells(ruvoVME* root)
+{
+  vtkIdType cells = 0;
+  for (int i = 0; i < root->GetNumberOfChildren(); ++i) {
+    ruvoVMEMesh* mesh = ruvoVMEMesh::SafeDownCast(root->GetChild(i));
+    if (mesh != nullptr && mesh->GetUnstructuredGridData() != nullptr) {
+      cells += mesh->GetUnstructuredGridData()->GetNumberOfCells();
+    }
+  }
+  return cells == ExpectedCells();
+}
+
 // One import into a fresh tree; the tree is deleted outside the timing.
-template <class Importer>
+template<class Importer>
 int ImportSolverFile(benchmark::State& state, const std::string& path)
 {
   int result = 0;
@@ -295,6 +331,7 @@ int ImportSolverFile(benchmark::State& state, const std::string& path)
       result |= importer.Import();
       state.PauseTiming();
     }
+    result |= CheckCells(root) ? 0 : 1;
     root->UnRegister(nullptr);
     state.ResumeTiming();
   }
@@ -333,6 +370,11 @@ void BM_ReadText(benchmark::State& state)
     importer->SetImportMaterials(1);
     result |= importer->Import();
     state.PauseTiming();
+    ruvoVMEMesh* read = ruvoVMEMesh::SafeDownCast(importer->GetOutput());
+    result |= (read != nullptr && read->GetUnstructuredGridData() != nullptr &&
+               read->GetUnstructuredGridData()->GetNumberOfCells() == ExpectedCells())
+                ? 0
+                : 1;
     delete importer;
     state.ResumeTiming();
   }
@@ -350,4 +392,14 @@ BENCHMARK(BM_ReadAnsysInput)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadAbaqus)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadText)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  ReleaseMesh();
+  return 0;
+}

@@ -1,0 +1,200 @@
+#ifndef ruvoM5TestSupport_h
+#define ruvoM5TestSupport_h
+
+// Small mapped meshes for the writer tests: a grid from explicit points and
+// cells with optional node ids, element ids and per-element "EX", "NUXY",
+// "DENS", and structured boxes of hexahedra or tetrahedra.
+
+#include "ruvoVMEMesh.h"
+
+#include <vtkCellData.h>
+#include <vtkDoubleArray.h>
+#include <vtkIntArray.h>
+#include <vtkNew.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
+#include <vtkSmartPointer.h>
+#include <vtkUnstructuredGrid.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace ruvoM5Test {
+
+struct MeshData
+{
+  std::vector<std::array<double, 3>> Points;
+  std::vector<std::vector<vtkIdType>> Cells;
+  // Empty: the array is left out.
+  std::vector<int> NodeIds;
+  std::vector<int> ElementIds;
+  std::vector<double> EX;
+  std::vector<double> NUXY;
+  std::vector<double> DENS;
+};
+
+// VTK cell type of a solid with `n` nodes.
+inline int CellTypeForNodeCount(size_t n)
+{
+  switch (n) {
+    case 4:
+      return VTK_TETRA;
+    case 5:
+      return VTK_PYRAMID;
+    case 6:
+      return VTK_WEDGE;
+    case 8:
+      return VTK_HEXAHEDRON;
+    case 10:
+      return VTK_QUADRATIC_TETRA;
+    case 15:
+      return VTK_QUADRATIC_WEDGE;
+    case 20:
+      return VTK_QUADRATIC_HEXAHEDRON;
+    default:
+      return VTK_POLY_VERTEX;
+  }
+}
+
+inline void AddCellArray(vtkUnstructuredGrid* grid, const char* name, const std::vector<double>& v)
+{
+  if (v.empty()) {
+    return;
+  }
+  vtkNew<vtkDoubleArray> array;
+  array->SetName(name);
+  for (double x : v) {
+    array->InsertNextValue(x);
+  }
+  grid->GetCellData()->AddArray(array);
+}
+
+inline vtkSmartPointer<vtkUnstructuredGrid> MakeGrid(const MeshData& data)
+{
+  auto grid = vtkSmartPointer<vtkUnstructuredGrid>::New();
+  vtkNew<vtkPoints> points;
+  points->SetDataTypeToDouble();
+  for (const auto& p : data.Points) {
+    points->InsertNextPoint(p[0], p[1], p[2]);
+  }
+  grid->SetPoints(points);
+  grid->Allocate(static_cast<vtkIdType>(data.Cells.size()));
+  for (const auto& c : data.Cells) {
+    grid->InsertNextCell(
+      CellTypeForNodeCount(c.size()), static_cast<vtkIdType>(c.size()), c.data());
+  }
+  if (!data.NodeIds.empty()) {
+    vtkNew<vtkIntArray> ids;
+    ids->SetName("Id");
+    for (int id : data.NodeIds) {
+      ids->InsertNextValue(id);
+    }
+    grid->GetPointData()->AddArray(ids);
+  }
+  if (!data.ElementIds.empty()) {
+    vtkNew<vtkIntArray> ids;
+    ids->SetName("Id");
+    for (int id : data.ElementIds) {
+      ids->InsertNextValue(id);
+    }
+    grid->GetCellData()->AddArray(ids);
+  }
+  AddCellArray(grid, "EX", data.EX);
+  AddCellArray(grid, "NUXY", data.NUXY);
+  AddCellArray(grid, "DENS", data.DENS);
+  return grid;
+}
+
+// A new mesh node (reference count 0: hold it in a ruvoAutoPointer).
+inline ruvoVMEMesh* MakeMesh(const MeshData& data)
+{
+  ruvoVMEMesh* mesh = ruvoVMEMesh::New();
+  mesh->SetName("mapped mesh");
+  auto grid = MakeGrid(data);
+  mesh->SetData(grid.Get(), 0.0);
+  mesh->Update();
+  return mesh;
+}
+
+enum class BoxCells
+{
+  Hexahedra,
+  Tetrahedra,
+  Wedges
+};
+
+// A box [0, lx] x [0, ly] x [0, lz] of nx * ny * nz cubes, as hexahedra,
+// as six tetrahedra per cube (conforming: every cube is split along its
+// diagonal from corner 0 to corner 6) or as two wedges per cube (extruded
+// along x). Every cell is positive in VTK's orientation. Points run x
+// fastest; node ids 1..P.
+inline MeshData MakeBox(int nx, int ny, int nz, double lx, double ly, double lz, BoxCells kind)
+{
+  MeshData data;
+  auto index = [&](int i, int j, int k) {
+    return static_cast<vtkIdType>(i + (nx + 1) * (j + (ny + 1) * k));
+  };
+  for (int k = 0; k <= nz; ++k) {
+    for (int j = 0; j <= ny; ++j) {
+      for (int i = 0; i <= nx; ++i) {
+        data.Points.push_back({ lx * i / nx, ly * j / ny, lz * k / nz });
+      }
+    }
+  }
+  for (int k = 0; k < nz; ++k) {
+    for (int j = 0; j < ny; ++j) {
+      for (int i = 0; i < nx; ++i) {
+        const vtkIdType v[8] = { index(i, j, k),
+                                 index(i + 1, j, k),
+                                 index(i + 1, j + 1, k),
+                                 index(i, j + 1, k),
+                                 index(i, j, k + 1),
+                                 index(i + 1, j, k + 1),
+                                 index(i + 1, j + 1, k + 1),
+                                 index(i, j + 1, k + 1) };
+        if (kind == BoxCells::Hexahedra) {
+          data.Cells.push_back(std::vector<vtkIdType>(v, v + 8));
+        } else if (kind == BoxCells::Tetrahedra) {
+          // Six positive tetrahedra around the diagonal 0-6.
+          static const int t[6][4] = { { 0, 1, 2, 6 }, { 0, 2, 3, 6 }, { 0, 3, 7, 6 },
+                                       { 0, 7, 4, 6 }, { 0, 4, 5, 6 }, { 0, 5, 1, 6 } };
+          for (const auto& tet : t) {
+            data.Cells.push_back({ v[tet[0]], v[tet[1]], v[tet[2]], v[tet[3]] });
+          }
+        } else {
+          // Triangles in the plane x = i with their normal along -x, the
+          // same triangles at x = i + 1.
+          data.Cells.push_back({ v[0], v[7], v[3], v[1], v[6], v[2] });
+          data.Cells.push_back({ v[0], v[4], v[7], v[1], v[5], v[6] });
+        }
+      }
+    }
+  }
+  for (size_t p = 0; p < data.Points.size(); ++p) {
+    data.NodeIds.push_back(static_cast<int>(p + 1));
+  }
+  return data;
+}
+
+// Runs `command` through the shell; its exit status (-1 when it did not run).
+inline int Run(const std::string& command)
+{
+  const int status = std::system(command.c_str());
+  if (status == -1 || !WIFEXITED(status)) {
+    return -1;
+  }
+  return WEXITSTATUS(status);
+}
+
+inline bool HaveProgram(const char* name)
+{
+  return Run(std::string("command -v ") + name + " >/dev/null 2>&1") == 0;
+}
+
+} // namespace ruvoM5Test
+
+#endif

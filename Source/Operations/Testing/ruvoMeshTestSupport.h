@@ -1,0 +1,149 @@
+#ifndef ruvoMeshTestSupport_h
+#define ruvoMeshTestSupport_h
+
+// Helpers shared by the mesh reader and writer tests: private temporary
+// folders, small text files, the data folders, a record of modal dialogs
+// (answered without showing) and a scope that sets text mode.
+
+#include "ruvoTextMode.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <wx/dialog.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+
+namespace ruvoMeshTest {
+
+// A private folder (mkdtemp, mode 0700) under $TMPDIR or /tmp, removed with
+// everything in it when the object goes.
+class TempFolder
+{
+public:
+  TempFolder()
+  {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quorvel-test-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data()) != nullptr) {
+      m_Path = buffer.data();
+    }
+  }
+  ~TempFolder()
+  {
+    if (!m_Path.empty()) {
+      std::error_code error;
+      std::filesystem::remove_all(m_Path, error);
+    }
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  bool IsValid() const { return !m_Path.empty(); }
+  const std::string& Path() const { return m_Path; }
+  // Path of `name` inside the folder.
+  std::string File(const std::string& name) const { return m_Path + "/" + name; }
+
+private:
+  std::string m_Path;
+};
+
+// Writes `text` as the whole file (binary, so line ends stay as given).
+inline bool WriteText(const std::string& path, const std::string& text)
+{
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  return static_cast<bool>(out);
+}
+
+inline std::string ReadText(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline bool FileExists(const std::string& path)
+{
+  std::error_code error;
+  return std::filesystem::exists(path, error);
+}
+
+// The repository's small fixtures and the shared data folder.
+inline std::string TestDataDir()
+{
+  return QUORVEL_TEST_DATA_DIR;
+}
+inline std::string SharedDataDir()
+{
+  return QUORVEL_SHARED_DATA_DIR;
+}
+
+// Sets text mode and the GUI flag for the scope and restores them.
+class ModeScope
+{
+public:
+  ModeScope(bool textMode, bool guiStarted)
+    : m_TextMode(ruvoGetTextMode())
+    , m_GUI(ruvoIsGUIAvailable())
+  {
+    ruvoSetTextMode(textMode);
+    ruvoSetGUIStarted(guiStarted);
+  }
+  ~ModeScope()
+  {
+    ruvoSetTextMode(m_TextMode);
+    ruvoSetGUIStarted(m_GUI);
+  }
+  ModeScope(const ModeScope&) = delete;
+  ModeScope& operator=(const ModeScope&) = delete;
+
+private:
+  bool m_TextMode;
+  bool m_GUI;
+};
+
+// Records every modal dialog (caption and message of message boxes) and
+// answers OK without showing it.
+class DialogRecorder : public wxModalDialogHook
+{
+public:
+  struct Seen
+  {
+    std::string Caption;
+    std::string Message;
+  };
+
+  DialogRecorder() { Register(); }
+  ~DialogRecorder() override { Unregister(); }
+  DialogRecorder(const DialogRecorder&) = delete;
+  DialogRecorder& operator=(const DialogRecorder&) = delete;
+
+  std::vector<Seen> Dialogs;
+
+protected:
+  int Enter(wxDialog* dialog) override
+  {
+    Seen seen;
+    if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
+      seen.Caption = box->GetCaption().utf8_string();
+      seen.Message = box->GetMessage().utf8_string();
+    }
+    Dialogs.push_back(seen);
+    return wxID_OK;
+  }
+  void Exit(wxDialog*) override {}
+};
+
+} // namespace ruvoMeshTest
+
+#endif

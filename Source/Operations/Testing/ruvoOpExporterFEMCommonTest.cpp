@@ -1,0 +1,477 @@
+#include "ruvoOpExporterFEMCommon.h"
+
+#include "QuorvelConfigurationTags.h"
+#include "ruvoAutoPointer.h"
+#include "ruvoEvent.h"
+#include "ruvoGUI.h"
+#include "ruvoGUIRollOut.h"
+#include "ruvoM4TestSupport.h"
+#include "ruvoMeshTestSupport.h"
+#include "ruvoObserver.h"
+#include "ruvoTestGUI.h"
+#include "ruvoTestLog.h"
+#include "ruvoVMEMesh.h"
+
+#include <gtest/gtest.h>
+
+#include <vtkDataArray.h>
+#include <vtkFieldData.h>
+#include <vtkPoints.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+using ruvoM4Test::MakeMesh;
+using ruvoM4Test::MeshRecipe;
+
+namespace {
+
+// The base made concrete: its passes are reachable, the interactive write
+// only counts.
+class CardWriter : public ruvoOpExporterFEMCommon
+{
+public:
+  CardWriter()
+    : ruvoOpExporterFEMCommon("card writer")
+  {
+  }
+  void ChooseFileAndWrite() override { ++Chosen; }
+  using ruvoOpExporterFEMCommon::BeginWrite;
+  using ruvoOpExporterFEMCommon::EndWrite;
+  using ruvoOpExporterFEMCommon::GetNodeIds;
+  using ruvoOpExporterFEMCommon::GetOutputPoints;
+  int Chosen = 0;
+};
+
+struct Recorder : ruvoObserver
+{
+  void OnEvent(ruvoEventBase* event) override
+  {
+    if (auto* e = ruvoEvent::SafeDownCast(event)) {
+      Ids.push_back(e->GetId());
+    }
+  }
+  std::vector<int> Ids;
+};
+
+MeshRecipe WithModuli(const std::vector<double>& moduli)
+{
+  MeshRecipe recipe = ruvoM4Test::Tetrahedra(static_cast<int>(moduli.size()));
+  recipe.EX = moduli;
+  for (std::size_t i = 0; i < moduli.size(); ++i) {
+    recipe.NUXY.push_back(0.3);
+    recipe.DENS.push_back(1.0 + static_cast<double>(i));
+  }
+  return recipe;
+}
+
+std::vector<double> Column(vtkFieldData* table, const char* name)
+{
+  std::vector<double> values;
+  vtkDataArray* a = table->GetArray(name);
+  for (vtkIdType i = 0; a != nullptr && i < a->GetNumberOfTuples(); ++i) {
+    values.push_back(a->GetComponent(i, 0));
+  }
+  return values;
+}
+
+std::vector<int64_t> Indices(CardWriter& writer, std::size_t n)
+{
+  int64_t* index = writer.GetMaterialsIndices();
+  return std::vector<int64_t>(index, index + n);
+}
+
+} // namespace
+
+struct GapCase
+{
+  const char* Name;
+  std::vector<double> Moduli;
+  double Gap;
+  std::vector<double> CardModuli;
+  std::vector<int64_t> CardOfElement;
+};
+
+TEST(ruvoOpExporterFEMCommon, GroupsElementsByGapBelowTheStiffestOfEachRun)
+{
+  const GapCase cases[] = {
+    { "runs of 50", { 1000, 980, 960, 940 }, 50, { 960, 940 }, { 1, 1, 1, 2 } },
+    { "difference equal to the gap stays", { 1000, 950 }, 50, { 950 }, { 1, 1 } },
+    { "far apart", { 100, 10 }, 50, { 100, 10 }, { 1, 2 } },
+    { "unsorted input", { 10, 1000, 500 }, 100, { 1000, 500, 10 }, { 3, 1, 2 } },
+    { "negative gap: one card each", { 5, 5, 3 }, -1, { 5, 5, 3 }, { 1, 2, 3 } },
+    { "zero gap: one card per modulus", { 5, 3, 5 }, 0, { 5, 3 }, { 1, 2, 1 } },
+    { "single element", { 42 }, 50, { 42 }, { 1 } },
+  };
+  for (const GapCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(WithModuli(c.Moduli));
+    CardWriter writer;
+    writer.SetInput(mesh);
+    writer.m_ElasticityGap = c.Gap;
+    writer.m_BackCalculation = 0;
+    ASSERT_EQ(0, writer.BuildMaterials());
+    vtkFieldData* table = writer.GetMaterialsFieldData();
+    ASSERT_NE(nullptr, table);
+    ASSERT_EQ(4, table->GetNumberOfArrays());
+    EXPECT_STREQ("material_id", table->GetArrayName(0));
+    EXPECT_STREQ("EX", table->GetArrayName(1));
+    EXPECT_STREQ("NUXY", table->GetArrayName(2));
+    EXPECT_STREQ("DENS", table->GetArrayName(3));
+    EXPECT_EQ(c.CardModuli, Column(table, "EX"));
+    std::vector<double> ids;
+    for (std::size_t k = 0; k < c.CardModuli.size(); ++k) {
+      ids.push_back(static_cast<double>(k + 1));
+    }
+    EXPECT_EQ(ids, Column(table, "material_id"));
+    EXPECT_EQ(c.CardOfElement, Indices(writer, c.Moduli.size()));
+  }
+}
+
+TEST(ruvoOpExporterFEMCommon, EqualModuliGiveTheSameCardsOnEveryRun)
+{
+  // Four elements of equal modulus close the second run: the card takes the
+  // last of them in element order, every time.
+  MeshRecipe recipe = ruvoM4Test::Tetrahedra(6);
+  recipe.EX = { 800, 500, 500, 900, 500, 500 };
+  recipe.NUXY = { 0.1, 0.2, 0.25, 0.3, 0.35, 0.4 };
+  recipe.DENS = { 1, 2, 3, 4, 5, 6 };
+  for (int run = 0; run < 3; ++run) {
+    ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(recipe);
+    CardWriter writer;
+    writer.SetInput(mesh);
+    writer.m_ElasticityGap = 150;
+    writer.m_BackCalculation = 0;
+    vtkFieldData* table = writer.GetMaterialsFieldData();
+    EXPECT_EQ((std::vector<double>{ 800, 500 }), Column(table, "EX"));
+    EXPECT_EQ((std::vector<double>{ 0.1, 0.4 }), Column(table, "NUXY"));
+    EXPECT_EQ((std::vector<double>{ 1, 6 }), Column(table, "DENS"));
+    EXPECT_EQ((std::vector<int64_t>{ 1, 2, 2, 1, 2, 2 }), Indices(writer, 6));
+  }
+}
+
+TEST(ruvoOpExporterFEMCommon, MissingPropertiesTakeTheirDefaultsAndEmptyMeshHasNoCards)
+{
+  MeshRecipe recipe = ruvoM4Test::Tetrahedra(2);
+  ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(recipe);
+  CardWriter writer;
+  writer.SetInput(mesh);
+  writer.m_BackCalculation = 0;
+  EXPECT_FALSE(writer.HasMaterialData());
+  vtkFieldData* table = writer.GetMaterialsFieldData();
+  EXPECT_EQ((std::vector<double>{ 0.0 }), Column(table, "EX"));
+  EXPECT_EQ((std::vector<double>{ 0.3 }), Column(table, "NUXY"));
+  EXPECT_EQ((std::vector<double>{ 0.0 }), Column(table, "DENS"));
+  EXPECT_EQ((std::vector<int64_t>{ 1, 1 }), Indices(writer, 2));
+
+  MeshRecipe none;
+  none.Points = { { 0, 0, 0 } };
+  ruvoAutoPointer<ruvoVMEMesh> empty = MakeMesh(none);
+  CardWriter emptyWriter;
+  emptyWriter.SetInput(empty);
+  EXPECT_EQ(0, emptyWriter.BuildMaterials());
+  ASSERT_NE(nullptr, emptyWriter.GetMaterialsFieldData());
+  EXPECT_EQ(4, emptyWriter.GetMaterialsFieldData()->GetNumberOfArrays());
+  EXPECT_TRUE(Column(emptyWriter.GetMaterialsFieldData(), "EX").empty());
+  EXPECT_NE(nullptr, emptyWriter.GetMaterialsIndices());
+  EXPECT_EQ(0, emptyWriter.GetNumberOfMaterials());
+}
+
+TEST(ruvoOpExporterFEMCommon, TableIsBuiltOnceAndKeptWhenTheGapChanges)
+{
+  ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(WithModuli({ 1000, 10 }));
+  CardWriter writer;
+  writer.SetInput(mesh);
+  vtkFieldData* first = writer.GetMaterialsFieldData();
+  EXPECT_EQ(2, writer.GetNumberOfMaterials());
+  writer.m_ElasticityGap = 1e9;
+  EXPECT_EQ(first, writer.GetMaterialsFieldData());
+  EXPECT_EQ((std::vector<double>{ 1000, 10 }), Column(first, "EX"));
+}
+
+struct LawCase
+{
+  const char* Name;
+  QuorvelConfiguration Law;
+  double E;
+  double Rho;
+};
+
+QuorvelConfiguration SingleLaw(double a, double b, double c)
+{
+  QuorvelConfiguration law;
+  law.densityIntervalsNumber = 0;
+  law.a_OneInterval = a;
+  law.b_OneInterval = b;
+  law.c_OneInterval = c;
+  return law;
+}
+
+// E = 10 rho below 1, E = 2 + 8 rho^2 between 1 and 2, E = 34 + 1 rho^3 above
+// 2 (E1 = 10, E2 = 34).
+QuorvelConfiguration ThreeLaws()
+{
+  QuorvelConfiguration law;
+  law.densityIntervalsNumber = 1;
+  law.rho1 = 1;
+  law.rho2 = 2;
+  law.a_RhoLessThanRho1 = 0;
+  law.b_RhoLessThanRho1 = 10;
+  law.c_RhoLessThanRho1 = 1;
+  law.a_RhoBetweenRho1andRho2 = 2;
+  law.b_RhoBetweenRho1andRho2 = 8;
+  law.c_RhoBetweenRho1andRho2 = 2;
+  law.a_RhoBiggerThanRho2 = 34;
+  law.b_RhoBiggerThanRho2 = 1;
+  law.c_RhoBiggerThanRho2 = 3;
+  return law;
+}
+
+TEST(ruvoOpExporterFEMCommon, BackCalculationInvertsEveryLaw)
+{
+  const LawCase cases[] = {
+    { "single power law", SingleLaw(0, 6850, 1.49), 6850 * std::pow(0.8, 1.49), 0.8 },
+    { "single linear law with intercept", SingleLaw(-500, 2000, 1), 1500, 1.0 },
+    { "first interval", ThreeLaws(), 5, 0.5 },
+    { "E1 itself belongs to the second interval", ThreeLaws(), 10, 1.0 },
+    { "second interval", ThreeLaws(), 2 + 8 * 1.5 * 1.5, 1.5 },
+    { "E2 itself belongs to the third interval", ThreeLaws(), 34, 0.0 },
+    { "third interval", ThreeLaws(), 34 + 27, 3.0 },
+  };
+  for (const LawCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const double rho = ruvoOpExporterFEMCommon::BackCalculateDensity(c.Law, c.E);
+    EXPECT_NEAR(c.Rho, rho, 1e-12 * std::max(1.0, c.Rho));
+
+    // The same density lands on the card built from that modulus.
+    ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(WithModuli({ c.E }));
+    CardWriter writer;
+    writer.SetInput(mesh);
+    writer.SetConfiguration(c.Law);
+    ASSERT_EQ(0, writer.BuildMaterials());
+    EXPECT_EQ((std::vector<double>{ rho }), Column(writer.GetMaterialsFieldData(), "DENS"));
+  }
+}
+
+TEST(ruvoOpExporterFEMCommon, LawComesFromTheMeshTagsElseDensityEqualsModulus)
+{
+  {
+    ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(WithModuli({ 1200, 300 }));
+    CardWriter writer;
+    writer.SetInput(mesh);
+    ASSERT_EQ(0, writer.BuildMaterials());
+    EXPECT_FALSE(writer.m_ConfigurationFromTags);
+    EXPECT_EQ((std::vector<double>{ 1200, 300 }), Column(writer.GetMaterialsFieldData(), "DENS"));
+  }
+  {
+    ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(WithModuli({ 4000 }));
+    QuorvelStoreConfigurationTags(mesh, SingleLaw(0, 1000, 2));
+    CardWriter writer;
+    writer.SetInput(mesh);
+    ASSERT_EQ(0, writer.BuildMaterials());
+    EXPECT_TRUE(writer.m_ConfigurationFromTags);
+    EXPECT_EQ((std::vector<double>{ 2.0 }), Column(writer.GetMaterialsFieldData(), "DENS"));
+  }
+  {
+    // Switched off, the card keeps its element's own density.
+    ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(WithModuli({ 4000 }));
+    QuorvelStoreConfigurationTags(mesh, SingleLaw(0, 1000, 2));
+    CardWriter writer;
+    writer.SetInput(mesh);
+    writer.m_BackCalculation = 0;
+    ASSERT_EQ(0, writer.BuildMaterials());
+    EXPECT_EQ((std::vector<double>{ 1.0 }), Column(writer.GetMaterialsFieldData(), "DENS"));
+  }
+}
+
+TEST(ruvoOpExporterFEMCommon, UndefinedCardValueIsAnErrorNamingTheCard)
+{
+  struct Case
+  {
+    const char* Name;
+    std::vector<double> Moduli;
+    QuorvelConfiguration Law;
+    int BackCalculation;
+    const char* Expected;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {
+    // 50 is below the intercept: a negative base under a square root.
+    { "modulus below the law", { 900, 50 }, SingleLaw(100, 1, 2), 1, "Material card 2: DENS" },
+    { "zero factor", { 900 }, SingleLaw(0, 0, 1), 1, "Material card 1: DENS" },
+    // A modulus that is not a number joins the run before it, whose card
+    // then has no modulus.
+    { "modulus not a number", { 900, nan }, SingleLaw(0, 1, 1), 0, "Material card 1: EX" },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(WithModuli(c.Moduli));
+    CardWriter writer;
+    writer.SetInput(mesh);
+    writer.SetConfiguration(c.Law);
+    writer.m_BackCalculation = c.BackCalculation;
+    ruvoTestLog log;
+    EXPECT_EQ(1, writer.BuildMaterials());
+    EXPECT_TRUE(log.Contains(c.Expected)) << log.Text();
+    EXPECT_EQ(1, writer.BuildMaterials());
+
+    // A write stops before any file is made.
+    ruvoMeshTest::TempFolder folder;
+    const std::string path = folder.File("out.txt");
+    FILE* file = nullptr;
+    EXPECT_EQ(1, writer.BeginWrite(path.c_str(), &file));
+    EXPECT_EQ(nullptr, file);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+  }
+}
+
+TEST(ruvoOpExporterFEMCommon, WriteReplacesTheTargetOnlyWhenComplete)
+{
+  ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(WithModuli({ 10 }));
+  ruvoMeshTest::TempFolder folder;
+  const std::string path = folder.File("out.txt");
+  ASSERT_TRUE(ruvoMeshTest::WriteText(path, "old\n"));
+  CardWriter writer;
+  writer.SetInput(mesh);
+  writer.SetTestMode(true);
+
+  FILE* file = nullptr;
+  ASSERT_EQ(0, writer.BeginWrite(path.c_str(), &file));
+  std::fputs("half", file);
+  EXPECT_EQ("old\n", ruvoMeshTest::ReadText(path));
+  EXPECT_EQ(1, writer.EndWrite(file, 1));
+  EXPECT_EQ("old\n", ruvoMeshTest::ReadText(path));
+
+  ASSERT_EQ(0, writer.BeginWrite(path.c_str(), &file));
+  std::fputs("new\n", file);
+  EXPECT_EQ(0, writer.EndWrite(file, 0));
+  EXPECT_EQ("new\n", ruvoMeshTest::ReadText(path));
+  // Nothing but the target is left in the folder.
+  std::size_t entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+    (void)entry;
+    ++entries;
+  }
+  EXPECT_EQ(1u, entries);
+
+  // A folder that does not exist gives 1 (console block, no box).
+  ruvoMeshTest::ModeScope mode(true, false);
+  EXPECT_EQ(1, writer.BeginWrite((folder.Path() + "/missing/out.txt").c_str(), &file));
+}
+
+TEST(ruvoOpExporterFEMCommon, OutputPointsFollowTheAbsolutePoseAndNodeIdsHaveAFallback)
+{
+  MeshRecipe recipe = ruvoM4Test::Tetrahedra(1);
+  recipe.NodeIds.clear();
+  ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(recipe);
+  mesh->SetPose(10, 20, 30, 0, 0, 0, 0);
+  CardWriter writer;
+  writer.SetInput(mesh);
+
+  vtkPoints* moved = writer.GetOutputPoints();
+  ASSERT_NE(nullptr, moved);
+  double p[3];
+  moved->GetPoint(1, p);
+  EXPECT_DOUBLE_EQ(11.0, p[0]);
+  EXPECT_DOUBLE_EQ(20.0, p[1]);
+  EXPECT_DOUBLE_EQ(30.0, p[2]);
+  moved->Delete();
+
+  writer.m_AbsoluteMatrix = 0;
+  vtkPoints* own = writer.GetOutputPoints();
+  own->GetPoint(1, p);
+  EXPECT_EQ(1.0, p[0]);
+  EXPECT_EQ(0.0, p[1]);
+  own->Delete();
+
+  ruvoTestLog log;
+  EXPECT_EQ((std::vector<int>{ 1, 2, 3, 4 }), writer.GetNodeIds());
+  EXPECT_TRUE(
+    log.Contains("nodesID informations not found in vtk unstructured grid!                  "
+                 "Temporary nodes id array will be created in order to export the data."));
+}
+
+TEST(ruvoOpExporterFEMCommon, AcceptsOnlyMeshes)
+{
+  ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(WithModuli({ 1 }));
+  CardWriter writer;
+  EXPECT_TRUE(writer.Accept(mesh));
+  EXPECT_FALSE(writer.Accept(nullptr));
+  EXPECT_EQ(ruvoOp::OPTYPE_EXPORTER, writer.GetType());
+  EXPECT_TRUE(writer.CanUndo());
+  EXPECT_EQ(nullptr, writer.Copy());
+  EXPECT_EQ(1, writer.m_BackCalculation);
+  EXPECT_EQ(50.0, writer.m_ElasticityGap);
+  EXPECT_EQ(1, writer.m_AbsoluteMatrix);
+}
+
+class ruvoOpExporterFEMCommonGui : public ::testing::Test
+{
+protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(ruvoTestStartGUI()); }
+};
+
+TEST_F(ruvoOpExporterFEMCommonGui, PanelOffersBackCalculationOnlyWithModuliAndReportsButtons)
+{
+  ruvoMeshTest::ModeScope mode(false, true);
+  {
+    // No "EX": no back-calculation roll-out.
+    ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(ruvoM4Test::Tetrahedra(1));
+    Recorder listener; // outlives the writer, which reports to it when destroyed
+    CardWriter writer;
+    writer.SetListener(&listener);
+    writer.SetInput(mesh);
+    writer.OpRun();
+    listener.Ids.clear();
+    ASSERT_NE(nullptr, writer.GetGui());
+    EXPECT_EQ(nullptr, writer.m_BackCalculationRollOut);
+    ruvoEvent cancel(&writer, 16);
+    writer.OnEvent(&cancel);
+    EXPECT_EQ((std::vector<int>{ OP_RUN_CANCEL }), listener.Ids);
+  }
+  {
+    // Moduli and a law from the tags: the roll-outs exist, the settings
+    // one starts closed, the single-interval one follows the switch.
+    ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(WithModuli({ 100, 10 }));
+    QuorvelStoreConfigurationTags(mesh, SingleLaw(0, 1000, 2));
+    Recorder listener; // outlives the writer, which reports to it when destroyed
+    CardWriter writer;
+    writer.SetListener(&listener);
+    writer.SetInput(mesh);
+    writer.OpRun();
+    listener.Ids.clear();
+    ASSERT_NE(nullptr, writer.m_BackCalculationRollOut);
+    EXPECT_TRUE(writer.m_ConfigurationFromTags);
+    EXPECT_FALSE(writer.m_BackCalculationRollOut->IsOpen());
+    EXPECT_EQ(1000.0, writer.m_Configuration.b_OneInterval);
+    EXPECT_TRUE(writer.m_SingleIntervalRollOut->IsOpen());
+    EXPECT_FALSE(writer.m_ThreeIntervalsRollOut->IsOpen());
+
+    writer.m_BackCalculation = 0;
+    ruvoEvent toggle(&writer, ruvoOpExporterFEMCommon::ID_BACK_CALCULATION);
+    writer.OnEvent(&toggle);
+    EXPECT_FALSE(writer.m_SingleIntervalRollOut->IsOpen());
+    EXPECT_FALSE(writer.m_SingleIntervalRollOut->IsEnabled());
+
+    writer.m_BackCalculation = 1;
+    writer.m_Configuration.densityIntervalsNumber = 1;
+    ruvoEvent intervals(&writer, ruvoOpExporterFEMCommon::ID_DENSITY_INTERVALS);
+    writer.OnEvent(&intervals);
+    EXPECT_TRUE(writer.m_ThreeIntervalsRollOut->IsOpen());
+    EXPECT_FALSE(writer.m_SingleIntervalRollOut->IsOpen());
+
+    // Another panel event goes to the listener; Ok writes and stops.
+    ruvoEvent other(&writer, ruvoOpExporterFEMCommon::ID_ELASTICITY_GAP);
+    writer.OnEvent(&other);
+    ruvoEvent ok(&writer, 4);
+    writer.OnEvent(&ok);
+    EXPECT_EQ(1, writer.Chosen);
+    ASSERT_FALSE(listener.Ids.empty());
+    EXPECT_EQ(ruvoOpExporterFEMCommon::ID_ELASTICITY_GAP, listener.Ids[0]);
+    EXPECT_NE(listener.Ids.end(), std::find(listener.Ids.begin(), listener.Ids.end(), OP_RUN_OK));
+    EXPECT_EQ(listener.Ids.end(),
+              std::find(listener.Ids.begin(), listener.Ids.end(), OP_RUN_CANCEL));
+  }
+}

@@ -1,0 +1,763 @@
+#include "ruvoOpImporterAbaqusFile.h"
+
+#include "ruvoEventBase.h"
+#include "ruvoIds.h"
+#include "ruvoMatrix.h"
+#include "ruvoMeshTestSupport.h"
+#include "ruvoObserver.h"
+#include "ruvoTagArray.h"
+#include "ruvoTagItem.h"
+#include "ruvoTestLog.h"
+#include "ruvoVMEGeneric.h"
+#include "ruvoVMEMesh.h"
+#include "ruvoVMEOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <vtkCell.h>
+#include <vtkCellData.h>
+#include <vtkCellType.h>
+#include <vtkDataArray.h>
+#include <vtkFieldData.h>
+#include <vtkIdList.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
+#include <vtkUnstructuredGrid.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using ruvoMeshTest::TempFolder;
+using ruvoMeshTest::WriteText;
+
+namespace {
+
+// Imports a file under a root of its own and keeps both.
+class AbaqusImport
+{
+public:
+  explicit AbaqusImport(const std::string& cacheFolder)
+  {
+    m_Root = ruvoVMEGeneric::New();
+    m_Root->Register(nullptr);
+    m_Op = new ruvoOpImporterAbaqusFile;
+    m_Op->SetTestMode(true);
+    m_Op->SetInput(m_Root);
+    m_Op->SetCacheDataFolder(cacheFolder);
+  }
+  ~AbaqusImport()
+  {
+    delete m_Op;
+    m_Root->UnRegister(nullptr);
+  }
+  AbaqusImport(const AbaqusImport&) = delete;
+  AbaqusImport& operator=(const AbaqusImport&) = delete;
+
+  int Run(const std::string& fileName)
+  {
+    m_Op->m_FileName = fileName;
+    testing::internal::CaptureStdout();
+    const int result = m_Op->Import();
+    m_Stdout = testing::internal::GetCapturedStdout();
+    return result;
+  }
+
+  int Meshes() const { return m_Root->GetNumberOfChildren(); }
+  ruvoVMEMesh* Mesh(int i) const { return ruvoVMEMesh::SafeDownCast(m_Root->GetChild(i)); }
+  vtkUnstructuredGrid* Grid(int i) const
+  {
+    ruvoVMEMesh* mesh = Mesh(i);
+    return mesh ? mesh->GetUnstructuredGridData() : nullptr;
+  }
+  ruvoOpImporterAbaqusFile* Op() { return m_Op; }
+  const std::string& Stdout() const { return m_Stdout; }
+
+private:
+  ruvoVMEGeneric* m_Root = nullptr;
+  ruvoOpImporterAbaqusFile* m_Op = nullptr;
+  std::string m_Stdout;
+};
+
+// Volume of a 3D cell from its outward faces (corner points only).
+double CellVolume(vtkUnstructuredGrid* grid, vtkIdType cellId)
+{
+  vtkCell* cell = grid->GetCell(cellId);
+  double volume = 0.0;
+  for (int f = 0; f < cell->GetNumberOfFaces(); ++f) {
+    vtkCell* face = cell->GetFace(f);
+    const int corners =
+      face->GetCellType() == VTK_QUAD || face->GetCellType() == VTK_QUADRATIC_QUAD ? 4 : 3;
+    double p0[3];
+    grid->GetPoint(face->GetPointId(0), p0);
+    for (int k = 1; k + 1 < corners; ++k) {
+      double p1[3];
+      double p2[3];
+      grid->GetPoint(face->GetPointId(k), p1);
+      grid->GetPoint(face->GetPointId(k + 1), p2);
+      volume += (p0[0] * (p1[1] * p2[2] - p1[2] * p2[1]) - p0[1] * (p1[0] * p2[2] - p1[2] * p2[0]) +
+                 p0[2] * (p1[0] * p2[1] - p1[1] * p2[0])) /
+                6.0;
+    }
+  }
+  return volume;
+}
+
+// Number of solid (C3D, DC3D, AC3D, F3D) elements in an Abaqus file,
+// counted independently of the importer: every integer of the data lines
+// of such a block, divided by the node count plus one.
+long CountSolidElements(const std::string& text)
+{
+  std::istringstream in(text);
+  std::string line;
+  long total = 0;
+  int nodeCount = 0;
+  long integers = 0;
+  auto flush = [&]() {
+    if (nodeCount > 0) {
+      total += integers / (nodeCount + 1);
+    }
+    nodeCount = 0;
+    integers = 0;
+  };
+  while (std::getline(in, line)) {
+    std::string upper;
+    for (char c : line) {
+      if (c != ' ' && c != '\t' && c != '\r') {
+        upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+      }
+    }
+    if (upper.rfind("**", 0) == 0 || upper.empty()) {
+      continue;
+    }
+    if (upper[0] == '*') {
+      flush();
+      if (upper.rfind("*ELEMENT,", 0) == 0) {
+        const size_t at = upper.find("TYPE=");
+        if (at != std::string::npos) {
+          std::string type = upper.substr(at + 5);
+          type = type.substr(0, type.find(','));
+          for (const char* prefix : { "C3D", "DC3D", "AC3D", "F3D" }) {
+            if (type.rfind(prefix, 0) == 0) {
+              nodeCount = std::atoi(type.c_str() + std::string(prefix).size());
+            }
+          }
+        }
+      }
+      continue;
+    }
+    if (nodeCount > 0) {
+      std::istringstream fields(upper);
+      std::string field;
+      while (std::getline(fields, field, ',')) {
+        if (!field.empty()) {
+          ++integers;
+        }
+      }
+    }
+  }
+  flush();
+  return total;
+}
+
+class OpImporterAbaqusFileTest : public testing::Test
+{
+protected:
+  void SetUp() override { ASSERT_TRUE(m_Folder.IsValid()); }
+
+  std::string Write(const std::string& name, const std::string& text)
+  {
+    const std::string path = m_Folder.File(name);
+    EXPECT_TRUE(WriteText(path, text));
+    return path;
+  }
+  std::string CacheFolder() const { return m_Folder.File("cache"); }
+
+  TempFolder m_Folder;
+};
+
+const char* const kTwoTetras = "*HEADING\n"
+                               "two tetrahedra\n"
+                               "** a comment: *NODE is not a keyword here\n"
+                               "*Node, nset=all\n"
+                               "1, 0.1234567890123456789, 0., 0.\n"
+                               "2, 1.0, 0.0, 0.0\n"
+                               "3, 0.0, 1.0, 0.0\n"
+                               "4, 0.0, 0.0, 1.0\n"
+                               "5, 1.0, 1.0, 1.0\n"
+                               "*Element, type=C3D4, elset=EALL\n"
+                               "10, 1, 2, 3, 4\n"
+                               "11, 2, 3, 4, 5\n"
+                               "*Solid Section, elset=EALL, material=BONE\n"
+                               "*Material, name=Bone\n"
+                               "*Density\n"
+                               "1.8e-9\n"
+                               "*Elastic\n"
+                               "17000.5, 0.3\n"
+                               "*Step\n"
+                               "*Static\n"
+                               "*Node Print, nset=all\n"
+                               "U\n"
+                               "*End Step\n";
+
+TEST_F(OpImporterAbaqusFileTest, FlatFileYieldsOneMeshWithFullPrecisionAndMaterials)
+{
+  const std::string file = Write("femur.inp", kTwoTetras);
+  AbaqusImport import(CacheFolder());
+  ASSERT_EQ(import.Run(file), 0);
+  ASSERT_EQ(import.Meshes(), 1);
+  ruvoVMEMesh* mesh = import.Mesh(0);
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mesh, import.Op()->GetLastMesh());
+  EXPECT_STREQ(mesh->GetName(), "femur");
+  ASSERT_NE(mesh->GetTagArray()->GetTag("VME_NATURE"), nullptr);
+  EXPECT_STREQ(mesh->GetTagArray()->GetTag("VME_NATURE")->GetValue(), "NATURAL");
+  EXPECT_EQ(import.Op()->GetOutput(), nullptr);
+
+  vtkUnstructuredGrid* grid = import.Grid(0);
+  ASSERT_NE(grid, nullptr);
+  ASSERT_EQ(grid->GetNumberOfPoints(), 5);
+  ASSERT_EQ(grid->GetNumberOfCells(), 2);
+  EXPECT_EQ(grid->GetCellType(0), VTK_TETRA);
+  double p[3];
+  grid->GetPoint(0, p);
+  EXPECT_EQ(p[0], 0.1234567890123456789);
+  EXPECT_EQ(grid->GetCellData()->GetArray("Id")->GetTuple1(1), 11);
+  ASSERT_NE(grid->GetCellData()->GetArray("Material"), nullptr);
+  EXPECT_EQ(grid->GetCellData()->GetArray("Material")->GetTuple1(0), 1);
+  ASSERT_NE(grid->GetCellData()->GetArray("EX"), nullptr);
+  EXPECT_EQ(grid->GetCellData()->GetArray("EX")->GetTuple1(1), 17000.5);
+  EXPECT_EQ(grid->GetCellData()->GetArray("NUXY")->GetTuple1(1), 0.3);
+  EXPECT_EQ(grid->GetCellData()->GetArray("DENS")->GetTuple1(0), 1.8e-9);
+  // The node print request of the step reads no nodes.
+  EXPECT_EQ(import.Op()->GetParts().size(), 1u);
+  EXPECT_EQ(import.Op()->GetParts()[0].NodeIds.size(), 5u);
+}
+
+TEST_F(OpImporterAbaqusFileTest, PartsGetUpperCasedNamesAndTheirInstancePoses)
+{
+  const std::string part = "*Node\n"
+                           "1, 2., 0., 0.\n"
+                           "2, 3., 0., 0.\n"
+                           "3, 2., 1., 0.\n"
+                           "4, 2., 0., 1.\n"
+                           "*Element, type=C3D4\n"
+                           "1, 1, 2, 3, 4\n";
+  const std::string text = "*Heading\n"
+                           "*Part, name=Bone\n" +
+                           part +
+                           "*End Part\n"
+                           "*Part, name=Cup\n" +
+                           part +
+                           "*End Part\n"
+                           "*Part, name=Free\n" +
+                           part +
+                           "*End Part\n"
+                           "*Assembly, name=A\n"
+                           "*Instance, name=Bone-1, part=Bone\n"
+                           "10., 0., 0.\n"
+                           "*End Instance\n"
+                           "*Instance, name=Cup-1, part=Cup\n"
+                           "1., 0., 0.\n"
+                           "0., 0., 0., 0., 0., 1., 90.\n"
+                           "*End Instance\n"
+                           "*End Assembly\n";
+  const std::string file = Write("femur.inp", text);
+  AbaqusImport import(CacheFolder());
+  ASSERT_EQ(import.Run(file), 0);
+  ASSERT_EQ(import.Meshes(), 3);
+  const char* names[] = { "femur-BONE", "femur-CUP", "femur-FREE" };
+  // Where node 1 (2, 0, 0) of each part is placed.
+  const double placed[3][3] = { { 12, 0, 0 }, { 0, 3, 0 }, { 2, 0, 0 } };
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(names[i]);
+    ruvoVMEMesh* mesh = import.Mesh(i);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_STREQ(mesh->GetName(), names[i]);
+    double p[3];
+    import.Grid(i)->GetPoint(0, p);
+    EXPECT_EQ(p[0], 2.0); // coordinates stay as the part defines them
+    ruvoMatrix pose;
+    mesh->GetOutput()->GetAbsMatrix(pose);
+    const double in[4] = { p[0], p[1], p[2], 1.0 };
+    double out[4];
+    ruvoMatrix::MultiplyPoint(pose.GetElements(), in, out);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(out[k], placed[i][k], 1e-12);
+    }
+  }
+}
+
+// A file in the layout a graphical pre-processor writes: a part, an
+// assembly with an instance, sets and surfaces, the materials after the
+// assembly and an analysis step.
+TEST_F(OpImporterAbaqusFileTest, PreprocessorLayoutIsReadWithItsMaterialAndPlacement)
+{
+  AbaqusImport import(CacheFolder());
+  ASSERT_EQ(import.Run(ruvoMeshTest::TestDataDir() + "/Abaqus/cae_bone.inp"), 0);
+  ASSERT_EQ(import.Meshes(), 1);
+  EXPECT_STREQ(import.Mesh(0)->GetName(), "cae_bone-BONE");
+  vtkUnstructuredGrid* grid = import.Grid(0);
+  ASSERT_EQ(grid->GetNumberOfPoints(), 5);
+  ASSERT_EQ(grid->GetNumberOfCells(), 2);
+  vtkCellData* cells = grid->GetCellData();
+  ASSERT_NE(cells->GetArray("EX"), nullptr);
+  ASSERT_NE(cells->GetArray("DENS"), nullptr);
+  for (vtkIdType c = 0; c < 2; ++c) {
+    EXPECT_EQ(cells->GetArray("EX")->GetTuple1(c), 17000.0);
+    EXPECT_EQ(cells->GetArray("NUXY")->GetTuple1(c), 0.3);
+    EXPECT_EQ(cells->GetArray("DENS")->GetTuple1(c), 1.8e-9);
+  }
+  ruvoMatrix pose;
+  import.Mesh(0)->GetOutput()->GetAbsMatrix(pose);
+  EXPECT_EQ(pose.GetElements()[3], 5.0);
+}
+
+TEST_F(OpImporterAbaqusFileTest, AxisRotationTurnsRightHandedAboutAnOffsetAxis)
+{
+  const double a[3] = { 1, 0, 0 };
+  const double b[3] = { 1, 0, 5 };
+  double pose[16];
+  ruvoOpImporterAbaqusFile::AxisRotationMatrix(a, b, 90.0, pose);
+  const double in[4] = { 2, 0, 7, 1 };
+  double out[4];
+  ruvoMatrix::MultiplyPoint(pose, in, out);
+  EXPECT_NEAR(out[0], 1.0, 1e-12);
+  EXPECT_NEAR(out[1], 1.0, 1e-12);
+  EXPECT_NEAR(out[2], 7.0, 1e-12);
+  EXPECT_NEAR(out[3], 1.0, 1e-12);
+}
+
+TEST_F(OpImporterAbaqusFileTest, MaterialKeywordsAreReadByNameInEitherOrder)
+{
+  struct Case
+  {
+    const char* material;
+    double modulus;
+    double ratio;
+    double density;
+  } cases[] = {
+    { "*Material, name=M\n*Elastic\n1000., 0.25\n*Density\n2.5\n", 1000, 0.25, 2.5 },
+    { "*MATERIAL,NAME=M\n*DENSITY\n2.5,\n*ELASTIC,TYPE=ISOTROPIC\n1000.,0.25,0.\n",
+      1000,
+      0.25,
+      2.5 },
+    { "*material, name = M\n*expansion\n1e-5\n*elastic, type = iso\n 2.1D5 , 0.3\n",
+      2.1e5,
+      0.3,
+      0 },
+    // Temperature-dependent elasticity: the first line is used.
+    { "*Material, name=M\n*Elastic\n500., 0.2, 20.\n600., 0.2, 100.\n", 500, 0.2, 0 },
+    // Not isotropic: modulus 0 and ratio 0.3, with a warning; the material
+    // then has no modulus column.
+    { "*Material, name=M\n*Density\n3.\n*Elastic, type=ORTHO\n1,2,3,4,5,6,7,8,\n9\n", 0, 0.3, 3 },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.material);
+    const std::string text = std::string("*Node\n1,0,0,0\n2,1,0,0\n3,0,1,0\n4,0,0,1\n"
+                                         "*Element, type=C3D4, elset=E\n1,1,2,3,4\n"
+                                         "*Solid section, elset=E, material=M\n") +
+                             c.material;
+    const std::string file = Write("m.inp", text);
+    ruvoTestLog log;
+    AbaqusImport import(CacheFolder());
+    ASSERT_EQ(import.Run(file), 0) << log.Text();
+    ASSERT_EQ(import.Op()->GetMaterials().size(), 1u);
+    const auto& material = import.Op()->GetMaterials()[0];
+    EXPECT_EQ(material.Modulus, c.modulus);
+    EXPECT_EQ(material.Ratio, c.ratio);
+    EXPECT_EQ(material.Density, c.density);
+    vtkCellData* cells = import.Grid(0)->GetCellData();
+    if (c.modulus != 0) {
+      ASSERT_NE(cells->GetArray("EX"), nullptr);
+      EXPECT_EQ(cells->GetArray("EX")->GetTuple1(0), c.modulus);
+    } else {
+      EXPECT_NE(log.Text().find("not isotropic"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(OpImporterAbaqusFileTest, ElementLinesContinueUntilAllNodesAreRead)
+{
+  std::string text = "*Node\n";
+  for (int i = 1; i <= 20; ++i) {
+    text += std::to_string(i) + ", " + std::to_string(i) + ".0, 0.0, 0.0\n";
+  }
+  const std::string tet10 = text + "*Element, type=C3D10\n"
+                                   "1, 1, 2, 3, 4, 5, 6,\n"
+                                   "7, 8, 9, 10\n"
+                                   "2, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10\n";
+  const std::string hex20 = text + "*Element, type=C3D20R\n"
+                                   "1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,\n"
+                                   "16,\n"
+                                   "** comment between continuation lines\n"
+                                   "17, 18, 19, 20\n";
+  struct Case
+  {
+    const std::string* text;
+    int cells;
+    int cellType;
+    int nodes;
+  } cases[] = { { &tet10, 2, VTK_QUADRATIC_TETRA, 10 },
+                { &hex20, 1, VTK_QUADRATIC_HEXAHEDRON, 20 } };
+  for (const Case& c : cases) {
+    const std::string file = Write("cont.inp", *c.text);
+    AbaqusImport import(CacheFolder());
+    ASSERT_EQ(import.Run(file), 0);
+    vtkUnstructuredGrid* grid = import.Grid(0);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->GetNumberOfCells(), c.cells);
+    EXPECT_EQ(grid->GetCellType(0), c.cellType);
+    vtkIdList* ids = grid->GetCell(0)->GetPointIds();
+    ASSERT_EQ(ids->GetNumberOfIds(), c.nodes);
+    for (int k = 0; k < c.nodes; ++k) {
+      EXPECT_EQ(ids->GetId(k), k); // node k + 1 is point k
+    }
+  }
+}
+
+TEST_F(OpImporterAbaqusFileTest, ElementSetsByNumbersRangesAndNamesCarryTheirSections)
+{
+  std::string text = "*Node\n";
+  for (int i = 1; i <= 8; ++i) {
+    text += std::to_string(i) + ", " + std::to_string(i % 2) + ", " + std::to_string(i / 2 % 2) +
+            ", " + std::to_string(i / 4) + "\n";
+  }
+  text += "*Element, type=C3D4\n";
+  for (int e = 1; e <= 6; ++e) {
+    text += std::to_string(e) + ", 1, 2, 3, " + std::to_string(4 + e % 4) + "\n";
+  }
+  text += "*Elset, elset=LOW, generate\n"
+          "1, 3\n"
+          "*Elset, elset=HIGH\n"
+          "4, 5,\n"
+          "*Elset, elset=ALLHIGH\n"
+          "HIGH, 6\n"
+          // An unbounded range is not enumerated; it covers what exists.
+          "*Elset, elset=EVERY, generate\n"
+          "1, 2000000000, 1\n"
+          "*Solid Section, elset=EVERY, material=SOFT\n"
+          "*Solid Section, elset=ALLHIGH, material=HARD\n"
+          "*Elset, elset=LOW\n" // a later set of the same name adds to it
+          "1\n"
+          "*Material, name=SOFT\n*Density\n1.\n*Elastic\n100., 0.3\n"
+          "*Material, name=HARD\n*Elastic\n900., 0.3\n";
+  const std::string file = Write("sets.inp", text);
+  AbaqusImport import(CacheFolder());
+  ASSERT_EQ(import.Run(file), 0);
+  vtkDataArray* material = import.Grid(0)->GetCellData()->GetArray("Material");
+  ASSERT_NE(material, nullptr);
+  const int expected[6] = { 1, 1, 1, 2, 2, 2 };
+  for (int e = 0; e < 6; ++e) {
+    EXPECT_EQ(material->GetTuple1(e), expected[e]) << "element " << e + 1;
+  }
+  vtkDataArray* ex = import.Grid(0)->GetCellData()->GetArray("EX");
+  ASSERT_NE(ex, nullptr);
+  EXPECT_EQ(ex->GetTuple1(5), 900.0);
+  // Material 2 has no density: 0, never a fabricated value.
+  EXPECT_EQ(import.Grid(0)->GetCellData()->GetArray("DENS")->GetTuple1(5), 0.0);
+}
+
+TEST_F(OpImporterAbaqusFileTest, FaultsAreReportedWithFileAndLine)
+{
+  const std::string nodes = "*Node\n1,0,0,0\n2,1,0,0\n3,0,1,0\n4,0,0,1\n";
+  const std::string longToken(700, '7');
+  struct Case
+  {
+    std::string text;
+    int line;
+    const char* message;
+  } cases[] = {
+    { nodes + "*Element, type=C3D4\n1, 1, 2, 3, 9\n", 7, "names node 9" },
+    { nodes + "*Element, type=C3D4, elset=E\n1,1,2,3,4\n*Solid section, elset=E, material=X\n",
+      8,
+      "material X" },
+    { nodes + "*Element, type=C3D4, elset=E\n1,1,2,3,4\n*Solid section, elset=F, material=X\n",
+      8,
+      "element set F" },
+    { nodes + "*Element, type=C3D4\n1,1,2,3,4\n*Elset, elset=G, generate\n1, 5, 0\n",
+      9,
+      "positive increment" },
+    { nodes + "*Element, type=C3D10\n1, 1, 2, 3, 4\n", 7, "4 of its 10 nodes" },
+    { nodes + "*Element, type=C3D4\n1, 1, 2, 3, 4, 4\n", 7, "more than 4 nodes" },
+    { "*Node\n1, 0.0, zero, 0.0\n", 2, "malformed node line" },
+    { nodes + "*Element, type=C3D4\n1,1,2,3,4\n*Element, type=C3D8\n2,1,2,3,4,1,2,3,4\n",
+      9,
+      "mixes elements of 4 and 8 nodes" },
+    { nodes + "*Element, type=C3D15\n1,1,2,3,4\n", 6, "C3D15 (15 nodes) is not supported" },
+    { nodes + "*Element, type=S4R\n1,1,2,3,4\n", 0, "no three-dimensional solid elements" },
+    { nodes + "*Element, type=C3D4\n1,1,2,3,4\n1,2,3,4,1\n", 8, "defined again" },
+    { nodes + "*Element, type=C3D4\n1,1,2,3,4\n*Elset, elset=E\n" + longToken + "\n",
+      9,
+      "too long" },
+    { nodes + "*Element, type=C3D4\n" + longToken.substr(0, 300) + ",1,2,3,4\n",
+      7,
+      "malformed element line" },
+    { nodes + "*Element, type=C3D4, elset=E\n1,1,2,3,4\n*Elset, elset=F\nE, NOSUCH\n",
+      9,
+      "NOSUCH" },
+    { "*Include, input=mesh.inp\n", 1, "*INCLUDE is not supported" },
+    { "*Element, type=C3D4, " + longToken + "\n", 1, "keyword line too long" },
+    { nodes + "*Element, type=C3D4, elset=E\n1,1,2,3,4\n*Element, type=C3D4\n2,1,2,3,4\n"
+              "*Solid section, elset=E, material=M\n*Material, name=M\n*Elastic\n1., 0.3\n",
+      9,
+      "element 2 of part of the file has no material" },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const std::string file = Write("bad.inp", c.text);
+    ruvoTestLog log;
+    AbaqusImport import(CacheFolder());
+    EXPECT_EQ(import.Run(file), 1);
+    EXPECT_EQ(import.Meshes(), 0);
+    EXPECT_NE(log.Text().find(c.message), std::string::npos) << log.Text();
+    if (c.line > 0) {
+      EXPECT_NE(log.Text().find(file + ":" + std::to_string(c.line) + ":"), std::string::npos)
+        << log.Text();
+    }
+  }
+}
+
+TEST_F(OpImporterAbaqusFileTest, NonSolidElementsAreLeftOutWithAWarning)
+{
+  const std::string text = "*Node\n1,0,0,0\n2,1,0,0\n3,0,1,0\n4,0,0,1\n"
+                           "*Element, type=S4R, elset=SHELL\n1, 1, 2, 3, 4\n"
+                           "*Element, type=B31\n2, 1, 2\n"
+                           "*Element, type=C3D4\n3, 1, 2, 3, 4\n";
+  const std::string file = Write("mixed.inp", text);
+  ruvoTestLog log;
+  AbaqusImport import(CacheFolder());
+  ASSERT_EQ(import.Run(file), 0);
+  ASSERT_EQ(import.Meshes(), 1);
+  ASSERT_EQ(import.Grid(0)->GetNumberOfCells(), 1);
+  EXPECT_EQ(import.Grid(0)->GetCellData()->GetArray("Id")->GetTuple1(0), 3);
+  EXPECT_NE(log.Text().find("S4R are not three-dimensional solid elements"), std::string::npos);
+  EXPECT_NE(log.Text().find("B31 are not"), std::string::npos);
+}
+
+TEST_F(OpImporterAbaqusFileTest, PartWithoutSectionsIsReadWithoutMaterials)
+{
+  const std::string text = "*Part, name=A\n*Node\n1,0,0,0\n2,1,0,0\n3,0,1,0\n4,0,0,1\n"
+                           "*Element, type=C3D4, elset=E\n1,1,2,3,4\n"
+                           "*Solid section, elset=E, material=M\n*End Part\n"
+                           "*Part, name=B\n*Node\n1,0,0,0\n2,1,0,0\n3,0,1,0\n4,0,0,1\n"
+                           "*Element, type=C3D4\n1,1,2,3,4\n*End Part\n"
+                           "*Material, name=M\n*Elastic\n5., 0.3\n";
+  const std::string file = Write("two.inp", text);
+  ruvoTestLog log;
+  AbaqusImport import(CacheFolder());
+  ASSERT_EQ(import.Run(file), 0);
+  ASSERT_EQ(import.Meshes(), 2);
+  ASSERT_NE(import.Grid(0)->GetCellData()->GetArray("EX"), nullptr);
+  EXPECT_EQ(import.Grid(0)->GetCellData()->GetArray("EX")->GetTuple1(0), 5.0);
+  EXPECT_EQ(import.Grid(1)->GetCellData()->GetArray("Material"), nullptr);
+  EXPECT_NE(log.Text().find("no *SOLID SECTION gives the elements of part \"B\" a material"),
+            std::string::npos)
+    << log.Text();
+}
+
+// Records the ids of the events an operation sends to its listener.
+class EventRecorder : public ruvoObserver
+{
+public:
+  void OnEvent(ruvoEventBase* event) override { Ids.push_back(event->GetId()); }
+  std::vector<int> Ids;
+};
+
+TEST_F(OpImporterAbaqusFileTest, InteractivePathReportsCancelWithoutAFileAndCopiesKeepTheLabel)
+{
+  ruvoMeshTest::ModeScope mode(true, false);
+  EventRecorder listener;
+  ruvoOpImporterAbaqusFile op("my import");
+  EXPECT_EQ(op.GetType(), ruvoOp::OPTYPE_IMPORTER);
+  EXPECT_TRUE(op.CanUndo());
+  op.SetTestMode(true);
+  op.SetListener(&listener);
+  op.OpRun(); // no dialog in text mode: nothing chosen
+  ASSERT_FALSE(listener.Ids.empty());
+  EXPECT_EQ(listener.Ids.back(), OP_RUN_CANCEL);
+  ruvoEventBase cancel(nullptr, 16);
+  op.OnEvent(&cancel);
+  EXPECT_EQ(listener.Ids.back(), OP_RUN_CANCEL);
+  ruvoEventBase other(nullptr, 12345);
+  op.OnEvent(&other);
+  EXPECT_EQ(listener.Ids.back(), 12345);
+
+  ruvoOp* copy = op.Copy();
+  ASSERT_NE(ruvoOpImporterAbaqusFile::SafeDownCast(copy), nullptr);
+  EXPECT_STREQ(copy->GetLabel(), "my import");
+  delete copy;
+  ruvoOpImporterAbaqusFile* made = ruvoOpImporterAbaqusFile::SafeDownCast(op.NewObjectInstance());
+  ASSERT_NE(made, nullptr);
+  EXPECT_STREQ(made->GetLabel(), "AbaqusImporter");
+  delete made;
+}
+
+TEST_F(OpImporterAbaqusFileTest, MissingFileFailsAndTheCacheFolderIsRemoved)
+{
+  {
+    AbaqusImport import(CacheFolder());
+    EXPECT_EQ(import.Run(m_Folder.File("absent.inp")), 1);
+    EXPECT_NE(import.Stdout().find("Error parsing input files! File not found."),
+              std::string::npos);
+    EXPECT_EQ(import.Meshes(), 0);
+  }
+  {
+    const std::string file = Write("ok.inp", kTwoTetras);
+    AbaqusImport import(CacheFolder());
+    ASSERT_EQ(import.Run(file), 0);
+  }
+  // No private cache folder outlives its import.
+  int left = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(CacheFolder())) {
+    (void)entry;
+    ++left;
+  }
+  EXPECT_EQ(left, 0);
+}
+
+// Meshes written by gmsh (tetrahedra, 10-node tetrahedra, hexahedra,
+// wedges): every element is read, with the node order that gives each cell
+// a positive volume, and the volumes add up to the geometry's.
+TEST_F(OpImporterAbaqusFileTest, GmshMeshesAreReadWithPositiveVolumes)
+{
+  if (std::system("gmsh --version > /dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "gmsh is not installed";
+  }
+  struct Case
+  {
+    const char* geo;
+    const char* options;
+    int cellType;
+    double volume;
+  } cases[] = {
+    { "tet.geo", "", VTK_TETRA, 1.0 },
+    { "tet.geo", "-order 2", VTK_QUADRATIC_TETRA, 1.0 },
+    { "hex.geo", "", VTK_HEXAHEDRON, 2.0 },
+    { "wedge.geo", "", VTK_WEDGE, 0.5 },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.geo) + " " + c.options);
+    const std::string geo = ruvoMeshTest::TestDataDir() + "/Abaqus/" + c.geo;
+    const std::string out = m_Folder.File("gmsh.inp");
+    const std::string command = "gmsh -3 -format inp " + std::string(c.options) + " -o '" + out +
+                                "' '" + geo + "' -v 0 > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const long expected = CountSolidElements(ruvoMeshTest::ReadText(out));
+    ASSERT_GT(expected, 0);
+
+    AbaqusImport import(CacheFolder());
+    ASSERT_EQ(import.Run(out), 0);
+    ASSERT_EQ(import.Meshes(), 1);
+    vtkUnstructuredGrid* grid = import.Grid(0);
+    ASSERT_EQ(grid->GetNumberOfCells(), expected);
+    // No material in the file: no material arrays.
+    EXPECT_EQ(grid->GetCellData()->GetArray("Material"), nullptr);
+    double total = 0.0;
+    for (vtkIdType i = 0; i < grid->GetNumberOfCells(); ++i) {
+      ASSERT_EQ(grid->GetCellType(i), c.cellType);
+      const double v = CellVolume(grid, i);
+      ASSERT_GT(v, 0.0) << "cell " << i;
+      total += v;
+    }
+    EXPECT_NEAR(total, c.volume, 1e-9);
+  }
+}
+
+// The CalculiX test inputs: every file imports, with all of its solid
+// elements, or is rejected with a message naming it.
+TEST_F(OpImporterAbaqusFileTest, CalculiXInputsImportOrAreRejectedClearly)
+{
+  const std::string folder = "/usr/share/doc/calculix-ccx-test/examples/test";
+  if (!std::filesystem::is_directory(folder)) {
+    GTEST_SKIP() << "calculix-ccx-test is not installed";
+  }
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > 4 && (name.substr(name.size() - 4) == ".inp" ||
+                            (name.size() > 7 && name.substr(name.size() - 7) == ".inp.gz"))) {
+      files.push_back(entry.path());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  ASSERT_GT(files.size(), 100u);
+
+  int imported = 0;
+  int rejected = 0;
+  int withoutSolids = 0;
+  for (const auto& path : files) {
+    std::string name = path.filename().string();
+    std::string input = path.string();
+    if (name.size() > 3 && name.substr(name.size() - 3) == ".gz") {
+      name.erase(name.size() - 3);
+      input = m_Folder.File(name);
+      const std::string command = "gzip -dc '" + path.string() + "' > '" + input + "'";
+      ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    SCOPED_TRACE(name);
+    const std::string text = ruvoMeshTest::ReadText(input);
+    const long solids = CountSolidElements(text);
+
+    ruvoTestLog log;
+    AbaqusImport import(CacheFolder());
+    const int result = import.Run(input);
+    if (result == 0) {
+      ++imported;
+      long cells = 0;
+      long inverted = 0;
+      for (int i = 0; i < import.Meshes(); ++i) {
+        vtkUnstructuredGrid* grid = import.Grid(i);
+        ASSERT_NE(grid, nullptr);
+        cells += grid->GetNumberOfCells();
+        // The node order is VTK's: no cell is turned inside out.
+        for (vtkIdType c = 0; c < grid->GetNumberOfCells(); ++c) {
+          inverted += CellVolume(grid, c) <= 0.0 ? 1 : 0;
+        }
+      }
+      EXPECT_EQ(inverted, 0);
+      EXPECT_EQ(cells, solids) << "elements dropped";
+      // A file that gives its elements a section gives the meshes materials.
+      std::string upper;
+      for (char ch : text) {
+        if (ch != ' ') {
+          upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(ch))));
+        }
+      }
+      if (upper.find("\n*SOLIDSECTION") != std::string::npos) {
+        for (int i = 0; i < import.Meshes(); ++i) {
+          EXPECT_NE(import.Grid(i)->GetCellData()->GetArray("Material"), nullptr)
+            << "materials dropped";
+        }
+      }
+    } else {
+      ASSERT_EQ(result, 1);
+      EXPECT_NE(log.Text().find(input + ":"), std::string::npos) << log.Text();
+      // The first error, for the record.
+      const size_t at = log.Text().find(input + ":");
+      if (at != std::string::npos && solids > 0) {
+        const std::string reason = log.Text().substr(at, log.Text().find('\n', at) - at);
+        std::printf("rejected %s\n", reason.c_str());
+      }
+      if (solids == 0) {
+        ++withoutSolids;
+        EXPECT_NE(log.Text().find("no three-dimensional solid elements"), std::string::npos);
+      } else {
+        ++rejected;
+      }
+    }
+    if (input != path.string()) {
+      std::filesystem::remove(input);
+    }
+  }
+  std::printf("CalculiX inputs: %d imported, %d rejected, %d without solid elements\n",
+              imported,
+              rejected,
+              withoutSolids);
+  EXPECT_GT(imported, 150);
+}
+
+} // namespace

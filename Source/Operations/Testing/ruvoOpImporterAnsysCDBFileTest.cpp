@@ -1,0 +1,450 @@
+#include "ruvoOpImporterAnsysCDBFile.h"
+
+#include "ruvoOpImporterAnsysTestSupport.h"
+
+#include "ruvoEvent.h"
+#include "ruvoIds.h"
+#include "ruvoObserver.h"
+#include "ruvoTagArray.h"
+#include "ruvoTagItem.h"
+#include "ruvoTestLog.h"
+
+#include <vtkCellType.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+std::string SharedAnsysFolder()
+{
+  return std::string(QUORVEL_SHARED_DATA_DIR) + "/ansys";
+}
+
+std::string TestDataFolder()
+{
+  return std::string(QUORVEL_TEST_DATA_DIR) + "/Ansys";
+}
+
+struct NodeCheck
+{
+  int id;
+  double x, y, z;
+};
+
+struct PartCheck
+{
+  const char* name;
+  int elements;
+  int cellType;
+  // First and last element numbers in cell order.
+  int firstElement;
+  int lastElement;
+};
+
+struct ArchiveCase
+{
+  const char* file;
+  int nodes;
+  std::vector<PartCheck> parts;
+  std::vector<NodeCheck> checks;
+  // EX and DENS of every cell, when the archive has material lines.
+  bool hasMaterials;
+  double ex;
+  double dens;
+};
+
+class Listener : public ruvoObserver
+{
+public:
+  void OnEvent(ruvoEventBase* event) override { ids.push_back(event->GetId()); }
+  std::vector<int> ids;
+};
+} // namespace
+
+using ruvoOpImporterAnsysCDBFileTest = ruvoAnsysImportTest;
+
+TEST_F(ruvoOpImporterAnsysCDBFileTest, RealArchivesImportWithTheirCountsAndCoordinates)
+{
+  if (!std::filesystem::is_directory(SharedAnsysFolder())) {
+    GTEST_SKIP() << "no Ansys archives in " << SharedAnsysFolder();
+  }
+  const ArchiveCase cases[] = {
+    { "HexBeam.cdb",
+      321,
+      { { "HexBeam-ECOMP1", 22, VTK_QUADRATIC_HEXAHEDRON, 17, 40 },
+        { "HexBeam-ECOMP2", 22, VTK_QUADRATIC_HEXAHEDRON, 1, 24 } },
+      { { 1, 0, 0, 0 }, { 161, 1.0, 0.5, 4.0 }, { 321, 0.75, 0.5, 4.5 } },
+      true,
+      7.0e10,
+      2700.0 },
+    { "TetBeam.cdb",
+      1041,
+      { { "TetBeam", 3913, VTK_TETRA, 1, 3913 } },
+      { { 1, 0.0, -0.5, -0.5 },
+        { 521, 4.4999999999874, -0.015352416914605, 0.5 },
+        { 1041, 5.937575340271, 0.0076067792251706, -0.25005263090134 } },
+      false,
+      0,
+      0 },
+    { "all_solid_cells.cdb",
+      52,
+      { { "all_solid_cells", 4, VTK_QUADRATIC_HEXAHEDRON, 2170, 4644 } },
+      { { 635, 3.78265398292, 1.2788958692644, -1.022088095364 },
+        { 5630, 3.9810868976408, 0.23910377061737, -0.54962360790281 },
+        { 14371, 3.8594834323787, 1.4225065965966, -0.93308978018331 } },
+      false,
+      0,
+      0 },
+    { "hypermesh.cdb",
+      105,
+      { { "hypermesh", 80, VTK_TETRA, 1, 80 } },
+      { { 1, -6.01203, 2.98129, 2.38556 },
+        { 53, 4.50516, 4.48087, -2.37463 },
+        { 105, -6.01203, 8.98263, -1.18976 } },
+      true,
+      72000.0,
+      2.57e-9 },
+  };
+  for (const ArchiveCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    TearDown();
+    SetUp();
+    ruvoOpImporterAnsysCDBFile* op = ruvoOpImporterAnsysCDBFile::New();
+    ruvoTestLog log;
+    EXPECT_EQ(0, Import(op, SharedAnsysFolder() + "/" + c.file)) << log.Text();
+    EXPECT_EQ(nullptr, op->GetOutput());
+    op->Delete();
+
+    auto meshes = Meshes();
+    ASSERT_EQ(c.parts.size(), meshes.size()) << log.Text();
+    for (const PartCheck& p : c.parts) {
+      SCOPED_TRACE(p.name);
+      ASSERT_EQ(1u, meshes.count(p.name));
+      ruvoVMEMesh* mesh = meshes[p.name];
+      ruvoTagItem* nature = mesh->GetTagArray()->GetTag("VME_NATURE");
+      ASSERT_NE(nullptr, nature);
+      EXPECT_STREQ("NATURAL", nature->GetValue(0));
+      vtkUnstructuredGrid* grid = mesh->GetUnstructuredGridData();
+      ASSERT_NE(nullptr, grid);
+      EXPECT_EQ(c.nodes, grid->GetNumberOfPoints());
+      ASSERT_EQ(p.elements, grid->GetNumberOfCells());
+      EXPECT_EQ(p.cellType, grid->GetCellType(0));
+      const std::vector<int> ids = ElementIds(grid);
+      EXPECT_EQ(p.firstElement, ids.front());
+      EXPECT_EQ(p.lastElement, ids.back());
+      for (const NodeCheck& n : c.checks) {
+        const vtkIdType point = PointOfNode(grid, n.id);
+        ASSERT_GE(point, 0) << "node " << n.id;
+        double x[3];
+        grid->GetPoint(point, x);
+        EXPECT_DOUBLE_EQ(n.x, x[0]) << "node " << n.id;
+        EXPECT_DOUBLE_EQ(n.y, x[1]) << "node " << n.id;
+        EXPECT_DOUBLE_EQ(n.z, x[2]) << "node " << n.id;
+      }
+      if (c.hasMaterials) {
+        EXPECT_DOUBLE_EQ(c.ex, CellValue(grid, "EX", p.elements - 1));
+        EXPECT_DOUBLE_EQ(c.dens, CellValue(grid, "DENS", 0));
+      } else {
+        EXPECT_EQ(nullptr, grid->GetCellData()->GetArray("Material"));
+      }
+    }
+    EXPECT_TRUE(CacheFolderIsEmpty());
+    // HyperMesh's four-node shells are read by their node count, with a
+    // warning.
+    EXPECT_EQ(std::string(c.file) == "hypermesh.cdb",
+              log.Contains("element type 1 (181) is not a solid element type"))
+      << log.Text();
+  }
+}
+
+TEST_F(ruvoOpImporterAnsysCDBFileTest, ComponentsTakeTheirRangesAndNodeComponentsAreIgnored)
+{
+  if (!std::filesystem::is_directory(SharedAnsysFolder())) {
+    GTEST_SKIP() << "no Ansys archives in " << SharedAnsysFolder();
+  }
+  ruvoOpImporterAnsysCDBFile* op = ruvoOpImporterAnsysCDBFile::New();
+  ASSERT_EQ(0, Import(op, SharedAnsysFolder() + "/HexBeam.cdb"));
+  op->Delete();
+  auto meshes = Meshes();
+  ASSERT_EQ(2u, meshes.size());
+  // ECOMP1 is 17..18 and 21..40; ECOMP2 is 1..20 and 23..24.
+  std::vector<int> first;
+  for (int id = 17; id <= 18; ++id)
+    first.push_back(id);
+  for (int id = 21; id <= 40; ++id)
+    first.push_back(id);
+  std::vector<int> second;
+  for (int id = 1; id <= 20; ++id)
+    second.push_back(id);
+  second.push_back(23);
+  second.push_back(24);
+  EXPECT_EQ(first, ElementIds(meshes["HexBeam-ECOMP1"]->GetUnstructuredGridData()));
+  EXPECT_EQ(second, ElementIds(meshes["HexBeam-ECOMP2"]->GetUnstructuredGridData()));
+  // Element 1 reads all twenty nodes from its two lines.
+  vtkUnstructuredGrid* grid = meshes["HexBeam-ECOMP2"]->GetUnstructuredGridData();
+  const std::vector<int> nodes = { 1,  4,  19, 15,  63,  91,  286, 240, 3,   18,
+                                   17, 16, 81, 276, 267, 258, 62,  90,  285, 239 };
+  EXPECT_EQ(nodes, CellNodes(grid, CellOfElement(grid, 1)));
+}
+
+TEST_F(ruvoOpImporterAnsysCDBFileTest, FieldsThatTouchAreReadByTheWidthsOfTheFormatLine)
+{
+  ruvoOpImporterAnsysCDBFile* op = ruvoOpImporterAnsysCDBFile::New();
+  ruvoTestLog log;
+  ASSERT_EQ(0, Import(op, TestDataFolder() + "/widefields.cdb")) << log.Text();
+  op->Delete();
+  auto meshes = Meshes();
+  ASSERT_EQ(1u, meshes.count("widefields"));
+  vtkUnstructuredGrid* grid = meshes["widefields"]->GetUnstructuredGridData();
+  ASSERT_EQ(4, grid->GetNumberOfPoints());
+  ASSERT_EQ(1, grid->GetNumberOfCells());
+  EXPECT_EQ(std::vector<int>({ 12345678 }), ElementIds(grid));
+  EXPECT_EQ(std::vector<int>({ 10000001, 10000002, 10000003, 10000004 }), CellNodes(grid, 0));
+  double x[3];
+  grid->GetPoint(PointOfNode(grid, 10000001), x);
+  // Coordinates and properties keep every digit on their way through the
+  // reader cache.
+  EXPECT_EQ(0.1, x[0]);
+  EXPECT_EQ(-0.2, x[1]);
+  EXPECT_EQ(0.3, x[2]);
+  EXPECT_EQ(1.8e-9, CellValue(grid, "DENS", 0));
+  EXPECT_EQ(17000.0, CellValue(grid, "EX", 0));
+  EXPECT_EQ(0.3, CellValue(grid, "NUXY", 0));
+}
+
+TEST_F(ruvoOpImporterAnsysCDBFileTest, MalformedArchivesFailWithFileAndLine)
+{
+  const std::string nodes3 =
+    "NBLOCK,6,SOLID,3,3\n(3i8,6e20.13)\n"
+    "       1       0       0 0.0000000000000E+00 0.0000000000000E+00 0.0000000000000E+00\n"
+    "       2       0       0 1.0000000000000E+00 0.0000000000000E+00 0.0000000000000E+00\n"
+    "       3       0       0 0.0000000000000E+00 1.0000000000000E+00 0.0000000000000E+00\n"
+    "N,R5.3,LOC,       -1,\n";
+  const std::string node4 =
+    "NBLOCK,6,SOLID,4,4\n(3i8,6e20.13)\n"
+    "       1       0       0 0.0000000000000E+00 0.0000000000000E+00 0.0000000000000E+00\n"
+    "       2       0       0 1.0000000000000E+00 0.0000000000000E+00 0.0000000000000E+00\n"
+    "       3       0       0 0.0000000000000E+00 1.0000000000000E+00 0.0000000000000E+00\n"
+    "       4       0       0 0.0000000000000E+00 0.0000000000000E+00 1.0000000000000E+00\n"
+    "N,R5.3,LOC,       -1,\n";
+  const std::string tet =
+    "       1       1       1       1       0       0       0       0       4       0       "
+    "1       1       2       3       4\n";
+  struct Case
+  {
+    const char* name;
+    std::string text;
+    const char* message;
+    int line;
+  };
+  const Case cases[] = {
+    { "node block shorter than announced",
+      "/PREP7\nNBLOCK,6,SOLID,3,4\n(3i8,6e20.13)\n"
+      "       1       0       0 0.0000000000000E+00\nN,R5.3,LOC,       -1,\n",
+      "announces 4 nodes but holds 1",
+      5 },
+    { "node block without counts never closed",
+      "/PREP7\nNBLOCK,6,SOLID\n(3i8,6e20.13)\n       1       0       0 0.0000000000000E+00\n",
+      "is not closed",
+      4 },
+    { "element block cut by the end of the file",
+      "/PREP7\n" + node4 + "EBLOCK,19,SOLID,2,2\n(19i8)\n" + tet,
+      "announces 2 elements but the file ends after 1",
+      11 },
+    { "element naming a node that was not defined",
+      "/PREP7\n" + nodes3 + "EBLOCK,19,SOLID,1,1\n(19i8)\n" + tet + "      -1\n",
+      "element 1 names node 4, which is not defined",
+      10 },
+    { "element whose material has no properties",
+      "/PREP7\n" + node4 + "EBLOCK,19,SOLID,1,1\n(19i8)\n" + tet + "      -1\n" +
+        "MPDATA,R5.0, 1,EX  ,       2, 1, 1.0E+03,\n",
+      "element 1 has material 1, which has no properties in the file",
+      11 },
+    { "component header without its count",
+      "/PREP7\n" + node4 + "EBLOCK,19,SOLID,1,1\n(19i8)\n" + tet +
+        "      -1\nCMBLOCK,PART,ELEM\n(8i10)\n",
+      "malformed CMBLOCK header",
+      13 },
+    { "component with fewer entries than announced",
+      "/PREP7\n" + node4 + "EBLOCK,19,SOLID,1,1\n(19i8)\n" + tet +
+        "      -1\nCMBLOCK,PART,ELEM,3\n(8i10)\n         1        -2\n/GO\n",
+      "announces 3 entries but holds 2",
+      15 },
+    { "element with more than twenty nodes",
+      "/PREP7\n" + node4 + "EBLOCK,19,SOLID,1,1\n(19i8)\n" +
+        "       1       1       1       1       0       0       0       0      27       0       1  "
+        "     1       2"
+        "       3       4\n",
+      "element 1 has 27 nodes",
+      11 },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    const std::string path = WriteFile("bad.cdb", c.text);
+    ruvoOpImporterAnsysCDBFile* op = ruvoOpImporterAnsysCDBFile::New();
+    ruvoTestLog log;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(1, Import(op, path));
+    const std::string out = testing::internal::GetCapturedStdout();
+    op->Delete();
+    EXPECT_NE(std::string::npos, out.find("Error parsing input files!"));
+    EXPECT_TRUE(log.Contains(c.message)) << log.Text();
+    EXPECT_TRUE(log.Contains("File " + path + ", line " + std::to_string(c.line) + ":"))
+      << log.Text();
+    EXPECT_EQ(0, m_Root->GetNumberOfChildren());
+    EXPECT_TRUE(CacheFolderIsEmpty());
+  }
+}
+
+TEST_F(ruvoOpImporterAnsysCDBFileTest, FailingPartIsReportedWhileTheOthersAreAttached)
+{
+  // Component GOOD holds element 1; BAD holds element 2, which names a
+  // node that the file does not define.
+  const std::string text =
+    "/PREP7\nNBLOCK,6,SOLID,4,4\n(3i8,6e20.13)\n"
+    "       1       0       0 0.0000000000000E+00 0.0000000000000E+00 0.0000000000000E+00\n"
+    "       2       0       0 1.0000000000000E+00 0.0000000000000E+00 0.0000000000000E+00\n"
+    "       3       0       0 0.0000000000000E+00 1.0000000000000E+00 0.0000000000000E+00\n"
+    "       4       0       0 0.0000000000000E+00 0.0000000000000E+00 1.0000000000000E+00\n"
+    "N,R5.3,LOC,       -1,\nEBLOCK,19,SOLID,2,2\n(19i8)\n"
+    "       1       1       1       1       0       0       0       0       4       0       1      "
+    " 1       2"
+    "       3       4\n"
+    "       1       1       1       1       0       0       0       0       4       0       2      "
+    " 1       2"
+    "       3       9\n"
+    "      -1\n"
+    "CMBLOCK,BAD,ELEM,1\n(8i10)\n         2\n"
+    "CMBLOCK,GOOD,ELEM,1\n(8i10)\n         1\n";
+  const std::string path = WriteFile("parts.cdb", text);
+  ruvoOpImporterAnsysCDBFile* op = ruvoOpImporterAnsysCDBFile::New();
+  ruvoTestLog log;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(1, Import(op, path));
+  const std::string out = testing::internal::GetCapturedStdout();
+  op->Delete();
+  EXPECT_NE(std::string::npos, out.find("Error parsing input files!"));
+  EXPECT_TRUE(log.Contains("element 2 names node 9, which is not defined")) << log.Text();
+  auto meshes = Meshes();
+  ASSERT_EQ(1u, meshes.size());
+  ASSERT_EQ(1u, meshes.count("parts-GOOD"));
+  EXPECT_EQ(std::vector<int>({ 1 }), ElementIds(meshes["parts-GOOD"]->GetUnstructuredGridData()));
+}
+
+TEST_F(ruvoOpImporterAnsysCDBFileTest, LongTokensAndLinesDoNotOverflow)
+{
+  const std::string longName(300, 'Q');
+  const std::string text =
+    std::string(2000, '7') + "\n/PREP7\nMPDATA,R5.0, 1," + std::string(700, 'P') +
+    ", 1, 1, 1.0,\n" +
+    "NBLOCK,6,SOLID,4,4\n(3i8,6e20.13)\n"
+    "       1       0       0 0.0000000000000E+00 0.0000000000000E+00 0.0000000000000E+00\n"
+    "       2       0       0 1.0000000000000E+00 0.0000000000000E+00 0.0000000000000E+00\n"
+    "       3       0       0 0.0000000000000E+00 1.0000000000000E+00 0.0000000000000E+00\n"
+    "       4       0       0 0.0000000000000E+00 0.0000000000000E+00 1.0000000000000E+00\n"
+    "N,R5.3,LOC,       -1,\nEBLOCK,19,SOLID,1,1\n(19i8)\n"
+    "       1       1       1       1       0       0       0       0       4       0       1      "
+    " 1       2"
+    "       3       4\n      -1\n"
+    "CMBLOCK," +
+    longName + ",ELEM,1\n(8i10)\n         1\n";
+  const std::string path = WriteFile("long.cdb", text);
+  ruvoOpImporterAnsysCDBFile* op = ruvoOpImporterAnsysCDBFile::New();
+  ruvoTestLog log;
+  EXPECT_EQ(0, Import(op, path)) << log.Text();
+  op->Delete();
+  auto meshes = Meshes();
+  ASSERT_EQ(1u, meshes.size());
+  EXPECT_EQ("long-" + longName, meshes.begin()->first);
+  EXPECT_EQ(1, meshes.begin()->second->GetUnstructuredGridData()->GetNumberOfCells());
+}
+
+TEST_F(ruvoOpImporterAnsysCDBFileTest, MissingFileFailsWithoutMeshes)
+{
+  ruvoOpImporterAnsysCDBFile* op = ruvoOpImporterAnsysCDBFile::New();
+  ruvoTestLog log;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(1, Import(op, m_Folder + "/absent.cdb"));
+  const std::string out = testing::internal::GetCapturedStdout();
+  op->Delete();
+  EXPECT_NE(std::string::npos, out.find("File not found."));
+  EXPECT_TRUE(log.Contains("Cannot Open: " + m_Folder + "/absent.cdb")) << log.Text();
+  EXPECT_EQ(0, m_Root->GetNumberOfChildren());
+  EXPECT_TRUE(CacheFolderIsEmpty());
+}
+
+TEST_F(ruvoOpImporterAnsysCDBFileTest, OperationPiecesAndInteractiveRunWithoutDialogs)
+{
+  ruvoOpImporterAnsysCDBFile* op = ruvoOpImporterAnsysCDBFile::New();
+  EXPECT_STREQ("MeshImporter", op->GetLabel());
+  EXPECT_EQ(ruvoOp::OPTYPE_IMPORTER, op->GetType());
+  EXPECT_TRUE(op->CanUndo());
+  EXPECT_STREQ("cdb files (*.cdb)|*.cdb|All Files (*.*)|*.*", op->GetWildcard().GetCStr());
+  EXPECT_TRUE(op->IsA("ruvoOpImporterAnsysCommon"));
+  {
+    ruvoOpImporterAnsysCDBFile labelled("Femur import");
+    ruvoOp* copy = labelled.Copy();
+    ASSERT_NE(nullptr, ruvoOpImporterAnsysCDBFile::SafeDownCast(copy));
+    EXPECT_STREQ("Femur import", copy->GetLabel());
+    copy->Delete();
+  }
+
+  // Without dialogs no file can be chosen: the run reports a cancel.
+  Listener listener;
+  op->SetListener(&listener);
+  op->SetTestMode(true);
+  op->SetFileName("something.cdb");
+  op->OpRun();
+  ASSERT_EQ(1u, listener.ids.size());
+  EXPECT_EQ(OP_RUN_CANCEL, listener.ids[0]);
+  EXPECT_STREQ("", op->GetFileName());
+  op->SetFileName(nullptr);
+  EXPECT_STREQ("", op->GetFileName());
+
+  // The panel's OK button imports, then stops with OP_RUN_OK; Cancel stops
+  // with OP_RUN_CANCEL; other events reach the listener unchanged.
+  listener.ids.clear();
+  op->SetCacheDataFolder(m_Folder + "/Data");
+  op->SetInput(m_Root);
+  op->SetFileName((TestDataFolder() + "/widefields.cdb").c_str());
+  ruvoEvent ok(nullptr, 4);
+  op->OnEvent(&ok);
+  EXPECT_EQ(1, m_Root->GetNumberOfChildren());
+  ruvoEvent cancel(nullptr, 16);
+  op->OnEvent(&cancel);
+  ruvoEvent other(nullptr, 12345);
+  op->OnEvent(&other);
+  EXPECT_EQ(std::vector<int>({ OP_RUN_OK, OP_RUN_CANCEL, 12345 }), listener.ids);
+  op->Delete();
+}
+
+TEST_F(ruvoOpImporterAnsysCDBFileTest, BlockWithoutTerminatorEndsAtTheNextKeyword)
+{
+  // The node block has no counts and no "N,R5" line: the element block
+  // right after it (written in lower case) is still found.
+  const std::string text =
+    "/PREP7\nNBLOCK,6,SOLID\n(3i8,6e20.13)\n"
+    "       1       0       0 0.0000000000000E+00 0.0000000000000E+00 0.0000000000000E+00\n"
+    "       2       0       0 1.0000000000000E+00 0.0000000000000E+00 0.0000000000000E+00\n"
+    "       3       0       0 0.0000000000000E+00 1.0000000000000E+00 0.0000000000000E+00\n"
+    "       4       0       0 0.0000000000000E+00 0.0000000000000E+00 1.0000000000000E+00\n"
+    "eblock,19,solid\n(19i8)\n"
+    "       1       1       1       1       0       0       0       0       4       0       5      "
+    " 1       2"
+    "       3       4\n"
+    "      -1\n";
+  const std::string path = WriteFile("open.cdb", text);
+  ruvoOpImporterAnsysCDBFile* op = ruvoOpImporterAnsysCDBFile::New();
+  ruvoTestLog log;
+  ASSERT_EQ(0, Import(op, path)) << log.Text();
+  op->Delete();
+  auto meshes = Meshes();
+  ASSERT_EQ(1u, meshes.count("open"));
+  vtkUnstructuredGrid* grid = meshes["open"]->GetUnstructuredGridData();
+  EXPECT_EQ(4, grid->GetNumberOfPoints());
+  EXPECT_EQ(std::vector<int>({ 5 }), ElementIds(grid));
+}

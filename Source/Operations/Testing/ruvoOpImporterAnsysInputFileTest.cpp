@@ -1,0 +1,266 @@
+#include "ruvoOpImporterAnsysInputFile.h"
+
+#include "ruvoOpImporterAnsysTestSupport.h"
+
+#include "ruvoTestLog.h"
+
+#include <vtkCellType.h>
+#include <vtkFieldData.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+std::string TestDataFolder()
+{
+  return std::string(QUORVEL_TEST_DATA_DIR) + "/Ansys";
+}
+} // namespace
+
+using ruvoOpImporterAnsysInputFileTest = ruvoAnsysImportTest;
+
+TEST_F(ruvoOpImporterAnsysInputFileTest, ComponentsTakeSingleElementsAndRanges)
+{
+  ruvoOpImporterAnsysInputFile* op = ruvoOpImporterAnsysInputFile::New();
+  ruvoTestLog log;
+  ASSERT_EQ(0, Import(op, TestDataFolder() + "/components.inp")) << log.Text();
+  op->Delete();
+  auto meshes = Meshes();
+  // The node component TOP makes no mesh.
+  ASSERT_EQ(2u, meshes.size());
+  ASSERT_EQ(1u, meshes.count("components-BONE"));
+  ASSERT_EQ(1u, meshes.count("components-SINGLE"));
+  // "1, 3, -5": element 1, then the range 3 to 5.
+  vtkUnstructuredGrid* bone = meshes["components-BONE"]->GetUnstructuredGridData();
+  EXPECT_EQ(std::vector<int>({ 1, 3, 4, 5 }), ElementIds(bone));
+  // A single entry takes that element only.
+  vtkUnstructuredGrid* single = meshes["components-SINGLE"]->GetUnstructuredGridData();
+  EXPECT_EQ(std::vector<int>({ 6 }), ElementIds(single));
+  EXPECT_EQ(6, single->GetNumberOfPoints());
+  EXPECT_EQ(VTK_TETRA, single->GetCellType(0));
+  EXPECT_EQ(std::vector<int>({ 2, 4, 5, 6 }), CellNodes(single, 0));
+
+  // Properties of both materials, every digit kept; material 2 keeps the
+  // Poisson's ratio default.
+  const vtkIdType first = CellOfElement(bone, 1);
+  EXPECT_EQ(1, CellValue(bone, "Material", first));
+  EXPECT_EQ(17000.5, CellValue(bone, "EX", first));
+  EXPECT_EQ(0.25, CellValue(bone, "NUXY", first));
+  EXPECT_EQ(1.8e-9, CellValue(bone, "DENS", first));
+  const vtkIdType fourth = CellOfElement(bone, 4);
+  EXPECT_EQ(2, CellValue(bone, "Material", fourth));
+  EXPECT_EQ(12345.678901234, CellValue(bone, "EX", fourth));
+  EXPECT_EQ(0.3, CellValue(bone, "NUXY", fourth));
+  EXPECT_EQ(1.2e-9, CellValue(bone, "DENS", fourth));
+
+  double x[3];
+  single->GetPoint(PointOfNode(single, 6), x);
+  EXPECT_EQ(0.12345678901234567, x[0]);
+  EXPECT_EQ(2.5e-3, x[1]);
+  EXPECT_EQ(-1.75, x[2]);
+  EXPECT_TRUE(CacheFolderIsEmpty());
+}
+
+TEST_F(ruvoOpImporterAnsysInputFileTest, ElementsContinueOverEveryEmoreLine)
+{
+  ruvoOpImporterAnsysInputFile* op = ruvoOpImporterAnsysInputFile::New();
+  ruvoTestLog log;
+  ASSERT_EQ(0, Import(op, TestDataFolder() + "/hex20.inp")) << log.Text();
+  op->Delete();
+  auto meshes = Meshes();
+  ASSERT_EQ(1u, meshes.count("hex20"));
+  vtkUnstructuredGrid* grid = meshes["hex20"]->GetUnstructuredGridData();
+  ASSERT_EQ(2, grid->GetNumberOfCells());
+  EXPECT_EQ(20, grid->GetNumberOfPoints());
+  std::vector<int> nodes;
+  for (int n = 1; n <= 20; ++n) {
+    nodes.push_back(n);
+  }
+  // Element 1 continues on two lines of eight and four nodes, element 2 on
+  // one line of twelve.
+  for (vtkIdType cell = 0; cell < 2; ++cell) {
+    EXPECT_EQ(VTK_QUADRATIC_HEXAHEDRON, grid->GetCellType(cell));
+    EXPECT_EQ(nodes, CellNodes(grid, cell));
+  }
+  double x[3];
+  grid->GetPoint(PointOfNode(grid, 7), x);
+  EXPECT_EQ(0.5, x[0]);
+  EXPECT_EQ(0.5, x[1]);
+  EXPECT_EQ(0.5, x[2]);
+  // Only EX is given: the all-zero density column is left out.
+  EXPECT_EQ(2000.0, CellValue(grid, "EX", 0));
+  EXPECT_EQ(nullptr, grid->GetCellData()->GetArray("DENS"));
+}
+
+TEST_F(ruvoOpImporterAnsysInputFileTest, BlocksWithoutCountsAndArchiveMaterialLines)
+{
+  ruvoOpImporterAnsysInputFile* op = ruvoOpImporterAnsysInputFile::New();
+  ruvoTestLog log;
+  ASSERT_EQ(0, Import(op, TestDataFolder() + "/blocks.inp")) << log.Text();
+  op->Delete();
+  auto meshes = Meshes();
+  ASSERT_EQ(1u, meshes.count("blocks"));
+  vtkUnstructuredGrid* grid = meshes["blocks"]->GetUnstructuredGridData();
+  ASSERT_EQ(2, grid->GetNumberOfCells());
+  EXPECT_EQ(10, grid->GetNumberOfPoints());
+  EXPECT_EQ(VTK_QUADRATIC_TETRA, grid->GetCellType(1));
+  EXPECT_EQ(std::vector<int>({ 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }), CellNodes(grid, 1));
+  // The element lines carry material 3; a PRXY line leaves NUXY at 0.3.
+  EXPECT_EQ(3, CellValue(grid, "Material", 0));
+  EXPECT_EQ(5000.0, CellValue(grid, "EX", 0));
+  EXPECT_EQ(0.3, CellValue(grid, "NUXY", 0));
+  EXPECT_EQ(1.5e-9, CellValue(grid, "DENS", 0));
+}
+
+TEST_F(ruvoOpImporterAnsysInputFileTest, CommandGrammarCases)
+{
+  const std::string nodes = "N,1,0,0,0\nN,2,1,0,0\nN,3,0,1,0\nN,4,0,0,1\nN,5,1,1,1\n";
+  struct Case
+  {
+    const char* name;
+    std::string text;
+    int result;
+    // Element numbers of the one mesh made, when the import succeeds.
+    std::vector<int> elements;
+    int nodesPerElement;
+    bool hasMaterial;
+    const char* message;
+  };
+  const Case cases[] = {
+    { "four-node elements, one per EN line, without materials",
+      nodes + "TYPE, 1 $ MAT, 1 $ REAL, 1\nEN,7,1,2,3,4\nEN,8,2,3,4,5\nFINISH\n",
+      0,
+      { 7, 8 },
+      4,
+      false,
+      "" },
+    { "elements after MAT and REAL lines, ESYS and blank lines between",
+      nodes + "MP,EX,4,100\nTYPE,1\nMAT,4\nREAL,1\nEN,1,1,2,3,4\n\nESYS,0\nEN,2,2,3,4,5\n",
+      0,
+      { 1, 2 },
+      4,
+      true,
+      "" },
+    { "missing coordinates of a node command are zero",
+      "N,1\nN,2,1\nN,3,0,1\nN,4,0,0,1\nTYPE, 1 $ MAT, 1 $ REAL, 1\nEN,1,1,2,3,4\n",
+      0,
+      { 1 },
+      4,
+      false,
+      "" },
+    { "node commands in lower case define no nodes",
+      "n,1,0,0,0\nn,2,1,0,0\nn,3,0,1,0\nn,4,0,0,1\nTYPE, 1 $ MAT, 1 $ REAL, 1\nEN,1,1,2,3,4\n",
+      1,
+      {},
+      0,
+      false,
+      "element 1 names node 1, which is not defined" },
+    { "eight nodes and one EMORE line of eight give sixteen nodes",
+      nodes + "TYPE, 1 $ MAT, 1 $ REAL, 1\nEN,1,1,2,3,4,5,1,2,3\nEMORE,4,5,1,2,3,4,5,1\n",
+      1,
+      {},
+      0,
+      false,
+      "not supported" },
+    { "a part mixing node counts",
+      nodes + "TYPE, 1 $ MAT, 1 $ REAL, 1\nEN,1,1,2,3,4\nEN,2,1,2,3,4,5,1,2,3\n",
+      1,
+      {},
+      0,
+      false,
+      "must all have the same number of nodes" },
+    { "an element naming an undefined node",
+      nodes + "TYPE, 1 $ MAT, 1 $ REAL, 1\nEN,1,1,2,3,44\n",
+      1,
+      {},
+      0,
+      false,
+      "line 7: element 1 names node 44, which is not defined" },
+    { "a malformed node coordinate",
+      "N,1,0,zero,0\n",
+      1,
+      {},
+      0,
+      false,
+      "line 1: malformed coordinate \"zero\" of node 1" },
+    { "a coordinate that is not a finite number",
+      "N,1,0,0,nan\n",
+      1,
+      {},
+      0,
+      false,
+      "line 1: malformed coordinate \"nan\" of node 1" },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    const std::string path = WriteFile("grammar.inp", c.text);
+    ruvoOpImporterAnsysInputFile* op = ruvoOpImporterAnsysInputFile::New();
+    ruvoTestLog log;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(c.result, Import(op, path)) << log.Text();
+    testing::internal::GetCapturedStdout();
+    op->Delete();
+    if (*c.message) {
+      EXPECT_TRUE(log.Contains(c.message)) << log.Text();
+    }
+    auto meshes = Meshes();
+    if (c.result != 0) {
+      EXPECT_TRUE(meshes.empty());
+      continue;
+    }
+    ASSERT_EQ(1u, meshes.count("grammar"));
+    vtkUnstructuredGrid* grid = meshes["grammar"]->GetUnstructuredGridData();
+    EXPECT_EQ(c.elements, ElementIds(grid));
+    EXPECT_EQ(c.nodesPerElement, grid->GetCell(0)->GetNumberOfPoints());
+    EXPECT_EQ(c.hasMaterial, grid->GetCellData()->GetArray("Material") != nullptr);
+  }
+}
+
+TEST_F(ruvoOpImporterAnsysInputFileTest, ImportingTwiceDoesNotRepeatTheFirstFile)
+{
+  ruvoOpImporterAnsysInputFile* op = ruvoOpImporterAnsysInputFile::New();
+  ASSERT_EQ(0, Import(op, TestDataFolder() + "/hex20.inp"));
+  ASSERT_EQ(0, Import(op, TestDataFolder() + "/hex20.inp"));
+  EXPECT_EQ(2, op->GetNumberOfElements());
+  EXPECT_EQ(1, op->GetNumberOfParts());
+  EXPECT_EQ(1, op->GetNumberOfMaterials());
+  EXPECT_STREQ("inp files (*.inp)|*.inp|All Files (*.*)|*.*", op->GetWildcard().GetCStr());
+  op->Delete();
+  EXPECT_EQ(2, m_Root->GetNumberOfChildren());
+}
+
+TEST_F(ruvoOpImporterAnsysInputFileTest, LooseNodeLinesAndBlocksEndingAtTheNextKeyword)
+{
+  // Node lines that do not follow their format line are read in free
+  // format (with or without the two integer fields after the node number);
+  // the block without counts ends at the next command, which is still
+  // read.
+  const std::string text = "/PREP7\nNBLOCK,6,SOLID\n(3i8,6e20.13)\n"
+                           "1 0 0 0.5 0.25 -1.0\n"
+                           "2 1.5 2.5 3.5\n"
+                           "3 0 0 1.0e-3,2,3\n"
+                           "4 0 0 -1.5-2.5-3.5\n"
+                           "TYPE, 1 $ MAT, 1 $ REAL, 1\nEN,1,1,2,3,4\n";
+  const std::string path = WriteFile("loose.inp", text);
+  ruvoOpImporterAnsysInputFile* op = ruvoOpImporterAnsysInputFile::New();
+  ruvoTestLog log;
+  ASSERT_EQ(0, Import(op, path)) << log.Text();
+  op->Delete();
+  auto meshes = Meshes();
+  ASSERT_EQ(1u, meshes.count("loose"));
+  vtkUnstructuredGrid* grid = meshes["loose"]->GetUnstructuredGridData();
+  ASSERT_EQ(4, grid->GetNumberOfPoints());
+  ASSERT_EQ(1, grid->GetNumberOfCells());
+  const double expected[4][3] = {
+    { 0.5, 0.25, -1.0 }, { 1.5, 2.5, 3.5 }, { 1.0e-3, 2, 3 }, { -1.5, -2.5, -3.5 }
+  };
+  for (int id = 1; id <= 4; ++id) {
+    double x[3];
+    grid->GetPoint(PointOfNode(grid, id), x);
+    EXPECT_EQ(expected[id - 1][0], x[0]) << "node " << id;
+    EXPECT_EQ(expected[id - 1][1], x[1]) << "node " << id;
+    EXPECT_EQ(expected[id - 1][2], x[2]) << "node " << id;
+  }
+}

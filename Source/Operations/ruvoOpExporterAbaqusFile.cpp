@@ -1,0 +1,359 @@
+#include "ruvoOpExporterAbaqusFile.h"
+
+#include "ruvoEventBase.h"
+#include "ruvoLog.h"
+#include "ruvoUtilities.h"
+#include "ruvoVMEMesh.h"
+
+#include <vtkDataArray.h>
+#include <vtkFieldData.h>
+#include <vtkIdList.h>
+#include <vtkIntArray.h>
+#include <vtkNew.h>
+#include <vtkPoints.h>
+#include <vtkUnstructuredGrid.h>
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+const char* const kSource = "Source\\Operations\\ruvoOpExporterAbaqusFile";
+
+// Abaqus data lines hold at most 16 entries: an element line carries its
+// number and at most ten nodes, the rest continue on the next line.
+const int kNodesPerElementLine = 10;
+// Ids per element-set line.
+const int kIdsPerSetLine = 16;
+
+void AppendInt(std::string& out, int value)
+{
+  char buffer[16];
+  const auto r = std::to_chars(buffer, buffer + sizeof(buffer), value);
+  out.append(buffer, r.ptr);
+}
+
+// `value` right-aligned in `width` characters, as "%*d" writes it.
+void AppendPadded(std::string& out, int value, int width)
+{
+  char buffer[16];
+  const auto r = std::to_chars(buffer, buffer + sizeof(buffer), value);
+  const int length = static_cast<int>(r.ptr - buffer);
+  if (length < width) {
+    out.append(static_cast<size_t>(width - length), ' ');
+  }
+  out.append(buffer, r.ptr);
+}
+
+bool Put(FILE* file, const std::string& text)
+{
+  return text.empty() || std::fwrite(text.data(), 1, text.size(), file) == text.size();
+}
+
+// Writes `text` when it grew large; false on a failed write.
+bool Drain(FILE* file, std::string& text)
+{
+  if (text.size() < (1u << 20)) {
+    return true;
+  }
+  const bool ok = Put(file, text);
+  text.clear();
+  return ok;
+}
+
+// Node counts of the three-dimensional solid elements C3D<n>.
+bool IsSolidNodeCount(int n)
+{
+  return n == 4 || n == 5 || n == 6 || n == 8 || n == 10 || n == 15 || n == 20;
+}
+
+// The triangles of a VTK wedge run the other way round from an Abaqus
+// C3D6 / C3D15: Abaqus node k is the cell's point order[k]. Null for the
+// other elements, whose node orders agree.
+const int* WedgeOrder(int nodes)
+{
+  static const int linear[6] = { 0, 2, 1, 3, 5, 4 };
+  static const int quadratic[15] = { 0, 2, 1, 3, 5, 4, 8, 7, 6, 11, 10, 9, 12, 14, 13 };
+  return nodes == 6 ? linear : (nodes == 15 ? quadratic : nullptr);
+}
+
+// Longest text of a real in an Abaqus data line.
+const size_t kRealField = 20;
+
+} // namespace
+
+std::string ruvoOpExporterAbaqusFile::FormatReal(double value)
+{
+  std::string text = FormatDouble(value);
+  if (text.size() <= kRealField) {
+    return text;
+  }
+  char buffer[64];
+  for (int digits = 16; digits > 0; --digits) {
+    int n = std::snprintf(buffer, sizeof(buffer), "%.*g", digits, value);
+    if (n > 0 && static_cast<size_t>(n) <= kRealField) {
+      return std::string(buffer, static_cast<size_t>(n));
+    }
+    n = std::snprintf(buffer, sizeof(buffer), "%.*E", digits - 1, value);
+    if (n > 0 && static_cast<size_t>(n) <= kRealField) {
+      return std::string(buffer, static_cast<size_t>(n));
+    }
+  }
+  return text;
+}
+
+ruvoOpExporterAbaqusFile::ruvoOpExporterAbaqusFile(const char* label)
+  : ruvoOpExporterFEMCommon(label)
+{
+}
+
+ruvoOpExporterAbaqusFile::~ruvoOpExporterAbaqusFile()
+{
+  m_ElementSets.clear();
+  m_SetOfMaterial.clear();
+}
+
+ruvoOp* ruvoOpExporterAbaqusFile::Copy()
+{
+  ruvoOpExporterAbaqusFile* copy = ruvoOpExporterAbaqusFile::New();
+  copy->m_Label = m_Label;
+  return copy;
+}
+
+void ruvoOpExporterAbaqusFile::OpStop(int result)
+{
+  HideGui();
+  if (m_Listener != nullptr) {
+    ruvoEventBase event(this, result);
+    m_Listener->OnEvent(&event);
+  }
+}
+
+void ruvoOpExporterAbaqusFile::ChooseFileAndWrite()
+{
+  m_File.clear();
+  // The dialog adds "All Files (*.*)" itself.
+  const std::string path =
+    ruvoGetSaveFile("", "inp files (*.inp)|*.inp", "Save File", nullptr, true);
+  if (!path.empty()) {
+    m_File = path;
+    Write();
+  }
+}
+
+int ruvoOpExporterAbaqusFile::Write()
+{
+  FILE* file = nullptr;
+  if (BeginWrite(m_File.c_str(), &file) != 0) {
+    return 1;
+  }
+  bool ok = WriteHeading(file) == 0;
+  ok = ok && std::fputs("**\n", file) >= 0;
+  ok = ok && WriteNodes(file) == 0;
+  ok = ok && WriteElements(file) == 0;
+  ok = ok && std::fputs("**\n", file) >= 0;
+
+  // Materials, in card order.
+  vtkFieldData* table = GetMaterialsFieldData();
+  vtkDataArray* ids = table != nullptr ? table->GetArray("material_id") : nullptr;
+  vtkDataArray* ex = table != nullptr ? table->GetArray("EX") : nullptr;
+  vtkDataArray* nuxy = table != nullptr ? table->GetArray("NUXY") : nullptr;
+  vtkDataArray* dens = table != nullptr ? table->GetArray("DENS") : nullptr;
+  if (ok && ids != nullptr && ex != nullptr && nuxy != nullptr && dens != nullptr) {
+    std::string text;
+    const vtkIdType cards = ids->GetNumberOfTuples();
+    for (vtkIdType k = 0; k < cards; ++k) {
+      text += "*Material, name=Mat_";
+      AppendInt(text, static_cast<int>(ids->GetComponent(k, 0)));
+      text += "\n*Density\n";
+      text += FormatReal(dens->GetComponent(k, 0));
+      text += ",\n*Elastic\n";
+      text += FormatReal(ex->GetComponent(k, 0));
+      text += ", ";
+      text += FormatReal(nuxy->GetComponent(k, 0));
+      text += "\n";
+    }
+    ok = Put(file, text);
+    m_ProgressDone += static_cast<int>(cards);
+  }
+  if (!ok) {
+    ruvoLogError(kSource, 150, ("Error writing " + m_File).c_str());
+  }
+  return EndWrite(file, ok ? 0 : 1);
+}
+
+int ruvoOpExporterAbaqusFile::WriteHeading(FILE* file)
+{
+  const std::string job;
+  const std::string model;
+  const std::string text = "*Heading\n** Job name: " + job + " Model name: " + model + "\n" +
+                           "** Generated by: Quorvel\n" +
+                           "*Preprint, echo=NO, model=NO, history=NO, contact=NO\n";
+  return Put(file, text) ? 0 : 1;
+}
+
+int ruvoOpExporterAbaqusFile::WriteNodes(FILE* file)
+{
+  m_NodeIds = GetNodeIds();
+  vtkPoints* points = GetOutputPoints();
+  const vtkIdType count = points != nullptr ? points->GetNumberOfPoints() : 0;
+
+  int largest = m_NodeIds.empty() ? 1 : INT_MIN;
+  for (int id : m_NodeIds) {
+    largest = std::max(largest, id);
+  }
+  m_NumberWidth = std::snprintf(nullptr, 0, "%d", largest);
+
+  bool ok = std::fputs("*Node", file) >= 0;
+  m_ProgressDone = 0;
+  std::string text;
+  text.reserve(1 << 21);
+  for (vtkIdType i = 0; i < count && ok; ++i) {
+    ReportProgress(i);
+    double p[3];
+    points->GetPoint(i, p);
+    text += "\n\t";
+    AppendPadded(
+      text, i < static_cast<vtkIdType>(m_NodeIds.size()) ? m_NodeIds[i] : 0, m_NumberWidth);
+    text += ',';
+    for (int c = 0; c < 3; ++c) {
+      // Right-aligned in the field, as the columns of a fixed format.
+      const std::string real = FormatReal(p[c]);
+      text += c == 0 ? "\t " : ",\t ";
+      if (real.size() < kRealField) {
+        text.append(kRealField - real.size(), ' ');
+      }
+      text += real;
+    }
+    ok = Drain(file, text);
+  }
+  ok = ok && Put(file, text);
+  m_ProgressDone = static_cast<int>(count);
+  if (points != nullptr) {
+    points->Delete();
+  }
+  return ok ? 0 : 1;
+}
+
+int ruvoOpExporterAbaqusFile::WriteElements(FILE* file)
+{
+  m_ElementSets.clear();
+  m_SetOfMaterial.clear();
+  vtkUnstructuredGrid* grid = GetInputGrid();
+  const vtkIdType cells = grid != nullptr ? grid->GetNumberOfCells() : 0;
+  int64_t* cards = cells > 0 ? GetMaterialsIndices() : nullptr;
+  if (cells > 0 && cards == nullptr) {
+    ruvoLogError(kSource, 215, "Material cards not available");
+    return 1;
+  }
+  vtkIntArray* elementIds =
+    grid != nullptr ? ruvoVMEMesh::GetElementsIDArrayFromGrid(grid) : nullptr;
+  if (elementIds != nullptr && elementIds->GetNumberOfTuples() < cells) {
+    elementIds = nullptr;
+  }
+  std::vector<int> ids(static_cast<size_t>(cells));
+  for (vtkIdType i = 0; i < cells; ++i) {
+    ids[i] = elementIds != nullptr ? elementIds->GetValue(i) : static_cast<int>(i + 1);
+    const int c = static_cast<int32_t>(cards[i]);
+    auto found = m_SetOfMaterial.find(c);
+    if (found == m_SetOfMaterial.end()) {
+      m_SetOfMaterial[c] = static_cast<int>(m_ElementSets.size());
+      AbaqusElementSet set;
+      set.Material = c;
+      set.ElementIds.push_back(ids[i]);
+      m_ElementSets.push_back(std::move(set));
+    } else {
+      m_ElementSets[found->second].ElementIds.push_back(ids[i]);
+    }
+  }
+
+  const vtkIdType points = grid != nullptr ? grid->GetNumberOfPoints() : 0;
+  bool ok = true;
+  bool lineOpen = true; // the last node line has no line end yet
+  std::string text;
+  text.reserve(1 << 21);
+  vtkNew<vtkIdList> cellPoints;
+  int previous = -1;
+  bool warned = false;
+  for (vtkIdType i = 0; i < cells && ok; ++i) {
+    ReportProgress(i);
+    grid->GetCellPoints(i, cellPoints);
+    const int n = static_cast<int>(cellPoints->GetNumberOfIds());
+    if (n != previous) {
+      if (lineOpen) {
+        text += '\n';
+      }
+      text += "*Element, type=C3D";
+      AppendInt(text, n);
+      text += '\n';
+      lineOpen = false;
+      previous = n;
+      if (!IsSolidNodeCount(n) && !warned) {
+        warned = true;
+        std::string message = "Element " + std::to_string(ids[i]) + " has " + std::to_string(n) +
+                              " nodes: C3D" + std::to_string(n) +
+                              " is not an Abaqus solid element type (File: " + m_File + ")";
+        ruvoLogWarning(kSource, 250, message.c_str());
+      }
+    }
+    text += '\t';
+    AppendInt(text, ids[i]);
+    text += ", ";
+    const int* order = WedgeOrder(n);
+    for (int j = 0; j < n; ++j) {
+      const vtkIdType p = cellPoints->GetId(order != nullptr ? order[j] : j);
+      text += '\t';
+      AppendPadded(
+        text,
+        (p >= 0 && p < points && p < static_cast<vtkIdType>(m_NodeIds.size())) ? m_NodeIds[p] : 0,
+        m_NumberWidth);
+      if (j + 1 < n) {
+        text += ',';
+        if ((j + 1) % kNodesPerElementLine == 0) {
+          text += '\n';
+        }
+      }
+    }
+    text += '\n';
+    ok = Drain(file, text);
+  }
+  if (lineOpen) {
+    // No elements: end the last node line.
+    text += '\n';
+  }
+
+  for (size_t s = 0; s < m_ElementSets.size() && ok; ++s) {
+    const AbaqusElementSet& set = m_ElementSets[s];
+    const int number = static_cast<int>(s + 1);
+    text += "*Elset, elset=Set_";
+    AppendInt(text, number);
+    text += '\n';
+    const size_t count = set.ElementIds.size();
+    bool open = false;
+    for (size_t k = 0; k < count; ++k) {
+      AppendInt(text, set.ElementIds[k]);
+      open = true;
+      if (k + 1 < count) {
+        text += ", ";
+      }
+      if ((k + 1) % kIdsPerSetLine == 0) {
+        text += '\n';
+        open = false;
+      }
+    }
+    if (open) {
+      text += '\n';
+    }
+    text += "*Solid Section, elset=Set_";
+    AppendInt(text, number);
+    text += ", material=Mat_";
+    AppendInt(text, set.Material);
+    text += '\n';
+    ok = Drain(file, text);
+  }
+  ok = ok && Put(file, text);
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,200 @@
+#include "ruvoOpExporterAnsysCommon.h"
+
+#include "ruvoEvent.h"
+#include "ruvoLog.h"
+#include "ruvoUtilities.h"
+#include "ruvoVMEMesh.h"
+
+#include <vtkCellArray.h>
+#include <vtkCellData.h>
+#include <vtkCellType.h>
+#include <vtkIntArray.h>
+#include <vtkUnstructuredGrid.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+
+namespace {
+
+const char* const kSource = "Source\\Operations\\ruvoOpExporterAnsysCommon";
+
+vtkIntArray* CellIntArray(vtkUnstructuredGrid* grid, const char* name, const char* older)
+{
+  vtkIntArray* a = vtkIntArray::SafeDownCast(grid->GetCellData()->GetArray(name));
+  if (a == nullptr) {
+    a = vtkIntArray::SafeDownCast(grid->GetCellData()->GetArray(older));
+  }
+  return a;
+}
+
+} // namespace
+
+ruvoOpExporterAnsysCommon::ruvoOpExporterAnsysCommon(const char* label)
+  : ruvoOpExporterFEMCommon(label)
+{
+}
+
+ruvoOpExporterAnsysCommon::~ruvoOpExporterAnsysCommon() = default;
+
+void ruvoOpExporterAnsysCommon::OpStop(int result)
+{
+  HideGui();
+  if (m_Listener != nullptr) {
+    ruvoEvent event(this, result);
+    m_Listener->OnEvent(&event);
+  }
+}
+
+void ruvoOpExporterAnsysCommon::ChooseFileAndWrite()
+{
+  m_File = "";
+  ruvoString wildcard = GetWildcard();
+  std::string path = ruvoGetSaveFile("", wildcard.GetCStr(), "Save File", nullptr, true);
+  if (!path.empty()) {
+    m_File = path.c_str();
+    Write();
+  }
+}
+
+int ruvoOpExporterAnsysCommon::CompareElements(const void* a, const void* b)
+{
+  const AnsysElementRecord* x = static_cast<const AnsysElementRecord*>(a);
+  const AnsysElementRecord* y = static_cast<const AnsysElementRecord*>(b);
+  if (x->Type != y->Type) {
+    return x->Type < y->Type ? -1 : 1;
+  }
+  if (x->Material != y->Material) {
+    return x->Material < y->Material ? -1 : 1;
+  }
+  if (x->Id != y->Id) {
+    return x->Id < y->Id ? -1 : 1;
+  }
+  return 0;
+}
+
+int ruvoOpExporterAnsysCommon::AnsysElementType(vtkUnstructuredGrid* grid, vtkIdType cell)
+{
+  switch (grid->GetCellType(cell)) {
+    case VTK_TETRA:
+      return 285;
+    case VTK_HEXAHEDRON:
+    case VTK_WEDGE:
+    case VTK_PYRAMID:
+      return 185;
+    case VTK_QUADRATIC_TETRA:
+      return 187;
+    case VTK_QUADRATIC_HEXAHEDRON:
+    case VTK_QUADRATIC_WEDGE:
+    case VTK_QUADRATIC_PYRAMID:
+      return 186;
+    default:
+      return 0;
+  }
+}
+
+void ruvoOpExporterAnsysCommon::AnsysCellPoints(vtkUnstructuredGrid* grid,
+                                                vtkIdType cell,
+                                                std::vector<vtkIdType>& points)
+{
+  vtkIdType count = 0;
+  const vtkIdType* ids = nullptr;
+  grid->GetCellPoints(cell, count, ids);
+  points.assign(ids, ids + count);
+  const int type = grid->GetCellType(cell);
+  if (type == VTK_WEDGE && count == 6) {
+    // Degenerate brick I J K K M N O O.
+    points = { ids[0], ids[1], ids[2], ids[2], ids[3], ids[4], ids[5], ids[5] };
+  } else if (type == VTK_PYRAMID && count == 5) {
+    // Degenerate brick I J K L M M M M.
+    points = { ids[0], ids[1], ids[2], ids[3], ids[4], ids[4], ids[4], ids[4] };
+  } else if (type == VTK_QUADRATIC_WEDGE && count == 15) {
+    // Degenerate 20-node brick: L = S = K, P = W = O, B = A.
+    const int order[20] = { 0, 1, 2, 2, 3, 4, 5, 5, 6, 7, 2, 8, 9, 10, 5, 11, 12, 13, 14, 14 };
+    points.resize(20);
+    for (int k = 0; k < 20; ++k) {
+      points[k] = ids[order[k]];
+    }
+  } else if (type == VTK_QUADRATIC_PYRAMID && count == 13) {
+    // Degenerate 20-node brick: M = N = O = P = U = V = W = X (the apex).
+    const int order[20] = { 0, 1, 2, 3, 4, 4, 4, 4, 5, 6, 7, 8, 4, 4, 4, 4, 9, 10, 11, 12 };
+    points.resize(20);
+    for (int k = 0; k < 20; ++k) {
+      points[k] = ids[order[k]];
+    }
+  }
+}
+
+AnsysElementRecord* ruvoOpExporterAnsysCommon::WriteElementTypes(ruvoVMEMesh* mesh,
+                                                                 vtkIdType n,
+                                                                 vtkUnstructuredGrid* grid,
+                                                                 FILE* file)
+{
+  if (grid == nullptr) {
+    return nullptr;
+  }
+  vtkIntArray* ids = mesh != nullptr ? mesh->GetElementsIDArray() : nullptr;
+  if (ids == nullptr) {
+    ids = ruvoVMEMesh::GetElementsIDArrayFromGrid(grid);
+  }
+  vtkIntArray* types = CellIntArray(grid, "Type", "ANSYS_ELEMENT_TYPE");
+  vtkIntArray* reals = CellIntArray(grid, "Real", "ANSYS_ELEMENT_REAL");
+  int64_t* cards = GetMaterialsIndices();
+
+  std::vector<int> ansysTypes(static_cast<std::size_t>(n));
+  for (vtkIdType i = 0; i < n; ++i) {
+    const int t = AnsysElementType(grid, i);
+    if (t == 0) {
+      std::string text =
+        "Element " + std::to_string(ids != nullptr ? ids->GetValue(i) : static_cast<int>(i + 1)) +
+        " has no Ansys solid element type (VTK cell type " + std::to_string(grid->GetCellType(i)) +
+        ", " + std::to_string(grid->GetCells()->GetCellSize(i)) + " nodes): nothing written";
+      ruvoLogError(kSource, 130, text.c_str());
+      return nullptr;
+    }
+    ansysTypes[static_cast<std::size_t>(i)] = t;
+  }
+  // Without type numbers each Ansys type gets its own, in order of first
+  // appearance (a single one when the mesh has one kind of cell).
+  std::map<int, int> numberOfAnsysType;
+
+  AnsysElementRecord* records = new AnsysElementRecord[static_cast<std::size_t>(n)];
+  for (vtkIdType i = 0; i < n; ++i) {
+    AnsysElementRecord& r = records[i];
+    r.Id = ids != nullptr ? ids->GetValue(i) : static_cast<int>(i + 1);
+    r.Material = cards != nullptr ? static_cast<int>(cards[i]) : 1;
+    if (types != nullptr) {
+      r.Type = types->GetValue(i);
+    } else {
+      const int at = ansysTypes[static_cast<std::size_t>(i)];
+      auto found = numberOfAnsysType.find(at);
+      if (found == numberOfAnsysType.end()) {
+        found = numberOfAnsysType.emplace(at, static_cast<int>(numberOfAnsysType.size()) + 1).first;
+      }
+      r.Type = found->second;
+    }
+    r.Real = reals != nullptr ? reals->GetValue(i) : 1;
+    r.CellIndex = static_cast<int>(i);
+  }
+  std::sort(records, records + n, [](const AnsysElementRecord& a, const AnsysElementRecord& b) {
+    const int c = CompareElements(&a, &b);
+    return c != 0 ? c < 0 : a.CellIndex < b.CellIndex;
+  });
+
+  for (vtkIdType k = 0; k < n; ++k) {
+    const AnsysElementRecord& r = records[k];
+    const int at = ansysTypes[static_cast<std::size_t>(r.CellIndex)];
+    const bool first = k == 0 || records[k - 1].Type != r.Type;
+    if (first) {
+      std::fprintf(file, "ET,%d,%d\n", r.Type, at);
+    } else if (ansysTypes[static_cast<std::size_t>(records[k - 1].CellIndex)] != at) {
+      std::string text = "Element type " + std::to_string(r.Type) +
+                         " holds elements of different Ansys types (element " +
+                         std::to_string(r.Id) + "): nothing written";
+      ruvoLogError(kSource, 171, text.c_str());
+      delete[] records;
+      return nullptr;
+    }
+  }
+  return records;
+}

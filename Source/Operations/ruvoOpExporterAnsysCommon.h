@@ -1,0 +1,76 @@
+#ifndef ruvoOpExporterAnsysCommon_h
+#define ruvoOpExporterAnsysCommon_h
+
+#include "ruvoOpExporterFEMCommon.h"
+#include "ruvoString.h"
+
+#include <vtkType.h>
+
+#include <cstdio>
+#include <vector>
+
+class ruvoVMEMesh;
+class vtkUnstructuredGrid;
+
+// One element as the Ansys writers order and write it.
+struct AnsysElementRecord
+{
+  int Id;
+  int Material;
+  int Type;
+  int Real;
+  int CellIndex;
+};
+
+// Base of the two Ansys writers: the output file name, the interactive
+// file choice, and the element order (type, then card, then element id)
+// with the element-type lines both formats share. Every element type
+// declared is one the solver accepts: 4-node tetrahedra SOLID285, 8-node
+// bricks SOLID185 and 20-node bricks SOLID186 (wedges and pyramids as
+// their degenerate forms), 10-node tetrahedra SOLID187; a mesh with other
+// cells is not written.
+class ruvoOpExporterAnsysCommon : public ruvoOpExporterFEMCommon
+{
+public:
+  ruvoTypeMacro(ruvoOpExporterAnsysCommon, ruvoOpExporterFEMCommon);
+
+  explicit ruvoOpExporterAnsysCommon(const char* label);
+  ~ruvoOpExporterAnsysCommon() override;
+
+  // Hides the panel and sends the listener the result as event id.
+  void OpStop(int result) override;
+  // Asks for the output path and writes.
+  void ChooseFileAndWrite() override;
+  void CreateSpecificGui() override {}
+  // Writes m_File: 0 success, 1 failure (reason logged, no file left).
+  virtual int Write() = 0;
+  // The file-dialog wildcard.
+  virtual ruvoString GetWildcard() = 0;
+
+  // The output path (null empties it).
+  void SetFileName(const char* name) { m_File = name != nullptr ? name : ""; }
+  const char* GetFileName() const { return m_File.GetCStr(); }
+
+  // One record per element, sorted by CompareElements; writes one
+  // "ET,<type>,<ansys type>" line per element type. Null (reason logged)
+  // when an element has no Ansys solid type or a type number mixes
+  // elements of different Ansys types. The caller deletes the array.
+  AnsysElementRecord* WriteElementTypes(ruvoVMEMesh* mesh,
+                                        vtkIdType n,
+                                        vtkUnstructuredGrid* grid,
+                                        FILE* file);
+  // qsort-style order: Type, then Material, then Id.
+  static int CompareElements(const void* a, const void* b);
+
+  // Ansys element type of a cell (0 when there is none) and the node
+  // numbers (point indices) in Ansys order, degenerate forms included.
+  static int AnsysElementType(vtkUnstructuredGrid* grid, vtkIdType cell);
+  static void AnsysCellPoints(vtkUnstructuredGrid* grid,
+                              vtkIdType cell,
+                              std::vector<vtkIdType>& points);
+
+  int m_NumberWidth = 0;
+  ruvoString m_File;
+};
+
+#endif

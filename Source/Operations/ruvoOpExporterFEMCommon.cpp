@@ -1,0 +1,608 @@
+#include "ruvoOpExporterFEMCommon.h"
+
+#include "QuorvelConfigurationTags.h"
+#include "ruvoEvent.h"
+#include "ruvoGUI.h"
+#include "ruvoGUIRollOut.h"
+#include "ruvoLog.h"
+#include "ruvoMatrix.h"
+#include "ruvoProgressBarHelper.h"
+#include "ruvoUtilities.h"
+#include "ruvoVMEMesh.h"
+#include "ruvoVMEOutputMesh.h"
+
+#include <vtkCellData.h>
+#include <vtkDataArray.h>
+#include <vtkDoubleArray.h>
+#include <vtkFieldData.h>
+#include <vtkIntArray.h>
+#include <vtkMatrix4x4.h>
+#include <vtkPoints.h>
+#include <vtkSmartPointer.h>
+#include <vtkTransform.h>
+#include <vtkUnstructuredGrid.h>
+
+#include <wx/intl.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const kSource = "Source\\Operations\\ruvoOpExporterFEMCommon";
+
+ruvoString Translated(const char* text)
+{
+  return ruvoString(wxGetTranslation(wxString::FromUTF8(text)));
+}
+
+double FirstComponent(vtkDataArray* array, vtkIdType i, double missing)
+{
+  return array != nullptr ? array->GetComponent(i, 0) : missing;
+}
+
+// Stiffest first; a modulus that is not a number sorts after every number.
+bool StifferThan(const ruvoOpExporterFEMCommon::ElementMaterialProperties& a,
+                 const ruvoOpExporterFEMCommon::ElementMaterialProperties& b)
+{
+  const bool aNaN = std::isnan(a.Ex);
+  const bool bNaN = std::isnan(b.Ex);
+  if (aNaN || bNaN) {
+    return !aNaN && bNaN;
+  }
+  return a.Ex > b.Ex;
+}
+
+} // namespace
+
+ruvoOpExporterFEMCommon::ruvoOpExporterFEMCommon(const char* label)
+  : ruvoOp(label)
+{
+  m_OpType = OPTYPE_EXPORTER;
+  m_Canundo = true;
+
+  // Every member 0, then the law's factors and exponents 1 (E = rho).
+  std::size_t count = 0;
+  const QuorvelConfigurationField* fields = QuorvelConfigurationFields(&count);
+  for (std::size_t i = 0; i < count; ++i) {
+    QuorvelSetField(m_Configuration, fields[i], 0.0);
+  }
+  m_Configuration.rho2 = 1.0;
+  m_Configuration.b_OneInterval = 1.0;
+  m_Configuration.c_OneInterval = 1.0;
+  m_Configuration.b_RhoLessThanRho1 = 1.0;
+  m_Configuration.c_RhoLessThanRho1 = 1.0;
+  m_Configuration.b_RhoBetweenRho1andRho2 = 1.0;
+  m_Configuration.c_RhoBetweenRho1andRho2 = 1.0;
+  m_Configuration.b_RhoBiggerThanRho2 = 1.0;
+  m_Configuration.c_RhoBiggerThanRho2 = 1.0;
+}
+
+ruvoOpExporterFEMCommon::~ruvoOpExporterFEMCommon()
+{
+  if (m_MaterialsFieldData != nullptr) {
+    m_MaterialsFieldData->Delete();
+    m_MaterialsFieldData = nullptr;
+  }
+  delete[] m_MaterialIndices;
+  m_MaterialIndices = nullptr;
+  delete m_ProgressHelper;
+  m_ProgressHelper = nullptr;
+  if (!m_TempPath.empty()) {
+    std::remove(m_TempPath.c_str());
+  }
+}
+
+bool ruvoOpExporterFEMCommon::Accept(ruvoVME* node)
+{
+  return node != nullptr && node->IsA("ruvoVMEMesh");
+}
+
+vtkUnstructuredGrid* ruvoOpExporterFEMCommon::GetInputGrid()
+{
+  ruvoVMEMesh* mesh = ruvoVMEMesh::SafeDownCast(m_Input);
+  if (mesh == nullptr) {
+    return nullptr;
+  }
+  mesh->Update();
+  ruvoVMEOutputMesh* output = ruvoVMEOutputMesh::SafeDownCast(mesh->GetOutput());
+  if (output == nullptr) {
+    return nullptr;
+  }
+  output->Update();
+  return output->GetUnstructuredGridData();
+}
+
+bool ruvoOpExporterFEMCommon::HasMaterialData()
+{
+  vtkUnstructuredGrid* grid = GetInputGrid();
+  return grid != nullptr && grid->GetCellData()->GetArray("EX") != nullptr;
+}
+
+double ruvoOpExporterFEMCommon::BackCalculateDensity(const QuorvelConfiguration& c, double e)
+{
+  if (c.densityIntervalsNumber == 0) {
+    return std::pow((e - c.a_OneInterval) / c.b_OneInterval, 1.0 / c.c_OneInterval);
+  }
+  const double e1 =
+    c.a_RhoLessThanRho1 + c.b_RhoLessThanRho1 * std::pow(c.rho1, c.c_RhoLessThanRho1);
+  const double e2 = c.a_RhoBetweenRho1andRho2 +
+                    c.b_RhoBetweenRho1andRho2 * std::pow(c.rho2, c.c_RhoBetweenRho1andRho2);
+  if (e < e1) {
+    return std::pow((e - c.a_RhoLessThanRho1) / c.b_RhoLessThanRho1, 1.0 / c.c_RhoLessThanRho1);
+  }
+  if (e < e2) {
+    return std::pow((e - c.a_RhoBetweenRho1andRho2) / c.b_RhoBetweenRho1andRho2,
+                    1.0 / c.c_RhoBetweenRho1andRho2);
+  }
+  return std::pow((e - c.a_RhoBiggerThanRho2) / c.b_RhoBiggerThanRho2, 1.0 / c.c_RhoBiggerThanRho2);
+}
+
+int ruvoOpExporterFEMCommon::BuildMaterials()
+{
+  if (m_MaterialsStatus >= 0) {
+    return m_MaterialsStatus;
+  }
+  vtkUnstructuredGrid* grid = GetInputGrid();
+  if (grid == nullptr) {
+    ruvoLogError(kSource, 212, "No finite-element mesh to build the material cards from");
+    return 1;
+  }
+  if (!m_ConfigurationFromTags) {
+    m_ConfigurationFromTags = QuorvelLoadConfigurationTags(m_Input, m_Configuration);
+  }
+
+  const vtkIdType n = grid->GetNumberOfCells();
+  vtkDataArray* ex = grid->GetCellData()->GetArray("EX");
+  vtkDataArray* nuxy = grid->GetCellData()->GetArray("NUXY");
+  vtkDataArray* dens = grid->GetCellData()->GetArray("DENS");
+
+  std::vector<ElementMaterialProperties> records(static_cast<std::size_t>(n));
+  for (vtkIdType i = 0; i < n; ++i) {
+    ElementMaterialProperties& r = records[static_cast<std::size_t>(i)];
+    r.CellIndex = i;
+    r.Ex = FirstComponent(ex, i, 0.0);
+    r.NUxy = FirstComponent(nuxy, i, 0.3);
+    r.Dens = FirstComponent(dens, i, 0.0);
+  }
+  // Stable on records in cell order: equal moduli stay in element order, so
+  // the same mesh always gives the same cards.
+  std::stable_sort(records.begin(), records.end(), StifferThan);
+
+  delete[] m_MaterialIndices;
+  m_MaterialIndices = new int64_t[static_cast<std::size_t>(n)];
+  std::vector<ElementMaterialProperties> cards;
+  auto closeRun = [&](const ElementMaterialProperties& last) {
+    ElementMaterialProperties card = last;
+    if (m_BackCalculation == 1) {
+      card.Dens = BackCalculateDensity(m_Configuration, card.Ex);
+    }
+    cards.push_back(card);
+  };
+  if (n > 0) {
+    double start = records[0].Ex;
+    for (std::size_t j = 0; j < records.size(); ++j) {
+      if (j > 0 && (start - records[j].Ex) > m_ElasticityGap) {
+        closeRun(records[j - 1]);
+        start = records[j].Ex;
+      }
+      m_MaterialIndices[records[j].CellIndex] = static_cast<int64_t>(cards.size()) + 1;
+    }
+    closeRun(records.back());
+  }
+  records.clear();
+  records.shrink_to_fit();
+
+  const char* names[4] = { "material_id", "EX", "NUXY", "DENS" };
+  vtkDoubleArray* arrays[4];
+  if (m_MaterialsFieldData != nullptr) {
+    m_MaterialsFieldData->Delete();
+  }
+  m_MaterialsFieldData = vtkFieldData::New();
+  for (int a = 0; a < 4; ++a) {
+    arrays[a] = vtkDoubleArray::New();
+    arrays[a]->SetName(names[a]);
+    arrays[a]->SetNumberOfComponents(1);
+    arrays[a]->SetNumberOfTuples(static_cast<vtkIdType>(cards.size()));
+  }
+
+  int status = 0;
+  for (std::size_t k = 0; k < cards.size(); ++k) {
+    const ElementMaterialProperties& card = cards[k];
+    const vtkIdType t = static_cast<vtkIdType>(k);
+    arrays[0]->SetValue(t, static_cast<double>(k + 1));
+    arrays[1]->SetValue(t, card.Ex);
+    arrays[2]->SetValue(t, card.NUxy);
+    arrays[3]->SetValue(t, card.Dens);
+    const double values[3] = { card.Ex, card.NUxy, card.Dens };
+    for (int p = 0; p < 3; ++p) {
+      if (!std::isfinite(values[p])) {
+        std::string text = "Material card " + std::to_string(k + 1) + ": " + names[p + 1] +
+                           " is undefined (" + FormatDouble(values[p]) +
+                           ") for EX = " + FormatDouble(card.Ex);
+        if (p == 2 && m_BackCalculation == 1) {
+          text += "; the density-elasticity law gives no density for this modulus";
+        }
+        ruvoLogError(kSource, 268, text.c_str());
+        status = 1;
+      }
+    }
+  }
+  for (int a = 0; a < 4; ++a) {
+    m_MaterialsFieldData->AddArray(arrays[a]);
+    arrays[a]->Delete();
+  }
+  m_NumberOfMaterials = static_cast<int>(cards.size());
+  m_MaterialsStatus = status;
+  return status;
+}
+
+vtkFieldData* ruvoOpExporterFEMCommon::GetMaterialsFieldData()
+{
+  if (m_MaterialsStatus < 0) {
+    BuildMaterials();
+  }
+  return m_MaterialsFieldData;
+}
+
+int64_t* ruvoOpExporterFEMCommon::GetMaterialsIndices()
+{
+  if (m_MaterialIndices == nullptr) {
+    m_MaterialsStatus = -1;
+    BuildMaterials();
+  }
+  return m_MaterialIndices;
+}
+
+std::string ruvoOpExporterFEMCommon::FormatDouble(double value)
+{
+  char buffer[64];
+  const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof(buffer), value);
+  return std::string(buffer, r.ptr);
+}
+
+std::string ruvoOpExporterFEMCommon::GetTimeStampText()
+{
+  std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+  char* end = nullptr;
+  long long fixed = epoch != nullptr ? std::strtoll(epoch, &end, 10) : 0;
+  if (epoch != nullptr && end != epoch && *end == '\0') {
+    now = static_cast<std::time_t>(fixed);
+    gmtime_r(&now, &parts);
+  } else {
+    localtime_r(&now, &parts);
+  }
+  char buffer[64];
+  if (asctime_r(&parts, buffer) == nullptr) {
+    return "\n";
+  }
+  return buffer;
+}
+
+vtkPoints* ruvoOpExporterFEMCommon::GetOutputPoints()
+{
+  vtkUnstructuredGrid* grid = GetInputGrid();
+  if (grid == nullptr || grid->GetPoints() == nullptr) {
+    return nullptr;
+  }
+  vtkPoints* source = grid->GetPoints();
+  vtkMatrix4x4* pose = nullptr;
+  if (m_AbsoluteMatrix == 1 && m_Input != nullptr && m_Input->GetOutput() != nullptr) {
+    ruvoMatrix* absolute = m_Input->GetOutput()->GetAbsMatrix();
+    pose = absolute != nullptr ? absolute->GetVTKMatrix() : nullptr;
+  }
+  bool identity = true;
+  if (pose != nullptr) {
+    for (int r = 0; r < 4 && identity; ++r) {
+      for (int c = 0; c < 4 && identity; ++c) {
+        identity = pose->GetElement(r, c) == (r == c ? 1.0 : 0.0);
+      }
+    }
+  }
+  if (identity) {
+    source->Register(nullptr);
+    return source;
+  }
+  vtkSmartPointer<vtkTransform> transform = vtkSmartPointer<vtkTransform>::New();
+  transform->SetMatrix(pose);
+  vtkPoints* moved = vtkPoints::New(VTK_DOUBLE);
+  moved->Allocate(source->GetNumberOfPoints());
+  transform->TransformPoints(source, moved);
+  return moved;
+}
+
+std::vector<int> ruvoOpExporterFEMCommon::GetNodeIds()
+{
+  std::vector<int> ids;
+  vtkUnstructuredGrid* grid = GetInputGrid();
+  if (grid == nullptr) {
+    return ids;
+  }
+  const vtkIdType p = grid->GetNumberOfPoints();
+  ids.resize(static_cast<std::size_t>(p));
+  vtkIntArray* array = ruvoVMEMesh::GetNodesIDArrayFromGrid(grid);
+  if (array != nullptr && array->GetNumberOfTuples() >= p) {
+    for (vtkIdType i = 0; i < p; ++i) {
+      ids[static_cast<std::size_t>(i)] = array->GetValue(i);
+    }
+    return ids;
+  }
+  ruvoLogMessage("nodesID informations not found in vtk unstructured grid!                  "
+                 "Temporary nodes id array will be created in order to export the data.");
+  for (vtkIdType i = 0; i < p; ++i) {
+    ids[static_cast<std::size_t>(i)] = static_cast<int>(i + 1);
+  }
+  return ids;
+}
+
+int ruvoOpExporterFEMCommon::BeginWrite(const char* path, FILE** file)
+{
+  *file = nullptr;
+  if (path == nullptr || *path == '\0') {
+    ruvoLogError(kSource, 330, "No output file name given");
+    return 1;
+  }
+  vtkUnstructuredGrid* grid = GetInputGrid();
+  if (grid == nullptr) {
+    ruvoLogError(kSource, 335, "The input is not a finite-element mesh with data");
+    return 1;
+  }
+  if (BuildMaterials() != 0) {
+    std::string text = std::string("Nothing written to ") + path +
+                       ": a material card has an undefined property (see above)";
+    ruvoLogError(kSource, 341, text.c_str());
+    return 1;
+  }
+
+  // The text goes to a private file next to the target, renamed over it
+  // once complete, so a failed write never leaves a truncated file.
+  std::string temp = std::string(path) + ".XXXXXX";
+  const int fd = mkstemp(&temp[0]);
+  FILE* f = nullptr;
+  if (fd >= 0) {
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    f = fdopen(fd, "w");
+    if (f == nullptr) {
+      close(fd);
+      std::remove(temp.c_str());
+    }
+  }
+  if (f == nullptr) {
+    // Offers the retry (or prints the console error block); "x" never
+    // opens a file that is already there.
+    temp = std::string(path) + ".tmp" + std::to_string(static_cast<long>(getpid()));
+    f = ruvoOpenFileWithRetry(temp.c_str(), "wx");
+  }
+  if (f == nullptr) {
+    std::string text = std::string("Cannot Open: ") + path;
+    ruvoLogError(kSource, 362, text.c_str());
+    return 1;
+  }
+  setvbuf(f, nullptr, _IOFBF, 1 << 20);
+  m_TempPath = temp;
+  m_TargetPath = path;
+  *file = f;
+
+  vtkDataArray* ex = grid->GetCellData()->GetArray("EX");
+  m_ProgressTotal = static_cast<float>(grid->GetNumberOfPoints() + grid->GetNumberOfCells() +
+                                       (ex != nullptr ? ex->GetNumberOfTuples() : 0));
+  m_ProgressDone = 0;
+  m_LastProgress = -1;
+  delete m_ProgressHelper;
+  m_ProgressHelper = new ruvoProgressBarHelper(m_Listener);
+  m_ProgressHelper->SetTextMode(m_TestMode);
+  m_ProgressHelper->InitProgressBar(
+    wxGetTranslation(wxString::FromUTF8("Please wait exporting file...")).utf8_string(), true);
+  return 0;
+}
+
+int ruvoOpExporterFEMCommon::EndWrite(FILE* file, int result)
+{
+  bool written = file != nullptr;
+  if (file != nullptr) {
+    written = std::fflush(file) == 0 && std::ferror(file) == 0;
+    written = std::fclose(file) == 0 && written;
+  }
+  if (result == 0 && !written) {
+    std::string text = std::string("Error writing ") + m_TargetPath;
+    ruvoLogError(kSource, 390, text.c_str());
+    result = 1;
+  }
+  if (result == 0 && std::rename(m_TempPath.c_str(), m_TargetPath.c_str()) != 0) {
+    std::string text = std::string("Cannot replace ") + m_TargetPath;
+    ruvoLogError(kSource, 395, text.c_str());
+    result = 1;
+  }
+  if (result != 0 && !m_TempPath.empty()) {
+    std::remove(m_TempPath.c_str());
+  }
+  m_TempPath.clear();
+  delete m_ProgressHelper;
+  m_ProgressHelper = nullptr;
+  return result != 0 ? 1 : 0;
+}
+
+void ruvoOpExporterFEMCommon::ReportProgress(int64_t i)
+{
+  if (m_ProgressHelper == nullptr || !(m_ProgressTotal > 0)) {
+    return;
+  }
+  const float fraction = static_cast<float>(m_ProgressDone + i) / m_ProgressTotal;
+  const int percent = static_cast<int>(fraction * 100);
+  if (percent != m_LastProgress && percent >= 0 && percent <= 100) {
+    m_LastProgress = percent;
+    m_ProgressHelper->UpdateProgressBar(percent);
+  }
+}
+
+void ruvoOpExporterFEMCommon::OpRun()
+{
+  vtkUnstructuredGrid* grid = GetInputGrid();
+  if (grid != nullptr) {
+    vtkDataArray* ex = grid->GetCellData()->GetArray("EX");
+    m_ProgressTotal = static_cast<float>(grid->GetNumberOfPoints() + grid->GetNumberOfCells() +
+                                         (ex != nullptr ? ex->GetNumberOfTuples() : 0));
+  }
+  CreateGui();
+}
+
+void ruvoOpExporterFEMCommon::CreateGui()
+{
+  const double lo = -1e299;
+  const double hi = 1e299;
+  m_Gui = new ruvoGUI(this);
+  m_Gui->Label("Absolute matrix", true);
+  m_Gui->Bool(ID_ABS_MATRIX, "Apply", &m_AbsoluteMatrix);
+  m_Gui->Divider(1);
+  m_Gui->Label(Translated("FEM Exporter Properties"), true);
+  const bool hasEx = HasMaterialData();
+  if (hasEx) {
+    m_Gui->Label("Elasticity Gap value");
+    m_Gui->Double(ID_ELASTICITY_GAP, "", &m_ElasticityGap, lo, hi);
+    m_Gui->Divider();
+    m_Gui->Label("");
+  }
+  m_Gui->Divider(1);
+
+  m_ConfigurationFromTags = QuorvelLoadConfigurationTags(m_Input, m_Configuration);
+
+  if (hasEx) {
+    m_Gui->Label("Density Back Calculation", true);
+    m_Gui->Bool(ID_BACK_CALCULATION, "Enable", &m_BackCalculation);
+    m_Gui->Divider();
+    m_Gui->Divider();
+
+    m_BackCalculationGui = new ruvoGUI(this);
+    m_BackCalculationGui->Divider();
+    m_BackCalculationGui->Divider();
+    m_BackCalculationGui->Divider();
+    m_BackCalculationGui->Label("Density-elasticity relationship", true);
+    m_BackCalculationGui->Label("E = a + b * Rho^c");
+    m_BackCalculationGui->Divider();
+    m_BackCalculationGui->Divider();
+    const wxString choices[2] = { "Single interval", "Three intervals" };
+    m_BackCalculationGui->Combo(
+      ID_DENSITY_INTERVALS, "", &m_Configuration.densityIntervalsNumber, 2, choices);
+
+    m_SingleIntervalGui = new ruvoGUI(this);
+    m_SingleIntervalGui->Double(ID_SINGLE_INTERVAL_A, "a", &m_Configuration.a_OneInterval, lo, hi);
+    m_SingleIntervalGui->Double(ID_SINGLE_INTERVAL_B, "b", &m_Configuration.b_OneInterval, lo, hi);
+    m_SingleIntervalGui->Double(ID_SINGLE_INTERVAL_C, "c", &m_Configuration.c_OneInterval, lo, hi);
+    m_SingleIntervalRollOut = m_BackCalculationGui->RollOut(
+      ID_SINGLE_INTERVAL_ROLLOUT, "Single interval", m_SingleIntervalGui, true);
+    m_BackCalculationGui->Divider();
+
+    QuorvelConfiguration& c = m_Configuration;
+    m_ThreeIntervalsGui = new ruvoGUI(this);
+    m_ThreeIntervalsGui->Double(ID_RHO1, "Rho1", &c.rho1, lo, hi);
+    m_ThreeIntervalsGui->Double(ID_RHO2, "Rho2", &c.rho2, lo, hi);
+    m_ThreeIntervalsGui->Label("Rho < Rho1");
+    m_ThreeIntervalsGui->Double(ID_A_RHO_LESS_THAN_RHO1, "a", &c.a_RhoLessThanRho1, lo, hi);
+    m_ThreeIntervalsGui->Double(ID_B_RHO_LESS_THAN_RHO1, "b", &c.b_RhoLessThanRho1, lo, hi);
+    m_ThreeIntervalsGui->Double(ID_C_RHO_LESS_THAN_RHO1, "c", &c.c_RhoLessThanRho1, lo, hi);
+    m_ThreeIntervalsGui->Label("Rho1 <= Rho <= Rho2");
+    m_ThreeIntervalsGui->Double(
+      ID_A_RHO_BETWEEN_RHO1_AND_RHO2, "a", &c.a_RhoBetweenRho1andRho2, lo, hi);
+    m_ThreeIntervalsGui->Double(
+      ID_B_RHO_BETWEEN_RHO1_AND_RHO2, "b", &c.b_RhoBetweenRho1andRho2, lo, hi);
+    m_ThreeIntervalsGui->Double(
+      ID_C_RHO_BETWEEN_RHO1_AND_RHO2, "c", &c.c_RhoBetweenRho1andRho2, lo, hi);
+    m_ThreeIntervalsGui->Label("Rho > Rho2");
+    m_ThreeIntervalsGui->Double(ID_A_RHO_BIGGER_THAN_RHO2, "a", &c.a_RhoBiggerThanRho2, lo, hi);
+    m_ThreeIntervalsGui->Double(ID_B_RHO_BIGGER_THAN_RHO2, "b", &c.b_RhoBiggerThanRho2, lo, hi);
+    m_ThreeIntervalsGui->Double(ID_C_RHO_BIGGER_THAN_RHO2, "c", &c.c_RhoBiggerThanRho2, lo, hi);
+    m_ThreeIntervalsGui->Divider(1);
+    m_ThreeIntervalsRollOut = m_BackCalculationGui->RollOut(
+      ID_THREE_INTERVALS_ROLLOUT, "Three intervals", m_ThreeIntervalsGui, true);
+
+    m_BackCalculationRollOut = m_Gui->RollOut(
+      ID_BACK_CALCULATION_ROLLOUT, "Back Calculation Settings", m_BackCalculationGui, true);
+    if (m_ConfigurationFromTags) {
+      m_BackCalculationRollOut->RollOutOpen(false);
+    }
+    EnableWidgets();
+  }
+
+  CreateSpecificGui();
+
+  m_Gui->Label("");
+  m_Gui->OkCancel();
+  m_Gui->Divider();
+  ShowGui();
+}
+
+void ruvoOpExporterFEMCommon::EnableWidgets()
+{
+  if (m_Gui == nullptr) {
+    return;
+  }
+  const bool on = m_BackCalculation == 1;
+  ruvoGUI* panels[4] = { m_Gui, m_BackCalculationGui, m_SingleIntervalGui, m_ThreeIntervalsGui };
+  for (int id = ID_UNUSED_6; id <= ID_THREE_INTERVALS_ROLLOUT; ++id) {
+    for (ruvoGUI* panel : panels) {
+      if (panel != nullptr) {
+        panel->Enable(id, on);
+      }
+    }
+  }
+  const bool single = on && m_Configuration.densityIntervalsNumber == 0;
+  const bool three = on && m_Configuration.densityIntervalsNumber == 1;
+  if (m_SingleIntervalRollOut != nullptr) {
+    m_SingleIntervalRollOut->RollOutOpen(single);
+    m_SingleIntervalRollOut->Enable(single);
+  }
+  if (m_ThreeIntervalsRollOut != nullptr) {
+    m_ThreeIntervalsRollOut->RollOutOpen(three);
+    m_ThreeIntervalsRollOut->Enable(three);
+  }
+  if (m_SingleIntervalGui != nullptr) {
+    m_SingleIntervalGui->Layout();
+  }
+  if (m_ThreeIntervalsGui != nullptr) {
+    m_ThreeIntervalsGui->Layout();
+  }
+  m_Gui->Layout();
+  m_Gui->FitGui();
+}
+
+void ruvoOpExporterFEMCommon::OnEvent(ruvoEventBase* event)
+{
+  ruvoEvent* e = ruvoEvent::SafeDownCast(event);
+  if (e == nullptr) {
+    return;
+  }
+  switch (e->GetId()) {
+    case 4:
+      ChooseFileAndWrite();
+      OpStop(OP_RUN_OK);
+      break;
+    case 16:
+      OpStop(OP_RUN_CANCEL);
+      break;
+    case ID_BACK_CALCULATION:
+    case ID_DENSITY_INTERVALS:
+      EnableWidgets();
+      if (m_Gui != nullptr) {
+        m_Gui->FitGui();
+      }
+      break;
+    case ID_SINGLE_INTERVAL_ROLLOUT:
+    case ID_THREE_INTERVALS_ROLLOUT:
+      if (m_Gui != nullptr) {
+        m_Gui->FitGui();
+      }
+      break;
+    default:
+      SendToListener(event);
+      break;
+  }
+}

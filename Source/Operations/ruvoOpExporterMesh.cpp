@@ -1,0 +1,135 @@
+#include "ruvoOpExporterMesh.h"
+
+#include "ruvoGUIBusyInfo.h"
+#include "ruvoLog.h"
+#include "ruvoMatrix.h"
+#include "ruvoUtilities.h"
+#include "ruvoVME.h"
+#include "ruvoVMEMeshAnsysTextExporter.h"
+#include "ruvoVMEOutputMesh.h"
+
+#include <vtkMatrix4x4.h>
+#include <vtkUnstructuredGrid.h>
+
+#include <wx/intl.h>
+#include <wx/string.h>
+
+#include <string>
+
+namespace {
+
+const char* const kSource = "Source\\Operations\\ruvoOpExporterMesh";
+
+std::string Translated(const char* text)
+{
+  return wxGetTranslation(wxString::FromUTF8(text)).utf8_string();
+}
+
+} // namespace
+
+ruvoOpExporterMesh::ruvoOpExporterMesh(const char* label)
+  : ruvoOpExporterFEMCommon(label)
+{
+}
+
+ruvoOpExporterMesh::~ruvoOpExporterMesh() = default;
+
+ruvoOp* ruvoOpExporterMesh::Copy()
+{
+  ruvoOpExporterMesh* copy = ruvoOpExporterMesh::New();
+  copy->m_Label = m_Label;
+  return copy;
+}
+
+void ruvoOpExporterMesh::OpRun()
+{
+  CreateGui();
+}
+
+bool ruvoOpExporterMesh::Accept(ruvoVME* node)
+{
+  return node != nullptr && ruvoVMEOutputMesh::SafeDownCast(node->GetOutput()) != nullptr;
+}
+
+void ruvoOpExporterMesh::MakeFileNames(const char* chosen,
+                                       ruvoString& nodes,
+                                       ruvoString& elements,
+                                       ruvoString& materials)
+{
+  const std::string path = chosen != nullptr ? chosen : "";
+  const std::size_t dot = path.rfind('.');
+  const std::string base = dot == std::string::npos ? std::string() : path.substr(0, dot);
+  const std::string extension = dot == std::string::npos ? path : path.substr(dot + 1);
+  nodes = base + "_NODES." + extension;
+  elements = base + "_ELEMENTS." + extension;
+  materials = base + "_MATERIALS." + extension;
+}
+
+void ruvoOpExporterMesh::ChooseFileAndWrite()
+{
+  m_DefaultFileName = std::string(m_Input != nullptr ? m_Input->GetName() : "") + ".txt";
+  // The dialog adds "All Files (*.*)" itself.
+  const std::string path = ruvoGetSaveFile(
+    m_DefaultFileName.c_str(), "lis files (*.txt)|*.txt", "Save File", nullptr, true);
+  if (path.empty()) {
+    return;
+  }
+  m_ChosenFile = path;
+  MakeFileNames(path.c_str(), m_FileNodes, m_FileElements, m_FileMaterials);
+  Write();
+}
+
+int ruvoOpExporterMesh::Write()
+{
+  ruvoGUIBusyInfo busy(Translated("Writing file ...").c_str(), m_TestMode ? 1 : 0);
+
+  ruvoVMEOutputMesh* output =
+    m_Input != nullptr ? ruvoVMEOutputMesh::SafeDownCast(m_Input->GetOutput()) : nullptr;
+  vtkUnstructuredGrid* grid = nullptr;
+  if (output != nullptr) {
+    m_Input->Update();
+    output->Update();
+    grid = output->GetUnstructuredGridData();
+  }
+  int result = 0;
+  if (grid == nullptr) {
+    ruvoLogError(kSource, 95, "The input is not a finite-element mesh with data");
+    result = 1;
+  }
+
+  ruvoVMEMeshAnsysTextExporter exporter;
+  if (result == 0) {
+    exporter.m_Grid = grid;
+    exporter.m_NodesFileName = m_FileNodes.GetCStr();
+    exporter.m_ElementsFileName = m_FileElements.GetCStr();
+    exporter.m_ApplyMatrix = m_AbsoluteMatrix;
+    ruvoMatrix* pose = m_AbsoluteMatrix == 1 ? output->GetAbsMatrix() : nullptr;
+    exporter.m_Matrix = pose != nullptr ? pose->GetVTKMatrix() : nullptr;
+    if (HasMaterialData()) {
+      // A card with an undefined property is never written.
+      if (BuildMaterials() != 0) {
+        ruvoLogError(kSource,
+                     110,
+                     (std::string("Nothing written to ") + m_FileNodes.GetCStr() +
+                      ": a material card has an undefined property (see above)")
+                       .c_str());
+        result = 1;
+      }
+      exporter.m_NoMaterials = 0;
+      exporter.m_MaterialsFileName = m_FileMaterials.GetCStr();
+      exporter.m_MaterialsFieldData = GetMaterialsFieldData();
+      exporter.m_MaterialIndices = GetMaterialsIndices();
+    } else {
+      exporter.m_NoMaterials = 1;
+      exporter.m_MaterialsFileName.clear();
+    }
+  }
+  if (result == 0) {
+    result = exporter.Write();
+  }
+  if (result == 1 && !m_TestMode) {
+    ruvoShowInformation(
+      "%s", Translated("Error writing output files! See log window for details...").c_str());
+  }
+  return result;
+}

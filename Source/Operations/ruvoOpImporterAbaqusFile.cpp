@@ -1,0 +1,1463 @@
+#include "ruvoOpImporterAbaqusFile.h"
+
+#include "ruvoEventBase.h"
+#include "ruvoIds.h"
+#include "ruvoLog.h"
+#include "ruvoMatrix.h"
+#include "ruvoMeshReaderCache.h"
+#include "ruvoTagArray.h"
+#include "ruvoTagItem.h"
+#include "ruvoTextMode.h"
+#include "ruvoUtilities.h"
+#include "ruvoVMEMesh.h"
+#include "ruvoVMEMeshAnsysTextImporter.h"
+#include "ruvoVMEOutput.h"
+
+#include <vtkUnstructuredGrid.h>
+
+#include <wx/intl.h>
+#include <wx/msgdlg.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+#include <unistd.h>
+
+namespace {
+
+const char* const kSource = "Source\\Operations\\ruvoOpImporterAbaqusFile";
+
+// Largest node count of one element.
+const int kMaxElementNodes = 20;
+
+wxString Translated(const char* text)
+{
+  return wxGetTranslation(wxString::FromUTF8(text));
+}
+
+bool IsBlank(char c)
+{
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+std::string_view TrimView(std::string_view text)
+{
+  while (!text.empty() && IsBlank(text.front())) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && IsBlank(text.back())) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+// Removes blanks outside double quotes and the quotes themselves.
+std::string Compact(std::string_view text)
+{
+  std::string out;
+  out.reserve(text.size());
+  bool quoted = false;
+  for (char c : text) {
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (quoted || !IsBlank(c)) {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+// Splits `text` at commas outside double quotes.
+void SplitFields(std::string_view text, std::vector<std::string_view>& fields)
+{
+  fields.clear();
+  bool quoted = false;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '"') {
+      quoted = !quoted;
+    } else if (text[i] == ',' && !quoted) {
+      fields.push_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  fields.push_back(text.substr(start));
+}
+
+// A keyword line: the keyword without blanks ("*SOLIDSECTION") and its
+// parameters by name.
+struct Keyword
+{
+  std::string Name;
+  std::vector<std::pair<std::string, std::string>> Parameters;
+
+  bool Has(const char* name) const
+  {
+    for (const auto& p : Parameters) {
+      if (p.first == name) {
+        return true;
+      }
+    }
+    return false;
+  }
+  // The value of parameter `name`; false when it is absent.
+  bool Get(const char* name, std::string& value) const
+  {
+    for (const auto& p : Parameters) {
+      if (p.first == name) {
+        value = p.second;
+        return true;
+      }
+    }
+    return false;
+  }
+};
+
+void ParseKeyword(std::string_view text, Keyword& keyword)
+{
+  std::vector<std::string_view> fields;
+  SplitFields(text, fields);
+  keyword.Name = Compact(fields[0]);
+  keyword.Parameters.clear();
+  for (size_t i = 1; i < fields.size(); ++i) {
+    const std::string_view field = fields[i];
+    const size_t eq = field.find('=');
+    std::string name = Compact(eq == std::string_view::npos ? field : field.substr(0, eq));
+    if (name.empty()) {
+      continue;
+    }
+    std::string value =
+      eq == std::string_view::npos ? std::string() : Compact(field.substr(eq + 1));
+    keyword.Parameters.emplace_back(std::move(name), std::move(value));
+  }
+}
+
+// Whether the trimmed text is a comment line ("**") or blank.
+bool IsCommentOrBlank(const char* line)
+{
+  const char* p = line;
+  while (*p && IsBlank(*p)) {
+    ++p;
+  }
+  return *p == '\0' || (p[0] == '*' && p[1] == '*');
+}
+
+bool IsKeywordLine(const char* line)
+{
+  const char* p = line;
+  while (*p && IsBlank(*p)) {
+    ++p;
+  }
+  return p[0] == '*' && p[1] != '*';
+}
+
+bool ParseInt(std::string_view text, int& value)
+{
+  text = TrimView(text);
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+  }
+  if (text.empty()) {
+    return false;
+  }
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  return result.ec == std::errc() && result.ptr == text.data() + text.size();
+}
+
+// A number in the C locale; Fortran "D" exponents are accepted. An empty
+// field is false.
+bool ParseDouble(std::string_view text, double& value)
+{
+  text = TrimView(text);
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+  }
+  if (text.empty() || text.size() > 64) {
+    return false;
+  }
+  char buffer[72];
+  size_t n = 0;
+  for (char c : text) {
+    buffer[n++] = (c == 'D' || c == 'd') ? 'E' : c;
+  }
+  const char* begin = buffer;
+  if (n > 1 && buffer[0] == '-' && buffer[1] == '+') {
+    return false;
+  }
+  const auto result = std::from_chars(begin, buffer + n, value);
+  return result.ec == std::errc() && result.ptr == buffer + n && std::isfinite(value);
+}
+
+// Fields of a data line with the empty fields after the last comma dropped.
+void DataFields(const char* line, std::vector<std::string_view>& fields)
+{
+  SplitFields(TrimView(line), fields);
+  while (fields.size() > 1 && TrimView(fields.back()).empty()) {
+    fields.pop_back();
+  }
+  if (fields.size() == 1 && TrimView(fields[0]).empty()) {
+    fields.clear();
+  }
+}
+
+// Node count of a three-dimensional continuum element type, or 0 when the
+// type is not one (beams, shells, springs, network elements, ...).
+int SolidNodeCount(const std::string& type)
+{
+  static const char* const prefixes[] = { "C3D", "DC3D", "AC3D", "F3D" };
+  for (const char* prefix : prefixes) {
+    const size_t length = std::strlen(prefix);
+    if (type.compare(0, length, prefix) != 0) {
+      continue;
+    }
+    size_t end = length;
+    while (end < type.size() && end - length < 9 && type[end] >= '0' && type[end] <= '9') {
+      ++end;
+    }
+    int count = 0;
+    if (end == length ||
+        std::from_chars(type.data() + length, type.data() + end, count).ec != std::errc()) {
+      return 0;
+    }
+    return count;
+  }
+  return 0;
+}
+
+bool IsSupportedNodeCount(int count)
+{
+  return count == 4 || count == 6 || count == 8 || count == 10 || count == 20;
+}
+
+// Keywords that belong to a material definition: they do not end it.
+bool IsMaterialOption(const std::string& name)
+{
+  static const char* const options[] = { "*DENSITY",
+                                         "*ELASTIC",
+                                         "*EXPANSION",
+                                         "*CONDUCTIVITY",
+                                         "*SPECIFICHEAT",
+                                         "*PLASTIC",
+                                         "*CYCLICHARDENING",
+                                         "*CREEP",
+                                         "*HYPERELASTIC",
+                                         "*HYPERFOAM",
+                                         "*DAMPING",
+                                         "*DEFORMATIONPLASTICITY",
+                                         "*USERMATERIAL",
+                                         "*DEPVAR",
+                                         "*ELECTRICALCONDUCTIVITY",
+                                         "*MAGNETICPERMEABILITY",
+                                         "*FLUIDCONSTANTS",
+                                         "*SPECIFICGASCONSTANT",
+                                         "*VISCOELASTIC",
+                                         "*VISCOPLASTIC",
+                                         "*NOANALYSIS",
+                                         "*LATENTHEAT",
+                                         "*FAILCRITERIA" };
+  for (const char* option : options) {
+    if (name == option) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Buffered writer of the cache files; numbers are formatted in the C
+// locale with std::to_chars, straight into the block.
+class CacheWriter
+{
+public:
+  explicit CacheWriter(FILE* file)
+    : m_File(file)
+  {
+  }
+  ~CacheWriter() { Flush(); }
+  void Int(int value)
+  {
+    Reserve();
+    m_Size = std::to_chars(m_Buffer + m_Size, m_Buffer + kSize, value).ptr - m_Buffer;
+  }
+  // Scientific notation with 17 significant digits: the exact double.
+  void Double(double value)
+  {
+    Reserve();
+    m_Size =
+      std::to_chars(m_Buffer + m_Size, m_Buffer + kSize, value, std::chars_format::scientific, 16)
+        .ptr -
+      m_Buffer;
+  }
+  // Shortest form that reads back as the same double.
+  void General(double value)
+  {
+    Reserve();
+    m_Size = std::to_chars(m_Buffer + m_Size, m_Buffer + kSize, value).ptr - m_Buffer;
+  }
+  void Char(char c)
+  {
+    Reserve();
+    m_Buffer[m_Size++] = c;
+  }
+  bool Flush()
+  {
+    if (m_Size > 0) {
+      if (std::fwrite(m_Buffer, 1, m_Size, m_File) != m_Size) {
+        m_Failed = true;
+      }
+      m_Size = 0;
+    }
+    return !m_Failed;
+  }
+
+private:
+  static const size_t kSize = 1 << 16;
+  // Room for the longest number.
+  void Reserve()
+  {
+    if (m_Size + 64 > kSize) {
+      Flush();
+    }
+  }
+  FILE* m_File;
+  char m_Buffer[kSize];
+  size_t m_Size = 0;
+  bool m_Failed = false;
+};
+
+// Position of each number (node or element number) in a list: a direct
+// table when the numbers are dense, else a sorted list. The first position
+// of a number that repeats is kept.
+class NumberIndex
+{
+public:
+  explicit NumberIndex(const std::vector<int>& numbers)
+  {
+    if (numbers.empty()) {
+      return;
+    }
+    const auto range = std::minmax_element(numbers.begin(), numbers.end());
+    m_Min = *range.first;
+    const int64_t span = static_cast<int64_t>(*range.second) - m_Min + 1;
+    if (span <= 4 * static_cast<int64_t>(numbers.size()) + 1024) {
+      m_Table.assign(static_cast<size_t>(span), -1);
+      for (size_t i = 0; i < numbers.size(); ++i) {
+        int& slot = m_Table[static_cast<size_t>(static_cast<int64_t>(numbers[i]) - m_Min)];
+        if (slot < 0) {
+          slot = static_cast<int>(i);
+        } else if (m_Repeat < 0) {
+          m_Repeat = static_cast<int>(i);
+        }
+      }
+      m_Direct = true;
+      return;
+    }
+    m_Sorted.reserve(numbers.size());
+    for (size_t i = 0; i < numbers.size(); ++i) {
+      m_Sorted.emplace_back(numbers[i], static_cast<int>(i));
+    }
+    std::sort(m_Sorted.begin(), m_Sorted.end());
+    for (size_t i = 1; i < m_Sorted.size(); ++i) {
+      if (m_Sorted[i].first == m_Sorted[i - 1].first &&
+          (m_Repeat < 0 || m_Sorted[i].second < m_Repeat)) {
+        m_Repeat = m_Sorted[i].second;
+      }
+    }
+  }
+  // The first position of `number`, or -1.
+  int Find(int number) const
+  {
+    if (m_Direct) {
+      const int64_t at = static_cast<int64_t>(number) - m_Min;
+      return at >= 0 && at < static_cast<int64_t>(m_Table.size()) ? m_Table[static_cast<size_t>(at)]
+                                                                  : -1;
+    }
+    const auto it = std::lower_bound(m_Sorted.begin(), m_Sorted.end(), std::make_pair(number, -1));
+    return it != m_Sorted.end() && it->first == number ? it->second : -1;
+  }
+  // Position of the first number that repeats an earlier one, or -1.
+  int Repeat() const { return m_Repeat; }
+
+private:
+  bool m_Direct = false;
+  int64_t m_Min = 0;
+  std::vector<int> m_Table;
+  std::vector<std::pair<int, int>> m_Sorted;
+  int m_Repeat = -1;
+};
+
+// Closes `file` and tells whether everything was written.
+bool CloseChecked(FILE*& file)
+{
+  if (!file) {
+    return true;
+  }
+  const bool ok = std::ferror(file) == 0;
+  const bool closed = std::fclose(file) == 0;
+  file = nullptr;
+  return ok && closed;
+}
+
+} // namespace
+
+ruvoOpImporterAbaqusFile::ruvoOpImporterAbaqusFile(const char* label)
+  : ruvoOp(label)
+{
+  Init();
+  m_OpType = OPTYPE_IMPORTER;
+  m_Canundo = true;
+}
+
+ruvoOpImporterAbaqusFile::~ruvoOpImporterAbaqusFile()
+{
+  CloseFile();
+  if (m_NodeFile) {
+    std::fclose(m_NodeFile);
+  }
+  if (m_PartNodeFile) {
+    std::fclose(m_PartNodeFile);
+  }
+  if (m_LastMesh) {
+    m_LastMesh->UnRegister(nullptr);
+    m_LastMesh = nullptr;
+  }
+}
+
+ruvoOp* ruvoOpImporterAbaqusFile::Copy()
+{
+  return new ruvoOpImporterAbaqusFile(m_Label.GetCStr());
+}
+
+void ruvoOpImporterAbaqusFile::OnEvent(ruvoEventBase* event)
+{
+  if (!event) {
+    return;
+  }
+  switch (event->GetId()) {
+    case wxOK:
+      Import();
+      OpStop(OP_RUN_OK);
+      break;
+    case wxCANCEL:
+      OpStop(OP_RUN_CANCEL);
+      break;
+    default:
+      SendToListener(event);
+      break;
+  }
+}
+
+void ruvoOpImporterAbaqusFile::OpRun()
+{
+  const std::string wildcard = "inp files (*.inp)|*.inp";
+  m_FileName = "";
+  const std::string chosen =
+    ruvoGetOpenFile("", wildcard.c_str(), Translated("Open File").utf8_string().c_str());
+  int result = OP_RUN_CANCEL;
+  if (!chosen.empty() && access(chosen.c_str(), F_OK) == 0) {
+    m_FileName = chosen;
+    Import();
+    result = OP_RUN_OK;
+  }
+  OpStop(result);
+}
+
+void ruvoOpImporterAbaqusFile::ReportError(const std::string& message, int line)
+{
+  const int at = line < 0 ? GetLineNumber() : line;
+  std::string text = m_FileName.GetCStr();
+  text += ":";
+  text += std::to_string(at);
+  text += ": ";
+  text += message;
+  ruvoLogError(kSource, 220, text.c_str());
+}
+
+void ruvoOpImporterAbaqusFile::ReportWarning(const std::string& message, int line)
+{
+  const int at = line < 0 ? GetLineNumber() : line;
+  std::string text = m_FileName.GetCStr();
+  text += ":";
+  text += std::to_string(at);
+  text += ": ";
+  text += message;
+  ruvoLogWarning(kSource, 230, text.c_str());
+}
+
+void ruvoOpImporterAbaqusFile::ResetParse()
+{
+  m_MaterialMap.clear();
+  m_Materials.clear();
+  m_NextMaterialIndex = 1;
+  m_CurrentMaterial = -1;
+  m_Parts.clear();
+  m_CurrentPart = 0;
+  m_Instances.clear();
+  m_InAssembly = false;
+  m_PendingLine = false;
+  m_EndOfFile = false;
+}
+
+int ruvoOpImporterAbaqusFile::FindMaterial(const std::string& name) const
+{
+  const auto it = m_MaterialMap.find(name);
+  return it == m_MaterialMap.end() ? 0 : it->second;
+}
+
+int ruvoOpImporterAbaqusFile::SelectPart(const std::string& name, int index)
+{
+  if (index == -1) {
+    m_Parts.emplace_back();
+    m_Parts.back().Name = name;
+    m_CurrentPart = static_cast<int>(m_Parts.size()) - 1;
+    return m_CurrentPart;
+  }
+  if (index >= 0 && index < static_cast<int>(m_Parts.size())) {
+    if (!name.empty()) {
+      m_Parts[index].Name = name;
+    }
+    m_CurrentPart = index;
+    return index;
+  }
+  return -1;
+}
+
+bool ruvoOpImporterAbaqusFile::NextLine()
+{
+  if (m_PendingLine) {
+    m_PendingLine = false;
+    return true;
+  }
+  if (m_EndOfFile) {
+    return false;
+  }
+  if (GetLine(1) == 0) {
+    m_EndOfFile = true;
+    return false;
+  }
+  return true;
+}
+
+int ruvoOpImporterAbaqusFile::NextDataLine()
+{
+  if (m_PendingLine) {
+    return 0;
+  }
+  while (true) {
+    if (m_EndOfFile || GetLine(1) == 0) {
+      m_EndOfFile = true;
+      return 0;
+    }
+    if (IsCommentOrBlank(m_Line)) {
+      continue;
+    }
+    if (IsKeywordLine(m_Line)) {
+      m_PendingLine = true;
+      return 0;
+    }
+    if (GetLineTruncated()) {
+      ReportError("data line too long");
+      return -1;
+    }
+    return 1;
+  }
+}
+
+int ruvoOpImporterAbaqusFile::Import()
+{
+  ResetParse();
+  if (m_LastMesh) {
+    m_LastMesh->UnRegister(nullptr);
+    m_LastMesh = nullptr;
+  }
+
+  char cwd[4096];
+  ruvoLogMessage("Current working directory is: '%s' ", getcwd(cwd, sizeof(cwd)) ? cwd : "");
+
+  if (!m_Input) {
+    ruvoLogError(kSource, 120, "No input node to attach the meshes to");
+    return 1;
+  }
+
+  m_Cache = std::make_unique<ruvoMeshReaderCache>("AbaqusReaderCache");
+  if (!m_CacheDataFolder.empty()) {
+    m_Cache->SetDataFolder(m_CacheDataFolder);
+  }
+  if (m_Cache->Create() != 0) {
+    m_Cache.reset();
+    return 1;
+  }
+
+  if (ParseAbaqusFile(m_FileName) != 0) {
+    m_Cache.reset();
+    return 1;
+  }
+
+  std::string baseName = ruvoString::BaseName(m_FileName.GetCStr());
+  const size_t dot = baseName.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) {
+    baseName.erase(dot);
+  }
+
+  int result = 0;
+  int meshes = 0;
+  for (size_t j = 0; j < m_Parts.size(); ++j) {
+    PartRecord& part = m_Parts[j];
+    if (part.Elements.empty()) {
+      continue;
+    }
+    ++meshes;
+    ruvoVMEMeshAnsysTextImporter reader;
+    reader.SetNodesFileName(part.NodesFileName);
+    reader.SetElementsFileName(part.ElementsFileName);
+    if (part.HasMaterials) {
+      reader.SetMaterialsFileName(m_MaterialsFileName);
+    } else {
+      reader.SetMaterialsMissing(1);
+    }
+    if (reader.Read() != 0) {
+      result = 1;
+      ruvoLogError(
+        kSource,
+        160,
+        (std::string(m_FileName.GetCStr()) + ": part \"" + part.Name + "\" could not be read")
+          .c_str());
+      if (m_TestMode || !ruvoCanShowDialogs()) {
+        std::printf("%s", "Error parsing input files!");
+        std::fflush(stdout);
+      } else {
+        wxMessageBox(Translated("Error parsing input files! See log window for details..."),
+                     Translated("Error"),
+                     wxOK | wxICON_ERROR,
+                     nullptr);
+      }
+      continue;
+    }
+
+    vtkUnstructuredGrid* grid = nullptr;
+    if (reader.GetMesh() && reader.GetMesh()->GetOutput()) {
+      grid = vtkUnstructuredGrid::SafeDownCast(reader.GetMesh()->GetOutput()->GetVTKData());
+    }
+    if (!grid) {
+      result = 1;
+      ruvoLogError(
+        kSource,
+        170,
+        (std::string(m_FileName.GetCStr()) + ": part \"" + part.Name + "\" gave no mesh").c_str());
+      continue;
+    }
+    ruvoVMEMesh* mesh = ruvoVMEMesh::New();
+    mesh->Register(nullptr);
+    if (m_LastMesh) {
+      m_LastMesh->UnRegister(nullptr);
+    }
+    m_LastMesh = mesh;
+    std::string name = baseName;
+    if (!part.Name.empty()) {
+      name += "-";
+      name += part.Name;
+    }
+    mesh->SetName(name.c_str());
+    mesh->SetData(grid, 0.0, ruvoVMEGeneric::VME_DETACH_DATA);
+    mesh->GetTagArray()->SetTag(ruvoTagItem("VME_NATURE", "NATURAL", RUVO_STRING_TAG));
+    mesh->ReparentTo(m_Input);
+
+    const InstanceRecord* instance = nullptr;
+    int instances = 0;
+    for (const InstanceRecord& candidate : m_Instances) {
+      if (candidate.PartName == part.Name) {
+        if (!instance) {
+          instance = &candidate;
+        }
+        ++instances;
+      }
+    }
+    if (instances > 1) {
+      ReportWarning("part \"" + part.Name + "\" has " + std::to_string(instances) +
+                      " instances; the mesh takes the placement of the first",
+                    instance->Line);
+    }
+    if (instance) {
+      ruvoMatrix pose;
+      std::copy(instance->Pose, instance->Pose + 16, pose.GetElements());
+      pose.Modified();
+      mesh->SetAbsMatrix(pose);
+    }
+    mesh->Update();
+  }
+
+  m_Cache.reset();
+  if (meshes == 0) {
+    ruvoLogError(kSource,
+                 180,
+                 (std::string(m_FileName.GetCStr()) +
+                  ": no three-dimensional solid elements found (C3D, DC3D, AC3D, F3D types)")
+                   .c_str());
+    return 1;
+  }
+  return result;
+}
+
+int ruvoOpImporterAbaqusFile::ParseAbaqusFile(ruvoString fileName)
+{
+  if (OpenFile(fileName, m_TestMode ? 1 : 0, 1, "Please wait parsing Abaqus File...", m_Listener) !=
+      0) {
+    ruvoLogMessage("Cannot Open: %s", fileName.GetCStr());
+    return 1;
+  }
+
+  m_MaterialsFileName = m_Cache->GetFilePath("materials.lis");
+  SelectPart("", -1);
+  m_Parts[0].NodesFileName = m_Cache->GetPartNodesFilePath(0);
+  m_NodeFile = ruvoOpenFileWithRetry(m_Parts[0].NodesFileName.c_str(), "w");
+  if (!m_NodeFile) {
+    ruvoLogMessage("Cannot Open: %s", m_Parts[0].NodesFileName.c_str());
+    CloseFile();
+    return 1;
+  }
+
+  int result = 0;
+  Keyword keyword;
+  while (result == 0 && NextLine()) {
+    if (IsCommentOrBlank(m_Line) || !IsKeywordLine(m_Line)) {
+      // Comments and the data lines of keywords that are not read.
+      continue;
+    }
+    // A keyword line ending in a comma continues on the next line.
+    std::string text = std::string(TrimView(m_Line));
+    const int keywordLine = GetLineNumber();
+    if (GetLineTruncated()) {
+      ReportError("keyword line too long", keywordLine);
+      result = 1;
+      break;
+    }
+    while (!text.empty() && text.back() == ',' && text.size() < 4096) {
+      if (GetLine(1) == 0) {
+        m_EndOfFile = true;
+        break;
+      }
+      text += std::string(TrimView(m_Line));
+    }
+    ParseKeyword(text, keyword);
+    const std::string& name = keyword.Name;
+
+    if (m_CurrentMaterial >= 0 && !IsMaterialOption(name)) {
+      m_CurrentMaterial = -1;
+    }
+    if (keyword.Has("INPUT") && (name == "*NODE" || name == "*ELEMENT" || name == "*ELSET")) {
+      ReportError(name + " with INPUT= (data in another file) is not supported", keywordLine);
+      result = 1;
+    } else if (name == "*INCLUDE") {
+      ReportError("*INCLUDE is not supported", keywordLine);
+      result = 1;
+    } else if (name == "*PART") {
+      std::string partName;
+      if (!keyword.Get("NAME", partName) || partName.empty()) {
+        ReportError("*PART without NAME", keywordLine);
+        result = 1;
+        break;
+      }
+      if (m_PartNodeFile && !CloseChecked(m_PartNodeFile)) {
+        ReportError("cannot write the nodes of part \"" + m_Parts[m_CurrentPart].Name + "\"");
+        result = 1;
+        break;
+      }
+      const int index = SelectPart(partName, -1);
+      PartRecord& part = m_Parts[index];
+      part.NodesFileName = m_Cache->GetPartNodesFilePath(index);
+      m_PartNodeFile = ruvoOpenFileWithRetry(part.NodesFileName.c_str(), "w");
+      if (!m_PartNodeFile) {
+        ruvoLogMessage("Cannot Open: %s", part.NodesFileName.c_str());
+        result = 1;
+      }
+    } else if (name == "*ENDPART") {
+      if (m_PartNodeFile && !CloseChecked(m_PartNodeFile)) {
+        ReportError("cannot write the nodes of part \"" + m_Parts[m_CurrentPart].Name + "\"");
+        result = 1;
+      }
+      SelectPart("", 0);
+    } else if (name == "*ASSEMBLY") {
+      m_InAssembly = true;
+    } else if (name == "*ENDASSEMBLY") {
+      m_InAssembly = false;
+    } else if (name == "*INSTANCE") {
+      std::string partName;
+      if (!keyword.Get("PART", partName) || partName.empty()) {
+        ReportError("*INSTANCE without PART", keywordLine);
+        result = 1;
+        break;
+      }
+      result = ParseInstance(partName, keywordLine);
+    } else if (name == "*NODE") {
+      std::string system;
+      if (keyword.Get("SYSTEM", system) && system != "R") {
+        ReportError("*NODE with SYSTEM=" + system + " is not supported", keywordLine);
+        result = 1;
+      } else {
+        result = ParseNodes(m_CurrentPart != 0 && m_PartNodeFile ? m_PartNodeFile : m_NodeFile);
+      }
+    } else if (name == "*ELEMENT") {
+      std::string type;
+      if (!keyword.Get("TYPE", type) || type.empty()) {
+        ReportError("*ELEMENT without TYPE", keywordLine);
+        result = 1;
+        break;
+      }
+      const int count = SolidNodeCount(type);
+      std::string set;
+      keyword.Get("ELSET", set);
+      int setIndex = -1;
+      if (!set.empty()) {
+        PartRecord& part = m_Parts[m_CurrentPart];
+        for (size_t s = 0; s < part.ElementSets.size(); ++s) {
+          if (part.ElementSets[s].Name == set) {
+            setIndex = static_cast<int>(s);
+          }
+        }
+        if (setIndex < 0) {
+          part.ElementSets.emplace_back();
+          part.ElementSets.back().Name = set;
+          part.ElementSets.back().Line = keywordLine;
+          setIndex = static_cast<int>(part.ElementSets.size()) - 1;
+        }
+      }
+      if (count == 0) {
+        ReportWarning("elements of type " + type +
+                        " are not three-dimensional solid elements and are not read",
+                      keywordLine);
+        int r;
+        while ((r = NextDataLine()) == 1) {
+        }
+        result = r < 0 ? 1 : 0;
+      } else if (!IsSupportedNodeCount(count)) {
+        ReportError("element type " + type + " (" + std::to_string(count) +
+                      " nodes) is not supported; solid elements of 4, 6, 8, 10 or 20 nodes are",
+                    keywordLine);
+        result = 1;
+      } else {
+        result = ParseElements(count, setIndex);
+      }
+    } else if (name == "*ELSET") {
+      std::string set;
+      if (!keyword.Get("ELSET", set) || set.empty()) {
+        ReportError("*ELSET without ELSET", keywordLine);
+        result = 1;
+        break;
+      }
+      result = ParseElementSet(set, keyword.Has("GENERATE"), keywordLine);
+    } else if (name == "*SOLIDSECTION") {
+      SectionRecord section;
+      if (!keyword.Get("ELSET", section.SetName) || section.SetName.empty() ||
+          !keyword.Get("MATERIAL", section.MaterialName) || section.MaterialName.empty()) {
+        ReportError("*SOLID SECTION needs ELSET and MATERIAL", keywordLine);
+        result = 1;
+        break;
+      }
+      section.Line = keywordLine;
+      m_Parts[m_CurrentPart].Sections.push_back(section);
+    } else if (name == "*MATERIAL") {
+      std::string materialName;
+      if (!keyword.Get("NAME", materialName) || materialName.empty()) {
+        ReportError("*MATERIAL without NAME", keywordLine);
+        result = 1;
+        break;
+      }
+      if (m_MaterialMap.count(materialName)) {
+        ReportWarning("material \"" + materialName +
+                        "\" is defined again; the first definition is kept",
+                      keywordLine);
+        m_CurrentMaterial = -1;
+      } else {
+        MaterialRecord material;
+        material.Name = materialName;
+        material.Index = m_NextMaterialIndex++;
+        material.Line = keywordLine;
+        m_MaterialMap[materialName] = material.Index;
+        m_Materials.push_back(material);
+        m_CurrentMaterial = static_cast<int>(m_Materials.size()) - 1;
+      }
+    } else if (name == "*DENSITY") {
+      result = ParseDensity();
+    } else if (name == "*ELASTIC") {
+      std::string type;
+      keyword.Get("TYPE", type);
+      result = ParseElastic(type);
+    }
+  }
+
+  if (result == 0) {
+    result = WriteElements();
+  }
+  if (result == 0) {
+    result = WriteMaterials();
+  }
+  if (!CloseChecked(m_NodeFile) && result == 0) {
+    ReportError("cannot write the nodes cache");
+    result = 1;
+  }
+  if (m_PartNodeFile) {
+    if (!CloseChecked(m_PartNodeFile) && result == 0) {
+      ReportError("cannot write the nodes cache");
+      result = 1;
+    }
+  }
+  CloseFile();
+  return result;
+}
+
+int ruvoOpImporterAbaqusFile::ParseNodes(FILE* nodeFile)
+{
+  PartRecord& part = m_Parts[m_CurrentPart];
+  CacheWriter out(nodeFile);
+  std::vector<std::string_view> fields;
+  int r;
+  while ((r = NextDataLine()) == 1) {
+    DataFields(m_Line, fields);
+    // Node number, up to three coordinates (missing ones are 0), then
+    // optionally the direction cosines of a normal, which are not kept.
+    int id = 0;
+    double xyz[3] = { 0.0, 0.0, 0.0 };
+    bool ok = !fields.empty() && fields.size() <= 7 && ParseInt(fields[0], id);
+    for (size_t i = 1; ok && i < fields.size(); ++i) {
+      double value = 0.0;
+      if (TrimView(fields[i]).empty()) {
+        continue;
+      }
+      ok = ParseDouble(fields[i], value);
+      if (i <= 3) {
+        xyz[i - 1] = value;
+      }
+    }
+    if (!ok) {
+      ReportError("malformed node line (expected: number, x, y, z)");
+      return 1;
+    }
+    part.NodeIds.push_back(id);
+    out.Int(id);
+    for (double c : xyz) {
+      out.Char('\t');
+      out.Double(c);
+    }
+    out.Char('\n');
+  }
+  if (!out.Flush()) {
+    ReportError("cannot write the nodes cache");
+    return 1;
+  }
+  return r < 0 ? 1 : 0;
+}
+
+int ruvoOpImporterAbaqusFile::ParseElements(int nodeCount, int setIndex)
+{
+  PartRecord& part = m_Parts[m_CurrentPart];
+  if (part.Elements.empty()) {
+    // Room for what the rest of the file may hold (element lines are rarely
+    // shorter than 24 bytes); memory is only touched as it is used.
+    const int64_t guess = std::max<int64_t>(0, GetFileSize() - GetBytesConsumed()) / 24;
+    part.Elements.reserve(static_cast<size_t>(guess));
+    part.ElementNodes.reserve(static_cast<size_t>(guess) * nodeCount);
+  }
+  std::vector<std::string_view> fields;
+  int r;
+  while ((r = NextDataLine()) == 1) {
+    DataFields(m_Line, fields);
+    ElementRecord element;
+    element.Line = GetLineNumber();
+    element.NodeCount = nodeCount;
+    element.FirstNode = static_cast<int64_t>(part.ElementNodes.size());
+    if (fields.empty() || !ParseInt(fields[0], element.Id)) {
+      ReportError("malformed element line (expected: number, nodes)");
+      return 1;
+    }
+    int read = 0;
+    size_t next = 1;
+    // The element continues on the following lines until all its nodes
+    // are read.
+    while (true) {
+      for (; next < fields.size(); ++next) {
+        int node = 0;
+        if (read == nodeCount) {
+          ReportError("element " + std::to_string(element.Id) + " has more than " +
+                      std::to_string(nodeCount) + " nodes");
+          return 1;
+        }
+        if (!ParseInt(fields[next], node)) {
+          ReportError("malformed node number in element " + std::to_string(element.Id));
+          return 1;
+        }
+        part.ElementNodes.push_back(node);
+        ++read;
+      }
+      if (read == nodeCount) {
+        break;
+      }
+      const int more = NextDataLine();
+      if (more != 1) {
+        if (more == 0) {
+          ReportError("element " + std::to_string(element.Id) + " has " + std::to_string(read) +
+                        " of its " + std::to_string(nodeCount) + " nodes",
+                      element.Line);
+        }
+        return 1;
+      }
+      DataFields(m_Line, fields);
+      next = 0;
+    }
+    part.Elements.push_back(element);
+    if (setIndex >= 0) {
+      part.ElementSets[setIndex].Elements.push_back(element.Id);
+    }
+  }
+  return r < 0 ? 1 : 0;
+}
+
+int ruvoOpImporterAbaqusFile::ParseElementSet(const std::string& name, bool generate, int line)
+{
+  PartRecord& part = m_Parts[m_CurrentPart];
+  int index = -1;
+  for (size_t s = 0; s < part.ElementSets.size(); ++s) {
+    if (part.ElementSets[s].Name == name) {
+      index = static_cast<int>(s);
+    }
+  }
+  if (index < 0) {
+    part.ElementSets.emplace_back();
+    part.ElementSets.back().Name = name;
+    part.ElementSets.back().Line = line;
+    index = static_cast<int>(part.ElementSets.size()) - 1;
+  }
+  std::vector<std::string_view> fields;
+  int r;
+  while ((r = NextDataLine()) == 1) {
+    ElementSetRecord& set = part.ElementSets[index];
+    DataFields(m_Line, fields);
+    if (generate) {
+      RangeRecord range;
+      if (fields.size() < 2 || fields.size() > 3 || !ParseInt(fields[0], range.First) ||
+          !ParseInt(fields[1], range.Last) ||
+          (fields.size() == 3 && !TrimView(fields[2]).empty() &&
+           !ParseInt(fields[2], range.Increment))) {
+        ReportError("malformed GENERATE line of element set " + name +
+                    " (expected: first, last, increment)");
+        return 1;
+      }
+      if (range.Increment <= 0 || range.Last < range.First) {
+        ReportError("GENERATE line of element set " + name +
+                    " needs first <= last and a positive increment");
+        return 1;
+      }
+      set.Ranges.push_back(range);
+      continue;
+    }
+    for (const std::string_view field : fields) {
+      const std::string_view item = TrimView(field);
+      if (item.empty()) {
+        continue;
+      }
+      int id = 0;
+      if (ParseInt(item, id)) {
+        set.Elements.push_back(id);
+        continue;
+      }
+      const std::string other = Compact(item);
+      int found = -1;
+      for (size_t s = 0; s < part.ElementSets.size(); ++s) {
+        if (part.ElementSets[s].Name == other && static_cast<int>(s) != index) {
+          found = static_cast<int>(s);
+        }
+      }
+      if (found < 0) {
+        ReportError("element set " + name + " names \"" + other +
+                    "\", which is neither an element number nor an element set defined before");
+        return 1;
+      }
+      part.ElementSets[index].Sets.push_back(found);
+    }
+  }
+  return r < 0 ? 1 : 0;
+}
+
+int ruvoOpImporterAbaqusFile::ParseDensity()
+{
+  std::vector<std::string_view> fields;
+  const int r = NextDataLine();
+  if (r < 0) {
+    return 1;
+  }
+  if (r == 0) {
+    ReportError("*DENSITY without a data line");
+    return 1;
+  }
+  DataFields(m_Line, fields);
+  double density = 0.0;
+  if (fields.empty() || (!TrimView(fields[0]).empty() && !ParseDouble(fields[0], density))) {
+    ReportError("malformed *DENSITY data line");
+    return 1;
+  }
+  if (m_CurrentMaterial < 0) {
+    ReportWarning("*DENSITY outside a material definition is not read");
+  } else {
+    m_Materials[m_CurrentMaterial].Density = density;
+  }
+  int more;
+  bool warned = false;
+  while ((more = NextDataLine()) == 1) {
+    if (!warned) {
+      ReportWarning("temperature-dependent density: the first value is used");
+      warned = true;
+    }
+  }
+  return more < 0 ? 1 : 0;
+}
+
+int ruvoOpImporterAbaqusFile::ParseElastic(const std::string& type)
+{
+  const bool isotropic = type.empty() || type == "ISO" || type == "ISOTROPIC";
+  const int keywordLine = GetLineNumber();
+  std::vector<std::string_view> fields;
+  const int r = NextDataLine();
+  if (r < 0) {
+    return 1;
+  }
+  if (r == 0) {
+    ReportError("*ELASTIC without a data line", keywordLine);
+    return 1;
+  }
+  if (m_CurrentMaterial < 0) {
+    ReportWarning("*ELASTIC outside a material definition is not read", keywordLine);
+  } else if (!isotropic) {
+    ReportWarning("elasticity of TYPE=" + type + " of material \"" +
+                    m_Materials[m_CurrentMaterial].Name +
+                    "\" is not isotropic: its modulus is taken as 0 and its ratio as 0.3",
+                  keywordLine);
+  } else {
+    DataFields(m_Line, fields);
+    double modulus = 0.0;
+    double ratio = 0.0;
+    if (fields.empty() || (!TrimView(fields[0]).empty() && !ParseDouble(fields[0], modulus)) ||
+        (fields.size() > 1 && !TrimView(fields[1]).empty() && !ParseDouble(fields[1], ratio))) {
+      ReportError("malformed *ELASTIC data line (expected: modulus, ratio)");
+      return 1;
+    }
+    m_Materials[m_CurrentMaterial].Modulus = modulus;
+    m_Materials[m_CurrentMaterial].Ratio = ratio;
+  }
+  int more;
+  bool warned = !isotropic || m_CurrentMaterial < 0;
+  while ((more = NextDataLine()) == 1) {
+    if (!warned) {
+      ReportWarning("temperature-dependent elasticity: the first line is used");
+      warned = true;
+    }
+  }
+  return more < 0 ? 1 : 0;
+}
+
+int ruvoOpImporterAbaqusFile::ParseInstance(const std::string& partName, int line)
+{
+  InstanceRecord instance;
+  instance.PartName = partName;
+  instance.Line = line;
+  ruvoMatrix::Identity(instance.Pose);
+  std::vector<std::string_view> fields;
+  int r = NextDataLine();
+  if (r == 1) {
+    DataFields(m_Line, fields);
+    double t[3] = { 0.0, 0.0, 0.0 };
+    bool ok = fields.size() == 3;
+    for (size_t i = 0; ok && i < 3; ++i) {
+      ok = TrimView(fields[i]).empty() || ParseDouble(fields[i], t[i]);
+    }
+    if (!ok) {
+      ReportError("malformed translation line of instance of part " + partName +
+                  " (expected: x, y, z)");
+      return 1;
+    }
+    instance.Pose[3] = t[0];
+    instance.Pose[7] = t[1];
+    instance.Pose[11] = t[2];
+    r = NextDataLine();
+    if (r == 1) {
+      DataFields(m_Line, fields);
+      double v[7] = { 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0 };
+      ok = fields.size() == 7;
+      for (size_t i = 0; ok && i < 7; ++i) {
+        ok = TrimView(fields[i]).empty() || ParseDouble(fields[i], v[i]);
+      }
+      if (!ok) {
+        ReportError("malformed rotation line of instance of part " + partName +
+                    " (expected: point a, point b, angle)");
+        return 1;
+      }
+      const double a[3] = { v[0], v[1], v[2] };
+      const double b[3] = { v[3], v[4], v[5] };
+      if (a[0] == b[0] && a[1] == b[1] && a[2] == b[2]) {
+        ReportError("rotation axis of instance of part " + partName + " has two equal points");
+        return 1;
+      }
+      double rotation[16];
+      AxisRotationMatrix(a, b, v[6], rotation);
+      // The point is translated first, then rotated.
+      ruvoMatrix::Multiply4x4(rotation, instance.Pose, instance.Pose);
+      r = NextDataLine();
+    }
+    if (r == 1) {
+      ReportError("unexpected data line in instance of part " + partName);
+      return 1;
+    }
+  }
+  if (r < 0) {
+    return 1;
+  }
+  m_Instances.push_back(instance);
+  return 0;
+}
+
+void ruvoOpImporterAbaqusFile::AxisRotationMatrix(const double a[3],
+                                                  const double b[3],
+                                                  double angle,
+                                                  double pose[16])
+{
+  const double dx = b[0] - a[0];
+  const double dy = b[1] - a[1];
+  const double dz = b[2] - a[2];
+  const double l = dx * dx + dy * dy + dz * dz;
+  const double r = std::sqrt(l);
+  const double theta = angle * (M_PI / 180.0);
+  const double c = std::cos(theta);
+  const double s = std::sin(theta);
+  const double v = 1.0 - c;
+  const double ax = a[0], ay = a[1], az = a[2];
+  pose[0] = ((dy * dy + dz * dz) * c + dx * dx) / l;
+  pose[1] = (dx * dy * v - r * dz * s) / l;
+  pose[2] = (dx * dz * v + r * dy * s) / l;
+  pose[3] =
+    ((ax * (dy * dy + dz * dz) - dx * (ay * dy + az * dz)) * v + (ay * dz - az * dy) * r * s) / l;
+  pose[4] = (dx * dy * v + r * dz * s) / l;
+  pose[5] = ((dx * dx + dz * dz) * c + dy * dy) / l;
+  pose[6] = (dy * dz * v - r * dx * s) / l;
+  pose[7] =
+    ((ay * (dx * dx + dz * dz) - dy * (ax * dx + az * dz)) * v + (az * dx - ax * dz) * r * s) / l;
+  pose[8] = (dx * dz * v - r * dy * s) / l;
+  pose[9] = (dy * dz * v + r * dx * s) / l;
+  pose[10] = ((dx * dx + dy * dy) * c + dz * dz) / l;
+  pose[11] =
+    ((az * (dx * dx + dy * dy) - dz * (ax * dx + ay * dy)) * v + (ax * dy - ay * dx) * r * s) / l;
+  pose[12] = 0.0;
+  pose[13] = 0.0;
+  pose[14] = 0.0;
+  pose[15] = 1.0;
+}
+
+void ruvoOpImporterAbaqusFile::AxisRotationMatrix(const double a[3],
+                                                  const double b[3],
+                                                  double angle,
+                                                  ruvoMatrix& pose)
+{
+  AxisRotationMatrix(a, b, angle, pose.GetElements());
+  pose.Modified();
+}
+
+int ruvoOpImporterAbaqusFile::WriteElements()
+{
+  for (size_t p = 0; p < m_Parts.size(); ++p) {
+    PartRecord& part = m_Parts[p];
+    part.ElementsFileName = m_Cache->GetPartElementsFilePath(static_cast<int>(p));
+    if (part.Elements.empty()) {
+      continue;
+    }
+    const std::string partLabel =
+      part.Name.empty() ? std::string("of the file") : "\"" + part.Name + "\"";
+
+    // One node count per part: the text importer builds one cell type.
+    for (const ElementRecord& element : part.Elements) {
+      if (element.NodeCount != part.Elements.front().NodeCount) {
+        ReportError("part " + partLabel + " mixes elements of " +
+                      std::to_string(part.Elements.front().NodeCount) + " and " +
+                      std::to_string(element.NodeCount) + " nodes (element " +
+                      std::to_string(element.Id) + "); such parts are not supported",
+                    element.Line);
+        return 1;
+      }
+    }
+
+    // Every node an element names must be defined in the part.
+    const NumberIndex nodeIndex(part.NodeIds);
+    for (const ElementRecord& element : part.Elements) {
+      const int* nodes = part.ElementNodes.data() + element.FirstNode;
+      for (int k = 0; k < element.NodeCount; ++k) {
+        if (nodeIndex.Find(nodes[k]) < 0) {
+          ReportError("element " + std::to_string(element.Id) + " names node " +
+                        std::to_string(nodes[k]) + ", which is not defined in part " + partLabel,
+                      element.Line);
+          return 1;
+        }
+      }
+    }
+
+    // Element number -> index; a number given twice is an error.
+    std::vector<int> elementIds(part.Elements.size());
+    for (size_t e = 0; e < part.Elements.size(); ++e) {
+      elementIds[e] = part.Elements[e].Id;
+    }
+    const NumberIndex indexOf(elementIds);
+    if (indexOf.Repeat() >= 0) {
+      const ElementRecord& again = part.Elements[indexOf.Repeat()];
+      ReportError("element number " + std::to_string(again.Id) +
+                    " is defined again (first at line " +
+                    std::to_string(part.Elements[indexOf.Find(again.Id)].Line) + ")",
+                  again.Line);
+      return 1;
+    }
+
+    // Materials through the solid sections, in file order (a later
+    // section wins).
+    std::vector<int> material(part.Elements.size(), 0);
+    for (const SectionRecord& section : part.Sections) {
+      int setIndex = -1;
+      for (size_t s = 0; s < part.ElementSets.size(); ++s) {
+        if (part.ElementSets[s].Name == section.SetName) {
+          setIndex = static_cast<int>(s);
+          break;
+        }
+      }
+      if (setIndex < 0) {
+        ReportError("*SOLID SECTION names element set " + section.SetName +
+                      ", which is not defined in part " + partLabel,
+                    section.Line);
+        return 1;
+      }
+      const int materialIndex = FindMaterial(section.MaterialName);
+      if (materialIndex == 0) {
+        ReportError("*SOLID SECTION names material " + section.MaterialName +
+                      ", which is not defined",
+                    section.Line);
+        return 1;
+      }
+      // The set and the sets it includes, each once.
+      std::vector<char> visited(part.ElementSets.size(), 0);
+      std::vector<int> pending(1, setIndex);
+      while (!pending.empty()) {
+        const int s = pending.back();
+        pending.pop_back();
+        if (visited[s]) {
+          continue;
+        }
+        visited[s] = 1;
+        const ElementSetRecord& set = part.ElementSets[s];
+        for (int id : set.Elements) {
+          const int at = indexOf.Find(id);
+          if (at >= 0) {
+            material[at] = materialIndex;
+          }
+        }
+        for (const RangeRecord& range : set.Ranges) {
+          const int64_t count =
+            (static_cast<int64_t>(range.Last) - range.First) / range.Increment + 1;
+          if (count <= static_cast<int64_t>(part.Elements.size())) {
+            for (int64_t id = range.First; id <= range.Last; id += range.Increment) {
+              const int at = indexOf.Find(static_cast<int>(id));
+              if (at >= 0) {
+                material[at] = materialIndex;
+              }
+            }
+          } else {
+            // A range wider than the part: test each element instead.
+            for (size_t e = 0; e < part.Elements.size(); ++e) {
+              const int64_t id = part.Elements[e].Id;
+              if (id >= range.First && id <= range.Last &&
+                  (id - range.First) % range.Increment == 0) {
+                material[e] = materialIndex;
+              }
+            }
+          }
+        }
+        for (int other : set.Sets) {
+          pending.push_back(other);
+        }
+      }
+    }
+    size_t assigned = 0;
+    for (int m : material) {
+      assigned += m != 0 ? 1 : 0;
+    }
+    part.HasMaterials = assigned != 0;
+    if (assigned != 0 && assigned != material.size()) {
+      for (size_t e = 0; e < material.size(); ++e) {
+        if (material[e] == 0) {
+          ReportError("element " + std::to_string(part.Elements[e].Id) + " of part " + partLabel +
+                        " has no material: no *SOLID SECTION covers it",
+                      part.Elements[e].Line);
+          return 1;
+        }
+      }
+    }
+    if (!m_Materials.empty() && assigned == 0) {
+      ReportWarning("no *SOLID SECTION gives the elements of part " + partLabel +
+                      " a material; the part is read without materials",
+                    part.Elements.front().Line);
+    }
+
+    FILE* file = ruvoOpenFileWithRetry(part.ElementsFileName.c_str(), "w");
+    if (!file) {
+      ruvoLogMessage("Cannot Open: %s", part.ElementsFileName.c_str());
+      return 1;
+    }
+    bool ok;
+    {
+      CacheWriter out(file);
+      for (size_t e = 0; e < part.Elements.size(); ++e) {
+        const ElementRecord& element = part.Elements[e];
+        out.Int(element.Id);
+        if (part.HasMaterials) {
+          out.Char('\t');
+          out.Int(material[e]);
+        }
+        const int* nodes = part.ElementNodes.data() + element.FirstNode;
+        // A wedge's triangles run the other way round in VTK.
+        static const int wedge[6] = { 0, 2, 1, 3, 5, 4 };
+        for (int k = 0; k < element.NodeCount; ++k) {
+          out.Char('\t');
+          out.Int(nodes[element.NodeCount == 6 ? wedge[k] : k]);
+        }
+        out.Char('\n');
+      }
+      ok = out.Flush();
+    }
+    if (!CloseChecked(file) || !ok) {
+      ReportError("cannot write " + part.ElementsFileName);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int ruvoOpImporterAbaqusFile::WriteMaterials()
+{
+  FILE* file = ruvoOpenFileWithRetry(m_MaterialsFileName.c_str(), "w");
+  if (!file) {
+    ruvoLogMessage("Cannot Open: %s", m_MaterialsFileName.c_str());
+    return 1;
+  }
+  bool ok;
+  {
+    CacheWriter out(file);
+    for (const MaterialRecord& material : m_Materials) {
+      out.Int(material.Index);
+      out.Char(' ');
+      out.General(material.Modulus);
+      out.Char(' ');
+      out.General(material.Ratio);
+      out.Char(' ');
+      out.General(material.Density);
+      out.Char('\n');
+    }
+    ok = out.Flush();
+  }
+  if (!CloseChecked(file) || !ok) {
+    ReportError("cannot write " + m_MaterialsFileName);
+    return 1;
+  }
+  return 0;
+}

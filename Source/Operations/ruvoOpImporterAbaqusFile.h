@@ -1,0 +1,227 @@
+#ifndef ruvoOpImporterAbaqusFile_h
+#define ruvoOpImporterAbaqusFile_h
+
+#include "ruvoOp.h"
+#include "ruvoString.h"
+#include "ruvoTextFileReaderHelper.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ruvoEventBase;
+class ruvoMatrix;
+class ruvoMeshReaderCache;
+class ruvoVMEMesh;
+
+// Importer of Abaqus input files (".inp"): parts with their nodes, solid
+// elements, element sets and solid sections, the materials, and the
+// instances of the assembly with their placement. One pass over the file
+// writes a private reader cache (nodes and elements of every part, the
+// materials); every part with elements is then read back through
+// ruvoVMEMeshAnsysTextImporter and becomes one ruvoVMEMesh under the input
+// node, named after the file's base name ("femur", or "femur-BONE" for a
+// named part). The placement of the first instance of a part becomes the
+// absolute pose of its mesh; node coordinates stay as the part defines them.
+// The operation's output stays null; the input node owns the meshes.
+//
+// Keyword lines are read by keyword and parameter name (blanks and case do
+// not matter, "**" lines are comments). Only three-dimensional continuum
+// elements are read (C3D*, DC3D*, AC3D*, F3D*); other element blocks are
+// passed over with a warning. Materials take their density and isotropic
+// elasticity in either order. Errors name the file and the line: malformed
+// or unbounded data, an element naming an undefined node, a section naming
+// an undefined material, a part mixing element node counts.
+class ruvoOpImporterAbaqusFile
+  : public ruvoTextFileReaderHelper
+  , public ruvoOp
+{
+public:
+  ruvoObjectMacro(ruvoOpImporterAbaqusFile, ruvoOp);
+
+  // One element of a part.
+  struct ElementRecord
+  {
+    int Id = 0;
+    int NodeCount = 0;
+    // Always 3 here (kept for the cache's element layout).
+    int Type = 3;
+    // Index of the first node number in the part's node list.
+    int64_t FirstNode = 0;
+    // Line of the file where the element starts.
+    int Line = 0;
+  };
+  // A range of element numbers First, First + Increment, ... <= Last.
+  struct RangeRecord
+  {
+    int First = 0;
+    int Last = 0;
+    int Increment = 1;
+  };
+  // An element set of a part.
+  struct ElementSetRecord
+  {
+    std::string Name;
+    std::vector<int> Elements;
+    std::vector<RangeRecord> Ranges;
+    // Other sets of the part whose elements this one includes.
+    std::vector<int> Sets;
+    int Line = 0;
+  };
+  // A solid section: the material of the elements of a set.
+  struct SectionRecord
+  {
+    std::string SetName;
+    std::string MaterialName;
+    int Line = 0;
+  };
+  // A part; part 0 holds what stands outside any part.
+  struct PartRecord
+  {
+    std::string Name;
+    std::vector<ElementRecord> Elements;
+    std::vector<int> ElementNodes;
+    std::vector<ElementSetRecord> ElementSets;
+    std::vector<SectionRecord> Sections;
+    // Node numbers written to the part's node file (sorted after the parse).
+    std::vector<int> NodeIds;
+    std::string NodesFileName;
+    std::string ElementsFileName;
+    // Whether the part's elements file carries a material column.
+    bool HasMaterials = false;
+  };
+  // An instance of the assembly.
+  struct InstanceRecord
+  {
+    std::string PartName;
+    // Row-major pose.
+    double Pose[16];
+    int Line = 0;
+  };
+  // A material, by name.
+  struct MaterialRecord
+  {
+    std::string Name;
+    int Index = 0;
+    double Modulus = 0.0;
+    double Ratio = 0.3;
+    double Density = 0.0;
+    int Line = 0;
+  };
+
+  explicit ruvoOpImporterAbaqusFile(const char* label = "AbaqusImporter");
+  ~ruvoOpImporterAbaqusFile() override;
+
+  // OK (4) imports and stops with OP_RUN_OK; Cancel (16) stops with
+  // OP_RUN_CANCEL; everything else goes to the listener.
+  void OnEvent(ruvoEventBase* event) override;
+  // A new importer with the same label.
+  ruvoOp* Copy() override;
+  // Asks for a file; an existing one is imported. Reports OP_RUN_OK, or
+  // OP_RUN_CANCEL when no file was chosen.
+  void OpRun() override;
+
+  // The file to import (null empties it); also set directly.
+  void SetFileName(const char* name) { m_FileName = name ? name : ""; }
+  const char* GetFileName() const { return m_FileName.GetCStr(); }
+
+  // Parses the file and attaches one mesh per part with elements under the
+  // input node. 0 on success; 1 when the cache cannot be made, the file
+  // cannot be read or holds malformed data, no part has solid elements, or
+  // any part fails (the other parts are still attached).
+  int Import();
+
+  // The mesh made last by Import (held), or null.
+  ruvoVMEMesh* GetLastMesh() { return m_LastMesh; }
+
+  // Parent folder of the private cache folders; the per-user "Data" folder
+  // unless set (tests point it elsewhere).
+  void SetCacheDataFolder(const std::string& folder) { m_CacheDataFolder = folder; }
+  const std::string& GetCacheDataFolder() const { return m_CacheDataFolder; }
+
+  // What the last parse held.
+  const std::vector<PartRecord>& GetParts() const { return m_Parts; }
+  const std::vector<InstanceRecord>& GetInstances() const { return m_Instances; }
+  const std::vector<MaterialRecord>& GetMaterials() const { return m_Materials; }
+
+  // The pose of a rotation by `angle` degrees, right-handed, about the line
+  // through `a` in the direction b - a (row-major, 16 values).
+  static void AxisRotationMatrix(const double a[3],
+                                 const double b[3],
+                                 double angle,
+                                 double pose[16]);
+  static void AxisRotationMatrix(const double a[3],
+                                 const double b[3],
+                                 double angle,
+                                 ruvoMatrix& pose);
+
+  // The file to import.
+  ruvoString m_FileName;
+
+  ruvoOpImporterAbaqusFile(const ruvoOpImporterAbaqusFile&) = delete;
+  ruvoOpImporterAbaqusFile& operator=(const ruvoOpImporterAbaqusFile&) = delete;
+
+protected:
+  // The one pass over the file; 0 success, 1 failure (logged).
+  int ParseAbaqusFile(ruvoString fileName);
+  // index -1: a new part named `name`; an existing index: that part
+  // (renamed when `name` is not empty). Returns the part index, or -1.
+  int SelectPart(const std::string& name, int index);
+  // Each starts on its keyword line and leaves in m_Line the first line it
+  // did not use (m_PendingLine set). 0 success, 1 malformed data (logged).
+  int ParseNodes(FILE* nodeFile);
+  // Elements of `nodeCount` nodes into the current part, added to its set
+  // `setIndex` (-1: none).
+  int ParseElements(int nodeCount, int setIndex);
+  // Element numbers, "first, last[, increment]" lines with `generate`, or
+  // names of sets already defined.
+  int ParseElementSet(const std::string& name, bool generate, int line);
+  int ParseDensity();
+  // `type`: the TYPE parameter (empty, ISO or ISOTROPIC are read).
+  int ParseElastic(const std::string& type);
+  // Translation line, then the optional rotation line.
+  int ParseInstance(const std::string& partName, int line);
+  // Resolves the materials of every part and writes the elements cache
+  // files; 0 success, 1 failure (logged).
+  int WriteElements();
+  int WriteMaterials();
+
+  // Reads the next line (upper-cased) unless one is pending; false at the
+  // end of the file.
+  bool NextLine();
+  // Reads the next data line of a block: comments and blank lines are
+  // skipped. 1: a data line is in m_Line; 0: a keyword line or the end of
+  // the file is (pending); -1: a malformed line (logged).
+  int NextDataLine();
+
+  void ReportError(const std::string& message, int line = -1);
+  void ReportWarning(const std::string& message, int line = -1);
+
+  // The material index of `name`, 0 when there is none.
+  int FindMaterial(const std::string& name) const;
+
+  void ResetParse();
+
+  ruvoVMEMesh* m_LastMesh = nullptr;
+  std::string m_CacheDataFolder;
+  std::unique_ptr<ruvoMeshReaderCache> m_Cache;
+  std::map<std::string, int> m_MaterialMap;
+  int m_NextMaterialIndex = 1;
+  std::vector<MaterialRecord> m_Materials;
+  // Index in m_Materials of the material being defined, or -1.
+  int m_CurrentMaterial = -1;
+  std::vector<PartRecord> m_Parts;
+  int m_CurrentPart = 0;
+  std::vector<InstanceRecord> m_Instances;
+  bool m_InAssembly = false;
+  bool m_PendingLine = false;
+  bool m_EndOfFile = false;
+  FILE* m_NodeFile = nullptr;
+  FILE* m_PartNodeFile = nullptr;
+  std::string m_MaterialsFileName;
+};
+
+#endif

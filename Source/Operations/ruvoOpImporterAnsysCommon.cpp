@@ -1,0 +1,1427 @@
+#include "ruvoOpImporterAnsysCommon.h"
+
+#include "ruvoEvent.h"
+#include "ruvoGUIBusyInfo.h"
+#include "ruvoIds.h"
+#include "ruvoLog.h"
+#include "ruvoMeshReaderCache.h"
+#include "ruvoTagArray.h"
+#include "ruvoTextMode.h"
+#include "ruvoUtilities.h"
+#include "ruvoVMEMesh.h"
+#include "ruvoVMEMeshAnsysTextImporter.h"
+#include "ruvoVMEOutput.h"
+
+#include <vtkDataSet.h>
+#include <vtkUnstructuredGrid.h>
+
+#include <wx/msgdlg.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+const char* const kSource = "Source\\Operations\\ruvoOpImporterAnsysCommon";
+
+// Ansys element types that are solids; others are read by node count with a
+// warning.
+const int kSolidTypes[] = { 45,  46,  64,  65,  70,  72,  73,  87,  90,  92,  95,  96,
+                            97,  98,  147, 148, 164, 185, 186, 187, 191, 226, 227, 231,
+                            232, 278, 279, 285, 290, 215, 216, 217, 272, 273 };
+
+// Largest number of nodes of an element kept.
+const int kMaxElementNodes = 20;
+
+// One field of a Fortran format line: its width and whether it is a real.
+struct Field
+{
+  int Width = 0;
+  bool Real = false;
+};
+
+// The fields of a format line such as "(3i8,6e20.13)" or "(19i10)";
+// empty when the line is not a plain list of repeated i, e, g, f or d
+// descriptors.
+std::vector<Field> ParseFormatLine(const char* line)
+{
+  std::vector<Field> fields;
+  const char* p = line;
+  while (*p == ' ' || *p == '\t') {
+    ++p;
+  }
+  if (*p != '(') {
+    return fields;
+  }
+  ++p;
+  for (;;) {
+    while (*p == ' ') {
+      ++p;
+    }
+    int repeat = 0;
+    while (std::isdigit(static_cast<unsigned char>(*p))) {
+      repeat = repeat * 10 + (*p - '0');
+      ++p;
+      if (repeat > 1000) {
+        return {};
+      }
+    }
+    if (repeat == 0) {
+      repeat = 1;
+    }
+    const char kind = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+    if (kind != 'i' && kind != 'e' && kind != 'g' && kind != 'f' && kind != 'd') {
+      return {};
+    }
+    ++p;
+    int width = 0;
+    while (std::isdigit(static_cast<unsigned char>(*p))) {
+      width = width * 10 + (*p - '0');
+      ++p;
+      if (width > 1000) {
+        return {};
+      }
+    }
+    if (width == 0) {
+      return {};
+    }
+    // Decimals and exponent digits do not change the field width.
+    while (*p == '.' || std::isdigit(static_cast<unsigned char>(*p)) || *p == 'e' || *p == 'E') {
+      ++p;
+    }
+    for (int i = 0; i < repeat; ++i) {
+      fields.push_back({ width, kind != 'i' });
+    }
+    while (*p == ' ') {
+      ++p;
+    }
+    if (*p == ',') {
+      ++p;
+      continue;
+    }
+    if (*p == ')') {
+      return fields;
+    }
+    return {};
+  }
+}
+
+// Length of the line without its line end.
+size_t ContentLength(const char* line)
+{
+  size_t n = std::strlen(line);
+  while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) {
+    --n;
+  }
+  return n;
+}
+
+bool IsBlank(char c)
+{
+  return c == ' ' || c == '\t';
+}
+
+// Parses an integer that fills [begin, end) but for blanks.
+bool ParseIntField(const char* begin, const char* end, long long& value)
+{
+  while (begin < end && IsBlank(*begin)) {
+    ++begin;
+  }
+  while (end > begin && IsBlank(end[-1])) {
+    --end;
+  }
+  if (begin == end) {
+    return false;
+  }
+  if (*begin == '+') {
+    ++begin;
+  }
+  auto result = std::from_chars(begin, end, value);
+  return result.ec == std::errc() && result.ptr == end;
+}
+
+// Parses a real that fills [begin, end) but for blanks; a Fortran "D"
+// exponent is accepted.
+bool ParseRealField(const char* begin, const char* end, double& value)
+{
+  while (begin < end && IsBlank(*begin)) {
+    ++begin;
+  }
+  while (end > begin && IsBlank(end[-1])) {
+    --end;
+  }
+  if (begin == end || end - begin > 63) {
+    return false;
+  }
+  char text[64];
+  size_t n = static_cast<size_t>(end - begin);
+  for (size_t i = 0; i < n; ++i) {
+    text[i] = (begin[i] == 'd' || begin[i] == 'D') ? 'E' : begin[i];
+  }
+  text[n] = '\0';
+  char* stop = nullptr;
+  value = std::strtod(text, &stop);
+  // "nan" and "inf" are no coordinates or properties.
+  return stop == text + n && std::isfinite(value);
+}
+
+// Reads the fields of a data line into `values` (missing fields are 0).
+// With a format, by field widths; without, in free format (numbers
+// separated by blanks, commas, or the sign of a negative number). Returns
+// how many leading fields were read before the first missing or malformed
+// one. A line that does not follow its format (a field holding something
+// other than one number) is read again in free format.
+int ReadFixedFields(const char* line,
+                    const std::vector<Field>& format,
+                    int wanted,
+                    double* values,
+                    bool& malformed);
+
+int ReadFields(const char* line, const std::vector<Field>& format, int wanted, double* values)
+{
+  if (!format.empty()) {
+    bool malformed = false;
+    const int read = ReadFixedFields(line, format, wanted, values, malformed);
+    if (!malformed) {
+      return read;
+    }
+  }
+  static const std::vector<Field> kFree;
+  bool unused = false;
+  return ReadFixedFields(line, kFree, wanted, values, unused);
+}
+
+int ReadFixedFields(const char* line,
+                    const std::vector<Field>& format,
+                    int wanted,
+                    double* values,
+                    bool& malformed)
+{
+  for (int i = 0; i < wanted; ++i) {
+    values[i] = 0.0;
+  }
+  const size_t length = ContentLength(line);
+  const char* end = line + length;
+  int read = 0;
+  if (!format.empty()) {
+    const char* p = line;
+    for (int i = 0; i < wanted; ++i) {
+      const Field& f = format[static_cast<size_t>(i) % format.size()];
+      if (p >= end) {
+        break;
+      }
+      const char* fieldEnd = std::min(end, p + f.Width);
+      bool ok = false;
+      if (f.Real) {
+        ok = ParseRealField(p, fieldEnd, values[i]);
+      } else {
+        long long v = 0;
+        ok = ParseIntField(p, fieldEnd, v);
+        values[i] = static_cast<double>(v);
+      }
+      if (!ok) {
+        values[i] = 0.0;
+        // Blanks up to the end of the line just end the data.
+        const char* q = p;
+        while (q < end && IsBlank(*q)) {
+          ++q;
+        }
+        malformed = q < end;
+        break;
+      }
+      read = i + 1;
+      p = fieldEnd;
+    }
+    return read;
+  }
+  const char* p = line;
+  for (int i = 0; i < wanted; ++i) {
+    while (p < end && (IsBlank(*p) || *p == ',')) {
+      ++p;
+    }
+    if (p >= end) {
+      break;
+    }
+    char* stop = nullptr;
+    double v = std::strtod(p, &stop);
+    if (stop == p || !std::isfinite(v)) {
+      break;
+    }
+    values[i] = v;
+    read = i + 1;
+    p = stop;
+  }
+  return read;
+}
+
+// Whether the text of a free-format token at `p` is an integer (no
+// decimal point or exponent).
+bool NextTokenIsInteger(const char*& p, const char* end)
+{
+  while (p < end && IsBlank(*p)) {
+    ++p;
+  }
+  const char* start = p;
+  if (p < end && (*p == '-' || *p == '+')) {
+    ++p;
+  }
+  bool digits = false;
+  while (p < end && std::isdigit(static_cast<unsigned char>(*p))) {
+    ++p;
+    digits = true;
+  }
+  const bool integer = digits && (p == end || IsBlank(*p) || *p == ',');
+  if (!integer) {
+    p = start;
+  }
+  return integer;
+}
+
+bool StartsWith(const char* line, const char* prefix)
+{
+  return std::strncmp(line, prefix, std::strlen(prefix)) == 0;
+}
+
+std::string Trim(const std::string& text)
+{
+  size_t b = 0;
+  size_t e = text.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) {
+    ++b;
+  }
+  while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) {
+    --e;
+  }
+  return text.substr(b, e - b);
+}
+
+// The comma-separated fields of a command line, blanks trimmed, without a
+// trailing "!" comment.
+std::vector<std::string> SplitCommand(const char* line)
+{
+  std::string text(line, ContentLength(line));
+  const size_t bang = text.find('!');
+  if (bang != std::string::npos) {
+    text.erase(bang);
+  }
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text.find(',', start);
+    fields.push_back(
+      Trim(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+    if (comma == std::string::npos) {
+      break;
+    }
+    start = comma + 1;
+  }
+  return fields;
+}
+
+bool ToInt(const std::string& text, int& value)
+{
+  if (text.empty()) {
+    return false;
+  }
+  const char* b = text.c_str();
+  if (*b == '+') {
+    ++b;
+  }
+  long long v = 0;
+  auto r = std::from_chars(b, text.c_str() + text.size(), v);
+  if (r.ec != std::errc() || r.ptr != text.c_str() + text.size() || v < INT32_MIN ||
+      v > INT32_MAX) {
+    return false;
+  }
+  value = static_cast<int>(v);
+  return true;
+}
+
+bool ToDouble(const std::string& text, double& value)
+{
+  return !text.empty() && ParseRealField(text.c_str(), text.c_str() + text.size(), value);
+}
+
+// A buffered writer of cache lines: numbers formatted with to_chars, so
+// that doubles keep every digit and large files are written quickly.
+class LineWriter
+{
+public:
+  explicit LineWriter(FILE* file)
+    : m_File(file)
+  {
+  }
+  ~LineWriter() { Flush(); }
+  void Int(long long v)
+  {
+    Reserve(24);
+    auto r = std::to_chars(m_Buffer + m_Used, m_Buffer + sizeof(m_Buffer), v);
+    m_Used = static_cast<size_t>(r.ptr - m_Buffer);
+  }
+  void Real(double v)
+  {
+    Reserve(40);
+    auto r = std::to_chars(m_Buffer + m_Used, m_Buffer + sizeof(m_Buffer), v);
+    m_Used = static_cast<size_t>(r.ptr - m_Buffer);
+  }
+  void Char(char c)
+  {
+    Reserve(1);
+    m_Buffer[m_Used++] = c;
+  }
+  bool Flush()
+  {
+    if (m_Used > 0 && m_File) {
+      if (std::fwrite(m_Buffer, 1, m_Used, m_File) != m_Used) {
+        m_Failed = true;
+      }
+    }
+    m_Used = 0;
+    return !m_Failed;
+  }
+  bool Failed() const { return m_Failed; }
+
+private:
+  void Reserve(size_t n)
+  {
+    if (m_Used + n > sizeof(m_Buffer)) {
+      Flush();
+    }
+  }
+  FILE* m_File;
+  char m_Buffer[1 << 16];
+  size_t m_Used = 0;
+  bool m_Failed = false;
+};
+
+std::string BaseNameWithoutExtension(const std::string& path)
+{
+  std::string name = ruvoString::BaseName(path.c_str());
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) {
+    name.erase(dot);
+  }
+  return name;
+}
+
+// Shows or prints that a part could not be read.
+void ReportPartFailure(bool textMode)
+{
+  if (textMode) {
+    std::printf("Error parsing input files!");
+    std::fflush(stdout);
+  } else if (ruvoCanShowDialogs()) {
+    ruvoGUIBusyInfo::HideAll();
+    wxMessageBox(wxGetTranslation("Error parsing input files! See log window for details..."),
+                 wxGetTranslation("Error"),
+                 wxOK | wxICON_ERROR);
+    ruvoGUIBusyInfo::ShowAll();
+  } else {
+    ruvoPrintErrorBlock("Error parsing input files! See log window for details...");
+  }
+}
+} // namespace
+
+ruvoOpImporterAnsysCommon::ruvoOpImporterAnsysCommon(const char* label)
+  : ruvoOp(label)
+{
+  Init();
+  m_OpType = OPTYPE_IMPORTER;
+  m_Canundo = true;
+}
+
+ruvoOpImporterAnsysCommon::~ruvoOpImporterAnsysCommon()
+{
+  if (m_NodesFile) {
+    std::fclose(m_NodesFile);
+    m_NodesFile = nullptr;
+  }
+  CloseFile();
+}
+
+void ruvoOpImporterAnsysCommon::SetFileName(const char* name)
+{
+  m_FileName = name ? name : "";
+}
+
+const int* ruvoOpImporterAnsysCommon::GetElementNodes(int index) const
+{
+  if (index < 0 || index >= static_cast<int>(m_Elements.size())) {
+    return nullptr;
+  }
+  return m_ElementNodes.data() + m_Elements[static_cast<size_t>(index)].FirstNode;
+}
+
+void ruvoOpImporterAnsysCommon::OnEvent(ruvoEventBase* event)
+{
+  if (!event) {
+    return;
+  }
+  switch (event->GetId()) {
+    case 4: // OK button
+      Import();
+      OpStop(OP_RUN_OK);
+      break;
+    case 16: // Cancel button
+      OpStop(OP_RUN_CANCEL);
+      break;
+    default:
+      SendToListener(event);
+      break;
+  }
+}
+
+void ruvoOpImporterAnsysCommon::OpRun()
+{
+  const ruvoString wildcard = GetWildcard();
+  m_FileName.clear();
+  // Text mode opens no dialog: nothing is chosen.
+  const std::string chosen =
+    m_TestMode ? std::string() : ruvoGetOpenFile("", wildcard.GetCStr(), "Open File", nullptr);
+  int result = OP_RUN_CANCEL;
+  struct stat info;
+  if (!chosen.empty() && ::stat(chosen.c_str(), &info) == 0) {
+    m_FileName = chosen;
+    Import();
+    result = OP_RUN_OK;
+  }
+  ruvoEvent e(this, result);
+  SendToListener(&e);
+}
+
+void ruvoOpImporterAnsysCommon::ResetParse()
+{
+  m_Elements.clear();
+  m_ElementNodes.clear();
+  m_Parts.clear();
+  m_Materials.clear();
+  m_NodeIds.clear();
+  m_ElementTypeNames.clear();
+  m_SortedNodeIds.clear();
+  m_NodeDefined.clear();
+  m_LastMaterialId = -1;
+  m_LinePending = false;
+  m_CurrentType = 1;
+  m_CurrentMaterial = 1;
+}
+
+int ruvoOpImporterAnsysCommon::Import()
+{
+  if (!m_Input) {
+    ruvoLogError(kSource, 180, "No input node to attach the imported meshes to.");
+    return 1;
+  }
+  m_Cache = std::make_unique<ruvoMeshReaderCache>("AnsysReaderCache");
+  if (!m_CacheDataFolder.empty()) {
+    m_Cache->SetDataFolder(m_CacheDataFolder);
+  }
+  if (m_Cache->Create() != 0) {
+    m_Cache.reset();
+    return 1;
+  }
+  m_NodesCacheName = m_Cache->GetFilePath("nodes.lis");
+  m_MaterialsCacheName = m_Cache->GetFilePath("materials.lis");
+
+  ResetParse();
+  m_FileNotOpened = false;
+  if (ParseAnsysFile(ruvoString(m_FileName.c_str())) != 0) {
+    // A file that could not be opened has had its message already.
+    if (!m_FileNotOpened) {
+      ReportPartFailure(m_TestMode);
+    }
+    m_Cache.reset();
+    return 1;
+  }
+
+  {
+    ruvoGUIBusyInfo busy(wxGetTranslation("Please wait importing VME Mesh AnsysText..."),
+                         m_TestMode ? 1 : 0);
+  }
+
+  const std::string baseName = BaseNameWithoutExtension(m_FileName);
+  if (m_Parts.empty()) {
+    PartRecord whole;
+    whole.Name = baseName;
+    whole.AllElements = true;
+    m_Parts.push_back(whole);
+  }
+
+  // Warn once per element type that is not a solid.
+  for (const auto& typeName : m_ElementTypeNames) {
+    const std::string& name = typeName.second;
+    size_t digits = name.size();
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(name[digits - 1]))) {
+      --digits;
+    }
+    int number = 0;
+    if (!ToInt(name.substr(digits), number)) {
+      continue;
+    }
+    if (std::find(std::begin(kSolidTypes), std::end(kSolidTypes), number) !=
+        std::end(kSolidTypes)) {
+      continue;
+    }
+    const bool used = std::any_of(m_Elements.begin(),
+                                  m_Elements.end(),
+                                  [&](const ElementRecord& e) { return e.Type == typeName.first; });
+    if (used) {
+      ReportWarning(200,
+                    "element type " + std::to_string(typeName.first) + " (" + name +
+                      ") is not a solid element type; its elements are read by their number of "
+                      "nodes");
+    }
+  }
+
+  // Defined nodes: a table by node number when the numbers are small
+  // enough, else a sorted list.
+  m_NodeDefined.clear();
+  m_SortedNodeIds.clear();
+  if (!m_NodeIds.empty()) {
+    const auto range = std::minmax_element(m_NodeIds.begin(), m_NodeIds.end());
+    if (*range.first >= 0 && *range.second < (1 << 26)) {
+      m_NodeDefined.assign(static_cast<size_t>(*range.second) + 1, 0);
+      for (int id : m_NodeIds) {
+        m_NodeDefined[static_cast<size_t>(id)] = 1;
+      }
+    } else {
+      m_SortedNodeIds = m_NodeIds;
+      std::sort(m_SortedNodeIds.begin(), m_SortedNodeIds.end());
+      m_SortedNodeIds.erase(std::unique(m_SortedNodeIds.begin(), m_SortedNodeIds.end()),
+                            m_SortedNodeIds.end());
+    }
+  }
+
+  int result = 0;
+  for (size_t i = 0; i < m_Parts.size(); ++i) {
+    ruvoVMEMeshAnsysTextImporter reader;
+    reader.SetNodesFileName(m_NodesCacheName);
+    if (m_Materials.empty()) {
+      reader.SetMaterialsMissing(1);
+    } else {
+      reader.SetMaterialsFileName(m_MaterialsCacheName);
+    }
+    int partResult = WritePartElements(static_cast<int>(i));
+    if (partResult == 0) {
+      reader.SetElementsFileName(m_Parts[i].ElementsFileName);
+      partResult = reader.Read();
+    }
+    if (partResult != 0 || !reader.GetMesh()) {
+      ReportPartFailure(m_TestMode);
+      result = 1;
+      continue;
+    }
+    vtkDataSet* data =
+      reader.GetMesh()->GetOutput() ? reader.GetMesh()->GetOutput()->GetVTKData() : nullptr;
+    vtkUnstructuredGrid* grid = vtkUnstructuredGrid::SafeDownCast(data);
+    if (!grid) {
+      ruvoLogError(kSource, 250, ("No mesh was read for part " + m_Parts[i].Name).c_str());
+      ReportPartFailure(m_TestMode);
+      result = 1;
+      continue;
+    }
+    ruvoVMEMesh* mesh = ruvoVMEMesh::New();
+    mesh->Register(this);
+    mesh->SetName(m_Parts[i].Name.c_str());
+    mesh->SetData(grid, 0.0, ruvoVMEGeneric::VME_DETACH_DATA);
+    mesh->GetTagArray()->SetTag("VME_NATURE", "NATURAL", RUVO_STRING_TAG);
+    mesh->ReparentTo(m_Input);
+    mesh->Update();
+    mesh->UnRegister(this);
+  }
+  m_Cache.reset();
+  return result;
+}
+
+int ruvoOpImporterAnsysCommon::BeginParse(const ruvoString& fileName, const char* label)
+{
+  if (OpenFile(fileName, m_TestMode ? 1 : 0, 1, ruvoString(label), m_Listener) != 0) {
+    m_FileNotOpened = true;
+    ruvoLogMessage("Cannot Open: %s", fileName.GetCStr());
+    return 1;
+  }
+  m_NodesFile = ruvoOpenFileWithRetry(m_NodesCacheName.c_str(), "w");
+  if (!m_NodesFile) {
+    ruvoLogMessage("Cannot Open: %s", m_NodesCacheName.c_str());
+    CloseFile();
+    return 1;
+  }
+  m_LastMaterialId = -1;
+  return 0;
+}
+
+int ruvoOpImporterAnsysCommon::EndParse(int result)
+{
+  if (m_NodesFile) {
+    const bool writeFailed = std::ferror(m_NodesFile) != 0;
+    if (std::fclose(m_NodesFile) != 0 || writeFailed) {
+      ruvoLogError(kSource, 290, ("Cannot write the node cache file " + m_NodesCacheName).c_str());
+      result = 1;
+    }
+    m_NodesFile = nullptr;
+  }
+  CloseFile();
+  if (result == 0 && WriteMaterials() != 0) {
+    result = 1;
+  }
+  return result;
+}
+
+void ruvoOpImporterAnsysCommon::ReportError(int sourceLine, const std::string& message)
+{
+  const std::string text =
+    "File " + m_FileName + ", line " + std::to_string(GetLineNumber()) + ": " + message;
+  ruvoLogError(kSource, sourceLine, text.c_str());
+}
+
+void ruvoOpImporterAnsysCommon::ReportWarning(int sourceLine, const std::string& message)
+{
+  const std::string text = "File " + m_FileName + ": " + message;
+  ruvoLogWarning(kSource, sourceLine, text.c_str());
+}
+
+bool ruvoOpImporterAnsysCommon::IsNodeDefined(int id) const
+{
+  if (m_SortedNodeIds.empty()) {
+    return id >= 0 && static_cast<size_t>(id) < m_NodeDefined.size() &&
+           m_NodeDefined[static_cast<size_t>(id)] != 0;
+  }
+  return std::binary_search(m_SortedNodeIds.begin(), m_SortedNodeIds.end(), id);
+}
+
+void ruvoOpImporterAnsysCommon::WriteNode(FILE* nodesFile, int id, double x, double y, double z)
+{
+  m_NodeIds.push_back(id);
+  char line[128];
+  char* p = line;
+  char* end = line + sizeof(line);
+  p = std::to_chars(p, end, id).ptr;
+  *p++ = '\t';
+  p = std::to_chars(p, end, x).ptr;
+  *p++ = '\t';
+  p = std::to_chars(p, end, y).ptr;
+  *p++ = '\t';
+  p = std::to_chars(p, end, z).ptr;
+  *p++ = '\n';
+  std::fwrite(line, 1, static_cast<size_t>(p - line), nodesFile);
+}
+
+void ruvoOpImporterAnsysCommon::AddElement(int id,
+                                           int type,
+                                           int material,
+                                           const int* nodes,
+                                           int count,
+                                           int line)
+{
+  ElementRecord e;
+  e.Id = id;
+  e.NodeCount = count;
+  e.Type = type;
+  e.Material = material;
+  e.Line = line;
+  e.FirstNode = static_cast<int64_t>(m_ElementNodes.size());
+  m_ElementNodes.insert(m_ElementNodes.end(), nodes, nodes + count);
+  m_Elements.push_back(e);
+}
+
+ruvoOpImporterAnsysCommon::MaterialRecord& ruvoOpImporterAnsysCommon::GetMaterial(int id)
+{
+  if (m_LastMaterialId == id && !m_Materials.empty() && m_Materials.back().Id == id) {
+    return m_Materials.back();
+  }
+  m_LastMaterialId = id;
+  for (auto& m : m_Materials) {
+    if (m.Id == id) {
+      return m;
+    }
+  }
+  MaterialRecord record;
+  record.Id = id;
+  m_Materials.push_back(record);
+  return m_Materials.back();
+}
+
+int ruvoOpImporterAnsysCommon::ParseNBlock(FILE* nodesFile)
+{
+  const std::vector<std::string> header = SplitCommand(m_Line);
+  const int headerLine = GetLineNumber();
+  // NBLOCK, fields, SOLID, largest node number, number of node lines.
+  int count = -1;
+  if (header.size() > 4 && !header[4].empty() && !ToInt(header[4], count)) {
+    ReportError(340, "malformed NBLOCK header");
+    return 1;
+  }
+  if (count < -1) {
+    ReportError(344, "negative node count in NBLOCK header");
+    return 1;
+  }
+  if (GetLine() == 0) {
+    ReportError(348, "NBLOCK without its format line");
+    return 1;
+  }
+  std::vector<Field> format = ParseFormatLine(m_Line);
+  if (format.size() < 4 || format[0].Real || format[1].Real || format[2].Real) {
+    format.clear();
+  } else {
+    // Three integer fields, then up to six reals: only X, Y, Z are read.
+    format.resize(std::min<size_t>(format.size(), 6));
+  }
+  if (count > 0) {
+    m_NodeIds.reserve(m_NodeIds.size() + static_cast<size_t>(count));
+  }
+  double v[6];
+  int read = 0;
+  for (;;) {
+    if (count >= 0 && read == count) {
+      break;
+    }
+    if (GetLine() == 0) {
+      if (count >= 0) {
+        ReportError(362,
+                    "NBLOCK of line " + std::to_string(headerLine) + " announces " +
+                      std::to_string(count) + " nodes but the file ends after " +
+                      std::to_string(read));
+      } else {
+        ReportError(366, "NBLOCK of line " + std::to_string(headerLine) + " is not closed");
+      }
+      return 1;
+    }
+    if (StartsWith(m_Line, "N,R5") || StartsWith(m_Line, "n,r5") || StartsWith(m_Line, "-1")) {
+      if (count >= 0) {
+        ReportError(372,
+                    "NBLOCK of line " + std::to_string(headerLine) + " announces " +
+                      std::to_string(count) + " nodes but holds " + std::to_string(read));
+        return 1;
+      }
+      return 0;
+    }
+    if (GetLineTruncated()) {
+      ReportError(379, "node line too long");
+      return 1;
+    }
+    int n = -1;
+    if (!format.empty()) {
+      bool malformed = false;
+      n = ReadFixedFields(m_Line, format, static_cast<int>(format.size()), v, malformed);
+      if (malformed) {
+        n = -1;
+      }
+    }
+    if (n < 0) {
+      // Free format: node, solid-model entity, line location, X, Y, Z; or
+      // node, X, Y, Z when the second and third items are not integers.
+      const char* p = m_Line;
+      const char* end = m_Line + ContentLength(m_Line);
+      const char* q = p;
+      const bool i1 = NextTokenIsInteger(q, end);
+      const bool i2 = i1 && NextTokenIsInteger(q, end);
+      const bool i3 = i2 && NextTokenIsInteger(q, end);
+      if (i1 && !i3) {
+        double w[4];
+        n = ReadFields(m_Line, {}, 4, w);
+        v[0] = w[0];
+        v[1] = 0.0;
+        v[2] = 0.0;
+        v[3] = w[1];
+        v[4] = w[2];
+        v[5] = w[3];
+        n = n >= 2 ? n + 2 : std::min(n, 1);
+      } else {
+        n = ReadFields(m_Line, {}, 6, v);
+      }
+    }
+    if (count < 0 && n < 2) {
+      // A line that is no node line ends a block without counts; the
+      // grammar examines it again.
+      m_LinePending = true;
+      return 0;
+    }
+    if (n < 1) {
+      ReportError(405, "malformed node line in NBLOCK of line " + std::to_string(headerLine));
+      return 1;
+    }
+    WriteNode(nodesFile, static_cast<int>(v[0]), v[3], v[4], v[5]);
+    ++read;
+  }
+  return 0;
+}
+
+int ruvoOpImporterAnsysCommon::ParseEBlock()
+{
+  const std::vector<std::string> header = SplitCommand(m_Line);
+  const int headerLine = GetLineNumber();
+  // EBLOCK, fields, SOLID, largest element number, number of elements.
+  int count = -1;
+  if (header.size() > 4 && !header[4].empty() && !ToInt(header[4], count)) {
+    ReportError(420, "malformed EBLOCK header");
+    return 1;
+  }
+  if (count < -1) {
+    ReportError(424, "negative element count in EBLOCK header");
+    return 1;
+  }
+  const bool solid = header.size() > 2 && (header[2] == "SOLID" || header[2] == "solid");
+  if (GetLine() == 0) {
+    ReportError(429, "EBLOCK without its format line");
+    return 1;
+  }
+  std::vector<Field> format = ParseFormatLine(m_Line);
+  for (const Field& f : format) {
+    if (f.Real) {
+      format.clear();
+      break;
+    }
+  }
+  if (!format.empty()) {
+    format.resize(1);
+  }
+  if (!solid) {
+    // Element records of the other layout (contact, surface elements) are
+    // not read; the block runs to its "-1" line.
+    ReportWarning(440,
+                  "the EBLOCK of line " + std::to_string(headerLine) +
+                    " is not in the solid layout; its elements are not imported");
+    while (GetLine() != 0) {
+      double v[2];
+      if (ReadFields(m_Line, format, 2, v) < 2 && v[0] == -1.0) {
+        return 0;
+      }
+    }
+    ReportError(447, "EBLOCK of line " + std::to_string(headerLine) + " is not closed");
+    return 1;
+  }
+  double v[19];
+  int nodes[kMaxElementNodes];
+  int read = 0;
+  for (;;) {
+    if (count >= 0 && read == count) {
+      break;
+    }
+    if (GetLine() == 0) {
+      if (count >= 0) {
+        ReportError(458,
+                    "EBLOCK of line " + std::to_string(headerLine) + " announces " +
+                      std::to_string(count) + " elements but the file ends after " +
+                      std::to_string(read));
+      } else {
+        ReportError(462, "EBLOCK of line " + std::to_string(headerLine) + " is not closed");
+      }
+      return 1;
+    }
+    const int elementLine = GetLineNumber();
+    const int n = ReadFields(m_Line, format, 19, v);
+    if (n < 2) {
+      if (count < 0) {
+        // "-1" closes a block without counts; any other line ends it too
+        // and is examined again by the grammar.
+        m_LinePending = !(n == 1 && v[0] == -1.0);
+        return 0;
+      }
+      ReportError(471,
+                  count >= 0
+                    ? "EBLOCK of line " + std::to_string(headerLine) + " announces " +
+                        std::to_string(count) + " elements but holds " + std::to_string(read)
+                    : "malformed element line in EBLOCK of line " + std::to_string(headerLine));
+      return 1;
+    }
+    if (GetLineTruncated() || n < 11) {
+      ReportError(477, "malformed element line in EBLOCK of line " + std::to_string(headerLine));
+      return 1;
+    }
+    const int nodeCount = static_cast<int>(v[8]);
+    if (nodeCount < 1 || nodeCount > kMaxElementNodes) {
+      ReportError(482,
+                  "element " + std::to_string(static_cast<long long>(v[10])) + " has " +
+                    std::to_string(nodeCount) + " nodes; 1 to 20 are read");
+      return 1;
+    }
+    const int onFirst = std::min(nodeCount, 8);
+    if (n < 11 + onFirst) {
+      ReportError(488,
+                  "element " + std::to_string(static_cast<long long>(v[10])) +
+                    " lists fewer nodes than its node count");
+      return 1;
+    }
+    for (int k = 0; k < onFirst; ++k) {
+      nodes[k] = static_cast<int>(v[11 + k]);
+    }
+    if (nodeCount > 8) {
+      if (GetLine() == 0) {
+        ReportError(
+          497, "the file ends inside element " + std::to_string(static_cast<long long>(v[10])));
+        return 1;
+      }
+      double w[12];
+      const int more = ReadFields(m_Line, format, nodeCount - 8, w);
+      if (more < nodeCount - 8) {
+        ReportError(504,
+                    "element " + std::to_string(static_cast<long long>(v[10])) +
+                      " lists fewer nodes than its node count");
+        return 1;
+      }
+      for (int k = 0; k < nodeCount - 8; ++k) {
+        nodes[8 + k] = static_cast<int>(w[k]);
+      }
+    }
+    if (read == 0 && count > 0) {
+      m_Elements.reserve(m_Elements.size() + static_cast<size_t>(count));
+      m_ElementNodes.reserve(m_ElementNodes.size() +
+                             static_cast<size_t>(count) * static_cast<size_t>(nodeCount));
+    }
+    AddElement(static_cast<int>(v[10]),
+               static_cast<int>(v[1]),
+               static_cast<int>(v[0]),
+               nodes,
+               nodeCount,
+               elementLine);
+    ++read;
+  }
+  return 0;
+}
+
+int ruvoOpImporterAnsysCommon::ParseCMBlock()
+{
+  const std::vector<std::string> header = SplitCommand(m_Line);
+  // CMBLOCK, name, kind, number of entries.
+  int count = 0;
+  if (header.size() < 4 || header[1].empty() || !ToInt(header[3], count) || count < 0) {
+    ReportError(525, "malformed CMBLOCK header");
+    return 1;
+  }
+  const int headerLine = GetLineNumber();
+  std::string kind = header[2];
+  std::transform(
+    kind.begin(), kind.end(), kind.begin(), [](unsigned char c) { return std::toupper(c); });
+  if (GetLine() == 0) {
+    ReportError(532, "CMBLOCK without its format line");
+    return 1;
+  }
+  std::vector<Field> format = ParseFormatLine(m_Line);
+  for (const Field& f : format) {
+    if (f.Real) {
+      format.clear();
+      break;
+    }
+  }
+  std::vector<int> entries;
+  entries.reserve(static_cast<size_t>(count));
+  const int perLine = format.empty() ? 64 : static_cast<int>(format.size());
+  std::vector<double> v(static_cast<size_t>(perLine));
+  while (static_cast<int>(entries.size()) < count) {
+    if (GetLine() == 0) {
+      ReportError(547,
+                  "CMBLOCK " + header[1] + " of line " + std::to_string(headerLine) +
+                    " announces " + std::to_string(count) + " entries but the file ends after " +
+                    std::to_string(entries.size()));
+      return 1;
+    }
+    const int wanted = std::min(perLine, count - static_cast<int>(entries.size()));
+    const int n = ReadFields(m_Line, format, wanted, v.data());
+    if (n == 0 || (!format.empty() && n < wanted)) {
+      ReportError(555,
+                  "CMBLOCK " + header[1] + " of line " + std::to_string(headerLine) +
+                    " announces " + std::to_string(count) + " entries but holds " +
+                    std::to_string(entries.size() + n));
+      return 1;
+    }
+    for (int k = 0; k < n; ++k) {
+      entries.push_back(static_cast<int>(v[static_cast<size_t>(k)]));
+    }
+  }
+  if (kind != "ELEM") {
+    return 0;
+  }
+  if (!entries.empty() && entries[0] < 0) {
+    ReportError(566, "CMBLOCK " + header[1] + " starts with a range end");
+    return 1;
+  }
+  PartRecord part;
+  part.Name = BaseNameWithoutExtension(m_FileName) + "-" + header[1];
+  part.Entries = std::move(entries);
+  part.Line = headerLine;
+  m_Parts.push_back(std::move(part));
+  return 0;
+}
+
+int ruvoOpImporterAnsysCommon::ParseMPData()
+{
+  const std::vector<std::string> f = SplitCommand(m_Line);
+  std::string label;
+  std::string materialText;
+  std::string valueText;
+  const bool archiveForm = f.size() > 1 && f[1].size() > 1 && (f[1][0] == 'R' || f[1][0] == 'r') &&
+                           std::isdigit(static_cast<unsigned char>(f[1][1]));
+  if (archiveForm) {
+    // MPDATA, R5.0, length, label, material, temperature index, value
+    if (f.size() > 6) {
+      label = f[3];
+      materialText = f[4];
+      valueText = f[6];
+    }
+  } else if (!f.empty() && (f[0] == "MPDATA" || f[0] == "mpdata")) {
+    // MPDATA, label, material, start location, value
+    if (f.size() > 4) {
+      label = f[1];
+      materialText = f[2];
+      valueText = f[4];
+    }
+  } else if (f.size() > 3) {
+    // MP, label, material, value
+    label = f[1];
+    materialText = f[2];
+    valueText = f[3];
+  }
+  int material = 0;
+  if (label.empty() || !ToInt(materialText, material)) {
+    ReportWarning(605,
+                  "line " + std::to_string(GetLineNumber()) +
+                    ": material property line not understood; it is skipped");
+    return 0;
+  }
+  std::transform(
+    label.begin(), label.end(), label.begin(), [](unsigned char c) { return std::toupper(c); });
+  MaterialRecord& record = GetMaterial(material);
+  double value = 0.0;
+  const bool known = label == "EX" || label == "NUXY" || label == "DENS";
+  if (!known) {
+    return 0;
+  }
+  if (!ToDouble(valueText, value)) {
+    ReportWarning(615,
+                  "line " + std::to_string(GetLineNumber()) + ": the value \"" + valueText +
+                    "\" of " + label + " of material " + std::to_string(material) +
+                    " is not a number; the property is left unset");
+    return 0;
+  }
+  if (label == "EX") {
+    record.EX = value;
+  } else if (label == "NUXY") {
+    record.NUXY = value;
+  } else {
+    record.DENS = value;
+  }
+  return 0;
+}
+
+void ruvoOpImporterAnsysCommon::ParseETCommand()
+{
+  const std::vector<std::string> f = SplitCommand(m_Line);
+  int type = 0;
+  if (f.size() > 2 && ToInt(f[1], type)) {
+    std::string name = f[2];
+    std::transform(
+      name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
+    for (auto& entry : m_ElementTypeNames) {
+      if (entry.first == type) {
+        entry.second = name;
+        return;
+      }
+    }
+    m_ElementTypeNames.emplace_back(type, name);
+  }
+}
+
+int ruvoOpImporterAnsysCommon::ParseNodeCommand(FILE* nodesFile)
+{
+  const std::vector<std::string> f = SplitCommand(m_Line);
+  int id = 0;
+  if (f.size() < 2 || !ToInt(f[1], id)) {
+    // "N,R5.3,LOC,-1," closing a node block, or a node number given by a
+    // parameter: nothing is added.
+    return 0;
+  }
+  double xyz[3] = { 0.0, 0.0, 0.0 };
+  for (int k = 0; k < 3; ++k) {
+    const size_t i = static_cast<size_t>(k) + 2;
+    if (i < f.size() && !f[i].empty() && !ToDouble(f[i], xyz[k])) {
+      ReportError(655, "malformed coordinate \"" + f[i] + "\" of node " + std::to_string(id));
+      return 1;
+    }
+  }
+  WriteNode(nodesFile, id, xyz[0], xyz[1], xyz[2]);
+  return 0;
+}
+
+void ruvoOpImporterAnsysCommon::ParseMatCommand()
+{
+  const std::vector<std::string> f = SplitCommand(m_Line);
+  int m = 0;
+  if (f.size() > 1 && ToInt(f[1], m)) {
+    m_CurrentMaterial = m;
+  }
+}
+
+int ruvoOpImporterAnsysCommon::ParseTypeBlock()
+{
+  // "TYPE, t $ MAT, m $ REAL, r": the commands between dollar signs.
+  std::string text(m_Line, ContentLength(m_Line));
+  size_t start = 0;
+  for (;;) {
+    const size_t dollar = text.find('$', start);
+    const std::string command =
+      text.substr(start, dollar == std::string::npos ? std::string::npos : dollar - start);
+    const std::vector<std::string> f = SplitCommand(command.c_str());
+    int value = 0;
+    if (f.size() > 1 && ToInt(f[1], value)) {
+      if (f[0] == "TYPE") {
+        m_CurrentType = value;
+      } else if (f[0] == "MAT") {
+        m_CurrentMaterial = value;
+      }
+    } else if (!f.empty() && f[0] == "TYPE") {
+      ReportError(690, "malformed TYPE command");
+      return 1;
+    }
+    if (dollar == std::string::npos) {
+      break;
+    }
+    start = dollar + 1;
+  }
+  if (GetLine() == 0) {
+    return 0;
+  }
+  if (StartsWith(m_Line, "EBLOCK,")) {
+    return ParseEBlock();
+  }
+  return ParseElementCommands();
+}
+
+int ruvoOpImporterAnsysCommon::ParseElementCommands()
+{
+  int nodes[kMaxElementNodes];
+  for (;;) {
+    if (StartsWith(m_Line, "EN,")) {
+      const int elementLine = GetLineNumber();
+      const std::vector<std::string> f = SplitCommand(m_Line);
+      int id = 0;
+      if (f.size() < 2 || !ToInt(f[1], id)) {
+        ReportError(710, "malformed EN command");
+        return 1;
+      }
+      int count = 0;
+      for (size_t i = 2; i < f.size(); ++i) {
+        if (f[i].empty()) {
+          continue;
+        }
+        if (count == 8) {
+          ReportError(716,
+                      "element " + std::to_string(id) + " lists more than 8 nodes on its EN line");
+          return 1;
+        }
+        if (!ToInt(f[i], nodes[count])) {
+          ReportError(720,
+                      "malformed node number \"" + f[i] + "\" of element " + std::to_string(id));
+          return 1;
+        }
+        ++count;
+      }
+      // "EMORE," lines continue the element.
+      for (;;) {
+        if (GetLine() == 0) {
+          AddElement(id, m_CurrentType, m_CurrentMaterial, nodes, count, elementLine);
+          return 0;
+        }
+        if (!StartsWith(m_Line, "EMORE,")) {
+          break;
+        }
+        const std::vector<std::string> g = SplitCommand(m_Line);
+        for (size_t i = 1; i < g.size(); ++i) {
+          if (g[i].empty()) {
+            continue;
+          }
+          if (count == kMaxElementNodes) {
+            ReportError(737, "element " + std::to_string(id) + " has more than 20 nodes");
+            return 1;
+          }
+          if (!ToInt(g[i], nodes[count])) {
+            ReportError(741,
+                        "malformed node number \"" + g[i] + "\" of element " + std::to_string(id));
+            return 1;
+          }
+          ++count;
+        }
+      }
+      AddElement(id, m_CurrentType, m_CurrentMaterial, nodes, count, elementLine);
+      // The line after the element is examined without reading a new one.
+      continue;
+    }
+    if (StartsWith(m_Line, "MAT,")) {
+      ParseMatCommand();
+    } else if (!(StartsWith(m_Line, "ESYS,") || StartsWith(m_Line, "REAL,") ||
+                 StartsWith(m_Line, "SECNUM,") || ContentLength(m_Line) == 0)) {
+      m_LinePending = true;
+      return 0;
+    }
+    if (GetLine() == 0) {
+      return 0;
+    }
+  }
+}
+
+int ruvoOpImporterAnsysCommon::WritePartElements(int partIndex)
+{
+  PartRecord& part = m_Parts[static_cast<size_t>(partIndex)];
+  part.ElementsFileName = m_Cache->GetPartElementsFilePath(partIndex);
+
+  // Membership: a number is one element; a number followed by a negative
+  // one is the inclusive range up to its absolute value.
+  std::vector<std::pair<int, int>> ranges;
+  if (!part.AllElements) {
+    for (size_t k = 0; k < part.Entries.size(); ++k) {
+      const int first = part.Entries[k];
+      int last = first;
+      if (k + 1 < part.Entries.size() && part.Entries[k + 1] < 0) {
+        last = -part.Entries[k + 1];
+        ++k;
+      }
+      if (first < 0) {
+        continue;
+      }
+      ranges.emplace_back(std::min(first, last), std::max(first, last));
+    }
+    // Sorted and merged into disjoint ranges for a binary search.
+    std::sort(ranges.begin(), ranges.end());
+    std::vector<std::pair<int, int>> merged;
+    for (const auto& r : ranges) {
+      if (!merged.empty() &&
+          static_cast<long long>(r.first) <= static_cast<long long>(merged.back().second) + 1) {
+        merged.back().second = std::max(merged.back().second, r.second);
+      } else {
+        merged.push_back(r);
+      }
+    }
+    ranges.swap(merged);
+  }
+  auto belongs = [&](int id) {
+    if (part.AllElements) {
+      return true;
+    }
+    auto it = std::upper_bound(ranges.begin(), ranges.end(), std::make_pair(id, INT32_MAX));
+    if (it == ranges.begin()) {
+      return false;
+    }
+    --it;
+    return it->first <= id && id <= it->second;
+  };
+
+  std::vector<int> materialIds;
+  for (const auto& m : m_Materials) {
+    materialIds.push_back(m.Id);
+  }
+  std::sort(materialIds.begin(), materialIds.end());
+
+  auto fail = [&](int line, const std::string& message) {
+    const std::string text =
+      "File " + m_FileName + ", line " + std::to_string(line) + ": " + message;
+    ruvoLogError(kSource, 800, text.c_str());
+    return 1;
+  };
+
+  FILE* file = ruvoOpenFileWithRetry(part.ElementsFileName.c_str(), "w");
+  if (!file) {
+    ruvoLogMessage("Cannot Open: %s", part.ElementsFileName.c_str());
+    return 1;
+  }
+  int result = 0;
+  int nodeCount = -1;
+  int firstLine = 0;
+  int written = 0;
+  {
+    LineWriter out(file);
+    for (const ElementRecord& e : m_Elements) {
+      if (!belongs(e.Id)) {
+        continue;
+      }
+      if (nodeCount < 0) {
+        nodeCount = e.NodeCount;
+        firstLine = e.Line;
+      } else if (e.NodeCount != nodeCount) {
+        result = fail(e.Line,
+                      "element " + std::to_string(e.Id) + " has " + std::to_string(e.NodeCount) +
+                        " nodes, element of line " + std::to_string(firstLine) + " has " +
+                        std::to_string(nodeCount) + "; the elements of part " + part.Name +
+                        " must all have the same number of nodes");
+        break;
+      }
+      const int* nodes = m_ElementNodes.data() + e.FirstNode;
+      for (int k = 0; k < e.NodeCount && result == 0; ++k) {
+        if (!IsNodeDefined(nodes[k])) {
+          result = fail(e.Line,
+                        "element " + std::to_string(e.Id) + " names node " +
+                          std::to_string(nodes[k]) + ", which is not defined");
+        }
+      }
+      if (result == 0 && !m_Materials.empty() &&
+          !std::binary_search(materialIds.begin(), materialIds.end(), e.Material)) {
+        result = fail(e.Line,
+                      "element " + std::to_string(e.Id) + " has material " +
+                        std::to_string(e.Material) + ", which has no properties in the file");
+      }
+      if (result != 0) {
+        break;
+      }
+      out.Int(e.Id);
+      if (!m_Materials.empty()) {
+        out.Char('\t');
+        out.Int(e.Material);
+      }
+      for (int k = 0; k < e.NodeCount; ++k) {
+        out.Char('\t');
+        out.Int(nodes[k]);
+      }
+      out.Char('\n');
+      ++written;
+    }
+    if (!out.Flush()) {
+      ruvoLogError(kSource, 840, ("Cannot write " + part.ElementsFileName).c_str());
+      result = 1;
+    }
+  }
+  if (std::fclose(file) != 0 && result == 0) {
+    ruvoLogError(kSource, 845, ("Cannot write " + part.ElementsFileName).c_str());
+    result = 1;
+  }
+  if (result == 0 && written == 0) {
+    ruvoLogError(
+      kSource,
+      849,
+      ("File " + m_FileName + ": part " + part.Name + " holds no element of the file").c_str());
+    result = 1;
+  }
+  return result;
+}
+
+int ruvoOpImporterAnsysCommon::WriteMaterials()
+{
+  FILE* file = ruvoOpenFileWithRetry(m_MaterialsCacheName.c_str(), "w");
+  if (!file) {
+    ruvoLogMessage("Cannot Open: %s", m_MaterialsCacheName.c_str());
+    return 1;
+  }
+  bool ok = true;
+  {
+    LineWriter out(file);
+    for (const MaterialRecord& m : m_Materials) {
+      out.Int(m.Id);
+      out.Char(' ');
+      out.Real(m.EX);
+      out.Char(' ');
+      out.Real(m.NUXY);
+      out.Char(' ');
+      out.Real(m.DENS);
+      out.Char('\n');
+    }
+    ok = out.Flush();
+  }
+  if (std::fclose(file) != 0) {
+    ok = false;
+  }
+  if (!ok) {
+    ruvoLogError(kSource, 877, ("Cannot write " + m_MaterialsCacheName).c_str());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,196 @@
+#ifndef ruvoOpImporterAnsysCommon_h
+#define ruvoOpImporterAnsysCommon_h
+
+#include "ruvoOp.h"
+#include "ruvoString.h"
+#include "ruvoTextFileReaderHelper.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ruvoMeshReaderCache;
+
+// Base of the Ansys mesh importers (CDB archives, input files). An import
+// parses the file block by block into a private reader cache (all nodes,
+// the elements of every part, the materials), then reads every part back
+// through ruvoVMEMeshAnsysTextImporter and attaches one ruvoVMEMesh per part
+// under the input node. A part is an element component of the file, or the
+// whole file when it has none; meshes are named after the file's base name
+// ("model") or "model-COMPONENT". The subclasses give the top-level line
+// grammar (ParseAnsysFile) and the file-dialog wildcard. A component entry
+// is one element number or, followed by a negated number, an inclusive
+// range. The operation's output stays null; the input node owns the
+// meshes. The cache folder is made for each import and removed afterwards.
+//
+// Block data lines are read by the field widths of their Fortran format line
+// when it can be understood, else in free format. Errors name the file and
+// the line: a block cut short or never closed, an element naming an
+// undefined node, an element whose material has no properties, a part
+// mixing elements of different node counts.
+class ruvoOpImporterAnsysCommon
+  : public ruvoTextFileReaderHelper
+  , public ruvoOp
+{
+public:
+  ruvoTypeMacro(ruvoOpImporterAnsysCommon, ruvoOp);
+
+  // One element of the file.
+  struct ElementRecord
+  {
+    int Id = 0;
+    int NodeCount = 0;
+    int Type = 0;
+    int Material = 0;
+    // Line of the file where the element starts.
+    int Line = 0;
+    // Index of the first node number in m_ElementNodes.
+    int64_t FirstNode = 0;
+  };
+  // One mesh to make: an element component, or the whole file.
+  struct PartRecord
+  {
+    std::string Name;
+    std::string ElementsFileName;
+    // Component entries as stored: a number, or a number followed by the
+    // negated end of a range.
+    std::vector<int> Entries;
+    // True for the part that takes every element of the file.
+    bool AllElements = false;
+    int Line = 0;
+  };
+  // Properties of one material id.
+  struct MaterialRecord
+  {
+    int Id = 0;
+    double EX = 0.0;
+    double NUXY = 0.3;
+    double DENS = 0.0;
+  };
+
+  explicit ruvoOpImporterAnsysCommon(const char* label = "MeshImporter");
+  ~ruvoOpImporterAnsysCommon() override;
+
+  // OK (4) imports and stops with OP_RUN_OK; Cancel (16) stops with
+  // OP_RUN_CANCEL; everything else goes to the listener.
+  void OnEvent(ruvoEventBase* event) override;
+  // Asks for a file (no dialog in text mode); an existing one is imported.
+  // Reports OP_RUN_OK, or OP_RUN_CANCEL when no file was chosen.
+  void OpRun() override;
+
+  // The file to import (null empties it).
+  void SetFileName(const char* name);
+  const char* GetFileName() const { return m_FileName.c_str(); }
+
+  // Parses the file and attaches one mesh per part under the input node.
+  // 0 on success; 1 when the cache cannot be made, the file cannot be read
+  // or parsed, or any part fails (the other parts are still attached).
+  int Import();
+
+  // The file-dialog wildcard.
+  virtual ruvoString GetWildcard() = 0;
+
+  // Parent folder of the private cache folders; the per-user "Data" folder
+  // unless set (tests point it elsewhere).
+  void SetCacheDataFolder(const std::string& folder) { m_CacheDataFolder = folder; }
+  const std::string& GetCacheDataFolder() const { return m_CacheDataFolder; }
+
+  // What the last parse held.
+  int GetNumberOfElements() const { return static_cast<int>(m_Elements.size()); }
+  int GetNumberOfParts() const { return static_cast<int>(m_Parts.size()); }
+  int GetNumberOfMaterials() const { return static_cast<int>(m_Materials.size()); }
+  int GetNumberOfNodes() const { return static_cast<int>(m_NodeIds.size()); }
+  const std::vector<ElementRecord>& GetElements() const { return m_Elements; }
+  const std::vector<PartRecord>& GetParts() const { return m_Parts; }
+  const std::vector<MaterialRecord>& GetMaterials() const { return m_Materials; }
+  // Node numbers of element `index`, NodeCount of them.
+  const int* GetElementNodes(int index) const;
+
+  ruvoOpImporterAnsysCommon(const ruvoOpImporterAnsysCommon&) = delete;
+  ruvoOpImporterAnsysCommon& operator=(const ruvoOpImporterAnsysCommon&) = delete;
+
+protected:
+  // The file class's line grammar: fills the nodes cache and the element,
+  // part and material lists. 0 success, 1 failure (logged).
+  virtual int ParseAnsysFile(ruvoString fileName) = 0;
+
+  // Opens the file (with progress labelled `label`) and the nodes cache;
+  // 1 on failure (logged), with everything closed again.
+  int BeginParse(const ruvoString& fileName, const char* label);
+  // Closes the nodes cache and the reader and writes the materials; passes
+  // `result` on, or 1 when something failed.
+  int EndParse(int result);
+
+  // Block steps: each starts on the line holding its keyword, reads its own
+  // data lines and leaves in m_Line the last line it read. 0 success, 1
+  // malformed data (logged with file and line).
+  int ParseNBlock(FILE* nodesFile);
+  int ParseEBlock();
+  int ParseCMBlock();
+  int ParseMPData();
+  // Input files: "TYPE, t $ MAT, m $ REAL, r" followed by an element block
+  // or by element commands.
+  int ParseTypeBlock();
+  // Input files: "EN," element commands with their "EMORE," continuations,
+  // with "MAT,", "REAL,", "ESYS," and empty lines between them, from the
+  // current line on.
+  int ParseElementCommands();
+  // Input files: "N, number, x, y, z".
+  int ParseNodeCommand(FILE* nodesFile);
+  // Input files: "MAT, m" sets the material of the following elements.
+  void ParseMatCommand();
+  // CDB files: "ET, type, name" remembers the Ansys name of a type number.
+  void ParseETCommand();
+
+  // Cache writers. 0 success, 1 failure (logged).
+  int WritePartElements(int part);
+  int WriteMaterials();
+
+  // Writes one node to the nodes cache.
+  void WriteNode(FILE* nodesFile, int id, double x, double y, double z);
+  // Whether the file defined node `id` (after Import sorted the numbers).
+  bool IsNodeDefined(int id) const;
+  // Appends an element with its nodes.
+  void AddElement(int id, int type, int material, const int* nodes, int count, int line);
+  // The record of material `id`, made when missing.
+  MaterialRecord& GetMaterial(int id);
+
+  // Logs an error naming the file and the current line.
+  void ReportError(int sourceLine, const std::string& message);
+  void ReportWarning(int sourceLine, const std::string& message);
+
+  // Clears the lists of an earlier parse.
+  void ResetParse();
+
+  std::string m_FileName;
+  std::string m_CacheDataFolder;
+  std::unique_ptr<ruvoMeshReaderCache> m_Cache;
+  std::string m_NodesCacheName;
+  std::string m_MaterialsCacheName;
+  FILE* m_NodesFile = nullptr;
+  int m_LastMaterialId = -1;
+  // Set by a block step that read a line not belonging to it: the grammar
+  // examines m_Line again instead of reading the next line.
+  bool m_LinePending = false;
+  // Set when the file to import could not be opened.
+  bool m_FileNotOpened = false;
+
+  std::vector<ElementRecord> m_Elements;
+  std::vector<int> m_ElementNodes;
+  std::vector<PartRecord> m_Parts;
+  std::vector<MaterialRecord> m_Materials;
+  // Node numbers read, in file order, and sorted without repeats (for the
+  // checks of the part writer).
+  std::vector<int> m_NodeIds;
+  std::vector<int> m_SortedNodeIds;
+  std::vector<char> m_NodeDefined;
+  // Ansys element names of the "ET" commands, by type number.
+  std::vector<std::pair<int, std::string>> m_ElementTypeNames;
+  // Current element attributes of an input file ("TYPE", "MAT").
+  int m_CurrentType = 1;
+  int m_CurrentMaterial = 1;
+};
+
+#endif

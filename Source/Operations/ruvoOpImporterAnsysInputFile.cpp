@@ -1,0 +1,66 @@
+#include "ruvoOpImporterAnsysInputFile.h"
+
+#include <cstring>
+
+namespace {
+bool StartsWith(const char* line, const char* prefix)
+{
+  return std::strncmp(line, prefix, std::strlen(prefix)) == 0;
+}
+} // namespace
+
+ruvoOpImporterAnsysInputFile::ruvoOpImporterAnsysInputFile(const char* label)
+  : ruvoOpImporterAnsysCommon(label)
+{
+}
+
+ruvoOpImporterAnsysInputFile::~ruvoOpImporterAnsysInputFile() = default;
+
+ruvoOp* ruvoOpImporterAnsysInputFile::Copy()
+{
+  ruvoOpImporterAnsysInputFile* copy = ruvoOpImporterAnsysInputFile::New();
+  copy->m_Label = m_Label;
+  return copy;
+}
+
+ruvoString ruvoOpImporterAnsysInputFile::GetWildcard()
+{
+  return ruvoString("inp files (*.inp)|*.inp|All Files (*.*)|*.*");
+}
+
+int ruvoOpImporterAnsysInputFile::ParseAnsysFile(ruvoString fileName)
+{
+  if (BeginParse(fileName, "Please wait parsing Input Ansys File...") != 0) {
+    return 1;
+  }
+  int result = 0;
+  m_LinePending = false;
+  while (result == 0) {
+    if (m_LinePending) {
+      m_LinePending = false;
+    } else if (GetLine(0) == 0) {
+      break;
+    }
+    // Keywords in capitals only.
+    if (StartsWith(m_Line, "N,")) {
+      result = ParseNodeCommand(m_NodesFile);
+    } else if (StartsWith(m_Line, "NBLOCK,")) {
+      result = ParseNBlock(m_NodesFile);
+    } else if (StartsWith(m_Line, "MP,") || StartsWith(m_Line, "MPDATA,")) {
+      result = ParseMPData();
+    } else if (StartsWith(m_Line, "TYPE,")) {
+      result = ParseTypeBlock();
+    } else if (StartsWith(m_Line, "EN,")) {
+      result = ParseElementCommands();
+    } else if (StartsWith(m_Line, "MAT,")) {
+      ParseMatCommand();
+    } else if (StartsWith(m_Line, "ET,")) {
+      ParseETCommand();
+    } else if (StartsWith(m_Line, "EBLOCK,")) {
+      result = ParseEBlock();
+    } else if (StartsWith(m_Line, "CMBLOCK,")) {
+      result = ParseCMBlock();
+    }
+  }
+  return EndParse(result);
+}

@@ -1,0 +1,204 @@
+#include "ruvoTextFileReaderHelper.h"
+
+#include "ruvoGUIBusyInfo.h"
+#include "ruvoLog.h"
+#include "ruvoProgressBarHelper.h"
+#include "ruvoTextMode.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include <wx/intl.h>
+#include <wx/msgdlg.h>
+
+ruvoTextFileReaderHelper::ruvoTextFileReaderHelper()
+{
+  m_Line[0] = '\0';
+  Init();
+}
+
+ruvoTextFileReaderHelper::~ruvoTextFileReaderHelper()
+{
+  CloseFile();
+}
+
+void ruvoTextFileReaderHelper::Init()
+{
+  m_File = nullptr;
+  m_Buffer = nullptr;
+  m_ProgressHelper = nullptr;
+  m_BytesLeft = 0;
+  m_ReadPosition = 0;
+  m_Line[0] = '\0';
+}
+
+void ruvoTextFileReaderHelper::ShowErrorBox(const char* text)
+{
+  const wxString message = wxGetTranslation(wxString::FromUTF8(text ? text : ""));
+  if (ruvoCanShowDialogs()) {
+    wxMessageBox(message, wxGetTranslation("Error"), wxOK | wxICON_ERROR, nullptr);
+  } else {
+    ruvoPrintErrorBlock(message.utf8_string().c_str());
+  }
+}
+
+int ruvoTextFileReaderHelper::OpenFile(ruvoString fileName,
+                                       int textMode,
+                                       int showProgress,
+                                       ruvoString progressLabel,
+                                       ruvoObserver* listener)
+{
+  CloseFile();
+  m_ReaderFileName = fileName;
+  const char* name = fileName.GetCStr();
+  m_File = name ? std::fopen(name, "r") : nullptr;
+  if (!m_File) {
+    const char* text = "Error parsing input files! File not found.";
+    if (textMode) {
+      std::printf("%s\n", wxGetTranslation(text).utf8_string().c_str());
+      std::fflush(stdout);
+    } else {
+      ShowErrorBox(text);
+    }
+    return 1;
+  }
+
+  if (showProgress) {
+    m_ProgressHelper = new ruvoProgressBarHelper(listener);
+    m_ProgressHelper->SetTextMode(textMode != 0);
+    m_ProgressHelper->InitProgressBar(progressLabel.GetCStr() ? progressLabel.GetCStr() : "", true);
+  }
+
+  std::fseek(m_File, 0, SEEK_END);
+  const long size = std::ftell(m_File);
+  m_FileSize = size > 0 ? size : 0;
+  std::fseek(m_File, 0, SEEK_SET);
+
+  m_Buffer = new char[BufferSize];
+  m_BytesLeft = 0;
+  m_ReadPosition = 0;
+  m_BytesConsumed = 0;
+  m_LineNumber = 0;
+  m_LineTruncated = false;
+  m_LastProgress = -1;
+  m_Line[0] = '\0';
+  return 0;
+}
+
+bool ruvoTextFileReaderHelper::FillBuffer()
+{
+  if (!m_File || !m_Buffer) {
+    return false;
+  }
+  const size_t n = std::fread(m_Buffer, 1, BufferSize, m_File);
+  m_BytesLeft = static_cast<int>(n);
+  m_ReadPosition = 0;
+  return n > 0;
+}
+
+int ruvoTextFileReaderHelper::GetLine(int upperCase)
+{
+  int count = 0;
+  int64_t consumed = 0;
+  bool truncated = false;
+  bool ended = false;
+  while (!ended) {
+    if (m_BytesLeft <= 0 && !FillBuffer()) {
+      break;
+    }
+    // Copy up to the line feed or the end of the block.
+    const char* start = m_Buffer + m_ReadPosition;
+    const void* found = std::memchr(start, '\n', static_cast<size_t>(m_BytesLeft));
+    const int span =
+      found ? static_cast<int>(static_cast<const char*>(found) - start) + 1 : m_BytesLeft;
+    ended = found != nullptr;
+    // At most MaxLineLength - 1 characters fit before the NUL.
+    int take = MaxLineLength - 1 - count;
+    if (take >= span) {
+      take = span;
+    } else {
+      truncated = true;
+    }
+    std::memcpy(m_Line + count, start, static_cast<size_t>(take));
+    count += take;
+    m_ReadPosition += span;
+    m_BytesLeft -= span;
+    consumed += span;
+  }
+  // A cut line keeps its line end when it had one.
+  if (truncated && ended) {
+    if (count > MaxLineLength - 2) {
+      count = MaxLineLength - 2;
+    }
+    m_Line[count++] = '\n';
+  }
+  // Text-mode reading: CR LF is delivered as a single line feed.
+  if (ended && count >= 2 && m_Line[count - 2] == '\r') {
+    m_Line[count - 2] = '\n';
+    --count;
+  }
+  m_Line[count] = '\0';
+  if (upperCase) {
+    for (int i = 0; i < count; ++i) {
+      m_Line[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(m_Line[i])));
+    }
+  }
+
+  if (consumed > 0) {
+    ++m_LineNumber;
+  }
+  m_LineTruncated = truncated;
+  if (truncated) {
+    const std::string message =
+      std::string(m_ReaderFileName.GetCStr() ? m_ReaderFileName.GetCStr() : "") + ", line " +
+      std::to_string(m_LineNumber) + ": the line is longer than " +
+      std::to_string(MaxLineLength - 2) + " characters; the rest of it is not read.";
+    ruvoLogWarning("Source\\Operations\\ruvoTextFileReaderHelper", 160, message.c_str());
+  }
+
+  // The bytes really read, carriage returns included, so the percentage
+  // reaches 100 at the end of the file.
+  m_BytesConsumed += consumed;
+  if (m_ProgressHelper && m_FileSize > 0) {
+    int percent = static_cast<int>(m_BytesConsumed * 100.0 / static_cast<double>(m_FileSize));
+    // A file that grew while read would pass 100; the bar stops there.
+    if (percent > 100) {
+      percent = 100;
+    }
+    if (percent != m_LastProgress) {
+      m_LastProgress = percent;
+      m_ProgressHelper->UpdateProgressBar(percent);
+    }
+  }
+  return count;
+}
+
+int ruvoTextFileReaderHelper::ReplaceInLine(char* text, char from, char to)
+{
+  if (!text) {
+    return 0;
+  }
+  int replaced = 0;
+  for (char* p = text; *p; ++p) {
+    if (*p == from) {
+      *p = to;
+      ++replaced;
+    }
+  }
+  return replaced;
+}
+
+void ruvoTextFileReaderHelper::CloseFile()
+{
+  delete m_ProgressHelper;
+  m_ProgressHelper = nullptr;
+  delete[] m_Buffer;
+  m_Buffer = nullptr;
+  if (m_File) {
+    std::fclose(m_File);
+    m_File = nullptr;
+  }
+  m_BytesLeft = 0;
+  m_ReadPosition = 0;
+}

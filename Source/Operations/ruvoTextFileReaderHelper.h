@@ -1,0 +1,100 @@
+#ifndef ruvoTextFileReaderHelper_h
+#define ruvoTextFileReaderHelper_h
+
+#include "ruvoString.h"
+
+#include <cstdint>
+#include <cstdio>
+
+class ruvoObserver;
+class ruvoProgressBarHelper;
+
+// Line reader for solver input files: reads the file in 1 MiB blocks and
+// hands out one line at a time in m_Line (line end included, optionally
+// upper-cased), updating an optional progress bar. The Ansys and Abaqus
+// importers inherit it next to ruvoOp and parse m_Line in place. The reader
+// owns the open file, the block buffer and the progress bar; CloseFile
+// releases all three.
+//
+// A line longer than the line field keeps its first MaxLineLength - 2
+// characters and its line feed (MaxLineLength - 1 characters for a last
+// line without one); the rest up to the line feed is dropped,
+// GetLineTruncated() is set and a warning naming file and line is logged.
+class ruvoTextFileReaderHelper
+{
+public:
+  enum
+  {
+    BufferSize = 0x100000,
+    // Characters of m_Line, the terminating NUL included.
+    MaxLineLength = 512
+  };
+
+  ruvoTextFileReaderHelper();
+  ~ruvoTextFileReaderHelper();
+
+  // Sets file, buffer and progress to null; the importers call it first.
+  void Init();
+
+  // Opens `fileName` ("r"), measures it, allocates the block buffer and,
+  // with `showProgress`, starts a progress bar labelled `progressLabel`
+  // that reports to `listener` (may be null). 0 opened; 1 failed ("Error
+  // parsing input files! File not found." on the console in text mode, a
+  // box otherwise).
+  int OpenFile(ruvoString fileName,
+               int textMode,
+               int showProgress,
+               ruvoString progressLabel,
+               ruvoObserver* listener);
+
+  // Reads the next line into m_Line; returns the characters delivered,
+  // line end included; 0 at the end of the file (m_Line is then empty).
+  int GetLine(int upperCase = 0);
+
+  // Replaces every `from` in `text` by `to`; returns how many.
+  static int ReplaceInLine(char* text, char from, char to);
+
+  // The modal box titled "Error" with `text` (both translated) when dialogs
+  // can be shown; otherwise the console error block with the text.
+  static void ShowErrorBox(const char* text);
+
+  // Deletes the progress bar, frees the buffer and closes the file; safe
+  // when nothing is open.
+  void CloseFile();
+
+  // The current line (NUL-terminated).
+  char* GetLineText() { return m_Line; }
+  // 1-based number of the line last delivered; 0 before the first.
+  int GetLineNumber() const { return m_LineNumber; }
+  // Whether the line last delivered was cut to fit the line field.
+  bool GetLineTruncated() const { return m_LineTruncated; }
+  // Name of the open (or last opened) file.
+  const char* GetReaderFileName() const { return m_ReaderFileName.GetCStr(); }
+  bool IsFileOpen() const { return m_File != nullptr; }
+  int64_t GetFileSize() const { return m_FileSize; }
+  int64_t GetBytesConsumed() const { return m_BytesConsumed; }
+  ruvoProgressBarHelper* GetProgressBarHelper() { return m_ProgressHelper; }
+
+  ruvoTextFileReaderHelper(const ruvoTextFileReaderHelper&) = delete;
+  ruvoTextFileReaderHelper& operator=(const ruvoTextFileReaderHelper&) = delete;
+
+protected:
+  // Refills the block; false at the end of the file or on a read error.
+  bool FillBuffer();
+
+  FILE* m_File = nullptr;
+  char* m_Buffer = nullptr;
+  int m_BytesLeft = 0;
+  int m_ReadPosition = 0;
+  char m_Line[MaxLineLength];
+  int64_t m_FileSize = 0;
+  int64_t m_BytesConsumed = 0;
+  ruvoProgressBarHelper* m_ProgressHelper = nullptr;
+
+  int m_LineNumber = 0;
+  bool m_LineTruncated = false;
+  int m_LastProgress = -1;
+  ruvoString m_ReaderFileName;
+};
+
+#endif

@@ -1,0 +1,368 @@
+#include "ruvoVMEMeshAnsysTextExporter.h"
+
+#include "ruvoLog.h"
+#include "ruvoUtilities.h"
+#include "ruvoVMEMesh.h"
+
+#include <vtkCell.h>
+#include <vtkCellArray.h>
+#include <vtkDataArray.h>
+#include <vtkFieldData.h>
+#include <vtkIdList.h>
+#include <vtkIntArray.h>
+#include <vtkMatrix4x4.h>
+#include <vtkNew.h>
+#include <vtkPoints.h>
+#include <vtkTransform.h>
+#include <vtkUnstructuredGrid.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char* const kSource = "Source\\Operations\\ruvoVMEMeshAnsysTextExporter";
+
+// Appends the shortest text that reads back to `value` (C locale).
+void AppendDouble(std::string& out, double value)
+{
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
+  out.append(buffer, result.ptr);
+}
+
+void AppendInt(std::string& out, long long value)
+{
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
+  out.append(buffer, result.ptr);
+}
+
+// A file written beside its target and renamed over it once complete, so a
+// failed write never leaves a truncated file at the target path.
+class ReplacingFile
+{
+public:
+  ~ReplacingFile() { Discard(); }
+
+  // Opens a private temporary file in the target's folder. When that is not
+  // possible the target itself is tried through the retrying open, which
+  // reports the failure (box or console block).
+  bool Open(const std::string& path)
+  {
+    m_Path = path;
+    m_Temp = path + ".tmpXXXXXX";
+    const int fd = ::mkstemp(m_Temp.data());
+    if (fd >= 0) {
+      const mode_t mask = ::umask(0);
+      ::umask(mask);
+      ::fchmod(fd, 0666 & ~mask);
+      m_File = ::fdopen(fd, "w");
+      if (m_File == nullptr) {
+        ::close(fd);
+        std::remove(m_Temp.c_str());
+      }
+    }
+    if (m_File == nullptr) {
+      m_Temp.clear();
+      m_File = ruvoOpenFileWithRetry(path.c_str(), "w");
+    }
+    if (m_File != nullptr) {
+      std::setvbuf(m_File, nullptr, _IOFBF, 1 << 20);
+    }
+    return m_File != nullptr;
+  }
+
+  bool Put(const std::string& text)
+  {
+    if (m_File == nullptr || m_Failed) {
+      return false;
+    }
+    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), m_File) != text.size()) {
+      m_Failed = true;
+    }
+    return !m_Failed;
+  }
+
+  // Flushes and puts the file in place; false (and nothing at the target
+  // from this write) when anything failed.
+  bool Commit()
+  {
+    if (m_File == nullptr) {
+      return false;
+    }
+    bool ok = !m_Failed && std::fflush(m_File) == 0 && !std::ferror(m_File);
+    ok = (std::fclose(m_File) == 0) && ok;
+    m_File = nullptr;
+    if (m_Temp.empty()) {
+      return ok;
+    }
+    if (ok) {
+      ok = std::rename(m_Temp.c_str(), m_Path.c_str()) == 0;
+    }
+    if (!ok) {
+      std::remove(m_Temp.c_str());
+    }
+    m_Temp.clear();
+    return ok;
+  }
+
+  void Discard()
+  {
+    if (m_File != nullptr) {
+      std::fclose(m_File);
+      m_File = nullptr;
+      if (!m_Temp.empty()) {
+        std::remove(m_Temp.c_str());
+      }
+    }
+    m_Temp.clear();
+  }
+
+private:
+  std::string m_Path;
+  std::string m_Temp;
+  FILE* m_File = nullptr;
+  bool m_Failed = false;
+};
+
+// Flushes `text` into `file` when it grew large.
+bool Drain(ReplacingFile& file, std::string& text)
+{
+  if (text.size() < (1u << 20)) {
+    return true;
+  }
+  const bool ok = file.Put(text);
+  text.clear();
+  return ok;
+}
+
+vtkIdType CellSize(vtkUnstructuredGrid* grid, vtkIdType cell)
+{
+  vtkIdType count = 0;
+  const vtkIdType* points = nullptr;
+  grid->GetCellPoints(cell, count, points);
+  return count;
+}
+
+// Node id of every point: the grid's "Id" / "id" integer array, else 1..P
+// after logging `message`.
+std::vector<int> NodeIds(vtkUnstructuredGrid* grid, const char* message)
+{
+  const vtkIdType count = grid->GetNumberOfPoints();
+  std::vector<int> ids(static_cast<size_t>(count));
+  vtkIntArray* array = ruvoVMEMesh::GetNodesIDArrayFromGrid(grid);
+  if (array != nullptr && array->GetNumberOfTuples() >= count) {
+    for (vtkIdType i = 0; i < count; ++i) {
+      ids[i] = array->GetValue(i * array->GetNumberOfComponents());
+    }
+  } else {
+    ruvoLogMessage("%s", message);
+    for (vtkIdType i = 0; i < count; ++i) {
+      ids[i] = static_cast<int>(i + 1);
+    }
+  }
+  return ids;
+}
+
+} // namespace
+
+ruvoVMEMeshAnsysTextExporter::ruvoVMEMeshAnsysTextExporter() = default;
+
+ruvoVMEMeshAnsysTextExporter::~ruvoVMEMeshAnsysTextExporter() = default;
+
+int ruvoVMEMeshAnsysTextExporter::Write()
+{
+  if (m_Grid == nullptr) {
+    ruvoLogError(kSource, 120, "No mesh to write!");
+    return 1;
+  }
+  // The elements file holds one node count: refuse before writing anything.
+  const vtkIdType cells = m_Grid->GetNumberOfCells();
+  if (cells > 0) {
+    const vtkIdType first = CellSize(m_Grid, 0);
+    for (vtkIdType i = 1; i < cells; ++i) {
+      if (CellSize(m_Grid, i) != first) {
+        std::string message = "Element ";
+        AppendInt(message, i + 1);
+        message += " has ";
+        AppendInt(message, CellSize(m_Grid, i));
+        message += " nodes, the first element ";
+        AppendInt(message, first);
+        message += ": elements of different node counts cannot be written in one elements file "
+                   "(File: ";
+        message += m_ElementsFileName + ")";
+        ruvoLogError(kSource, 131, message.c_str());
+        return 1;
+      }
+    }
+  }
+  if (WriteNodesFile() == 1) {
+    return 1;
+  }
+  if (WriteElementsFile() == 1) {
+    return 1;
+  }
+  if (m_NoMaterials == 0) {
+    WriteMaterialsFile();
+  }
+  return 0;
+}
+
+int ruvoVMEMeshAnsysTextExporter::WriteNodesFile()
+{
+  if (m_Grid == nullptr) {
+    return 1;
+  }
+  const std::vector<int> ids =
+    NodeIds(m_Grid,
+            "nodesID informations not found in vtk unstructured grid!    Temporary nodes id array "
+            "will be created in order to export the data.");
+
+  vtkNew<vtkTransform> transform;
+  const bool apply = m_ApplyMatrix == 1 && m_Matrix != nullptr;
+  if (apply) {
+    vtkNew<vtkMatrix4x4> copy;
+    copy->DeepCopy(m_Matrix);
+    transform->SetMatrix(copy);
+  }
+
+  ReplacingFile file;
+  if (!file.Open(m_NodesFileName)) {
+    return 1;
+  }
+  vtkPoints* points = m_Grid->GetPoints();
+  const vtkIdType count = points != nullptr ? m_Grid->GetNumberOfPoints() : 0;
+  std::string text;
+  text.reserve(1 << 21);
+  for (vtkIdType i = 0; i < count; ++i) {
+    double p[3];
+    points->GetPoint(i, p);
+    if (apply) {
+      transform->TransformPoint(p, p);
+    }
+    AppendInt(text, ids[i]);
+    for (double c : p) {
+      text += ' ';
+      AppendDouble(text, c);
+    }
+    text += " \n";
+    if (!Drain(file, text)) {
+      break;
+    }
+  }
+  if (!file.Put(text) || !file.Commit()) {
+    ruvoLogError(kSource, 190, ("Cannot write file: " + m_NodesFileName).c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int ruvoVMEMeshAnsysTextExporter::WriteElementsFile()
+{
+  if (m_Grid == nullptr) {
+    return 1;
+  }
+  const vtkIdType cells = m_Grid->GetNumberOfCells();
+  const vtkIdType k = cells > 0 ? CellSize(m_Grid, 0) : 0;
+
+  vtkIntArray* elementIds = ruvoVMEMesh::GetElementsIDArrayFromGrid(m_Grid);
+  if (elementIds != nullptr && elementIds->GetNumberOfTuples() < cells) {
+    elementIds = nullptr;
+  }
+  if (elementIds == nullptr) {
+    ruvoLogMessage("Id information not found in vtk unstructured grid!    Temporary elements id "
+                   "array will be created in order to export the data.");
+  }
+  const std::vector<int> nodeIds =
+    NodeIds(m_Grid,
+            "nodesID informations not found in vtk unstructured grid!                  Temporary "
+            "nodes id array will be created in order to export the data.");
+  if (m_MaterialIndices == nullptr) {
+    ruvoLogMessage("material informations not found in vtk unstructured grid!    Temporary "
+                   "materials id array will be created in order to export the data.");
+  }
+  const bool withMaterials = m_NoMaterials == 0 && m_MaterialIndices != nullptr;
+
+  ReplacingFile file;
+  if (!file.Open(m_ElementsFileName)) {
+    return 1;
+  }
+  const vtkIdType points = m_Grid->GetNumberOfPoints();
+  vtkNew<vtkIdList> cellPoints;
+  std::string text;
+  text.reserve(1 << 21);
+  for (vtkIdType i = 0; i < cells; ++i) {
+    const int id = elementIds != nullptr
+                     ? elementIds->GetValue(i * elementIds->GetNumberOfComponents())
+                     : static_cast<int>(i + 1);
+    AppendInt(text, id);
+    text += ' ';
+    if (withMaterials) {
+      AppendInt(text, static_cast<int32_t>(m_MaterialIndices[i]));
+      text += ' ';
+    }
+    m_Grid->GetCellPoints(i, cellPoints);
+    const vtkIdType n = std::min<vtkIdType>(k, cellPoints->GetNumberOfIds());
+    for (vtkIdType j = 0; j < n; ++j) {
+      const vtkIdType p = cellPoints->GetId(j);
+      AppendInt(text, (p >= 0 && p < points) ? nodeIds[p] : 0);
+      text += ' ';
+    }
+    text += '\n';
+    if (!Drain(file, text)) {
+      break;
+    }
+  }
+  if (!file.Put(text) || !file.Commit()) {
+    ruvoLogError(kSource, 250, ("Cannot write file: " + m_ElementsFileName).c_str());
+    return 1;
+  }
+  return 0;
+}
+
+void ruvoVMEMeshAnsysTextExporter::WriteMaterialsFile()
+{
+  if (m_MaterialsFieldData == nullptr) {
+    ruvoLogMessage("Material Data not found");
+    return;
+  }
+  static const char* const names[4] = { "material_id", "EX", "NUXY", "DENS" };
+  static const char* const missing[4] = { "Material array not found",
+                                          "Ex array not found",
+                                          "NUxy array not found",
+                                          "Density array not found" };
+  vtkDataArray* arrays[4];
+  for (int a = 0; a < 4; ++a) {
+    arrays[a] = m_MaterialsFieldData->GetArray(names[a]);
+    if (arrays[a] == nullptr) {
+      ruvoLogMessage("%s", missing[a]);
+      return;
+    }
+  }
+  ReplacingFile file;
+  if (!file.Open(m_MaterialsFileName)) {
+    ruvoLogError(kSource, 280, ("Cannot write file: " + m_MaterialsFileName).c_str());
+    return;
+  }
+  std::string text = "MAT_N\tEx\tNUxy\tDens\n";
+  const vtkIdType cards = arrays[0]->GetNumberOfTuples();
+  for (vtkIdType k = 0; k < cards; ++k) {
+    AppendInt(text, static_cast<long long>(arrays[0]->GetComponent(k, 0)));
+    for (int a = 1; a < 4; ++a) {
+      text += '\t';
+      AppendDouble(text, k < arrays[a]->GetNumberOfTuples() ? arrays[a]->GetComponent(k, 0) : 0.0);
+    }
+    text += '\n';
+  }
+  if (!file.Put(text) || !file.Commit()) {
+    ruvoLogError(kSource, 295, ("Cannot write file: " + m_MaterialsFileName).c_str());
+  }
+}

@@ -1,0 +1,719 @@
+#include "ruvoVMEMeshAnsysTextImporter.h"
+
+#include "ruvoLog.h"
+#include "ruvoTagArray.h"
+#include "ruvoTagItem.h"
+#include "ruvoVMEMesh.h"
+
+#include <vnl/vnl_matrix.h>
+
+#include <vtkCellArray.h>
+#include <vtkCellData.h>
+#include <vtkCellType.h>
+#include <vtkDoubleArray.h>
+#include <vtkFieldData.h>
+#include <vtkIdTypeArray.h>
+#include <vtkIntArray.h>
+#include <vtkNew.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
+#include <vtkSmartPointer.h>
+#include <vtkUnstructuredGrid.h>
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace {
+const char* const kSource = "Source\\Operations\\ruvoVMEMeshAnsysTextImporter";
+
+// Node count -> element kind, VTK cell type, element order.
+struct ElementShape
+{
+  int nodes;
+  int kind;
+  int cellType;
+  int order;
+};
+const ElementShape kShapes[] = {
+  { 4, ruvoVMEMeshAnsysTextImporter::LINEAR_TETRA, VTK_TETRA, 0 },
+  { 6, ruvoVMEMeshAnsysTextImporter::LINEAR_WEDGE, VTK_WEDGE, 0 },
+  { 8, ruvoVMEMeshAnsysTextImporter::LINEAR_HEXAHEDRON, VTK_HEXAHEDRON, 0 },
+  { 10, ruvoVMEMeshAnsysTextImporter::PARABOLIC_TETRA, VTK_QUADRATIC_TETRA, 1 },
+  { 20, ruvoVMEMeshAnsysTextImporter::PARABOLIC_HEXAHEDRON, VTK_QUADRATIC_HEXAHEDRON, 1 },
+};
+
+bool IsBlank(char c)
+{
+  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// One failed read: the file line and what was wrong there. `stopped`: the
+// row consumer refused a row (and has logged why).
+struct MatrixError
+{
+  int line = 0;
+  bool notANumber = false;
+  bool cannotOpen = false;
+  bool stopped = false;
+  std::string reason;
+};
+
+// Parses the numbers of one line into `values`; false (error filled) when
+// a token is not a finite number.
+bool ParseLine(const char* p,
+               const char* end,
+               int line,
+               std::vector<double>& values,
+               MatrixError& error)
+{
+  values.clear();
+  while (p < end) {
+    if (IsBlank(*p)) {
+      ++p;
+      continue;
+    }
+    const char* token = p;
+    while (p < end && !IsBlank(*p)) {
+      ++p;
+    }
+    const char* start = token;
+    if (*start == '+' && start + 1 < p && start[1] != '-' && start[1] != '+') {
+      ++start;
+    }
+    double value = 0.0;
+    const auto result = std::from_chars(start, p, value);
+    if (result.ec != std::errc() || result.ptr != p || !std::isfinite(value)) {
+      error.line = line;
+      error.notANumber = true;
+      error.reason = "\"" + std::string(token, p - token) + "\" is not a number";
+      return false;
+    }
+    values.push_back(value);
+  }
+  return true;
+}
+
+// Number of lines of the file (an upper bound of its rows).
+bool CountLines(const std::string& fileName, size_t& lines)
+{
+  lines = 0;
+  FILE* f = std::fopen(fileName.c_str(), "rb");
+  if (!f) {
+    return false;
+  }
+  std::vector<char> block(1 << 20);
+  size_t n;
+  bool pending = false;
+  while ((n = std::fread(block.data(), 1, block.size(), f)) > 0) {
+    const char* p = block.data();
+    const char* const end = p + n;
+    while (const void* nl = std::memchr(p, '\n', static_cast<size_t>(end - p))) {
+      ++lines;
+      p = static_cast<const char*>(nl) + 1;
+    }
+    pending = p < end;
+  }
+  if (pending) {
+    ++lines;
+  }
+  std::fclose(f);
+  return true;
+}
+
+// Reads a numeric text file line by line through a reused block buffer and
+// hands every non-blank line to onRow(index, values, columns, line) as one
+// row; every row must be as wide as the first. onRow returns false to stop
+// the read. With `skipFirstLine` the first line is not read.
+template<class OnRow>
+bool ParseRows(const std::string& fileName,
+               bool skipFirstLine,
+               OnRow& onRow,
+               size_t& rows,
+               size_t& columns,
+               MatrixError& error)
+{
+  rows = 0;
+  columns = 0;
+  FILE* f = std::fopen(fileName.c_str(), "rb");
+  if (!f) {
+    error.cannotOpen = true;
+    error.reason = "cannot be opened";
+    return false;
+  }
+  std::vector<char> buffer(1 << 20);
+  std::vector<double> values;
+  size_t used = 0; // bytes of an unfinished line kept at the front
+  bool eof = false;
+  int line = 1;
+  bool ok = true;
+  while (ok && !eof) {
+    if (used == buffer.size()) {
+      buffer.resize(buffer.size() * 2);
+    }
+    const size_t n = std::fread(buffer.data() + used, 1, buffer.size() - used, f);
+    if (n == 0) {
+      eof = true;
+      if (std::ferror(f)) {
+        error.line = line;
+        error.reason = "read error";
+        ok = false;
+        break;
+      }
+    }
+    const char* p = buffer.data();
+    const char* const end = p + used + n;
+    while (ok) {
+      const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+      if (!nl) {
+        if (!eof || p == end) {
+          break;
+        }
+        nl = end; // the last line has no line feed
+      }
+      const bool skip = skipFirstLine && line == 1;
+      if (!skip) {
+        if (!ParseLine(p, nl, line, values, error)) {
+          ok = false;
+          break;
+        }
+        if (!values.empty()) {
+          if (columns == 0) {
+            columns = values.size();
+          } else if (values.size() != columns) {
+            error.line = line;
+            error.reason = "the row holds " + std::to_string(values.size()) +
+                           " numbers instead of " + std::to_string(columns);
+            ok = false;
+            break;
+          }
+          if (!onRow(rows, values.data(), columns, line)) {
+            error.line = line;
+            error.stopped = true;
+            ok = false;
+            break;
+          }
+          ++rows;
+        }
+      }
+      ++line;
+      p = nl < end ? nl + 1 : end;
+    }
+    used = static_cast<size_t>(end - p);
+    if (used > 0 && p != buffer.data()) {
+      std::memmove(buffer.data(), p, used);
+    }
+  }
+  std::fclose(f);
+  if (ok && columns == 0) {
+    error.line = line - 1;
+    error.reason = "no numbers found";
+    ok = false;
+  }
+  return ok;
+}
+
+// ParseRows, read once more without its first line when that line is a
+// text header. Logs what went wrong, except when onRow stopped the read.
+template<class OnRow>
+bool ReadRows(const std::string& fileName, OnRow&& onRow, size_t& rows, size_t& columns)
+{
+  MatrixError error;
+  bool ok = ParseRows(fileName, false, onRow, rows, columns, error);
+  if (!ok && error.line == 1 && error.notANumber) {
+    error = MatrixError();
+    ok = ParseRows(fileName, true, onRow, rows, columns, error);
+  }
+  if (!ok && !error.stopped) {
+    const std::string text =
+      error.cannotOpen ? "Cannot open " + fileName
+                       : fileName + ", line " + std::to_string(error.line) + ": " + error.reason;
+    ruvoLogError(kSource, 232, text.c_str());
+  }
+  return ok;
+}
+
+// The integer part of `value` when it fits a 32-bit int.
+bool ToInt(double value, int& out)
+{
+  const double t = std::trunc(value);
+  if (!(t >= static_cast<double>(INT_MIN) && t <= static_cast<double>(INT_MAX))) {
+    return false;
+  }
+  out = static_cast<int>(t);
+  return true;
+}
+
+std::string Location(const std::string& fileName, int line)
+{
+  return fileName + ", line " + std::to_string(line);
+}
+} // namespace
+
+ruvoVMEMeshAnsysTextImporter::ruvoVMEMeshAnsysTextImporter() = default;
+
+ruvoVMEMeshAnsysTextImporter::~ruvoVMEMeshAnsysTextImporter()
+{
+  if (m_Mesh) {
+    m_Mesh->UnRegister(nullptr);
+    m_Mesh = nullptr;
+  }
+  m_NodeIndexTable.clear();
+  m_NodeIndexMap.clear();
+}
+
+int ruvoVMEMeshAnsysTextImporter::Read()
+{
+  vtkNew<vtkUnstructuredGrid> readGrid;
+  readGrid->Initialize();
+
+  if (ParseNodesFile(readGrid) != 0 || ParseElementsFile(readGrid) != 0) {
+    return 1;
+  }
+  if (!m_MaterialsMissing && ParseMaterialsFile(readGrid, m_MaterialsFileName) != 0) {
+    return 1;
+  }
+
+  vtkSmartPointer<vtkUnstructuredGrid> result;
+  if (m_MaterialsMissing) {
+    ruvoLogMessage("Materials file not found! Not building attribute data from materials info...");
+    result = readGrid.GetPointer();
+  } else {
+    ruvoLogMessage("Materials file found. Building mesh attribute data from materials info...");
+    result = vtkSmartPointer<vtkUnstructuredGrid>::New();
+    if (FEMDataToCellData(readGrid, result) != 0) {
+      return 1;
+    }
+  }
+
+  if (!m_Mesh) {
+    m_Mesh = ruvoVMEMesh::New();
+    m_Mesh->Register(nullptr);
+    m_Mesh->GetTagArray()->SetTag("VME_NATURE", "NATURAL", RUVO_STRING_TAG);
+    m_Mesh->SetName("imported mesh");
+  }
+  if (m_Mesh->SetData(result.GetPointer(), 0.0, ruvoVMEGeneric::VME_DETACH_DATA) != 0) {
+    ruvoLogError(kSource, 140, "The mesh refused the grid read from the text files.");
+    return 1;
+  }
+  return 0;
+}
+
+int ruvoVMEMeshAnsysTextImporter::ReadMatrix(vnl_matrix<double>& matrix,
+                                             const std::string& fileName,
+                                             std::vector<int>* rowLines)
+{
+  std::vector<double> values;
+  if (rowLines) {
+    rowLines->clear();
+  }
+  auto onRow = [&](size_t index, const double* row, size_t columns, int line) {
+    if (index == 0) {
+      values.clear();
+      if (rowLines) {
+        rowLines->clear();
+      }
+    }
+    values.insert(values.end(), row, row + columns);
+    if (rowLines) {
+      rowLines->push_back(line);
+    }
+    return true;
+  };
+  size_t rows = 0, columns = 0;
+  if (!ReadRows(fileName, onRow, rows, columns)) {
+    return -1;
+  }
+  matrix.set_size(static_cast<unsigned int>(rows), static_cast<unsigned int>(columns));
+  if (rows > 0) {
+    std::copy(values.begin(), values.end(), matrix.data_block());
+  }
+  return 0;
+}
+
+int ruvoVMEMeshAnsysTextImporter::LookupNode(int64_t nodeId) const
+{
+  if (!m_NodeIndexTable.empty()) {
+    const int64_t k = nodeId - m_NodeIdOffset;
+    return (k >= 0 && k < static_cast<int64_t>(m_NodeIndexTable.size())) ? m_NodeIndexTable[k] : -1;
+  }
+  const auto it = m_NodeIndexMap.find(static_cast<int>(nodeId));
+  return it == m_NodeIndexMap.end() ? -1 : it->second;
+}
+
+int ruvoVMEMeshAnsysTextImporter::ParseNodesFile(vtkUnstructuredGrid* grid)
+{
+  if (m_NodesFileName.empty()) {
+    ruvoLogMessage("Nodes filename not specified!");
+    return -1;
+  }
+  const std::string wrongFile = "Wrong Node file! File:" + m_NodesFileName + "\n";
+  size_t lines = 0;
+  if (!CountLines(m_NodesFileName, lines)) {
+    ruvoLogError(kSource, 276, ("Cannot open " + m_NodesFileName).c_str());
+    ruvoLogError(kSource, 277, wrongFile.c_str());
+    return -1;
+  }
+
+  vtkNew<vtkPoints> points;
+  points->SetDataTypeToDouble();
+  points->SetNumberOfPoints(static_cast<vtkIdType>(lines));
+  double* xyz = static_cast<double*>(points->GetVoidPointer(0));
+  vtkNew<vtkIntArray> ids;
+  ids->SetName("Id");
+  ids->SetNumberOfValues(static_cast<vtkIdType>(lines));
+  int* idValues = ids->GetPointer(0);
+  int64_t minId = 0, maxId = 0;
+  auto onRow = [&](size_t i, const double* row, size_t columns, int line) {
+    if (columns < 4) {
+      ruvoLogError(kSource,
+                   291,
+                   (m_NodesFileName + ", line " + std::to_string(line) +
+                    ": every row needs a node id and three coordinates.")
+                     .c_str());
+      return false;
+    }
+    int id = 0;
+    if (!ToInt(row[0], id)) {
+      ruvoLogError(
+        kSource,
+        298,
+        (m_NodesFileName + ", line " + std::to_string(line) + ": the node id is out of range.")
+          .c_str());
+      return false;
+    }
+    xyz[3 * i] = row[1];
+    xyz[3 * i + 1] = row[2];
+    xyz[3 * i + 2] = row[3];
+    idValues[i] = id;
+    minId = (i == 0 || id < minId) ? id : minId;
+    maxId = (i == 0 || id > maxId) ? id : maxId;
+    return true;
+  };
+  size_t count = 0, columns = 0;
+  if (!ReadRows(m_NodesFileName, onRow, count, columns)) {
+    ruvoLogError(kSource, 313, wrongFile.c_str());
+    return -1;
+  }
+  const int rows = static_cast<int>(count);
+  points->SetNumberOfPoints(rows);
+  ids->SetNumberOfValues(rows);
+  points->Modified();
+
+  // Later rows with the same id replace the mapping.
+  m_NodeIndexTable.clear();
+  m_NodeIndexMap.clear();
+  const int64_t span = maxId - minId + 1;
+  if (rows > 0 && span <= 4 * static_cast<int64_t>(rows) + 1024) {
+    m_NodeIdOffset = minId;
+    m_NodeIndexTable.assign(static_cast<size_t>(span), -1);
+    for (int i = 0; i < rows; ++i) {
+      m_NodeIndexTable[ids->GetValue(i) - minId] = i;
+    }
+  } else {
+    m_NodeIndexMap.reserve(rows);
+    for (int i = 0; i < rows; ++i) {
+      m_NodeIndexMap[ids->GetValue(i)] = i;
+    }
+  }
+
+  grid->SetPoints(points);
+  grid->GetPointData()->AddArray(ids);
+  return 0;
+}
+
+int ruvoVMEMeshAnsysTextImporter::DetectElementType()
+{
+  std::ifstream in(m_ElementsFileName);
+  if (!in) {
+    ruvoLogError(kSource, 300, ("File: " + m_ElementsFileName + " does not exist").c_str());
+    m_ElementKind = UNSUPPORTED_ELEMENT;
+    m_CellType = -1;
+    m_ElementOrder = NO_ORDER;
+    return -1;
+  }
+  // The first line that holds a number; one text header line is passed
+  // over, as the matrix reader does.
+  int count = 0;
+  bool headerSkipped = false;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.size() > 999) {
+      line.resize(999);
+    }
+    if (line.find_first_not_of(" \t\r") == std::string::npos) {
+      continue;
+    }
+    std::istringstream numbers(line);
+    int value;
+    count = 0;
+    while (numbers >> value) {
+      ++count;
+    }
+    if (count == 0 && !headerSkipped) {
+      headerSkipped = true;
+      continue;
+    }
+    break;
+  }
+
+  const int d = count - m_FirstNodeColumn;
+  for (const ElementShape& shape : kShapes) {
+    if (shape.nodes == d) {
+      m_ElementKind = shape.kind;
+      m_CellType = shape.cellType;
+      m_NodesPerElement = shape.nodes;
+      m_ElementOrder = shape.order;
+      return m_ElementKind;
+    }
+  }
+  ruvoLogError(
+    kSource, 344, ("Element type with " + std::to_string(d) + " not supported!").c_str());
+  m_ElementKind = UNSUPPORTED_ELEMENT;
+  m_CellType = -1;
+  m_ElementOrder = NO_ORDER;
+  return m_ElementKind;
+}
+
+int ruvoVMEMeshAnsysTextImporter::ParseElementsFile(vtkUnstructuredGrid* grid)
+{
+  if (m_ElementsFileName.empty()) {
+    ruvoLogMessage("Elements filename not specified!");
+    return -1;
+  }
+  m_FirstNodeColumn = m_MaterialsMissing ? 1 : 2;
+  int kind = DetectElementType();
+  if (kind == -1 || kind == UNSUPPORTED_ELEMENT) {
+    if (m_FirstNodeColumn == 2) {
+      return -1;
+    }
+    // Without a materials table the file may still carry a material column.
+    m_FirstNodeColumn = 2;
+    kind = DetectElementType();
+    if (kind == -1 || kind == UNSUPPORTED_ELEMENT) {
+      return -1;
+    }
+  }
+
+  const std::string wrongFile = "Wrong Elements file! File:" + m_ElementsFileName + "\n";
+  size_t lines = 0;
+  if (!CountLines(m_ElementsFileName, lines)) {
+    ruvoLogError(kSource, 386, wrongFile.c_str());
+    return -1;
+  }
+  const int npe = m_NodesPerElement;
+  const int first = m_FirstNodeColumn;
+  const bool withMaterials = !m_MaterialsMissing;
+
+  vtkNew<vtkIdTypeArray> offsets;
+  offsets->SetNumberOfValues(static_cast<vtkIdType>(lines) + 1);
+  vtkNew<vtkIdTypeArray> connectivity;
+  connectivity->SetNumberOfValues(static_cast<vtkIdType>(lines) * npe);
+  vtkNew<vtkIntArray> ids;
+  ids->SetName("Id");
+  ids->SetNumberOfValues(static_cast<vtkIdType>(lines));
+  vtkNew<vtkIntArray> materials;
+  materials->SetName("Material");
+  if (withMaterials) {
+    materials->SetNumberOfValues(static_cast<vtkIdType>(lines));
+  }
+  m_ElementLines.assign(lines, 0);
+
+  vtkIdType* conn = connectivity->GetPointer(0);
+  vtkIdType* offset = offsets->GetPointer(0);
+  int* idValues = ids->GetPointer(0);
+  int* materialValues = withMaterials ? materials->GetPointer(0) : nullptr;
+  auto where = [&](int line) { return m_ElementsFileName + ", line " + std::to_string(line); };
+  auto onRow = [&](size_t r, const double* row, size_t columns, int line) {
+    if (static_cast<int>(columns) != first + npe) {
+      ruvoLogError(kSource,
+                   414,
+                   (where(line) + ": the row holds " +
+                    std::to_string(static_cast<int>(columns) - first) +
+                    " node columns, the first line " + std::to_string(npe) + ".")
+                     .c_str());
+      return false;
+    }
+    m_ElementLines[r] = line;
+    offset[r] = static_cast<vtkIdType>(r) * npe;
+    int elementId = 0;
+    if (!ToInt(row[0], elementId)) {
+      ruvoLogError(kSource, 424, (where(line) + ": the element id is out of range.").c_str());
+      return false;
+    }
+    idValues[r] = elementId;
+    if (withMaterials) {
+      int material = 0;
+      if (!ToInt(row[1], material)) {
+        ruvoLogError(kSource, 431, (where(line) + ": the material id is out of range.").c_str());
+        return false;
+      }
+      materialValues[r] = material;
+    }
+    vtkIdType* cell = conn + static_cast<vtkIdType>(r) * npe;
+    for (int k = 0; k < npe; ++k) {
+      const double value = row[first + k];
+      int nodeId = 0;
+      const int point = ToInt(value, nodeId) ? LookupNode(nodeId) : -1;
+      if (point < 0) {
+        char number[64];
+        std::snprintf(number, sizeof(number), "%.16g", value);
+        ruvoLogError(kSource,
+                     443,
+                     (where(line) + ": element " + std::to_string(elementId) + " names node " +
+                      number + ", which the nodes file " + m_NodesFileName + " does not define.")
+                       .c_str());
+        return false;
+      }
+      cell[k] = point;
+    }
+    return true;
+  };
+  size_t count = 0, columns = 0;
+  if (!ReadRows(m_ElementsFileName, onRow, count, columns)) {
+    ruvoLogError(kSource, 455, wrongFile.c_str());
+    return -1;
+  }
+  const vtkIdType rows = static_cast<vtkIdType>(count);
+  m_ElementLines.resize(count);
+  offsets->SetNumberOfValues(rows + 1);
+  offsets->SetValue(rows, rows * npe);
+  connectivity->SetNumberOfValues(rows * npe);
+  ids->SetNumberOfValues(rows);
+  if (withMaterials) {
+    materials->SetNumberOfValues(rows);
+  }
+
+  vtkNew<vtkCellArray> cells;
+  cells->SetData(offsets, connectivity);
+  grid->SetCells(m_CellType, cells);
+  grid->GetCellData()->AddArray(ids);
+  if (!m_MaterialsMissing) {
+    grid->GetCellData()->AddArray(materials);
+  }
+  return 0;
+}
+
+int ruvoVMEMeshAnsysTextImporter::ParseMaterialsFile(vtkUnstructuredGrid* grid,
+                                                     const std::string& fileName)
+{
+  if (fileName.empty()) {
+    ruvoLogMessage("Materials filename not specified!");
+    return -1;
+  }
+  vnl_matrix<double> table;
+  if (ReadMatrix(table, fileName) != 0) {
+    ruvoLogError(
+      kSource, 470, ("Wrong Materials file!\nCannot read matrix, File:" + fileName).c_str());
+    return -1;
+  }
+  if (table.columns() != 4) {
+    ruvoLogMessage("Wrong Materials file!\nWrong column number, File:%s", fileName.c_str());
+    return -1;
+  }
+  if (table.rows() == 0) {
+    ruvoLogMessage("Wrong Materials file!\nNo entries found, File:%s", fileName.c_str());
+    return -1;
+  }
+
+  static const char* const names[4] = { "material_id", "EX", "NUXY", "DENS" };
+  const int rows = static_cast<int>(table.rows());
+  vtkNew<vtkFieldData> fieldData;
+  for (int c = 0; c < 4; ++c) {
+    vtkNew<vtkDoubleArray> column;
+    column->SetName(names[c]);
+    column->SetNumberOfValues(rows);
+    bool allZero = true;
+    for (int r = 0; r < rows; ++r) {
+      column->SetValue(r, table[r][c]);
+      allZero = allZero && table[r][c] == 0.0;
+    }
+    // A property column of zeros only is left out; the ids always stay (a
+    // single material may well be number 0).
+    if (c == 0 || !allZero) {
+      fieldData->AddArray(column);
+    }
+  }
+  grid->SetFieldData(fieldData);
+  return 0;
+}
+
+int ruvoVMEMeshAnsysTextImporter::FEMDataToCellData(vtkUnstructuredGrid* input,
+                                                    vtkUnstructuredGrid* output)
+{
+  if (!input || !output) {
+    return -1;
+  }
+  vtkIntArray* material = vtkIntArray::SafeDownCast(input->GetCellData()->GetArray("Material"));
+  if (!material) {
+    ruvoLogError(kSource, 517, "material cell data not found!");
+    return -1;
+  }
+  vtkFieldData* fieldData = input->GetFieldData();
+  if (!fieldData || fieldData->GetNumberOfArrays() == 0) {
+    ruvoLogError(kSource, 523, "field data not found!");
+    return -1;
+  }
+  vtkDoubleArray* ids = vtkDoubleArray::SafeDownCast(fieldData->GetArray("material_id"));
+  if (!ids) {
+    ruvoLogError(kSource, 529, "materials_id field data data not found!");
+    return -1;
+  }
+
+  std::unordered_map<int, vtkIdType> rowOf;
+  for (vtkIdType r = 0; r < ids->GetNumberOfValues(); ++r) {
+    int id = 0;
+    if (!ToInt(ids->GetValue(r), id)) {
+      ruvoLogError(kSource,
+                   539,
+                   (Location(m_MaterialsFileName, static_cast<int>(r) + 1) +
+                    ": the material id is out of range.")
+                     .c_str());
+      return -1;
+    }
+    rowOf[id] = r; // a later row with the same id wins
+  }
+
+  const vtkIdType cells = input->GetNumberOfCells();
+  std::vector<vtkIdType> cellRow(static_cast<size_t>(cells));
+  vtkIntArray* elementIds = vtkIntArray::SafeDownCast(input->GetCellData()->GetArray("Id"));
+  for (vtkIdType c = 0; c < cells; ++c) {
+    const auto it = rowOf.find(material->GetValue(c));
+    if (it == rowOf.end()) {
+      const std::string element =
+        elementIds ? std::to_string(elementIds->GetValue(c)) : std::to_string(c);
+      ruvoLogError(
+        kSource,
+        556,
+        (Location(m_ElementsFileName,
+                  c < static_cast<vtkIdType>(m_ElementLines.size()) ? m_ElementLines[c]
+                                                                    : static_cast<int>(c) + 1) +
+         ": element " + element + " has material " + std::to_string(material->GetValue(c)) +
+         ", which the materials file " + m_MaterialsFileName + " does not define.")
+          .c_str());
+      return -1;
+    }
+    cellRow[c] = it->second;
+  }
+
+  // The read grid is not used afterwards: its arrays are shared.
+  output->ShallowCopy(input);
+  for (int a = 0; a < fieldData->GetNumberOfArrays(); ++a) {
+    vtkDoubleArray* property = vtkDoubleArray::SafeDownCast(fieldData->GetArray(a));
+    if (!property || !property->GetName() || std::string(property->GetName()) == "material_id") {
+      continue;
+    }
+    vtkNew<vtkDoubleArray> values;
+    values->SetName(property->GetName());
+    values->SetNumberOfValues(cells);
+    for (vtkIdType c = 0; c < cells; ++c) {
+      values->SetValue(c, property->GetValue(cellRow[c]));
+    }
+    output->GetCellData()->AddArray(values);
+  }
+  return 0;
+}

@@ -1,0 +1,120 @@
+#ifndef ruvoVMEMeshAnsysTextImporter_h
+#define ruvoVMEMeshAnsysTextImporter_h
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class ruvoVMEMesh;
+class vtkUnstructuredGrid;
+template<class T>
+class vnl_matrix;
+
+// Reads the generic text mesh (nodes; elements; optionally materials, each a
+// numeric matrix in text, an optional header line allowed) into one
+// vtkUnstructuredGrid held by a ruvoVMEMesh named "imported mesh". The solver
+// importers hand it the files of their reader cache. Nodes get the point
+// array "Id"; elements the cell arrays "Id" and, with materials, "Material";
+// the material table becomes field data ("material_id", "EX", "NUXY",
+// "DENS") and per-element cell arrays of the properties. Points are kept in
+// double precision.
+//
+// The importer holds one reference to its mesh and releases it when
+// destroyed; callers take the grid into meshes of their own first.
+// Failures (missing or unreadable file, unsupported node count, an element
+// naming an undefined node, a material id absent from the table) are logged
+// with the file and line and make Read return 1 without touching the mesh.
+class ruvoVMEMeshAnsysTextImporter
+{
+public:
+  // Element kinds found from the number of nodes per element.
+  enum ELEMENT_KIND
+  {
+    LINEAR_TETRA = 0,
+    LINEAR_WEDGE,
+    LINEAR_HEXAHEDRON,
+    PARABOLIC_TETRA,
+    PARABOLIC_HEXAHEDRON,
+    PARABOLIC_WEDGE,
+    UNSUPPORTED_ELEMENT
+  };
+  // Element orders.
+  enum ELEMENT_ORDER
+  {
+    LINEAR = 0,
+    PARABOLIC,
+    NO_ORDER
+  };
+
+  ruvoVMEMeshAnsysTextImporter();
+  ~ruvoVMEMeshAnsysTextImporter();
+
+  // File names (null empties them).
+  void SetNodesFileName(const char* name) { m_NodesFileName = name ? name : ""; }
+  void SetElementsFileName(const char* name) { m_ElementsFileName = name ? name : ""; }
+  void SetMaterialsFileName(const char* name) { m_MaterialsFileName = name ? name : ""; }
+  void SetNodesFileName(const std::string& name) { m_NodesFileName = name; }
+  void SetElementsFileName(const std::string& name) { m_ElementsFileName = name; }
+  void SetMaterialsFileName(const std::string& name) { m_MaterialsFileName = name; }
+  const char* GetNodesFileName() const { return m_NodesFileName.c_str(); }
+  const char* GetElementsFileName() const { return m_ElementsFileName.c_str(); }
+  const char* GetMaterialsFileName() const { return m_MaterialsFileName.c_str(); }
+
+  // 1: no materials file is read.
+  void SetMaterialsMissing(int missing) { m_MaterialsMissing = missing; }
+  int GetMaterialsMissing() const { return m_MaterialsMissing; }
+
+  // Reads the files; 0 success, 1 failure.
+  int Read();
+
+  // The mesh made by the first successful Read, or null.
+  ruvoVMEMesh* GetMesh() { return m_Mesh; }
+
+  // What the last element detection found.
+  int GetElementKind() const { return m_ElementKind; }
+  int GetCellType() const { return m_CellType; }
+  int GetNodesPerElement() const { return m_NodesPerElement; }
+  int GetElementOrder() const { return m_ElementOrder; }
+
+  ruvoVMEMeshAnsysTextImporter(const ruvoVMEMeshAnsysTextImporter&) = delete;
+  ruvoVMEMeshAnsysTextImporter& operator=(const ruvoVMEMeshAnsysTextImporter&) = delete;
+
+protected:
+  // Each returns 0 on success and -1 on failure, except DetectElementType
+  // (the element kind, or -1) and FEMDataToCellData (0 or -1).
+  // Reads a numeric text matrix (one row per line, every row as wide as the
+  // first; a header line that is not numeric is skipped). `rowLines`, when
+  // given, receives the 1-based file line of each row.
+  int ReadMatrix(vnl_matrix<double>& matrix,
+                 const std::string& fileName,
+                 std::vector<int>* rowLines = nullptr);
+  int ParseNodesFile(vtkUnstructuredGrid* grid);
+  int DetectElementType();
+  int ParseElementsFile(vtkUnstructuredGrid* grid);
+  int ParseMaterialsFile(vtkUnstructuredGrid* grid, const std::string& fileName);
+  int FEMDataToCellData(vtkUnstructuredGrid* input, vtkUnstructuredGrid* output);
+
+  int m_MaterialsMissing = 0;
+  int m_ElementKind = UNSUPPORTED_ELEMENT;
+  int m_CellType = -1;
+  int m_NodesPerElement = -1;
+  int m_ElementOrder = NO_ORDER;
+  std::string m_NodesFileName;
+  std::string m_ElementsFileName;
+  std::string m_MaterialsFileName;
+  ruvoVMEMesh* m_Mesh = nullptr;
+  int m_FirstNodeColumn = 2;
+
+  // Node id -> point index, filled while the nodes file is read: a dense
+  // table from m_NodeIdOffset when the ids are compact, else a hash map.
+  // -1 in the table marks an id that is not defined.
+  int LookupNode(int64_t nodeId) const;
+  std::vector<int> m_NodeIndexTable;
+  int64_t m_NodeIdOffset = 0;
+  std::unordered_map<int, int> m_NodeIndexMap;
+  // File line of each row of the last elements file read.
+  std::vector<int> m_ElementLines;
+};
+
+#endif
