@@ -1,0 +1,253 @@
+#ifndef ruvoDicomTestSupport_h
+#define ruvoDicomTestSupport_h
+
+// DICOM series written at test time by dcmtk's dump2dcm (from a text dump
+// and a raw pixel file) and converted by gdcmconv, holding the known field
+// HU = 10x + 20y + 30z + 100 in patient millimetres. The folders are private
+// (mkdtemp) and removed with the object.
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace ruvoDicomTest {
+
+inline double Field(const double p[3])
+{
+  return 10.0 * p[0] + 20.0 * p[1] + 30.0 * p[2] + 100.0;
+}
+
+// Runs a program with its arguments (no shell); its output is discarded.
+// The exit status, or -1 when it could not start.
+inline int Run(const std::vector<std::string>& arguments)
+{
+  std::vector<char*> argv;
+  for (const std::string& a : arguments) {
+    argv.push_back(const_cast<char*>(a.c_str()));
+  }
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (started != 0) {
+    return -1;
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status)) {
+    return -1;
+  }
+  return WEXITSTATUS(status);
+}
+
+// A private folder, removed with the object.
+class TempFolder
+{
+public:
+  TempFolder()
+  {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ruvoDicomXXXXXX").string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (::mkdtemp(buffer.data())) {
+      m_Path = buffer.data();
+    }
+  }
+  ~TempFolder()
+  {
+    if (!m_Path.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(m_Path, ignored);
+    }
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::string& Path() const { return m_Path; }
+  std::string File(const std::string& name) const { return m_Path + "/" + name; }
+
+private:
+  std::string m_Path;
+};
+
+// One series to write.
+struct Series
+{
+  std::string StudyUID = "1.2.826.0.1.3680043.9.7777.1";
+  std::string SeriesUID = "1.2.826.0.1.3680043.9.7777.1.1";
+  std::string FilePrefix = "slice";
+  int Columns = 16;
+  int Rows = 12;
+  // PixelSpacing: distance between rows, then between columns.
+  double RowSpacing = 1.5;
+  double ColumnSpacing = 0.5;
+  double Origin[3] = { -4.0, 2.0, 10.0 };
+  double RowDirection[3] = { 1, 0, 0 };
+  double ColumnDirection[3] = { 0, 1, 0 };
+  // Positions along the normal of each slice, in file order.
+  std::vector<double> Offsets = { 0.0, 2.5, 5.0, 7.5 };
+  double Slope = 1.0;
+  double Intercept = -1024.0;
+  // Stored values unsigned 16-bit (else signed).
+  bool Unsigned = true;
+  int BitsStored = 12;
+  // Transfer syntax written by dump2dcm ("+te", "+tb", "+ti", "+td") and
+  // an optional gdcmconv conversion ("--jpeg", "--jpegls", ...).
+  std::string DumpSyntax = "+te";
+  std::string Conversion;
+  bool WritePosition = true;
+  // PixelSpacing written (else the pixel spacing comes from ExtraLines or
+  // is the default).
+  bool WriteSpacing = true;
+  std::string AcquisitionNumber = "1";
+  std::string PatientName = "DOE^JANE";
+  std::string SeriesDescription = "Thorax";
+  // TriggerTime of each slice (none when empty) and CardiacNumberOfImages
+  // (none when 0).
+  std::vector<double> TriggerTimes;
+  int CardiacImages = 0;
+  // Extra dump lines for every slice.
+  std::vector<std::string> ExtraLines;
+};
+
+inline void Normal(const Series& s, double n[3])
+{
+  const double* u = s.RowDirection;
+  const double* v = s.ColumnDirection;
+  n[0] = u[1] * v[2] - u[2] * v[1];
+  n[1] = u[2] * v[0] - u[0] * v[2];
+  n[2] = u[0] * v[1] - u[1] * v[0];
+}
+
+// Patient position of pixel (column i, row j) of slice k.
+inline void PixelPosition(const Series& s, int k, int i, int j, double p[3])
+{
+  double n[3];
+  Normal(s, n);
+  for (int a = 0; a < 3; ++a) {
+    p[a] = s.Origin[a] + s.Offsets[k] * n[a] + i * s.ColumnSpacing * s.RowDirection[a] +
+           j * s.RowSpacing * s.ColumnDirection[a];
+  }
+}
+
+inline std::string Decimals(const double* values, int count)
+{
+  std::string text;
+  char number[64];
+  for (int i = 0; i < count; ++i) {
+    std::snprintf(number, sizeof number, "%.10g", values[i]);
+    if (i) {
+      text += "\\";
+    }
+    text += number;
+  }
+  return text;
+}
+
+// Writes the series into the folder; false when a tool fails.
+inline bool Write(const Series& s, const std::string& folder, int* sopCounter)
+{
+  for (size_t k = 0; k < s.Offsets.size(); ++k) {
+    std::vector<unsigned char> pixels;
+    for (int j = 0; j < s.Rows; ++j) {
+      for (int i = 0; i < s.Columns; ++i) {
+        double p[3];
+        PixelPosition(s, static_cast<int>(k), i, j, p);
+        const long stored = std::lround((Field(p) - s.Intercept) / s.Slope);
+        const uint16_t bits = static_cast<uint16_t>(stored);
+        pixels.push_back(static_cast<unsigned char>(bits & 0xff));
+        pixels.push_back(static_cast<unsigned char>(bits >> 8));
+      }
+    }
+    const std::string base = folder + "/" + s.FilePrefix + std::to_string(k);
+    {
+      std::ofstream raw(base + ".raw", std::ios::binary);
+      raw.write(reinterpret_cast<const char*>(pixels.data()), pixels.size());
+    }
+    double n[3];
+    Normal(s, n);
+    double position[3];
+    for (int a = 0; a < 3; ++a) {
+      position[a] = s.Origin[a] + s.Offsets[k] * n[a];
+    }
+    double orientation[6] = { s.RowDirection[0],    s.RowDirection[1],    s.RowDirection[2],
+                              s.ColumnDirection[0], s.ColumnDirection[1], s.ColumnDirection[2] };
+    const double spacing[2] = { s.RowSpacing, s.ColumnSpacing };
+    const double slope = s.Slope;
+    const double intercept = s.Intercept;
+    std::ofstream dump(base + ".dump");
+    dump << "(0008,0008) CS [ORIGINAL\\PRIMARY\\AXIAL]\n";
+    dump << "(0008,0016) UI =CTImageStorage\n";
+    dump << "(0008,0018) UI [1.2.826.0.1.3680043.9.7777.2." << ++*sopCounter << "]\n";
+    dump << "(0008,0060) CS [CT]\n";
+    dump << "(0008,0070) LO [ACME]\n";
+    dump << "(0008,103e) LO [" << s.SeriesDescription << "]\n";
+    dump << "(0010,0010) PN [" << s.PatientName << "]\n";
+    dump << "(0018,0050) DS [2.5]\n";
+    dump << "(0020,000d) UI [" << s.StudyUID << "]\n";
+    dump << "(0020,000e) UI [" << s.SeriesUID << "]\n";
+    dump << "(0020,0012) IS [" << s.AcquisitionNumber << "]\n";
+    dump << "(0020,0013) IS [" << k + 1 << "]\n";
+    if (s.WritePosition) {
+      dump << "(0020,0032) DS [" << Decimals(position, 3) << "]\n";
+    }
+    dump << "(0020,0037) DS [" << Decimals(orientation, 6) << "]\n";
+    dump << "(0028,0002) US 1\n";
+    dump << "(0028,0004) CS [MONOCHROME2]\n";
+    dump << "(0028,0010) US " << s.Rows << "\n";
+    dump << "(0028,0011) US " << s.Columns << "\n";
+    if (s.WriteSpacing) {
+      dump << "(0028,0030) DS [" << Decimals(spacing, 2) << "]\n";
+    }
+    dump << "(0028,0100) US 16\n";
+    dump << "(0028,0101) US " << s.BitsStored << "\n";
+    dump << "(0028,0102) US " << s.BitsStored - 1 << "\n";
+    dump << "(0028,0103) US " << (s.Unsigned ? 0 : 1) << "\n";
+    dump << "(0028,1052) DS [" << Decimals(&intercept, 1) << "]\n";
+    dump << "(0028,1053) DS [" << Decimals(&slope, 1) << "]\n";
+    if (!s.TriggerTimes.empty()) {
+      dump << "(0018,1060) DS [" << Decimals(&s.TriggerTimes[k], 1) << "]\n";
+    }
+    if (s.CardiacImages > 0) {
+      dump << "(0018,1090) IS [" << s.CardiacImages << "]\n";
+    }
+    for (const std::string& line : s.ExtraLines) {
+      dump << line << "\n";
+    }
+    dump << "(7fe0,0010) OW =" << base << ".raw\n";
+    dump.close();
+    const std::string dicom = base + ".dcm";
+    const std::string written = s.Conversion.empty() ? dicom : base + ".tmp";
+    if (Run({ "dump2dcm", s.DumpSyntax, base + ".dump", written }) != 0) {
+      return false;
+    }
+    if (!s.Conversion.empty()) {
+      if (Run({ "gdcmconv", s.Conversion, written, dicom }) != 0) {
+        return false;
+      }
+      std::remove(written.c_str());
+    }
+    std::remove((base + ".raw").c_str());
+    std::remove((base + ".dump").c_str());
+  }
+  return true;
+}
+
+} // namespace ruvoDicomTest
+
+#endif

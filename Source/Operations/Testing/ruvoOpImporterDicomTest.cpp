@@ -1,0 +1,811 @@
+// The DICOM folder importer on series written by dcmtk and GDCM: every
+// transfer syntax, the geometry (anisotropic pixels, decreasing and oblique
+// slices, uneven spacing), the series choice, the tags and the failures.
+
+#include "ruvoOpImporterDicom.h"
+
+#include "ruvoAutoPointer.h"
+#include "ruvoDicomSeries.h"
+#include "ruvoDicomSlice.h"
+#include "ruvoDicomStudy.h"
+#include "ruvoDicomStudyList.h"
+#include "ruvoDicomTestSupport.h"
+#include "ruvoGUIDicomSettings.h"
+#include "ruvoIds.h"
+#include "ruvoMatrix.h"
+#include "ruvoOpImporterDicomSliceAccHelper.h"
+#include "ruvoSettingsStore.h"
+#include "ruvoTagArray.h"
+#include "ruvoTagItem.h"
+#include "ruvoTestLog.h"
+#include "ruvoVMEOutput.h"
+#include "ruvoVMERoot.h"
+#include "ruvoVMEVolumeGray.h"
+
+#include <gtest/gtest.h>
+
+#include <vtkDataArray.h>
+#include <vtkImageData.h>
+#include <vtkMatrix4x4.h>
+#include <vtkPointData.h>
+#include <vtkRectilinearGrid.h>
+#include <vtkShortArray.h>
+
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <string>
+
+using namespace ruvoDicomTest;
+
+namespace {
+
+// Each test gets a fresh settings store under a private HOME.
+class DicomImport : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    ASSERT_FALSE(m_Home.Path().empty());
+    ASSERT_FALSE(m_Folder.Path().empty());
+    const char* old = std::getenv("HOME");
+    m_OldHome = old ? old : "";
+    ::setenv("HOME", m_Home.Path().c_str(), 1);
+    ruvoSettingsStoreReset();
+    m_Settings = std::make_unique<ruvoGUIDicomSettings>(nullptr, "DICOM");
+  }
+  void TearDown() override
+  {
+    m_Settings.reset();
+    ruvoSettingsStoreReset();
+    ::setenv("HOME", m_OldHome.c_str(), 1);
+  }
+
+  void WriteSeries(const Series& series, const std::string& folder = "")
+  {
+    ASSERT_TRUE(Write(series, folder.empty() ? m_Folder.Path() : folder, &m_Sop))
+      << "dump2dcm / gdcmconv failed";
+  }
+
+  // The console sequence; the built volume or null.
+  ruvoVMEVolumeGray* Import(ruvoOpImporterDicom& importer,
+                            int* result = nullptr,
+                            const std::string& folder = "")
+  {
+    importer.SetTestMode(true);
+    importer.SetSettings(m_Settings.get());
+    importer.SetInput(m_Root.GetPointer());
+    importer.CreateSliceVTKPipeline();
+    importer.OpenDir(folder.empty() ? m_Folder.Path().c_str() : folder.c_str());
+    importer.SelectSeriesWithMostSlices();
+    importer.ImportDicomTags();
+    importer.CalculateCropExtent();
+    const int built = importer.BuildVMEVolume();
+    if (result) {
+      *result = built;
+    }
+    if (built == 1) {
+      return nullptr;
+    }
+    importer.OpDo();
+    return ruvoVMEVolumeGray::SafeDownCast(importer.GetOutput());
+  }
+
+  TempFolder m_Home;
+  TempFolder m_Folder;
+  std::string m_OldHome;
+  std::unique_ptr<ruvoGUIDicomSettings> m_Settings;
+  ruvoAutoPointer<ruvoVMERoot> m_Root = ruvoVMERoot::New();
+  int m_Sop = 0;
+};
+
+// Every point of the volume, carried to patient space by the volume's
+// pose, holds the field (up to the rounding of the stored values).
+void ExpectField(ruvoVMEVolumeGray* volume, double tolerance = 0.51)
+{
+  ASSERT_NE(nullptr, volume);
+  vtkDataSet* data = volume->GetOutput()->GetVTKData();
+  ASSERT_NE(nullptr, data);
+  vtkDataArray* scalars = data->GetPointData()->GetScalars();
+  ASSERT_NE(nullptr, scalars);
+  ruvoMatrix pose;
+  volume->GetOutput()->GetAbsMatrix(pose);
+  const double* m = pose.GetElements();
+  int bad = 0;
+  for (vtkIdType id = 0; id < data->GetNumberOfPoints(); ++id) {
+    double q[4] = { 0, 0, 0, 1 };
+    data->GetPoint(id, q);
+    double p[4];
+    ruvoMatrix::MultiplyPoint(m, q, p);
+    const double expected = Field(p);
+    const double value = scalars->GetTuple1(id);
+    if (std::fabs(value - expected) > tolerance && bad++ < 5) {
+      ADD_FAILURE() << "point " << id << " at (" << p[0] << ", " << p[1] << ", " << p[2]
+                    << "): " << value << " instead of " << expected;
+    }
+  }
+  EXPECT_EQ(0, bad);
+}
+
+struct SyntaxCase
+{
+  const char* Name;
+  const char* DumpSyntax;
+  const char* Conversion;
+};
+
+void PrintTo(const SyntaxCase& c, std::ostream* os)
+{
+  *os << c.Name;
+}
+
+class DicomTransferSyntax
+  : public DicomImport
+  , public ::testing::WithParamInterface<SyntaxCase>
+{};
+
+TEST_P(DicomTransferSyntax, EverySyntaxGivesTheFieldOnAnAnisotropicGrid)
+{
+  Series series;
+  series.DumpSyntax = GetParam().DumpSyntax;
+  series.Conversion = GetParam().Conversion;
+  WriteSeries(series);
+  ruvoOpImporterDicom importer;
+  int result = 0;
+  ruvoVMEVolumeGray* volume = Import(importer, &result);
+  ASSERT_EQ(OP_RUN_OK, result);
+  ASSERT_NE(nullptr, volume);
+  EXPECT_EQ(m_Root.GetPointer(), volume->GetParent());
+  vtkImageData* image = vtkImageData::SafeDownCast(volume->GetOutput()->GetVTKData());
+  ASSERT_NE(nullptr, image);
+  int dims[3];
+  image->GetDimensions(dims);
+  EXPECT_EQ(16, dims[0]);
+  EXPECT_EQ(12, dims[1]);
+  EXPECT_EQ(4, dims[2]);
+  double spacing[3];
+  image->GetSpacing(spacing);
+  // PixelSpacing "1.5\0.5" is (row, column) spacing: x 0.5, y 1.5.
+  EXPECT_DOUBLE_EQ(0.5, spacing[0]);
+  EXPECT_DOUBLE_EQ(1.5, spacing[1]);
+  EXPECT_NEAR(2.5, spacing[2], 1e-9);
+  ExpectField(volume);
+}
+
+INSTANTIATE_TEST_SUITE_P(Syntaxes,
+                         DicomTransferSyntax,
+                         ::testing::Values(SyntaxCase{ "ExplicitLittle", "+te", "" },
+                                           SyntaxCase{ "ImplicitLittle", "+ti", "" },
+                                           SyntaxCase{ "ExplicitBig", "+tb", "" },
+                                           SyntaxCase{ "Deflated", "+td", "" },
+                                           SyntaxCase{ "GdcmDeflated", "+te", "--deflated" },
+                                           SyntaxCase{ "JpegLossless", "+te", "--jpeg" },
+                                           SyntaxCase{ "JpegLS", "+te", "--jpegls" },
+                                           SyntaxCase{ "Jpeg2000", "+te", "--j2k" },
+                                           SyntaxCase{ "RLE", "+te", "--rle" }),
+                         [](const ::testing::TestParamInfo<SyntaxCase>& info) {
+                           return std::string(info.param.Name);
+                         });
+
+TEST_F(DicomImport, RescaleAndSpacingTagsGiveTheFieldInTheRescaledType)
+{
+  struct Case
+  {
+    const char* Name;
+    double Slope;
+    double Intercept;
+    bool Unsigned;
+    int BitsStored;
+    int ScalarType;
+    // PixelSpacing written, else this line (or none: spacing 1, 1).
+    const char* SpacingLine;
+  };
+  const Case cases[] = {
+    { "slope 1, intercept 0: copied", 1.0, 0.0, false, 16, VTK_SHORT, nullptr },
+    { "fractional slope", 0.5, -1024.0, true, 16, VTK_DOUBLE, nullptr },
+    { "nominal scanned spacing", 1.0, 0.0, false, 16, VTK_SHORT, "(0018,2010) DS [1.5\\0.5]" },
+    { "imager spacing", 1.0, 0.0, false, 16, VTK_SHORT, "(0018,1164) DS [1.5\\0.5]" },
+    { "no spacing", 1.0, 0.0, false, 16, VTK_SHORT, "" },
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.Name);
+    TempFolder folder;
+    Series series;
+    series.Slope = test.Slope;
+    series.Intercept = test.Intercept;
+    series.Unsigned = test.Unsigned;
+    series.BitsStored = test.BitsStored;
+    if (test.SpacingLine) {
+      series.WriteSpacing = false;
+      if (*test.SpacingLine) {
+        series.ExtraLines.push_back(test.SpacingLine);
+      } else {
+        series.RowSpacing = 1.0;
+        series.ColumnSpacing = 1.0;
+      }
+    }
+    WriteSeries(series, folder.Path());
+    ruvoOpImporterDicom importer;
+    ruvoVMEVolumeGray* volume = Import(importer, nullptr, folder.Path());
+    ASSERT_NE(nullptr, volume);
+    vtkImageData* image = vtkImageData::SafeDownCast(volume->GetOutput()->GetVTKData());
+    ASSERT_NE(nullptr, image);
+    EXPECT_EQ(test.ScalarType, image->GetScalarType());
+    EXPECT_DOUBLE_EQ(series.ColumnSpacing, image->GetSpacing()[0]);
+    EXPECT_DOUBLE_EQ(series.RowSpacing, image->GetSpacing()[1]);
+    ExpectField(volume);
+  }
+}
+
+// An 8-bit grayscale BMP of the given values (rows top to bottom).
+void WriteBmp(const std::string& path, int width, int height, const std::vector<unsigned char>& v)
+{
+  const int rowSize = (width + 3) / 4 * 4;
+  const uint32_t paletteSize = 256 * 4;
+  const uint32_t offset = 14 + 40 + paletteSize;
+  const uint32_t imageSize = rowSize * height;
+  std::vector<unsigned char> file;
+  auto put = [&file](uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+      file.push_back(static_cast<unsigned char>((value >> (8 * i)) & 0xff));
+    }
+  };
+  file.push_back('B');
+  file.push_back('M');
+  put(offset + imageSize, 4);
+  put(0, 4);
+  put(offset, 4);
+  put(40, 4);
+  put(width, 4);
+  put(height, 4);
+  put(1, 2);
+  put(8, 2);
+  put(0, 4);
+  put(imageSize, 4);
+  put(2835, 4);
+  put(2835, 4);
+  put(256, 4);
+  put(0, 4);
+  for (uint32_t i = 0; i < 256; ++i) {
+    put(i | (i << 8) | (i << 16), 4);
+  }
+  for (int j = height - 1; j >= 0; --j) {
+    for (int i = 0; i < rowSize; ++i) {
+      file.push_back(i < width ? v[j * width + i] : 0);
+    }
+  }
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(file.data()), file.size());
+}
+
+TEST_F(DicomImport, EightBitSecondaryCapturesFromImg2dcmStackAsUnsignedChar)
+{
+  // 8-bit field G = 10x + 5y + 20z + 10 on x spacing 0.5, y spacing 1.5.
+  auto field = [](double x, double y, double z) { return 10 * x + 5 * y + 20 * z + 10; };
+  const int columns = 16;
+  const int rows = 12;
+  for (int k = 0; k < 3; ++k) {
+    std::vector<unsigned char> values;
+    for (int j = 0; j < rows; ++j) {
+      for (int i = 0; i < columns; ++i) {
+        values.push_back(static_cast<unsigned char>(std::lround(field(0.5 * i, 1.5 * j, 2.0 * k))));
+      }
+    }
+    const std::string bmp = m_Folder.File("s" + std::to_string(k) + ".bmp");
+    WriteBmp(bmp, columns, rows, values);
+    const std::string position = "ImagePositionPatient=0\\0\\" + std::to_string(2 * k);
+    ASSERT_EQ(0,
+              ruvoDicomTest::Run({ "img2dcm",
+                                   "-i",
+                                   "BMP",
+                                   "-k",
+                                   position,
+                                   "-k",
+                                   "ImageOrientationPatient=1\\0\\0\\0\\1\\0",
+                                   "-k",
+                                   "PixelSpacing=1.5\\0.5",
+                                   "-k",
+                                   "StudyInstanceUID=1.2.826.0.1.3680043.9.7777.5",
+                                   "-k",
+                                   "SeriesInstanceUID=1.2.826.0.1.3680043.9.7777.5.1",
+                                   bmp,
+                                   m_Folder.File("s" + std::to_string(k) + ".dcm") }));
+    std::remove(bmp.c_str());
+  }
+  ruvoOpImporterDicom importer;
+  ruvoVMEVolumeGray* volume = Import(importer);
+  ASSERT_NE(nullptr, volume);
+  vtkImageData* image = vtkImageData::SafeDownCast(volume->GetOutput()->GetVTKData());
+  ASSERT_NE(nullptr, image);
+  EXPECT_EQ(VTK_UNSIGNED_CHAR, image->GetScalarType());
+  int dims[3];
+  image->GetDimensions(dims);
+  EXPECT_EQ(3, dims[2]);
+  for (vtkIdType id = 0; id < image->GetNumberOfPoints(); ++id) {
+    double p[3];
+    image->GetPoint(id, p);
+    ASSERT_NEAR(field(p[0], p[1], p[2]), image->GetPointData()->GetScalars()->GetTuple1(id), 0.51)
+      << id;
+  }
+}
+
+TEST_F(DicomImport, GeometryVariantsLandWhereThePatientCoordinatesSay)
+{
+  struct Case
+  {
+    const char* Name;
+    double Row[3];
+    double Column[3];
+    std::vector<double> Offsets;
+  };
+  const double c = std::cos(0.3);
+  const double s = std::sin(0.3);
+  const double cb = std::cos(0.2);
+  const double sb = std::sin(0.2);
+  const Case cases[] = {
+    // Files named in decreasing position order.
+    { "decreasing", { 1, 0, 0 }, { 0, 1, 0 }, { 7.5, 5.0, 2.5, 0.0 } },
+    // Sagittal: the normal is -x... rows along y, columns along -z.
+    { "sagittal", { 0, 1, 0 }, { 0, 0, -1 }, { 0.0, 2.0, 4.0 } },
+    // Oblique in two angles.
+    { "oblique", { c, s, 0 }, { -s * cb, c * cb, sb }, { 3.0, 0.0, 1.5, 4.5 } },
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.Name);
+    TempFolder folder;
+    Series series;
+    for (int a = 0; a < 3; ++a) {
+      series.RowDirection[a] = test.Row[a];
+      series.ColumnDirection[a] = test.Column[a];
+    }
+    series.Offsets = test.Offsets;
+    WriteSeries(series, folder.Path());
+    ruvoOpImporterDicom importer;
+    ruvoVMEVolumeGray* volume = Import(importer, nullptr, folder.Path());
+    ASSERT_NE(nullptr, volume);
+    EXPECT_NE(nullptr, vtkImageData::SafeDownCast(volume->GetOutput()->GetVTKData()));
+    ExpectField(volume);
+  }
+}
+
+TEST_F(DicomImport, UnevenSlicesGiveARectilinearGridOrAResampledImage)
+{
+  Series series;
+  series.Offsets = { 0.0, 1.0, 3.0, 4.0, 6.0 };
+  WriteSeries(series);
+  {
+    ruvoOpImporterDicom importer;
+    ruvoVMEVolumeGray* volume = Import(importer);
+    ASSERT_NE(nullptr, volume);
+    vtkRectilinearGrid* grid = vtkRectilinearGrid::SafeDownCast(volume->GetOutput()->GetVTKData());
+    ASSERT_NE(nullptr, grid);
+    vtkDataArray* z = grid->GetZCoordinates();
+    ASSERT_EQ(5, z->GetNumberOfTuples());
+    for (int k = 0; k < 5; ++k) {
+      EXPECT_NEAR(series.Origin[2] + series.Offsets[k], z->GetTuple1(k), 1e-9);
+    }
+    ExpectField(volume);
+  }
+  m_Settings->m_AutoResample = 1;
+  {
+    ruvoOpImporterDicom importer;
+    ruvoVMEVolumeGray* volume = Import(importer);
+    ASSERT_NE(nullptr, volume);
+    vtkImageData* image = vtkImageData::SafeDownCast(volume->GetOutput()->GetVTKData());
+    ASSERT_NE(nullptr, image);
+    double spacing[3];
+    double origin[3];
+    int dims[3];
+    image->GetSpacing(spacing);
+    image->GetOrigin(origin);
+    image->GetDimensions(dims);
+    EXPECT_NEAR(1.0, spacing[2], 1e-9);
+    EXPECT_NEAR(series.Origin[2], origin[2], 1e-9);
+    EXPECT_EQ(7, dims[2]);
+    // The field is linear, so trilinear resampling keeps it.
+    ExpectField(volume, 1.01);
+  }
+}
+
+TEST_F(DicomImport, TwoSeriesInOneFolderAreToldApartAndTheLargerIsChosen)
+{
+  Series small;
+  // Odd length: the file pads the UID with a NUL, which the text drops.
+  small.SeriesUID = "1.2.826.0.1.3680043.9.7777.1.22";
+  small.FilePrefix = "a";
+  small.Offsets = { 0.0, 2.5 };
+  small.SeriesDescription = "Scout";
+  Series large;
+  large.FilePrefix = "b";
+  large.Offsets = { 0.0, 2.5, 5.0 };
+  WriteSeries(small);
+  WriteSeries(large);
+  {
+    std::ofstream text(m_Folder.File("README.txt"));
+    text << "not a DICOM file\n";
+  }
+  ruvoTestLog log;
+  ruvoOpImporterDicom importer;
+  importer.SetTestMode(true);
+  importer.SetSettings(m_Settings.get());
+  ASSERT_TRUE(importer.OpenDir(m_Folder.Path().c_str()));
+  EXPECT_TRUE(log.Contains("Found 2 Dicom series"));
+  EXPECT_TRUE(log.Contains("README.txt> can not be opened and will be skipped"));
+  // OpenDir selects the first series found (files are listed sorted).
+  ASSERT_NE(nullptr, importer.GetSelectedSeries());
+  EXPECT_EQ(2, importer.GetSelectedSeries()->GetNumberOfSlices());
+  EXPECT_STREQ("1.2.826.0.1.3680043.9.7777.1.22",
+               importer.GetSelectedSeries()->SeriesInstanceUID.GetCStr());
+  EXPECT_EQ(0, importer.SelectSeriesWithMostSlices());
+  EXPECT_EQ(3, importer.GetSelectedSeries()->GetNumberOfSlices());
+  EXPECT_EQ(0, importer.GetZStart());
+  EXPECT_EQ(2, importer.GetZEnd());
+  importer.ComposeVMEName();
+  EXPECT_STREQ("CT Thorax DOE JANE 16x12x3", importer.GetOutputName().GetCStr());
+}
+
+TEST_F(DicomImport, SingleSliceSeriesAreDroppedWhenVolumesAreFixed)
+{
+  Series single;
+  single.SeriesUID = "1.2.826.0.1.3680043.9.7777.1.3";
+  single.FilePrefix = "a";
+  single.Offsets = { 0.0 };
+  Series stack;
+  stack.FilePrefix = "b";
+  WriteSeries(single);
+  WriteSeries(stack);
+  struct Case
+  {
+    int VMEType;
+    int Series;
+  };
+  for (const Case& test : { Case{ 0, 1 }, Case{ 1, 2 } }) {
+    SCOPED_TRACE(test.VMEType);
+    m_Settings->m_AutoVMEType = 1;
+    m_Settings->m_VMEType = test.VMEType;
+    ruvoOpImporterDicom importer;
+    importer.SetTestMode(true);
+    importer.SetSettings(m_Settings.get());
+    ASSERT_TRUE(importer.OpenDir(m_Folder.Path().c_str()));
+    EXPECT_EQ(test.Series, importer.GetStudyList()->GetNumberOfSeries());
+  }
+}
+
+TEST_F(DicomImport, HeaderTagsAreCopiedOntoTheVolume)
+{
+  Series series;
+  series.ExtraLines = { "(0018,0060) DS [120]" };
+  WriteSeries(series);
+  ruvoOpImporterDicom importer;
+  ruvoVMEVolumeGray* volume = Import(importer);
+  ASSERT_NE(nullptr, volume);
+  ruvoTagArray* tags = volume->GetTagArray();
+  struct Expected
+  {
+    const char* Name;
+    const char* Value;
+  };
+  const Expected expected[] = {
+    // "^" stays; the blank that pads an odd length stays.
+    { "PatientsName", "DOE^JANE" },    { "PixelSpacing", "1.5\\0.5 " }, { "Modality", "CT" },
+    { "SeriesDescription", "Thorax" }, { "Manufacturer", "ACME" },      { "KVP", "120 " },
+    { "SliceThickness", "2.5 " },      { "VME_NATURE", "NATURAL" },
+  };
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.Name);
+    const ruvoTagItem* item = tags->GetTag(e.Name);
+    ASSERT_NE(nullptr, item);
+    EXPECT_STREQ(e.Value, item->GetValue());
+  }
+  EXPECT_FALSE(tags->IsTagPresent("InstitutionName"));
+  EXPECT_FALSE(tags->IsTagPresent("PatientsAge"));
+}
+
+TEST_F(DicomImport, SlicesWithoutPositionAreSkippedOrPlacedAtTheOrigin)
+{
+  Series series;
+  series.WritePosition = false;
+  WriteSeries(series);
+  {
+    ruvoTestLog log;
+    m_Settings->m_DCM_ImagePositionPatientchoice = 0;
+    ruvoOpImporterDicom importer;
+    importer.SetTestMode(true);
+    importer.SetSettings(m_Settings.get());
+    EXPECT_FALSE(importer.OpenDir(m_Folder.Path().c_str()));
+    EXPECT_TRUE(log.Contains("Cannot read Dicom tag ImagePositionPatient on"));
+    EXPECT_TRUE(log.Contains("Skip Slice."));
+    int result = 0;
+    EXPECT_EQ(nullptr, Import(importer, &result));
+    EXPECT_EQ(1, result);
+  }
+  {
+    ruvoTestLog log;
+    m_Settings->m_DCM_ImagePositionPatientchoice = 1;
+    ruvoOpImporterDicom importer;
+    importer.SetTestMode(true);
+    importer.SetSettings(m_Settings.get());
+    EXPECT_TRUE(importer.OpenDir(m_Folder.Path().c_str()));
+    EXPECT_TRUE(log.Contains("Use default position."));
+    EXPECT_EQ(4, importer.GetSelectedSeries()->GetNumberOfSlices());
+  }
+}
+
+TEST_F(DicomImport, DamagedSlicesFailTheBuildWithoutAVolume)
+{
+  // A slice cut inside its pixel data.
+  {
+    Series series;
+    WriteSeries(series);
+    const std::string path = m_Folder.File("slice2.dcm");
+    const auto size = std::filesystem::file_size(path);
+    std::filesystem::resize_file(path, size - 100);
+    ruvoTestLog log;
+    ruvoOpImporterDicom importer;
+    int result = 0;
+    EXPECT_EQ(nullptr, Import(importer, &result));
+    EXPECT_EQ(1, result);
+    EXPECT_EQ(nullptr, importer.GetOutput());
+    EXPECT_EQ(0, m_Root->GetNumberOfChildren());
+    EXPECT_TRUE(log.Contains("slice2.dcm"));
+  }
+  // Slices whose rescaling gives another scalar type.
+  {
+    TempFolder folder;
+    Series integer;
+    integer.Offsets = { 0.0, 2.5 };
+    integer.FilePrefix = "i";
+    Series fractional;
+    fractional.Offsets = { 5.0 };
+    fractional.FilePrefix = "f";
+    fractional.Slope = 0.5;
+    ASSERT_TRUE(Write(integer, folder.Path(), &m_Sop));
+    ASSERT_TRUE(Write(fractional, folder.Path(), &m_Sop));
+    ruvoTestLog log;
+    ruvoOpImporterDicom importer;
+    importer.SetTestMode(true);
+    importer.SetSettings(m_Settings.get());
+    importer.CreateSliceVTKPipeline();
+    ASSERT_TRUE(importer.OpenDir(folder.Path().c_str()));
+    importer.SelectSeriesWithMostSlices();
+    ASSERT_EQ(3, importer.GetSelectedSeries()->GetNumberOfSlices());
+    EXPECT_EQ(1, importer.BuildVMEVolume());
+    EXPECT_EQ(nullptr, importer.GetOutput());
+    EXPECT_TRUE(log.Contains("Scalar type of input slice differs"));
+  }
+}
+
+TEST_F(DicomImport, EveryCardiacFrameBecomesOneItemAtItsTriggerTime)
+{
+  Series series;
+  // Two frames of three slices, files in no particular order.
+  series.Offsets = { 5.0, 0.0, 2.5, 2.5, 5.0, 0.0 };
+  series.TriggerTimes = { 40.0, 40.0, 0.0, 40.0, 0.0, 0.0 };
+  series.CardiacImages = 2;
+  WriteSeries(series);
+  ruvoOpImporterDicom importer;
+  importer.SetTestMode(true);
+  importer.SetSettings(m_Settings.get());
+  importer.CreateSliceVTKPipeline();
+  ASSERT_TRUE(importer.OpenDir(m_Folder.Path().c_str()));
+  EXPECT_EQ(0, importer.GetZStart());
+  EXPECT_EQ(2, importer.GetZEnd());
+  ruvoVMEVolumeGray* volume = Import(importer);
+  ASSERT_NE(nullptr, volume);
+  std::vector<double> times;
+  volume->GetLocalTimeStamps(times);
+  ASSERT_EQ(2u, times.size());
+  EXPECT_DOUBLE_EQ(0.0, times[0]);
+  EXPECT_DOUBLE_EQ(40.0, times[1]);
+  for (double t : times) {
+    SCOPED_TRACE(t);
+    volume->SetTimeStamp(t);
+    vtkImageData* image = vtkImageData::SafeDownCast(volume->GetOutput()->GetVTKData());
+    ASSERT_NE(nullptr, image);
+    EXPECT_EQ(3, image->GetDimensions()[2]);
+    ExpectField(volume);
+  }
+}
+
+TEST_F(DicomImport, CropRectangleRoundsHalvesAwayFromZeroAndCropsEverySlice)
+{
+  Series series;
+  WriteSeries(series);
+  ruvoOpImporterDicom importer;
+  importer.SetTestMode(true);
+  importer.SetSettings(m_Settings.get());
+  importer.CreateSliceVTKPipeline();
+  ASSERT_TRUE(importer.OpenDir(m_Folder.Path().c_str()));
+  importer.CalculateCropExtent();
+  EXPECT_FALSE(importer.GetCropFlag());
+  // x spacing 0.5, y spacing 1.5: 2.4 -> 2, 10.5 -> 11, 2.5 -> 3, 8 -> 8.
+  const double bounds[4] = { 1.2, 5.25, 3.75, 12.0 };
+  importer.SetCropBounds(bounds, true);
+  importer.CalculateCropExtent();
+  ASSERT_TRUE(importer.GetCropFlag());
+  const int expected[6] = { 2, 11, 3, 8, 0, 0 };
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(expected[i], importer.GetCropExtent()[i]) << i;
+  }
+  importer.ImportDicomTags();
+  ASSERT_EQ(OP_RUN_OK, importer.BuildVMEVolume());
+  ruvoVMEVolumeGray* volume = ruvoVMEVolumeGray::SafeDownCast(importer.GetOutput());
+  ASSERT_NE(nullptr, volume);
+  int dims[3];
+  vtkImageData::SafeDownCast(volume->GetOutput()->GetVTKData())->GetDimensions(dims);
+  EXPECT_EQ(10, dims[0]);
+  EXPECT_EQ(6, dims[1]);
+  EXPECT_EQ(4, dims[2]);
+  ExpectField(volume);
+}
+
+TEST_F(DicomImport, ImagesAreBuiltForEveryStepOfSlicesUnderTheInput)
+{
+  Series series;
+  series.RowDirection[0] = 0;
+  series.RowDirection[1] = 1;
+  series.ColumnDirection[1] = 0;
+  series.ColumnDirection[2] = -1;
+  WriteSeries(series);
+  m_Settings->m_StepOfBuild = 1;
+  ruvoOpImporterDicom importer;
+  importer.SetTestMode(true);
+  importer.SetSettings(m_Settings.get());
+  importer.SetInput(m_Root.GetPointer());
+  importer.CreateSliceVTKPipeline();
+  ASSERT_TRUE(importer.OpenDir(m_Folder.Path().c_str()));
+  importer.ComposeVMEName();
+  importer.ImportDicomTags();
+  ASSERT_EQ(OP_RUN_OK, importer.BuildVMEImages());
+  ruvoVME* group = importer.GetOutput();
+  ASSERT_NE(nullptr, group);
+  EXPECT_EQ(m_Root.GetPointer(), group->GetParent());
+  EXPECT_STREQ("CT Thorax DOE JANE 16x12x4 images", group->GetName());
+  // Slices 0 and 2 of 0..3.
+  ASSERT_EQ(2, group->GetNumberOfChildren());
+  EXPECT_STREQ("CT Thorax DOE JANE 16x12x4 s:2", group->GetChild(1)->GetName());
+  for (int c = 0; c < 2; ++c) {
+    ruvoVME* image = group->GetChild(c);
+    EXPECT_TRUE(image->GetTagArray()->IsTagPresent("VME_NATURE"));
+    vtkDataSet* data = image->GetOutput()->GetVTKData();
+    ASSERT_NE(nullptr, data);
+    ruvoMatrix pose;
+    image->GetOutput()->GetAbsMatrix(pose);
+    for (vtkIdType id = 0; id < data->GetNumberOfPoints(); id += 7) {
+      double q[4] = { 0, 0, 0, 1 };
+      data->GetPoint(id, q);
+      double p[4];
+      ruvoMatrix::MultiplyPoint(pose.GetElements(), q, p);
+      EXPECT_NEAR(Field(p), data->GetPointData()->GetScalars()->GetTuple1(id), 0.51);
+    }
+  }
+}
+
+TEST_F(DicomImport, SingleVolumeImporterRefusesATreeThatHoldsAGrayVolume)
+{
+  ruvoOpImporterDicom any;
+  ruvoOpImporterDicom single("Importer DICOM", true);
+  ruvoAutoPointer<ruvoVMEVolumeGray> gray = ruvoVMEVolumeGray::New();
+  EXPECT_TRUE(single.Accept(m_Root.GetPointer()));
+  ASSERT_EQ(0, gray->ReparentTo(m_Root.GetPointer()));
+  EXPECT_FALSE(single.Accept(m_Root.GetPointer()));
+  EXPECT_TRUE(any.Accept(m_Root.GetPointer()));
+  EXPECT_TRUE(single.Accept(nullptr));
+}
+
+TEST_F(DicomImport, EmptyFolderGivesNoSeriesAndNoVolume)
+{
+  ruvoOpImporterDicom importer;
+  importer.SetTestMode(true);
+  importer.SetSettings(m_Settings.get());
+  importer.CreateSliceVTKPipeline();
+  EXPECT_FALSE(importer.OpenDir(m_Folder.Path().c_str()));
+  EXPECT_EQ(1, importer.SelectSeriesWithMostSlices());
+  importer.ImportDicomTags();
+  importer.CalculateCropExtent();
+  EXPECT_EQ(1, importer.BuildVMEVolume());
+  EXPECT_EQ(nullptr, importer.GetOutput());
+}
+
+TEST(DicomSeriesGrouping, AcquisitionNumbersMergeOrSplitAsTheStrategySays)
+{
+  auto makeSlice = [](const char* acquisition, const char* type, int columns) {
+    ruvoDicomSlice* slice = new ruvoDicomSlice;
+    slice->StudyInstanceUID = "1";
+    slice->SeriesInstanceUID = "1.1";
+    slice->AcquisitionNumber = acquisition;
+    slice->ImageType = type;
+    slice->Columns = columns;
+    slice->Rows = 8;
+    return slice;
+  };
+  struct Case
+  {
+    int Strategy;
+    int Series;
+  };
+  for (const Case& test : { Case{ 0, 1 }, Case{ 1, 2 } }) {
+    SCOPED_TRACE(test.Strategy);
+    ruvoDicomStudyList list;
+    list.AddSlice(makeSlice("1", "A", 8), nullptr);
+    ruvoDicomStudy* study = list.Studies.front();
+    study->AcquisitionStrategy = test.Strategy;
+    list.AddSlice(makeSlice("2", "A", 8), nullptr);
+    list.AddSlice(makeSlice("2", "A", 8), nullptr);
+    EXPECT_EQ(test.Series, study->GetNumberOfSeries());
+    // Another image type or size is always another series.
+    list.AddSlice(makeSlice("1", "B", 8), nullptr);
+    list.AddSlice(makeSlice("1", "A", 9), nullptr);
+    EXPECT_EQ(test.Series + 2, study->GetNumberOfSeries());
+    EXPECT_EQ(1, list.GetNumberOfStudies());
+  }
+}
+
+TEST(DicomSlice, SliceFramePositionFollowsTheOrientation)
+{
+  ruvoDicomSlice slice;
+  const double orientation[6] = { 0, 1, 0, 0, 0, -1 };
+  for (int i = 0; i < 6; ++i) {
+    slice.Orientation[i] = orientation[i];
+  }
+  slice.Position[0] = 10;
+  slice.Position[1] = 20;
+  slice.Position[2] = 30;
+  slice.ComputeSliceFramePosition();
+  EXPECT_NEAR(20, slice.SliceFramePosition[0], 1e-12);
+  EXPECT_NEAR(-30, slice.SliceFramePosition[1], 1e-12);
+  EXPECT_NEAR(-10, slice.SliceFramePosition[2], 1e-12);
+}
+
+TEST(DicomSliceStack, StepsWithinATenthOfAMicronCountAsRegular)
+{
+  struct Case
+  {
+    double Shift;
+    bool Irregular;
+  };
+  for (const Case& test : { Case{ 0.0, false }, Case{ 5e-5, false }, Case{ 2e-4, true } }) {
+    SCOPED_TRACE(test.Shift);
+    ruvoOpImporterDicomSliceAccHelper stack;
+    stack.SetNumOfSlices(10);
+    for (int k = 0; k < 10; ++k) {
+      vtkNew<vtkImageData> image;
+      image->SetDimensions(3, 2, 1);
+      image->AllocateScalars(VTK_SHORT, 1);
+      ruvoDicomSlice slice;
+      slice.SliceFramePosition[2] = 1.25 * k + (k == 6 ? test.Shift : 0.0);
+      ASSERT_EQ(0, stack.AddSlice(k, image, &slice));
+    }
+    vtkDataSet* output = stack.GetNewOutput();
+    ASSERT_NE(nullptr, output);
+    EXPECT_EQ(test.Irregular, vtkRectilinearGrid::SafeDownCast(output) != nullptr);
+    if (vtkImageData* image = vtkImageData::SafeDownCast(output)) {
+      EXPECT_NEAR(1.25, image->GetSpacing()[2], 1e-12);
+    }
+    output->Delete();
+  }
+}
+
+TEST(DicomSliceStack, MismatchingSlicesAreRefused)
+{
+  ruvoTestLog log;
+  ruvoOpImporterDicomSliceAccHelper stack;
+  stack.SetNumOfSlices(2);
+  ruvoDicomSlice slice;
+  vtkNew<vtkImageData> first;
+  first->SetDimensions(3, 2, 1);
+  first->AllocateScalars(VTK_SHORT, 1);
+  ASSERT_EQ(0, stack.AddSlice(0, first, &slice));
+  vtkNew<vtkImageData> wider;
+  wider->SetDimensions(4, 2, 1);
+  wider->AllocateScalars(VTK_SHORT, 1);
+  EXPECT_EQ(1, stack.AddSlice(1, wider, &slice));
+  EXPECT_TRUE(log.Contains("Bad dimensions of input slice"));
+  vtkNew<vtkImageData> floats;
+  floats->SetDimensions(3, 2, 1);
+  floats->AllocateScalars(VTK_FLOAT, 1);
+  EXPECT_EQ(1, stack.AddSlice(1, floats, &slice));
+  EXPECT_EQ(1, stack.AddSlice(2, first, &slice));
+}
+
+} // namespace

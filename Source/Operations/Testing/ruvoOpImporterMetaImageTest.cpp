@@ -1,0 +1,298 @@
+// The MetaImage importer: a volume written by ITK with origin, spacing and
+// a rotated direction lands where ITK puts its voxels; a single slice
+// becomes an image; header text fields become tags; unreadable files fail.
+
+#include "ruvoOpImporterMetaImage.h"
+
+#include "ruvoAutoPointer.h"
+#include "ruvoMatrix.h"
+#include "ruvoTagArray.h"
+#include "ruvoTestLog.h"
+#include "ruvoTextMode.h"
+#include "ruvoVMEOutput.h"
+#include "ruvoVMERoot.h"
+
+#include <gtest/gtest.h>
+
+#include <itkImage.h>
+#include <itkImageFileWriter.h>
+#include <itkImageRegionIteratorWithIndex.h>
+#include <itkMetaImageIO.h>
+
+#include <vtkDataArray.h>
+#include <vtkImageData.h>
+#include <vtkPointData.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+using ShortImage = itk::Image<short, 3>;
+
+double Field(double i, double j, double k)
+{
+  return 10.0 * i + 20.0 * j + 30.0 * k + 100.0;
+}
+
+// A 4 x 3 x 5 short volume holding the field of its index, written by ITK.
+ShortImage::Pointer WriteVolume(const std::string& path)
+{
+  auto image = ShortImage::New();
+  ShortImage::SizeType size = { { 4, 3, 5 } };
+  image->SetRegions(ShortImage::RegionType(size));
+  image->Allocate();
+  const double spacing[3] = { 0.5, 0.8, 1.5 };
+  const double origin[3] = { 5.0, -7.0, 12.0 };
+  image->SetSpacing(spacing);
+  image->SetOrigin(origin);
+  // A rotation of 30 degrees about z after 20 degrees about x.
+  const double a = 30.0 * M_PI / 180.0;
+  const double b = 20.0 * M_PI / 180.0;
+  const double rz[3][3] = { { std::cos(a), -std::sin(a), 0 },
+                            { std::sin(a), std::cos(a), 0 },
+                            { 0, 0, 1 } };
+  const double rx[3][3] = { { 1, 0, 0 },
+                            { 0, std::cos(b), -std::sin(b) },
+                            { 0, std::sin(b), std::cos(b) } };
+  ShortImage::DirectionType direction;
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      double sum = 0.0;
+      for (int m = 0; m < 3; ++m) {
+        sum += rz[r][m] * rx[m][c];
+      }
+      direction[r][c] = sum;
+    }
+  }
+  image->SetDirection(direction);
+  itk::ImageRegionIteratorWithIndex<ShortImage> it(image, image->GetLargestPossibleRegion());
+  for (it.GoToBegin(); !it.IsAtEnd(); ++it) {
+    const ShortImage::IndexType index = it.GetIndex();
+    it.Set(static_cast<short>(Field(index[0], index[1], index[2])));
+  }
+  auto writer = itk::ImageFileWriter<ShortImage>::New();
+  writer->SetImageIO(itk::MetaImageIO::New());
+  writer->SetFileName(path);
+  writer->SetInput(image);
+  writer->Update();
+  return image;
+}
+
+struct OpDeleter
+{
+  void operator()(ruvoOp* op) const { op->Delete(); }
+};
+using ImporterPointer = std::unique_ptr<ruvoOpImporterMetaImage, OpDeleter>;
+
+class ruvoOpImporterMetaImageTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    m_TextMode = ruvoGetTextMode();
+    ruvoSetTextMode(true);
+    char pattern[] = "/tmp/mhaimportXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    m_Folder = pattern;
+    m_Root = ruvoVMERoot::New();
+    m_Root->Initialize();
+  }
+  void TearDown() override
+  {
+    m_Root->RemoveAllChildren();
+    m_Root = nullptr;
+    ruvoSetTextMode(m_TextMode);
+    std::error_code error;
+    std::filesystem::remove_all(m_Folder, error);
+  }
+
+  std::string Path(const std::string& name) const { return m_Folder + "/" + name; }
+
+  ImporterPointer Importer(const std::string& path)
+  {
+    ImporterPointer op(ruvoOpImporterMetaImage::New());
+    op->SetTestMode(true);
+    op->SetInput(m_Root.GetPointer());
+    op->m_File = path;
+    return op;
+  }
+
+  bool m_TextMode = false;
+  std::string m_Folder;
+  ruvoAutoPointer<ruvoVMERoot> m_Root;
+};
+
+} // namespace
+
+TEST_F(ruvoOpImporterMetaImageTest, RotatedVolumeLandsWhereTheFileSays)
+{
+  const std::string path = Path("rotated.mha");
+  ShortImage::Pointer written = WriteVolume(path);
+  ImporterPointer op = Importer(path);
+  ASSERT_EQ(0, op->Import());
+  ruvoVME* node = op->GetOutput();
+  ASSERT_NE(nullptr, node);
+  EXPECT_STREQ("ruvoVMEVolumeGray", node->GetTypeName());
+  EXPECT_STREQ("rotated", node->GetName());
+  EXPECT_EQ(m_Root.GetPointer(), node->GetParent());
+
+  node->GetOutput()->Update();
+  vtkImageData* image = vtkImageData::SafeDownCast(node->GetOutput()->GetVTKData());
+  ASSERT_NE(nullptr, image);
+  int dims[3];
+  image->GetDimensions(dims);
+  ASSERT_EQ(4, dims[0]);
+  ASSERT_EQ(3, dims[1]);
+  ASSERT_EQ(5, dims[2]);
+  double spacing[3];
+  image->GetSpacing(spacing);
+  EXPECT_DOUBLE_EQ(0.5, spacing[0]);
+  EXPECT_DOUBLE_EQ(0.8, spacing[1]);
+  EXPECT_DOUBLE_EQ(1.5, spacing[2]);
+  vtkDataArray* scalars = image->GetPointData()->GetScalars();
+  ASSERT_NE(nullptr, scalars);
+  EXPECT_EQ(VTK_FLOAT, scalars->GetDataType());
+
+  // The pose is the rotation alone.
+  const double* pose = node->GetOutput()->GetAbsMatrix()->GetElements();
+  const ShortImage::DirectionType direction = written->GetDirection();
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_NEAR(direction[r][c], pose[4 * r + c], 1e-6);
+    }
+    EXPECT_DOUBLE_EQ(0.0, pose[4 * r + 3]);
+  }
+
+  for (int k = 0; k < 5; ++k) {
+    for (int j = 0; j < 3; ++j) {
+      for (int i = 0; i < 4; ++i) {
+        const vtkIdType id = (k * 3 + j) * 4 + i;
+        ASSERT_EQ(Field(i, j, k), scalars->GetTuple1(id));
+        double local[4] = { 0, 0, 0, 1 };
+        image->GetPoint(id, local);
+        double world[4];
+        ruvoMatrix::MultiplyPoint(pose, local, world);
+        ShortImage::PointType expected;
+        written->TransformIndexToPhysicalPoint(ShortImage::IndexType{ { i, j, k } }, expected);
+        for (int c = 0; c < 3; ++c) {
+          ASSERT_NEAR(expected[c], world[c], 1e-5) << i << " " << j << " " << k << " axis " << c;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(ruvoOpImporterMetaImageTest, SingleSliceWithOffsetBecomesAnImageWithTextTags)
+{
+  // A header as a person or another program writes it, data in the file.
+  const std::string path = Path("slice.mha");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "ObjectType = Image\n"
+           "NDims = 3\n"
+           "BinaryData = True\n"
+           "BinaryDataByteOrderMSB = False\n"
+           "CompressedData = False\n"
+           "Offset = 1.5 -2 3\n"
+           "ElementSpacing = 0.25 0.5 2\n"
+           "DimSize = 3 2 1\n"
+           "PatientName = Someone\n"
+           "ElementType = MET_SHORT\n"
+           "ElementDataFile = LOCAL\n";
+    for (int v = 0; v < 6; ++v) {
+      const std::int16_t value = static_cast<std::int16_t>(-100 * v);
+      out.put(static_cast<char>(value & 0xFF));
+      out.put(static_cast<char>((value >> 8) & 0xFF));
+    }
+  }
+  ImporterPointer op = Importer(path);
+  ASSERT_EQ(0, op->Import());
+  ruvoVME* node = op->GetOutput();
+  ASSERT_NE(nullptr, node);
+  EXPECT_STREQ("ruvoVMEImage", node->GetTypeName());
+  EXPECT_STREQ("slice", node->GetName());
+
+  vtkImageData* image = vtkImageData::SafeDownCast(node->GetOutput()->GetVTKData());
+  ASSERT_NE(nullptr, image);
+  double origin[3], spacing[3];
+  image->GetOrigin(origin);
+  image->GetSpacing(spacing);
+  EXPECT_DOUBLE_EQ(1.5, origin[0]);
+  EXPECT_DOUBLE_EQ(-2.0, origin[1]);
+  EXPECT_DOUBLE_EQ(3.0, origin[2]);
+  EXPECT_DOUBLE_EQ(0.25, spacing[0]);
+  EXPECT_DOUBLE_EQ(2.0, spacing[2]);
+  for (int v = 0; v < 6; ++v) {
+    EXPECT_EQ(-100.0 * v, image->GetPointData()->GetScalars()->GetTuple1(v));
+  }
+
+  ruvoTagArray* tags = node->GetTagArray();
+  const ruvoTagItem* patient = tags->GetTag("PatientName");
+  ASSERT_NE(nullptr, patient);
+  EXPECT_STREQ("Someone", patient->GetValue(0));
+  EXPECT_EQ(RUVO_MISSING_TAG, patient->GetType());
+  const ruvoTagItem* nature = tags->GetTag("VME_NATURE");
+  ASSERT_NE(nullptr, nature);
+  EXPECT_STREQ("NATURAL", nature->GetValue(0));
+}
+
+TEST_F(ruvoOpImporterMetaImageTest, UnreadableFilesFailWithoutANode)
+{
+  const std::string garbage = Path("garbage.mha");
+  std::ofstream(garbage) << "this is not an image\n";
+  // A header promising more voxels than the file holds.
+  const std::string truncated = Path("truncated.mha");
+  std::ofstream(truncated) << "ObjectType = Image\nNDims = 3\nDimSize = 64 64 64\n"
+                              "ElementType = MET_SHORT\nElementDataFile = LOCAL\nabc";
+  for (const std::string& path : { garbage, truncated, Path("missing.mha") }) {
+    SCOPED_TRACE(path);
+    ruvoTestLog log;
+    testing::internal::CaptureStdout();
+    ImporterPointer op = Importer(path);
+    EXPECT_EQ(1, op->Import());
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(nullptr, op->GetOutput());
+    EXPECT_EQ(0, m_Root->GetNumberOfChildren());
+    EXPECT_TRUE(log.Contains("Error in: Source\\Operations\\ruvoOpImporterMetaImage"));
+    EXPECT_NE(std::string::npos, printed.find("-----ERROR-----\nError reading mha/mhd file."));
+  }
+}
+
+TEST_F(ruvoOpImporterMetaImageTest, SeparateDataFileIsReadWhenCompleteAndRefusedWhenShort)
+{
+  const std::string header = Path("pair.mhd");
+  std::ofstream(header) << "ObjectType = Image\nNDims = 3\nDimSize = 2 2 2\n"
+                           "ElementSpacing = 1 1 3\nElementType = MET_UCHAR\n"
+                           "ElementDataFile = pair.raw\n";
+  for (const int bytes : { 8, 7 }) {
+    SCOPED_TRACE(bytes);
+    {
+      std::ofstream raw(Path("pair.raw"), std::ios::binary | std::ios::trunc);
+      for (int v = 0; v < bytes; ++v) {
+        raw.put(static_cast<char>(10 * v));
+      }
+    }
+    testing::internal::CaptureStdout();
+    ImporterPointer op = Importer(header);
+    const int result = op->Import();
+    testing::internal::GetCapturedStdout();
+    if (bytes == 8) {
+      ASSERT_EQ(0, result);
+      vtkImageData* image = vtkImageData::SafeDownCast(op->GetOutput()->GetOutput()->GetVTKData());
+      ASSERT_NE(nullptr, image);
+      EXPECT_EQ(70.0, image->GetPointData()->GetScalars()->GetTuple1(7));
+      EXPECT_STREQ("pair", op->GetOutput()->GetName());
+      m_Root->RemoveChild(op->GetOutput());
+    } else {
+      EXPECT_EQ(1, result);
+      EXPECT_EQ(nullptr, op->GetOutput());
+      EXPECT_EQ(0, m_Root->GetNumberOfChildren());
+    }
+  }
+}

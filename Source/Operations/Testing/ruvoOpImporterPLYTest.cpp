@@ -1,0 +1,237 @@
+// The PLY importer: one surface per file in list order, ASCII and binary,
+// kept off the tree until the commit; the list handling; files without
+// faces or without a readable body.
+
+#include "ruvoOpImporterPLY.h"
+
+#include "ruvoAutoPointer.h"
+#include "ruvoTagArray.h"
+#include "ruvoTestLog.h"
+#include "ruvoTextMode.h"
+#include "ruvoVMEOutput.h"
+#include "ruvoVMERoot.h"
+#include "ruvoVMESurface.h"
+
+#include <gtest/gtest.h>
+
+#include <vtkCellArray.h>
+#include <vtkNew.h>
+#include <vtkPLYWriter.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A square of two triangles (or its corners alone), shifted by `shift`.
+vtkSmartPointer<vtkPolyData> Square(double shift, bool faces = true)
+{
+  auto poly = vtkSmartPointer<vtkPolyData>::New();
+  vtkNew<vtkPoints> points;
+  points->InsertNextPoint(shift, 0, 0);
+  points->InsertNextPoint(shift + 1, 0, 0);
+  points->InsertNextPoint(shift + 1, 1, 0.5);
+  points->InsertNextPoint(shift, 1, 0.5);
+  poly->SetPoints(points);
+  vtkNew<vtkCellArray> cells;
+  if (faces) {
+    const vtkIdType a[3] = { 0, 1, 2 };
+    const vtkIdType b[3] = { 0, 2, 3 };
+    cells->InsertNextCell(3, a);
+    cells->InsertNextCell(3, b);
+    poly->SetPolys(cells);
+  } else {
+    for (vtkIdType i = 0; i < 4; ++i) {
+      cells->InsertNextCell(1, &i);
+    }
+    poly->SetVerts(cells);
+  }
+  return poly;
+}
+
+struct OpDeleter
+{
+  void operator()(ruvoOp* op) const { op->Delete(); }
+};
+using ImporterPointer = std::unique_ptr<ruvoOpImporterPLY, OpDeleter>;
+
+class ruvoOpImporterPLYTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    m_TextMode = ruvoGetTextMode();
+    ruvoSetTextMode(true);
+    char pattern[] = "/tmp/plyimportXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    m_Folder = pattern;
+    m_Root = ruvoVMERoot::New();
+    m_Root->Initialize();
+  }
+  void TearDown() override
+  {
+    m_Root->RemoveAllChildren();
+    m_Root = nullptr;
+    ruvoSetTextMode(m_TextMode);
+    std::error_code error;
+    std::filesystem::remove_all(m_Folder, error);
+  }
+
+  std::string Path(const std::string& name) const { return m_Folder + "/" + name; }
+
+  // Written by VTK's PLY writer.
+  std::string Write(const std::string& name, vtkPolyData* poly, bool binary)
+  {
+    const std::string path = Path(name);
+    vtkNew<vtkPLYWriter> writer;
+    writer->SetInputData(poly);
+    writer->SetFileName(path.c_str());
+    if (binary) {
+      writer->SetFileTypeToBinary();
+    } else {
+      writer->SetFileTypeToASCII();
+    }
+    EXPECT_EQ(1, writer->Write());
+    return path;
+  }
+
+  ImporterPointer Importer()
+  {
+    ImporterPointer op(ruvoOpImporterPLY::New());
+    op->SetTestMode(true);
+    op->SetInput(m_Root.GetPointer());
+    return op;
+  }
+
+  static vtkPolyData* Data(ruvoVME* node)
+  {
+    return vtkPolyData::SafeDownCast(node->GetOutput()->GetVTKData());
+  }
+
+  bool m_TextMode = false;
+  std::string m_Folder;
+  ruvoAutoPointer<ruvoVMERoot> m_Root;
+};
+
+} // namespace
+
+TEST_F(ruvoOpImporterPLYTest, EachFileBecomesASurfaceAttachedOnlyOnCommit)
+{
+  const std::string ascii = Write("ascii.ply", Square(0.0), false);
+  const std::string binary = Write("binary.ply", Square(5.0), true);
+  ImporterPointer op = Importer();
+  op->SetFileName(ascii.c_str());
+  op->AddFileName(binary.c_str());
+  ASSERT_EQ(0, op->Import());
+  EXPECT_EQ(nullptr, op->GetOutput());
+  EXPECT_EQ(0, m_Root->GetNumberOfChildren());
+
+  std::vector<ruvoVME*> surfaces{ nullptr };
+  op->GetImportedVMEs(surfaces);
+  ASSERT_EQ(2u, surfaces.size());
+  const char* names[2] = { "ascii", "binary" };
+  for (int s = 0; s < 2; ++s) {
+    SCOPED_TRACE(names[s]);
+    ASSERT_NE(nullptr, ruvoVMESurface::SafeDownCast(surfaces[s]));
+    EXPECT_STREQ(names[s], surfaces[s]->GetName());
+    const ruvoTagItem* nature = surfaces[s]->GetTagArray()->GetTag("VME_NATURE");
+    ASSERT_NE(nullptr, nature);
+    EXPECT_STREQ("NATURAL", nature->GetValue(0));
+    vtkPolyData* poly = Data(surfaces[s]);
+    ASSERT_NE(nullptr, poly);
+    ASSERT_EQ(4, poly->GetNumberOfPoints());
+    EXPECT_EQ(2, poly->GetNumberOfPolys());
+    double p[3];
+    poly->GetPoint(2, p);
+    EXPECT_FLOAT_EQ(5.0f * s + 1.0f, static_cast<float>(p[0]));
+    EXPECT_FLOAT_EQ(0.5f, static_cast<float>(p[2]));
+  }
+
+  op->OpDo();
+  ASSERT_EQ(2, m_Root->GetNumberOfChildren());
+  EXPECT_EQ(surfaces[0], m_Root->GetChild(0));
+  EXPECT_EQ(surfaces[1], m_Root->GetChild(1));
+  op.reset();
+  // The tree keeps the committed surfaces.
+  EXPECT_EQ(2, m_Root->GetNumberOfChildren());
+}
+
+TEST_F(ruvoOpImporterPLYTest, SecondImportReleasesTheFirstSurfaces)
+{
+  const std::string path = Write("first.ply", Square(0.0), true);
+  ImporterPointer op = Importer();
+  op->SetFileName(path.c_str());
+  ASSERT_EQ(0, op->Import());
+  std::vector<ruvoVME*> first;
+  op->GetImportedVMEs(first);
+  ASSERT_EQ(1u, first.size());
+  ruvoAutoPointer<ruvoVME> held = first[0];
+  EXPECT_EQ(2, held->GetReferenceCount());
+
+  ASSERT_EQ(0, op->Import());
+  EXPECT_EQ(1, held->GetReferenceCount());
+  std::vector<ruvoVME*> second;
+  op->GetImportedVMEs(second);
+  ASSERT_EQ(1u, second.size());
+  EXPECT_NE(held.GetPointer(), second[0]);
+}
+
+TEST_F(ruvoOpImporterPLYTest, SetFileNameLeavesOnlyTheNewName)
+{
+  ImporterPointer op = Importer();
+  op->AddFileName("a.ply");
+  op->AddFileName("b.ply");
+  op->AddFileName("c.ply");
+  op->SetFileName("d.ply");
+  ASSERT_EQ(1u, op->GetFileNames().size());
+  EXPECT_STREQ("d.ply", op->GetFileNames()[0].GetCStr());
+
+  ImporterPointer copy(static_cast<ruvoOpImporterPLY*>(op->Copy()));
+  EXPECT_STREQ("PLYImporter", copy->GetLabel());
+  ASSERT_EQ(1u, copy->GetFileNames().size());
+  EXPECT_STREQ("d.ply", copy->GetFileNames()[0].GetCStr());
+}
+
+TEST_F(ruvoOpImporterPLYTest, FilesWithoutFacesOrBodyGiveSurfacesWithoutData)
+{
+  // Vertices only: read, but refused by the surface. Missing or broken
+  // files: nothing read, and the import says so.
+  const std::string vertices = Write("vertices.ply", Square(0.0, false), false);
+  const std::string broken = Path("broken.ply");
+  std::ofstream(broken) << "ply\nformat ascii 1.0\nelement vertex 3\n";
+  const std::string nobody = Path("nobody.ply");
+  std::ofstream(nobody) << "ply\nformat binary_little_endian 1.0\nelement vertex 3\n"
+                           "property float x\nproperty float y\nproperty float z\n"
+                           "element face 1\nproperty list uchar int vertex_indices\nend_header\n";
+  struct Case
+  {
+    std::string path;
+    int result;
+  };
+  const Case cases[] = {
+    { vertices, 0 }, { broken, 1 }, { nobody, 1 }, { Path("missing.ply"), 1 }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ruvoTestLog log;
+    ImporterPointer op = Importer();
+    op->SetFileName(c.path.c_str());
+    EXPECT_EQ(c.result, op->Import());
+    std::vector<ruvoVME*> surfaces;
+    op->GetImportedVMEs(surfaces);
+    ASSERT_EQ(1u, surfaces.size());
+    EXPECT_EQ(std::filesystem::path(c.path).stem().string(), surfaces[0]->GetName());
+    vtkPolyData* poly = Data(surfaces[0]);
+    EXPECT_TRUE(poly == nullptr || poly->GetNumberOfPolys() == 0);
+    if (c.result != 0) {
+      EXPECT_TRUE(log.Contains("No surface read from PLY file"));
+    }
+  }
+}

@@ -1,0 +1,477 @@
+// The VTK legacy importer: which data-object type each kind of file becomes,
+// its name, tag and place in the tree, the values and geometry it carries,
+// and the failures (missing, truncated and non-monotonic files).
+
+#include "ruvoOpImporterVTK.h"
+
+#include "ruvoAutoPointer.h"
+#include "ruvoEventBase.h"
+#include "ruvoIds.h"
+#include "ruvoObserver.h"
+#include "ruvoTagArray.h"
+#include "ruvoTestLog.h"
+#include "ruvoTextMode.h"
+#include "ruvoVMEGeneric.h"
+#include "ruvoVMELandmarkCloud.h"
+#include "ruvoVMEOutput.h"
+#include "ruvoVMERoot.h"
+
+#include <gtest/gtest.h>
+
+#include <vtkCellArray.h>
+#include <vtkCellData.h>
+#include <vtkDataSetWriter.h>
+#include <vtkDoubleArray.h>
+#include <vtkFloatArray.h>
+#include <vtkImageData.h>
+#include <vtkNew.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkRectilinearGrid.h>
+#include <vtkShortArray.h>
+#include <vtkSmartPointer.h>
+#include <vtkStructuredGrid.h>
+#include <vtkTetra.h>
+#include <vtkUnsignedCharArray.h>
+#include <vtkUnstructuredGrid.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+double Field(double x, double y, double z)
+{
+  return 10.0 * x + 20.0 * y + 30.0 * z + 100.0;
+}
+
+vtkSmartPointer<vtkPolyData> Triangles()
+{
+  auto poly = vtkSmartPointer<vtkPolyData>::New();
+  vtkNew<vtkPoints> points;
+  points->InsertNextPoint(0, 0, 0);
+  points->InsertNextPoint(1, 0, 0);
+  points->InsertNextPoint(0, 1, 0);
+  points->InsertNextPoint(0, 0, 1);
+  vtkNew<vtkCellArray> polys;
+  const vtkIdType a[3] = { 0, 1, 2 };
+  const vtkIdType b[3] = { 0, 1, 3 };
+  polys->InsertNextCell(3, a);
+  polys->InsertNextCell(3, b);
+  poly->SetPoints(points);
+  poly->SetPolys(polys);
+  return poly;
+}
+
+vtkSmartPointer<vtkPolyData> Points(int count)
+{
+  auto poly = vtkSmartPointer<vtkPolyData>::New();
+  vtkNew<vtkPoints> points;
+  vtkNew<vtkCellArray> verts;
+  for (vtkIdType i = 0; i < count; ++i) {
+    points->InsertNextPoint(i, 2.0 * i, -1.0 * i);
+    verts->InsertNextCell(1, &i);
+  }
+  poly->SetPoints(points);
+  poly->SetVerts(verts);
+  return poly;
+}
+
+vtkSmartPointer<vtkPolyData> Line()
+{
+  auto poly = vtkSmartPointer<vtkPolyData>::New();
+  vtkNew<vtkPoints> points;
+  vtkNew<vtkCellArray> lines;
+  const vtkIdType ids[3] = { 0, 1, 2 };
+  for (int i = 0; i < 3; ++i) {
+    points->InsertNextPoint(i, i * i, 0);
+  }
+  lines->InsertNextCell(3, ids);
+  poly->SetPoints(points);
+  poly->SetLines(lines);
+  return poly;
+}
+
+// The analytic field on an anisotropic grid, as shorts (or RGB bytes).
+vtkSmartPointer<vtkImageData> Image(int nz, int components = 1)
+{
+  auto image = vtkSmartPointer<vtkImageData>::New();
+  image->SetDimensions(4, 3, nz);
+  image->SetSpacing(0.5, 0.75, 1.25);
+  image->SetOrigin(-1.0, 2.0, 3.0);
+  vtkSmartPointer<vtkDataArray> scalars;
+  if (components == 1) {
+    scalars = vtkSmartPointer<vtkShortArray>::New();
+  } else {
+    scalars = vtkSmartPointer<vtkUnsignedCharArray>::New();
+  }
+  scalars->SetName("density");
+  scalars->SetNumberOfComponents(components);
+  scalars->SetNumberOfTuples(image->GetNumberOfPoints());
+  for (vtkIdType p = 0; p < image->GetNumberOfPoints(); ++p) {
+    double x[3];
+    image->GetPoint(p, x);
+    for (int c = 0; c < components; ++c) {
+      scalars->SetComponent(p, c, components == 1 ? Field(x[0], x[1], x[2]) : (p + c) % 256);
+    }
+  }
+  image->GetPointData()->SetScalars(scalars);
+  return image;
+}
+
+vtkSmartPointer<vtkDoubleArray> Axis(std::vector<double> values)
+{
+  auto axis = vtkSmartPointer<vtkDoubleArray>::New();
+  for (double v : values) {
+    axis->InsertNextValue(v);
+  }
+  return axis;
+}
+
+// The field on a rectilinear grid with the given axes, with a matching
+// point array and a cell array holding the cell centre's field value.
+vtkSmartPointer<vtkRectilinearGrid> Rectilinear(std::vector<double> x,
+                                                std::vector<double> y,
+                                                std::vector<double> z)
+{
+  auto grid = vtkSmartPointer<vtkRectilinearGrid>::New();
+  grid->SetDimensions(
+    static_cast<int>(x.size()), static_cast<int>(y.size()), static_cast<int>(z.size()));
+  grid->SetXCoordinates(Axis(x));
+  grid->SetYCoordinates(Axis(y));
+  grid->SetZCoordinates(Axis(z));
+  vtkNew<vtkFloatArray> scalars;
+  scalars->SetName("HU");
+  for (vtkIdType p = 0; p < grid->GetNumberOfPoints(); ++p) {
+    double point[3];
+    grid->GetPoint(p, point);
+    scalars->InsertNextValue(static_cast<float>(Field(point[0], point[1], point[2])));
+  }
+  grid->GetPointData()->SetScalars(scalars);
+  vtkNew<vtkDoubleArray> cells;
+  cells->SetName("centre");
+  int dims[3];
+  grid->GetDimensions(dims);
+  for (int k = 0; k < dims[2] - 1; ++k) {
+    for (int j = 0; j < dims[1] - 1; ++j) {
+      for (int i = 0; i < dims[0] - 1; ++i) {
+        cells->InsertNextValue(
+          Field(0.5 * (x[i] + x[i + 1]), 0.5 * (y[j] + y[j + 1]), 0.5 * (z[k] + z[k + 1])));
+      }
+    }
+  }
+  grid->GetCellData()->AddArray(cells);
+  return grid;
+}
+
+vtkSmartPointer<vtkStructuredGrid> Structured()
+{
+  auto grid = vtkSmartPointer<vtkStructuredGrid>::New();
+  grid->SetDimensions(2, 2, 2);
+  vtkNew<vtkPoints> points;
+  for (int k = 0; k < 2; ++k) {
+    for (int j = 0; j < 2; ++j) {
+      for (int i = 0; i < 2; ++i) {
+        points->InsertNextPoint(i + 0.1 * j, j, k);
+      }
+    }
+  }
+  grid->SetPoints(points);
+  return grid;
+}
+
+vtkSmartPointer<vtkUnstructuredGrid> Tetra()
+{
+  auto grid = vtkSmartPointer<vtkUnstructuredGrid>::New();
+  vtkNew<vtkPoints> points;
+  points->InsertNextPoint(0, 0, 0);
+  points->InsertNextPoint(1, 0, 0);
+  points->InsertNextPoint(0, 1, 0);
+  points->InsertNextPoint(0, 0, 1);
+  grid->SetPoints(points);
+  const vtkIdType ids[4] = { 0, 1, 2, 3 };
+  grid->InsertNextCell(VTK_TETRA, 4, ids);
+  return grid;
+}
+
+struct OpDeleter
+{
+  void operator()(ruvoOp* op) const { op->Delete(); }
+};
+using ImporterPointer = std::unique_ptr<ruvoOpImporterVTK, OpDeleter>;
+
+struct Listener : ruvoObserver
+{
+  void OnEvent(ruvoEventBase* event) override { ids.push_back(event->GetId()); }
+  std::vector<int> ids;
+};
+
+class ruvoOpImporterVTKTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    m_TextMode = ruvoGetTextMode();
+    ruvoSetTextMode(true);
+    char pattern[] = "/tmp/vtkimportXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    m_Folder = pattern;
+    m_Root = ruvoVMERoot::New();
+    m_Root->Initialize();
+  }
+  void TearDown() override
+  {
+    m_Root->RemoveAllChildren();
+    m_Root = nullptr;
+    ruvoSetTextMode(m_TextMode);
+    std::error_code error;
+    std::filesystem::remove_all(m_Folder, error);
+  }
+
+  std::string Path(const std::string& name) const { return m_Folder + "/" + name; }
+
+  // Written by VTK's own legacy writer.
+  std::string Write(const std::string& name, vtkDataSet* data, bool binary = true)
+  {
+    const std::string path = Path(name);
+    vtkNew<vtkDataSetWriter> writer;
+    writer->SetInputData(data);
+    writer->SetFileName(path.c_str());
+    if (binary) {
+      writer->SetFileTypeToBinary();
+    } else {
+      writer->SetFileTypeToASCII();
+    }
+    EXPECT_EQ(1, writer->Write());
+    return path;
+  }
+
+  ImporterPointer Importer(const std::string& path)
+  {
+    ImporterPointer op(ruvoOpImporterVTK::New());
+    op->SetTestMode(true);
+    op->SetListener(&m_Listener);
+    op->SetInput(m_Root.GetPointer());
+    op->SetFileName(path.c_str());
+    return op;
+  }
+
+  bool m_TextMode = false;
+  std::string m_Folder;
+  ruvoAutoPointer<ruvoVMERoot> m_Root;
+  Listener m_Listener;
+};
+
+} // namespace
+
+TEST_F(ruvoOpImporterVTKTest, EachDataSetKindBecomesTheFirstTypeThatAcceptsIt)
+{
+  struct Case
+  {
+    const char* file;
+    std::function<vtkSmartPointer<vtkDataSet>()> make;
+    const char* type;
+  };
+  const Case cases[] = {
+    { "surface.vtk", [] { return vtkSmartPointer<vtkDataSet>(Triangles()); }, "ruvoVMESurface" },
+    { "line.vtk", [] { return vtkSmartPointer<vtkDataSet>(Line()); }, "ruvoVMEPolyline" },
+    { "slice.vtk", [] { return vtkSmartPointer<vtkDataSet>(Image(1)); }, "ruvoVMEImage" },
+    { "volume.vtk", [] { return vtkSmartPointer<vtkDataSet>(Image(5)); }, "ruvoVMEVolumeGray" },
+    { "colour.vtk", [] { return vtkSmartPointer<vtkDataSet>(Image(5, 3)); }, "ruvoVMEVolumeRGB" },
+    { "grid.vtk",
+      [] {
+        return vtkSmartPointer<vtkDataSet>(Rectilinear({ 0, 1, 3 }, { 0, 2 }, { 1, 2 }));
+      },
+      "ruvoVMEVolumeGray" },
+    { "mesh.vtk", [] { return vtkSmartPointer<vtkDataSet>(Tetra()); }, "ruvoVMEMesh" },
+    { "structured.vtk",
+      [] { return vtkSmartPointer<vtkDataSet>(Structured()); },
+      "ruvoVMEGeneric" },
+  };
+  for (const bool binary : { true, false }) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.file) + (binary ? " binary" : " ASCII"));
+      vtkSmartPointer<vtkDataSet> source = c.make();
+      const std::string path = Write(c.file, source, binary);
+      ImporterPointer op = Importer(path);
+      ASSERT_EQ(0, op->Import());
+      ruvoVME* node = op->GetOutput();
+      ASSERT_NE(nullptr, node);
+      EXPECT_STREQ(c.type, node->GetTypeName());
+      EXPECT_EQ(m_Root.GetPointer(), node->GetParent());
+      EXPECT_EQ(std::filesystem::path(c.file).stem().string(), node->GetName());
+      const ruvoTagItem* nature = node->GetTagArray()->GetTag("VME_NATURE");
+      ASSERT_NE(nullptr, nature);
+      EXPECT_STREQ("NATURAL", nature->GetValue(0));
+      node->GetOutput()->Update();
+      vtkDataSet* data = node->GetOutput()->GetVTKData();
+      ASSERT_NE(nullptr, data);
+      EXPECT_EQ(source->GetNumberOfPoints(), data->GetNumberOfPoints());
+      EXPECT_EQ(source->GetNumberOfCells(), data->GetNumberOfCells());
+      m_Root->RemoveChild(node);
+    }
+  }
+}
+
+TEST_F(ruvoOpImporterVTKTest, VolumeKeepsGeometryAndTheFieldAndTheReaderIsAnnounced)
+{
+  vtkSmartPointer<vtkImageData> source = Image(5);
+  ImporterPointer op = Importer(Write("ct.vtk", source));
+  ASSERT_EQ(0, op->Import());
+  ASSERT_EQ(1u, m_Listener.ids.size());
+  EXPECT_EQ(PROGRESSBAR_BIND, m_Listener.ids[0]);
+
+  vtkImageData* image = vtkImageData::SafeDownCast(op->GetOutput()->GetOutput()->GetVTKData());
+  ASSERT_NE(nullptr, image);
+  int dims[3];
+  image->GetDimensions(dims);
+  EXPECT_EQ(4, dims[0]);
+  EXPECT_EQ(3, dims[1]);
+  EXPECT_EQ(5, dims[2]);
+  double spacing[3], origin[3];
+  image->GetSpacing(spacing);
+  image->GetOrigin(origin);
+  EXPECT_DOUBLE_EQ(0.75, spacing[1]);
+  EXPECT_DOUBLE_EQ(1.25, spacing[2]);
+  EXPECT_DOUBLE_EQ(-1.0, origin[0]);
+  EXPECT_DOUBLE_EQ(3.0, origin[2]);
+  vtkDataArray* scalars = image->GetPointData()->GetScalars();
+  ASSERT_NE(nullptr, scalars);
+  EXPECT_EQ(VTK_SHORT, scalars->GetDataType());
+  for (vtkIdType p = 0; p < image->GetNumberOfPoints(); ++p) {
+    double x[3];
+    image->GetPoint(p, x);
+    // Stored as shorts.
+    ASSERT_EQ(static_cast<short>(Field(x[0], x[1], x[2])), scalars->GetTuple1(p)) << "point " << p;
+  }
+}
+
+TEST_F(ruvoOpImporterVTKTest, PointOnlyPolyDataBecomesAnOpenedLandmarkCloud)
+{
+  ImporterPointer op = Importer(Write("marks.vtk", Points(3)));
+  ASSERT_EQ(0, op->Import());
+  ruvoVMELandmarkCloud* cloud = ruvoVMELandmarkCloud::SafeDownCast(op->GetOutput());
+  ASSERT_NE(nullptr, cloud);
+  EXPECT_EQ(3, cloud->GetNumberOfLandmarks());
+  EXPECT_EQ(3, cloud->GetNumberOfChildren());
+  double position[3];
+  ASSERT_EQ(1, cloud->GetLandmarkPosition(2, position));
+  EXPECT_DOUBLE_EQ(2.0, position[0]);
+  EXPECT_DOUBLE_EQ(4.0, position[1]);
+  EXPECT_DOUBLE_EQ(-2.0, position[2]);
+}
+
+TEST_F(ruvoOpImporterVTKTest, UnstructuredGridIsTheOneMeshChildAfterTheCommit)
+{
+  ruvoTestLog log;
+  ImporterPointer op = Importer(Write("femur.vtk", Tetra()));
+  ASSERT_EQ(0, op->Import());
+  op->OpDo();
+  ASSERT_EQ(1, m_Root->GetNumberOfChildren());
+  EXPECT_STREQ("ruvoVMEMesh", m_Root->GetChild(0)->GetTypeName());
+  // The two volumes log their refusal on the way.
+  EXPECT_TRUE(log.Contains("ruvoVMEVolumeGray"));
+  EXPECT_TRUE(log.Contains("ruvoVMEVolumeRGB"));
+  op.reset();
+  // The refused candidates go with the operation; the mesh stays in the tree.
+  ASSERT_EQ(1, m_Root->GetNumberOfChildren());
+  EXPECT_EQ(4, m_Root->GetChild(0)->GetOutput()->GetVTKData()->GetNumberOfPoints());
+}
+
+TEST_F(ruvoOpImporterVTKTest, DescendingRectilinearAxesAreReorderedWithTheirValues)
+{
+  vtkSmartPointer<vtkRectilinearGrid> source =
+    Rectilinear({ 4.0, 2.5, 1.0, 0.0 }, { 0.0, 1.0, 3.0 }, { 5.0, 2.0 });
+  ImporterPointer op = Importer(Write("flipped.vtk", source));
+  ASSERT_EQ(0, op->Import());
+  ASSERT_STREQ("ruvoVMEVolumeGray", op->GetOutput()->GetTypeName());
+  vtkRectilinearGrid* grid =
+    vtkRectilinearGrid::SafeDownCast(op->GetOutput()->GetOutput()->GetVTKData());
+  ASSERT_NE(nullptr, grid);
+  const double expectedX[4] = { 0.0, 1.0, 2.5, 4.0 };
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_DOUBLE_EQ(expectedX[i], grid->GetXCoordinates()->GetComponent(i, 0));
+  }
+  EXPECT_DOUBLE_EQ(2.0, grid->GetZCoordinates()->GetComponent(0, 0));
+  EXPECT_DOUBLE_EQ(5.0, grid->GetZCoordinates()->GetComponent(1, 0));
+  vtkDataArray* scalars = grid->GetPointData()->GetScalars();
+  ASSERT_NE(nullptr, scalars);
+  EXPECT_STREQ("HU", scalars->GetName());
+  for (vtkIdType p = 0; p < grid->GetNumberOfPoints(); ++p) {
+    double x[3];
+    grid->GetPoint(p, x);
+    ASSERT_FLOAT_EQ(static_cast<float>(Field(x[0], x[1], x[2])), scalars->GetTuple1(p))
+      << "point " << p;
+  }
+  vtkDataArray* centres = grid->GetCellData()->GetArray("centre");
+  ASSERT_NE(nullptr, centres);
+  for (vtkIdType c = 0; c < grid->GetNumberOfCells(); ++c) {
+    double bounds[6];
+    grid->GetCellBounds(c, bounds);
+    ASSERT_DOUBLE_EQ(Field(0.5 * (bounds[0] + bounds[1]),
+                           0.5 * (bounds[2] + bounds[3]),
+                           0.5 * (bounds[4] + bounds[5])),
+                     centres->GetTuple1(c))
+      << "cell " << c;
+  }
+}
+
+TEST_F(ruvoOpImporterVTKTest, UnreadableFilesFailWithoutANode)
+{
+  // Non-monotonic rectilinear axis, truncated binary volume, text that is
+  // not a VTK file, a missing file and no file name at all.
+  const std::string zigzag = Write("zigzag.vtk", Rectilinear({ 0, 2, 1 }, { 0, 1 }, { 0, 1 }));
+  const std::string whole = Write("whole.vtk", Image(5));
+  const std::string truncated = Path("truncated.vtk");
+  {
+    std::ifstream in(whole, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream out(truncated, std::ios::binary);
+    out << bytes.substr(0, bytes.size() - 40);
+  }
+  const std::string garbage = Path("garbage.vtk");
+  std::ofstream(garbage) << "not a VTK file\n";
+
+  for (const std::string& path :
+       { zigzag, truncated, garbage, Path("missing.vtk"), std::string() }) {
+    SCOPED_TRACE(path);
+    ruvoTestLog log;
+    testing::internal::CaptureStdout();
+    ImporterPointer op = Importer(path);
+    EXPECT_EQ(1, op->Import());
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(nullptr, op->GetOutput());
+    EXPECT_EQ(0, m_Root->GetNumberOfChildren());
+    EXPECT_TRUE(log.Contains("Error in: Source\\Operations\\ruvoOpImporterVTK"));
+    if (path == zigzag || path == truncated) {
+      // The file was recognised but gave no usable data set.
+      EXPECT_NE(std::string::npos, printed.find("-----ERROR-----\nError reading VTK file."));
+    }
+  }
+}
+
+TEST_F(ruvoOpImporterVTKTest, InteractiveRunReportsItsResultToTheListener)
+{
+  ImporterPointer ok = Importer(Write("surface.vtk", Triangles()));
+  ok->OpRun();
+  ASSERT_FALSE(m_Listener.ids.empty());
+  EXPECT_EQ(OP_RUN_OK, m_Listener.ids.back());
+
+  m_Listener.ids.clear();
+  testing::internal::CaptureStdout();
+  ImporterPointer failed = Importer(Path("missing.vtk"));
+  failed->OpRun();
+  testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(m_Listener.ids.empty());
+  EXPECT_EQ(OP_RUN_CANCEL, m_Listener.ids.back());
+
+  ImporterPointer copy(static_cast<ruvoOpImporterVTK*>(ok->Copy()));
+  EXPECT_STREQ("VTKImporter", copy->GetLabel());
+  EXPECT_STREQ(ok->GetFileName(), copy->GetFileName());
+}

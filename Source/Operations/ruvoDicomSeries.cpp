@@ -1,0 +1,10 @@
+#include "ruvoDicomSeries.h"
+
+#include "ruvoDicomSlice.h"
+
+ruvoDicomSeries::~ruvoDicomSeries()
+{
+  for (ruvoDicomSlice* slice : Slices) {
+    delete slice;
+  }
+}

@@ -1,0 +1,30 @@
+#ifndef ruvoDicomSeries_h
+#define ruvoDicomSeries_h
+
+#include "ruvoString.h"
+
+#include <vector>
+
+struct ruvoDicomSlice;
+
+// The slices of one DICOM series (owned), in scan order until the importer
+// sorts them, with the identifying values of its first slice.
+struct ruvoDicomSeries
+{
+  ruvoDicomSeries() = default;
+  ~ruvoDicomSeries();
+  ruvoDicomSeries(const ruvoDicomSeries&) = delete;
+  ruvoDicomSeries& operator=(const ruvoDicomSeries&) = delete;
+
+  int GetNumberOfSlices() const { return static_cast<int>(Slices.size()); }
+
+  std::vector<ruvoDicomSlice*> Slices;
+  int Columns = 0;
+  int Rows = 0;
+  ruvoString SeriesInstanceUID;
+  ruvoString AcquisitionNumber;
+  ruvoString ImageType;
+  int FrameCount = 1;
+};
+
+#endif

@@ -1,0 +1,22 @@
+#include "ruvoDicomSlice.h"
+
+#include "ruvoMatrix.h"
+
+void ruvoDicomSlice::ComputeSliceFramePosition()
+{
+  ruvoMatrix frame;
+  frame.SetFromDirectionCosines(Orientation);
+  double inverse[16];
+  const double* elements = frame.GetElements();
+  for (int i = 0; i < 16; ++i) {
+    inverse[i] = elements[i];
+  }
+  // A singular frame stays as it is.
+  ruvoMatrix::Invert(elements, inverse);
+  const double point[4] = { Position[0], Position[1], Position[2], 1.0 };
+  double result[4];
+  ruvoMatrix::MultiplyPoint(inverse, point, result);
+  for (int i = 0; i < 3; ++i) {
+    SliceFramePosition[i] = result[i];
+  }
+}

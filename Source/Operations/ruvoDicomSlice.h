@@ -1,0 +1,37 @@
+#ifndef ruvoDicomSlice_h
+#define ruvoDicomSlice_h
+
+#include "ruvoString.h"
+
+// One readable DICOM file of a folder scan: its position, orientation and
+// the few header values that group it into studies and series. Built by the
+// importer's header read and owned by its series.
+struct ruvoDicomSlice
+{
+  // The patient position expressed along the slice's own axes; the third
+  // component is the position along the slice normal.
+  double SliceFramePosition[3] = { 0.0, 0.0, 0.0 };
+  // ImagePositionPatient, or (0, 0, 0).
+  double Position[3] = { 0.0, 0.0, 0.0 };
+  // ImageOrientationPatient: row direction, then column direction.
+  double Orientation[6] = { 1.0, 0.0, 0.0, 0.0, 1.0, 0.0 };
+  ruvoString FileName;
+  ruvoString SeriesDescription;
+  ruvoString PatientName;
+  ruvoString Modality;
+  ruvoString PhotometricInterpretation;
+  ruvoString SeriesInstanceUID;
+  ruvoString AcquisitionNumber;
+  ruvoString ImageType;
+  ruvoString StudyInstanceUID;
+  double TriggerTime = 0.0;
+  // CardiacNumberOfImages; at least 1.
+  int FrameCount = 1;
+  int Columns = 0;
+  int Rows = 0;
+
+  // Computes SliceFramePosition from Position and Orientation.
+  void ComputeSliceFramePosition();
+};
+
+#endif

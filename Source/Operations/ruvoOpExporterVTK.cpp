@@ -1,0 +1,270 @@
+#include "ruvoOpExporterVTK.h"
+
+#include "ruvoEvent.h"
+#include "ruvoGUI.h"
+#include "ruvoGUIBusyInfo.h"
+#include "ruvoIds.h"
+#include "ruvoLog.h"
+#include "ruvoMatrix.h"
+#include "ruvoProgressBarHelper.h"
+#include "ruvoTextMode.h"
+#include "ruvoUtilities.h"
+#include "ruvoVME.h"
+#include "ruvoVMELandmarkCloud.h"
+#include "ruvoVMEOutput.h"
+#include "ruvoVMERoot.h"
+
+#include <vtkDataSet.h>
+#include <vtkDataSetWriter.h>
+#include <vtkErrorCode.h>
+#include <vtkImageCast.h>
+#include <vtkImageData.h>
+#include <vtkSmartPointer.h>
+#include <vtkTransform.h>
+#include <vtkTransformFilter.h>
+
+#include <wx/intl.h>
+#include <wx/msgdlg.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char* const kSource = "Source\\Operations\\ruvoOpExporterVTK";
+
+const char* g_VTKIcon[] = { "11 11 2 1",   ". c None",    "# c #1f4e8c", "...........",
+                            "#.#.###.#.#", "#.#..#..#.#", "#.#..#..##.", "#.#..#..#.#",
+                            ".#...#..#.#", "...........", "###########", "...........",
+                            "###########", "..........." };
+
+wxString Translated(const char* text)
+{
+  return wxGetTranslation(wxString::FromUTF8(text));
+}
+
+void LogFailure(const std::string& message)
+{
+  ruvoLogError(kSource, 150, (message + "\n").c_str());
+}
+
+// Removes a file left at `path` by an earlier run, so that it cannot be
+// taken for the result of this one.
+void RemoveStale(const std::string& path)
+{
+  if (!path.empty() && ::unlink(path.c_str()) == 0) {
+    ruvoLogMessage("Removed the earlier file %s", path.c_str());
+  }
+}
+
+} // namespace
+
+ruvoOpExporterVTK::ruvoOpExporterVTK(const char* label)
+  : ruvoOp(label)
+{
+  m_OpType = OPTYPE_EXPORTER;
+  m_Canundo = true;
+}
+
+ruvoOpExporterVTK::~ruvoOpExporterVTK() = default;
+
+ruvoOp* ruvoOpExporterVTK::Copy()
+{
+  ruvoOpExporterVTK* copy = ruvoOpExporterVTK::New();
+  copy->m_Label = m_Label;
+  copy->m_File = m_File;
+  return copy;
+}
+
+const char** ruvoOpExporterVTK::GetIcon()
+{
+  return g_VTKIcon;
+}
+
+bool ruvoOpExporterVTK::Accept(ruvoVME* node)
+{
+  return node != nullptr && !node->IsA(typeid(ruvoVMERoot)) && !node->IsA("ruvoVMEGroup");
+}
+
+void ruvoOpExporterVTK::OpRun()
+{
+  m_FileDir = ruvoGetLastUserFolder();
+  m_File = m_FileDir;
+  m_File << "/" << (m_Input != nullptr ? m_Input->GetName() : "") << ".vtk";
+
+  vtkDataSet* data = nullptr;
+  if (m_Input != nullptr && m_Input->GetOutput() != nullptr) {
+    m_Input->GetOutput()->Update();
+    data = m_Input->GetOutput()->GetVTKData();
+  }
+
+  m_Gui = new ruvoGUI(this);
+  m_Gui->FileSave(ID_CHOOSE_FILENAME, Translated("VTK file"), &m_File, "vtk Data (*.vtk)|*.vtk");
+  m_Gui->Bool(ID_VTK_BINARY_FILE, "Binary File type", &m_Binary, false);
+  m_Gui->Bool(ID_ABS_MATRIX, "Apply Absolute matrix", &m_ABSMatrixFlag, false);
+  const bool poseApplies =
+    m_Input != nullptr && (m_Input->IsA("ruvoVMESurface") || m_Input->IsA("ruvoVMEPointSet") ||
+                           m_Input->IsA("ruvoVMEGroup") || m_Input->IsA("ruvoVMEMesh") ||
+                           m_Input->IsA("ruvoVMEPolyline"));
+  m_Gui->Enable(ID_ABS_MATRIX, poseApplies);
+  if (vtkImageData::SafeDownCast(data) != nullptr) {
+    m_Gui->Divider(2);
+    m_Gui->Bool(ID_FORCE_UNSIGNED_SHORT,
+                "Force unsigned short scalar output",
+                &m_ForceUnsignedShortScalarOutputForStructuredPoints,
+                false);
+  }
+  m_Gui->Label("");
+  m_Gui->Divider(1);
+  m_Gui->OkCancel();
+  m_Gui->Label("");
+  m_Gui->Enable(4, !m_File.IsEmpty());
+  ShowGui();
+}
+
+void ruvoOpExporterVTK::OnEvent(ruvoEventBase* event)
+{
+  ruvoEvent* e = ruvoEvent::SafeDownCast(event);
+  if (e == nullptr) {
+    return;
+  }
+  switch (e->GetId()) {
+    case 4:
+      Export();
+      OpStop(OP_RUN_OK);
+      break;
+    case 16:
+      OpStop(OP_RUN_CANCEL);
+      break;
+    case ID_CHOOSE_FILENAME:
+      if (m_Gui != nullptr) {
+        m_Gui->Enable(4, !m_File.IsEmpty());
+      }
+      break;
+    case ID_ABS_MATRIX:
+      break;
+    default:
+      SendToListener(e);
+      break;
+  }
+}
+
+int ruvoOpExporterVTK::Export()
+{
+  const std::string target = m_File.GetCStr();
+  if (m_Input == nullptr || m_Input->GetOutput() == nullptr) {
+    LogFailure("No data object to export to " + target);
+    RemoveStale(target);
+    return 1;
+  }
+  ruvoVMEOutput* output = m_Input->GetOutput();
+  output->Update();
+
+  if (m_Input->IsA("ruvoVMELandmarkCloud")) {
+    ruvoVMELandmarkCloud* cloud = ruvoVMELandmarkCloud::SafeDownCast(m_Input);
+    if (cloud != nullptr && cloud->GetNumberOfLandmarks() < 1) {
+      if (!m_TestMode && ruvoCanShowDialogs()) {
+        ruvoGUIBusyInfo::HideAll();
+        wxMessageBox(
+          Translated("Data not present!"), Translated("Warning"), wxOK | wxICON_WARNING, nullptr);
+        ruvoGUIBusyInfo::ShowAll();
+      } else {
+        ruvoLogWarning(kSource, 118, "Data not present!\n");
+      }
+      RemoveStale(target);
+      return 1;
+    }
+  }
+
+  ruvoProgressBarHelper progress(m_Listener);
+  progress.SetTextMode(m_TestMode);
+  progress.InitProgressBar("", true);
+
+  vtkDataSet* inputData = output->GetVTKData();
+  if (inputData == nullptr) {
+    LogFailure("The data object has no data to write to " + target);
+    RemoveStale(target);
+    return 1;
+  }
+  vtkSmartPointer<vtkDataSet> data = inputData;
+
+  if (m_ForceUnsignedShortScalarOutputForStructuredPoints != 0) {
+    auto cast = vtkSmartPointer<vtkImageCast>::New();
+    if (vtkImageData* image = vtkImageData::SafeDownCast(inputData)) {
+      cast->SetInputData(image);
+      cast->SetOutputScalarType(VTK_UNSIGNED_SHORT);
+      cast->Update();
+      data = cast->GetOutput();
+    }
+  }
+
+  if (m_ABSMatrixFlag != 0) {
+    auto transform = vtkSmartPointer<vtkTransform>::New();
+    ruvoMatrix* pose = output->GetAbsMatrix();
+    if (pose != nullptr) {
+      transform->SetMatrix(pose->GetElements());
+    }
+    // One filter for every data set: point sets keep their type, images
+    // and rectilinear grids come out as structured grids.
+    auto filter = vtkSmartPointer<vtkTransformFilter>::New();
+    filter->SetInputData(inputData);
+    filter->SetTransform(transform);
+    filter->Update();
+    data = vtkDataSet::SafeDownCast(filter->GetOutputDataObject(0));
+    if (data == nullptr) {
+      LogFailure("The data could not be moved by the absolute pose for " + target);
+      RemoveStale(target);
+      return 1;
+    }
+  }
+
+  // A private temporary file beside the target, renamed over it once the
+  // writer has finished without error.
+  std::vector<char> temp(target.begin(), target.end());
+  const char suffix[] = ".tmpXXXXXX";
+  temp.insert(temp.end(), suffix, suffix + sizeof suffix);
+  const int fd = target.empty() ? -1 : ::mkstemp(temp.data());
+  if (fd < 0) {
+    LogFailure("Cannot create a file beside " + target + ": " + std::strerror(errno));
+    RemoveStale(target);
+    return 1;
+  }
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  ::close(fd);
+  const std::string tempPath(temp.data());
+
+  auto writer = vtkSmartPointer<vtkDataSetWriter>::New();
+  writer->SetInputData(data);
+  writer->SetFileName(tempPath.c_str());
+  if (m_Binary != 0) {
+    writer->SetFileTypeToBinary();
+  } else {
+    writer->SetFileTypeToASCII();
+  }
+  progress.UpdateProgressBar(50);
+  const int written = writer->Write();
+  struct stat info;
+  const bool hasContent = ::stat(tempPath.c_str(), &info) == 0 && info.st_size > 0;
+  if (written != 1 || writer->GetErrorCode() != vtkErrorCode::NoError || !hasContent) {
+    std::remove(tempPath.c_str());
+    LogFailure("Cannot write the VTK file " + target);
+    RemoveStale(target);
+    return 1;
+  }
+  if (std::rename(tempPath.c_str(), target.c_str()) != 0) {
+    const std::string reason = std::strerror(errno);
+    std::remove(tempPath.c_str());
+    LogFailure("Cannot put the VTK file in place at " + target + ": " + reason);
+    RemoveStale(target);
+    return 1;
+  }
+  return 0;
+}

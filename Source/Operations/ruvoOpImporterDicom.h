@@ -1,0 +1,177 @@
+#ifndef ruvoOpImporterDicom_h
+#define ruvoOpImporterDicom_h
+
+#include "ruvoOp.h"
+#include "ruvoString.h"
+
+#include <set>
+
+namespace gdcm {
+class DataSet;
+class Tag;
+}
+class ruvoGUIDicomSettings;
+class ruvoTagArray;
+class ruvoVMEVolumeGray;
+class vtkActor;
+class vtkActor2D;
+class vtkDataSet;
+class vtkImageData;
+class vtkLookupTable;
+class vtkPolyDataMapper;
+class vtkTextMapper;
+class vtkTexture;
+struct ruvoDicomSeries;
+struct ruvoDicomSlice;
+struct ruvoDicomStudyList;
+
+// Imports a folder of DICOM files (any transfer syntax GDCM decodes) as a
+// gray volume or as a group of images. The scan reads only a few header
+// values of every file under the folder (listed in sorted order) and groups
+// the slices into studies and series; a chosen series is sorted by trigger
+// time and position along its normal, its header tags are copied, and its
+// slices are decoded, rescaled and stacked in the slice frame, with the
+// orientation as the volume's pose. Unevenly spaced slices give a
+// rectilinear grid, resampled onto a regular grid when the settings ask.
+//
+// A console run calls CreateSliceVTKPipeline, OpenDir,
+// SelectSeriesWithMostSlices, ImportDicomTags, CalculateCropExtent and
+// BuildVMEVolume in that order, then OpDo. The settings object (m_Setting)
+// is the creator's; the study list, tags, preview objects and the output
+// are the importer's.
+class ruvoOpImporterDicom : public ruvoOp
+{
+public:
+  ruvoObjectMacro(ruvoOpImporterDicom, ruvoOp);
+
+  explicit ruvoOpImporterDicom(const char* label = "Importer DICOM", bool singleVolume = false);
+  ~ruvoOpImporterDicom() override;
+
+  ruvoOp* Copy() override;
+  // The importer's own 11 x 11 picture.
+  const char** GetIcon() override;
+  // Puts the output under the input node.
+  void OpDo() override;
+  // Nothing to undo: the output dies with the importer.
+  void OpUndo() override {}
+  // False only when single-volume mode is on and the node's tree already
+  // holds a gray volume.
+  bool Accept(ruvoVME* node) override;
+  // Frees the scan and the tags, then stops as every operation does.
+  void OpStop(int result) override;
+
+  // Stacks the selected series' slices ZStart..ZEnd of every frame into a
+  // gray volume, the output. OP_RUN_OK, or 1 when nothing can be built
+  // (no series, an unreadable or mismatching slice: no volume is made).
+  virtual int BuildVMEVolume();
+  // One image per slice in a group under the input node (needs the
+  // settings object). OP_RUN_OK, or 1 as above.
+  virtual int BuildVMEImages();
+  // The preview objects; before OpenDir.
+  virtual void CreateSliceVTKPipeline();
+  // Extra elements a derived importer wants read by ImportDicomTags.
+  virtual void RequestExtraTags(std::set<gdcm::Tag>& /*tags*/) {}
+  // Stores a derived importer's extra tags.
+  virtual void ImportExtraTags(ruvoTagArray* /*tags*/, const gdcm::DataSet& /*dataSet*/) {}
+  // Makes the series the one to build: sorts it, sets the range of one
+  // frame and shows its first slice.
+  virtual void SelectSeries(ruvoDicomSeries* series);
+
+  // Scans the folder; false when it holds no usable slice. Then selects the
+  // first series of the first study.
+  bool OpenDir(const char* folder);
+  // Selects the first series with most slices: 0, or 1 when there is none.
+  int SelectSeriesWithMostSlices();
+  // Copies the header tags of the selected series' first slice into the
+  // importer's tag array, with "VME_NATURE" = "NATURAL".
+  void ImportDicomTags();
+  // Crop extent and flag from the preview slice (and crop rectangle).
+  void CalculateCropExtent();
+  // The result's name from the first slice of the selected series.
+  void ComposeVMEName();
+  // Loads sorted slice i of the selected series as the preview slice.
+  void ShowSlice(int i);
+  // The slice's pixels, rescaled, as a new image at its patient position
+  // (the caller owns it), or null (logged).
+  vtkImageData* ReadSliceImage(const ruvoDicomSlice* slice);
+
+  // The element's bytes up to the first NUL; empty when the data set lacks
+  // it or it holds no bytes.
+  static ruvoString DicomTagAsString(const gdcm::Tag& tag, const gdcm::DataSet& dataSet);
+
+  // The settings object (not owned); the same as m_Setting.
+  void SetSettings(ruvoGUIDicomSettings* settings);
+  ruvoGUIDicomSettings* GetSettings() const;
+
+  // Results of the steps.
+  ruvoDicomStudyList* GetStudyList() const { return m_StudyList; }
+  ruvoDicomSeries* GetSelectedSeries() const { return m_SelectedSeries; }
+  ruvoTagArray* GetTagArray() const { return m_TagArray; }
+  vtkImageData* GetPreviewSlice() const { return m_SliceImage; }
+  const ruvoString& GetOutputName() const { return m_OutputName; }
+  int GetZStart() const { return m_ZStart; }
+  int GetZEnd() const { return m_ZEnd; }
+  void SetZRange(int start, int end)
+  {
+    m_ZStart = start;
+    m_ZEnd = end;
+  }
+  bool GetCropFlag() const { return m_CropFlag; }
+  const int* GetCropExtent() const { return m_CropExtent; }
+  // Sets a crop rectangle in slice coordinates (what the crop interactor
+  // gives), used by CalculateCropExtent; with `crop` the flag follows it.
+  void SetCropBounds(const double bounds[4], bool crop);
+
+  ruvoOpImporterDicom(const ruvoOpImporterDicom&) = delete;
+  ruvoOpImporterDicom& operator=(const ruvoOpImporterDicom&) = delete;
+
+protected:
+  // Scans the folder tree into a new study list; false when it is empty.
+  bool ReadDirectory(const char* folder);
+  // The header record of one file, or null (logged).
+  ruvoDicomSlice* ReadDicomSlice(const char* fileName);
+  // Resamples an unevenly spaced stack onto a regular grid; a new image.
+  vtkImageData* ResampleStack(vtkDataSet* grid);
+  // Frees the study list and the selection.
+  void ClearStudies();
+  // True when nothing may be shown (console run or no GUI).
+  bool IsTextMode() const;
+
+  vtkLookupTable* m_SliceLookupTable = nullptr;
+  vtkPolyDataMapper* m_SliceMapper = nullptr;
+  vtkTexture* m_SliceTexture = nullptr;
+  vtkActor* m_SliceActor = nullptr;
+  vtkImageData* m_SliceImage = nullptr;
+  vtkActor2D* m_TextActor = nullptr;
+  vtkTextMapper* m_TextMapper = nullptr;
+
+  int m_OutputType = 0;
+  int m_NameDescription = 1;
+  int m_NamePatient = 1;
+  int m_NameSize = 1;
+  ruvoString m_OutputName;
+  ruvoDicomStudyList* m_StudyList = nullptr;
+  ruvoDicomSeries* m_SelectedSeries = nullptr;
+  int m_SelectedStudy = -1;
+  int m_ZStart = 0;
+  int m_ZEnd = 0;
+  int m_CurrentSlice = 2147483647;
+  int m_CurrentTime = 0;
+  ruvoTagArray* m_TagArray = nullptr;
+  double m_SliceBounds[6] = { 0, 0, 0, 0, 0, 0 };
+  bool m_CropFlag = false;
+  int m_CropExtent[6] = { 0, 0, 0, 0, 0, 0 };
+  // Crop rectangle given by the interactive crop (none in a console run).
+  bool m_HasCropBounds = false;
+  bool m_CropPage = false;
+  double m_CropBounds[4] = { 0, 0, 0, 0 };
+  int m_ShowInfo = 0;
+  int m_LastShownSlice = 0;
+  bool m_SingleVolume = false;
+  double m_ScalarRange[2] = { 0, 0 };
+  double m_Window[2] = { 9.999999680285692e37, -9.999999680285692e37 };
+  // The built volume or group, referenced until the importer dies.
+  ruvoVME* m_BuiltOutput = nullptr;
+};
+
+#endif

@@ -1,0 +1,323 @@
+#include "ruvoOpImporterMetaImage.h"
+
+#include "ruvoEvent.h"
+#include "ruvoGUIBusyInfo.h"
+#include "ruvoIds.h"
+#include "ruvoLog.h"
+#include "ruvoMatrix.h"
+#include "ruvoTagArray.h"
+#include "ruvoTextMode.h"
+#include "ruvoUtilities.h"
+#include "ruvoVMEImage.h"
+#include "ruvoVMEVolumeGray.h"
+
+#include <itkImage.h>
+#include <itkImageFileReader.h>
+#include <itkMetaDataObject.h>
+#include <itkMetaImageIO.h>
+#include <itkMetaImageIOFactory.h>
+
+#include <vtkFloatArray.h>
+#include <vtkImageData.h>
+#include <vtkPointData.h>
+#include <vtkSmartPointer.h>
+
+#include <wx/intl.h>
+#include <wx/msgdlg.h>
+
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+
+namespace {
+
+const char* const kSource = "Source\\Operations\\ruvoOpImporterMetaImage";
+
+using ImageType = itk::Image<float, 3>;
+
+const char* g_MetaIcon[] = { "11 11 2 1",   ". c None",    "# c #2e7d32", "...........",
+                             "#...#.###.#", "##.##.#...#", "#.#.#.##..#", "#...#.#...#",
+                             "#...#.###.#", "...........", "###########", "...........",
+                             "###########", "..........." };
+
+wxString Translated(const char* text)
+{
+  return wxGetTranslation(wxString::FromUTF8(text));
+}
+
+void ReportIOError(const char* message, bool textMode)
+{
+  if (!textMode && ruvoCanShowDialogs()) {
+    ruvoGUIBusyInfo::HideAll();
+    wxMessageBox(Translated(message), Translated("I/O Error"), wxOK | wxICON_ERROR, nullptr);
+    ruvoGUIBusyInfo::ShowAll();
+  } else {
+    ruvoPrintErrorBlock(Translated(message).utf8_string().c_str());
+  }
+}
+
+// The image IO factories the reader chooses from; no generated
+// registration list exists in this build, so they are registered here once.
+void RegisterImageIOFactories()
+{
+  static std::once_flag once;
+  std::call_once(once, [] { itk::MetaImageIOFactory::RegisterOneFactory(); });
+}
+
+// Whether an uncompressed MetaImage file holds all the voxels its header
+// announces; the library reads a short file without complaint. Compressed,
+// text, listed and numbered data are left to the library.
+bool MetaImageDataComplete(itk::MetaImageIO* io, const std::string& fileName, std::string& reason)
+{
+  MetaImage* meta = io->GetMetaImagePointer();
+  if (meta == nullptr || meta->CompressedData() || !meta->BinaryData()) {
+    return true;
+  }
+  const std::string dataFile = meta->ElementDataFileName() ? meta->ElementDataFileName() : "";
+  const unsigned long long expected = io->GetImageSizeInBytes();
+  std::error_code error;
+  unsigned long long available = 0;
+  if (dataFile == "LOCAL") {
+    // The voxels follow the line of the last header field.
+    std::ifstream in(fileName, std::ios::binary);
+    std::string line;
+    bool found = false;
+    for (int lines = 0; lines < 100000 && std::getline(in, line); ++lines) {
+      if (line.compare(0, 15, "ElementDataFile") == 0) {
+        found = true;
+        break;
+      }
+    }
+    const auto size = std::filesystem::file_size(fileName, error);
+    const std::streamoff start = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+    if (!found || error || start < 0) {
+      return true;
+    }
+    available = size > static_cast<unsigned long long>(start) ? size - start : 0;
+  } else if (dataFile.empty() || dataFile.compare(0, 4, "LIST") == 0 ||
+             dataFile.find('%') != std::string::npos) {
+    return true;
+  } else {
+    std::filesystem::path path(dataFile);
+    if (path.is_relative()) {
+      path = std::filesystem::path(fileName).parent_path() / path;
+    }
+    const auto size = std::filesystem::file_size(path, error);
+    if (error) {
+      reason = "Cannot open the data file " + path.string();
+      return false;
+    }
+    if (meta->HeaderSize() < 0) {
+      // The voxels are the end of the file.
+      return size >= expected || (reason = "The data file is too short", false);
+    }
+    const unsigned long long skip = static_cast<unsigned long long>(meta->HeaderSize());
+    available = size > skip ? size - skip : 0;
+  }
+  if (available < expected) {
+    reason = "The file holds " + std::to_string(available) +
+             " bytes of voxels, its header announces " + std::to_string(expected);
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+ruvoOpImporterMetaImage::ruvoOpImporterMetaImage(const char* label)
+  : ruvoOp(label)
+{
+  m_OpType = OPTYPE_IMPORTER;
+  m_Canundo = true;
+  m_FileDir = ruvoGetLastUserFolder();
+}
+
+ruvoOpImporterMetaImage::~ruvoOpImporterMetaImage()
+{
+  ReleaseCandidates();
+}
+
+void ruvoOpImporterMetaImage::ReleaseCandidates()
+{
+  if (m_VmeImage != nullptr) {
+    if (m_Output == m_VmeImage) {
+      m_Output = nullptr;
+    }
+    m_VmeImage->UnRegister(this);
+    m_VmeImage = nullptr;
+  }
+  if (m_VmeVolume != nullptr) {
+    if (m_Output == m_VmeVolume) {
+      m_Output = nullptr;
+    }
+    m_VmeVolume->UnRegister(this);
+    m_VmeVolume = nullptr;
+  }
+}
+
+ruvoOp* ruvoOpImporterMetaImage::Copy()
+{
+  ruvoOpImporterMetaImage* copy = ruvoOpImporterMetaImage::New();
+  copy->m_Label = m_Label;
+  copy->m_File = m_File;
+  return copy;
+}
+
+const char** ruvoOpImporterMetaImage::GetIcon()
+{
+  return g_MetaIcon;
+}
+
+bool ruvoOpImporterMetaImage::Accept(ruvoVME* /*node*/)
+{
+  return true;
+}
+
+void ruvoOpImporterMetaImage::OpStop(int result)
+{
+  ruvoEvent event(this, result);
+  SendToListener(&event);
+}
+
+void ruvoOpImporterMetaImage::OpRun()
+{
+  if (m_File.IsEmpty()) {
+    const std::string chosen = ruvoGetOpenFile(m_FileDir.GetCStr(),
+                                               "Meta Data Image (*.mha)|*.mha",
+                                               Translated("Choose VTK file").utf8_string().c_str());
+    m_File = chosen;
+  }
+  int result = OP_RUN_CANCEL;
+  if (!m_File.IsEmpty()) {
+    if (Import() == 0) {
+      result = OP_RUN_OK;
+    } else if (!m_TestMode && ruvoCanShowDialogs()) {
+      ReportIOError("Unsupported file format", m_TestMode);
+    }
+  }
+  OpStop(result);
+}
+
+int ruvoOpImporterMetaImage::Import()
+{
+  ruvoGUIBusyInfo wait(Translated("Loading file: ..."), m_TestMode ? 1 : 0);
+
+  ReleaseCandidates();
+  m_Output = nullptr;
+  RegisterImageIOFactories();
+
+  const std::string fileName = m_File.GetCStr();
+  ImageType::Pointer image;
+  std::string reason;
+  try {
+    auto reader = itk::ImageFileReader<ImageType>::New();
+    reader->SetFileName(fileName);
+    auto meta = itk::MetaImageIO::New();
+    bool complete = true;
+    if (meta->CanReadFile(fileName.c_str())) {
+      meta->SetFileName(fileName);
+      meta->ReadImageInformation();
+      complete = MetaImageDataComplete(meta, fileName, reason);
+      reader->SetImageIO(meta);
+    }
+    if (complete) {
+      reader->Update();
+      image = reader->GetOutput();
+    }
+  } catch (const itk::ExceptionObject& error) {
+    reason = error.GetDescription();
+  } catch (const std::exception& error) {
+    reason = error.what();
+  }
+
+  const float* buffer = image ? image->GetBufferPointer() : nullptr;
+  const ImageType::SizeType size =
+    image ? image->GetLargestPossibleRegion().GetSize() : ImageType::SizeType();
+  if (buffer == nullptr || size[0] == 0 || size[1] == 0 || size[2] == 0) {
+    std::string message = "Cannot read image file: " + fileName + "\n";
+    if (!reason.empty()) {
+      message += reason + "\n";
+    }
+    ruvoLogError(kSource, 96, message.c_str());
+    ReportIOError("Error reading mha/mhd file.", m_TestMode);
+    return 1;
+  }
+
+  const std::string name = std::filesystem::path(fileName).stem().string();
+
+  // The voxels go over as a copy. The direction becomes the pose, and the
+  // origin is taken back into the rotated frame (inverse direction times
+  // the file's origin), so that each voxel lands where the file puts it:
+  // world = direction * (origin' + index * spacing) = origin + direction *
+  // (index * spacing).
+  const ImageType::PointType origin = image->GetOrigin();
+  const ImageType::SpacingType spacing = image->GetSpacing();
+  const ImageType::DirectionType direction = image->GetDirection();
+  const ImageType::DirectionType inverse = image->GetInverseDirection();
+  const ImageType::IndexType start = image->GetLargestPossibleRegion().GetIndex();
+  double localOrigin[3];
+  for (int r = 0; r < 3; ++r) {
+    localOrigin[r] = 0.0;
+    for (int c = 0; c < 3; ++c) {
+      localOrigin[r] += inverse[r][c] * origin[c];
+    }
+    // A region that does not start at index 0 shifts the first voxel.
+    localOrigin[r] += static_cast<double>(start[r]) * spacing[r];
+  }
+
+  auto data = vtkSmartPointer<vtkImageData>::New();
+  data->SetDimensions(
+    static_cast<int>(size[0]), static_cast<int>(size[1]), static_cast<int>(size[2]));
+  data->SetSpacing(spacing[0], spacing[1], spacing[2]);
+  data->SetOrigin(localOrigin);
+  const vtkIdType count = static_cast<vtkIdType>(size[0]) * size[1] * size[2];
+  auto scalars = vtkSmartPointer<vtkFloatArray>::New();
+  scalars->SetName("scalars");
+  scalars->SetNumberOfComponents(1);
+  scalars->SetNumberOfTuples(count);
+  std::memcpy(scalars->GetPointer(0), buffer, sizeof(float) * static_cast<size_t>(count));
+  data->GetPointData()->SetScalars(scalars);
+
+  m_VmeImage = ruvoVMEImage::New();
+  m_VmeImage->Register(this);
+  m_VmeVolume = ruvoVMEVolumeGray::New();
+  m_VmeVolume->Register(this);
+  // Offered as a plain data object, so that each type's own check decides.
+  vtkDataObject* offered = data.Get();
+  if (m_VmeImage->SetData(offered, 0.0, ruvoVMEGeneric::VME_DETACH_DATA) == 0) {
+    m_Output = m_VmeImage;
+  } else if (m_VmeVolume->SetData(offered, 0.0, ruvoVMEGeneric::VME_DETACH_DATA) == 0) {
+    m_Output = m_VmeVolume;
+  } else {
+    ruvoLogError(kSource, 131, ("No data object accepts the image of " + fileName + "\n").c_str());
+    ReportIOError("Error reading mha/mhd file.", m_TestMode);
+    return 1;
+  }
+
+  ruvoTagArray* tags = m_Output->GetTagArray();
+  const itk::MetaDataDictionary& dictionary = image->GetMetaDataDictionary();
+  for (const std::string& key : dictionary.GetKeys()) {
+    std::string value;
+    if (itk::ExposeMetaData<std::string>(dictionary, key, value)) {
+      tags->SetTag(key.c_str(), value.c_str(), RUVO_MISSING_TAG);
+    }
+  }
+  tags->SetTag("VME_NATURE", "NATURAL", RUVO_STRING_TAG);
+
+  m_Output->ReparentTo(m_Input);
+  ruvoMatrix pose;
+  double* elements = pose.GetElements();
+  ruvoMatrix::Identity(elements);
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      elements[4 * r + c] = direction[r][c];
+    }
+  }
+  pose.Modified();
+  m_Output->SetAbsMatrix(pose);
+  m_Output->SetName(name.c_str());
+  return 0;
+}

@@ -1,0 +1,1177 @@
+#include "ruvoOpImporterScancoImageIO.h"
+
+#include "ruvoGUIBusyInfo.h"
+#include "ruvoIds.h"
+#include "ruvoLog.h"
+#include "ruvoProgressBarHelper.h"
+#include "ruvoTagArray.h"
+#include "ruvoTagItem.h"
+#include "ruvoTextMode.h"
+#include "ruvoUtilities.h"
+#include "ruvoVMEGeneric.h"
+#include "ruvoVMEVolumeGray.h"
+
+#include <vtkDataArray.h>
+#include <vtkImageData.h>
+#include <vtkPointData.h>
+#include <vtkSmartPointer.h>
+
+#include <wx/intl.h>
+#include <wx/msgdlg.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <new>
+#include <string>
+
+namespace {
+
+const char* const kSource = "Source\\Operations\\ruvoOpImporterScancoImageIO";
+
+// Attenuation of water, 0.7033 in single precision.
+const double kMuWater = static_cast<double>(0.7033f);
+
+std::string Translated(const char* text)
+{
+  return wxGetTranslation(wxString::FromUTF8(text)).utf8_string();
+}
+
+// ---- Little-endian fields, read only when they lie inside the buffer ----
+
+bool ReadU32(const std::vector<unsigned char>& buffer, std::size_t offset, std::uint32_t& value)
+{
+  if (offset > buffer.size() || buffer.size() - offset < 4) {
+    return false;
+  }
+  const unsigned char* p = buffer.data() + offset;
+  value = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+  return true;
+}
+
+bool ReadI32(const std::vector<unsigned char>& buffer, std::size_t offset, int& value)
+{
+  std::uint32_t u = 0;
+  if (!ReadU32(buffer, offset, u)) {
+    return false;
+  }
+  value = static_cast<int>(static_cast<std::int32_t>(u));
+  return true;
+}
+
+// A field of `width` bytes (4 or 8) of which the low 32 bits are used.
+bool ReadLow32(const std::vector<unsigned char>& buffer,
+               std::size_t offset,
+               std::size_t width,
+               std::uint32_t& value)
+{
+  if (offset > buffer.size() || buffer.size() - offset < width) {
+    return false;
+  }
+  return ReadU32(buffer, offset, value);
+}
+
+std::uint16_t Word(const unsigned char* p)
+{
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+// VAX G-format double: four 16-bit words, the first most significant, as an
+// IEEE double divided by 4.
+bool ReadVaxG(const std::vector<unsigned char>& buffer, std::size_t offset, double& value)
+{
+  if (offset > buffer.size() || buffer.size() - offset < 8) {
+    return false;
+  }
+  const unsigned char* p = buffer.data() + offset;
+  const std::uint64_t bits =
+    (static_cast<std::uint64_t>(Word(p)) << 48) | (static_cast<std::uint64_t>(Word(p + 2)) << 32) |
+    (static_cast<std::uint64_t>(Word(p + 4)) << 16) | static_cast<std::uint64_t>(Word(p + 6));
+  double d;
+  std::memcpy(&d, &bits, 8);
+  value = d / 4.0;
+  return true;
+}
+
+// VAX F-format float: two 16-bit words, the first most significant, as an
+// IEEE single divided by 4.
+bool ReadVaxF(const std::vector<unsigned char>& buffer, std::size_t offset, double& value)
+{
+  if (offset > buffer.size() || buffer.size() - offset < 4) {
+    return false;
+  }
+  const unsigned char* p = buffer.data() + offset;
+  const std::uint32_t bits =
+    (static_cast<std::uint32_t>(Word(p)) << 16) | static_cast<std::uint32_t>(Word(p + 2));
+  float f;
+  std::memcpy(&f, &bits, 4);
+  value = static_cast<double>(f) / 4.0;
+  return true;
+}
+
+void TrimTrailing(std::string& text, const char* characters)
+{
+  const std::size_t last = text.find_last_not_of(characters);
+  text.erase(last == std::string::npos ? 0 : last + 1);
+}
+
+// Copies at most `size` - 1 characters and a NUL.
+void StoreText(char* dest, std::size_t size, const std::string& text)
+{
+  const std::size_t n = std::min(text.size(), size - 1);
+  std::memcpy(dest, text.data(), n);
+  dest[n] = '\0';
+}
+
+// Text of at most `count` bytes at `offset`, up to the first NUL, without
+// trailing blanks.
+void ReadText(const std::vector<unsigned char>& buffer,
+              std::size_t offset,
+              std::size_t count,
+              char* dest,
+              std::size_t destSize)
+{
+  std::string text;
+  for (std::size_t i = 0; i < count && offset + i < buffer.size(); ++i) {
+    const char c = static_cast<char>(buffer[offset + i]);
+    if (c == '\0') {
+      break;
+    }
+    text += c;
+  }
+  TrimTrailing(text, " ");
+  StoreText(dest, destSize, text);
+}
+
+// Scanco creation time (100 ns units since 17 November 1858) as
+// "17-NOV-1858 00:00:00.000".
+std::string FormatScancoDate(std::uint64_t stamp)
+{
+  static const char* const kMonths[] = { "JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                         "JUL", "AUG", "SEP", "OCT", "NOV", "DEC" };
+  const std::uint64_t ms = stamp / 10000;
+  const std::int64_t julian = static_cast<std::int64_t>(ms / 86400000) + 2400001;
+  std::int64_t dayMs = static_cast<std::int64_t>(ms % 86400000);
+
+  // Fliegel-Van Flandern: Julian day number to Gregorian date.
+  std::int64_t l = julian + 68569;
+  const std::int64_t n = 4 * l / 146097;
+  l = l - (146097 * n + 3) / 4;
+  const std::int64_t i = 4000 * (l + 1) / 1461001;
+  l = l - 1461 * i / 4 + 31;
+  const std::int64_t j = 80 * l / 2447;
+  const std::int64_t day = l - 2447 * j / 80;
+  l = j / 11;
+  const std::int64_t month = j + 2 - 12 * l;
+  const std::int64_t year = 100 * (n - 49) + i + l;
+
+  const int hours = static_cast<int>(dayMs / 3600000);
+  dayMs %= 3600000;
+  const int minutes = static_cast<int>(dayMs / 60000);
+  dayMs %= 60000;
+  const int seconds = static_cast<int>(dayMs / 1000);
+  const int millis = static_cast<int>(dayMs % 1000);
+
+  char text[64];
+  std::snprintf(text,
+                sizeof(text),
+                "%d-%s-%d %02d:%02d:%02d.%03d",
+                static_cast<int>(day % 100),
+                (month >= 1 && month <= 12) ? kMonths[month - 1] : "XXX",
+                static_cast<int>(year % 10000),
+                hours,
+                minutes,
+                seconds,
+                millis);
+  return text;
+}
+
+// Numbers at the start of a log value, in the C locale.
+long ParseInteger(const std::string& text)
+{
+  const char* first = text.c_str();
+  const char* last = first + text.size();
+  if (first != last && *first == '+') {
+    ++first;
+  }
+  long value = 0;
+  std::from_chars(first, last, value);
+  return value;
+}
+
+double ParseReal(const std::string& text)
+{
+  const char* first = text.c_str();
+  const char* last = first + text.size();
+  if (first != last && *first == '+') {
+    ++first;
+  }
+  double value = 0.0;
+  std::from_chars(first, last, value);
+  return value;
+}
+
+std::int64_t FileSize(std::FILE* file)
+{
+  if (std::fseek(file, 0, SEEK_END) != 0) {
+    return -1;
+  }
+  const long size = std::ftell(file);
+  std::fseek(file, 0, SEEK_SET);
+  return size;
+}
+
+// Reads the bytes [from, to) of the header into `buffer` (already `from`
+// long). False on a short read.
+bool ReadRest(std::FILE* file, std::vector<unsigned char>& buffer, std::size_t to)
+{
+  const std::size_t from = buffer.size();
+  if (to <= from) {
+    return true;
+  }
+  buffer.resize(to);
+  if (std::fseek(file, static_cast<long>(from), SEEK_SET) != 0) {
+    return false;
+  }
+  return std::fread(buffer.data() + from, 1, to - from, file) == to - from;
+}
+
+// Truncation toward zero with saturation at T's range (NaN gives 0).
+template<class T>
+T Saturate(double value)
+{
+  if (!(value == value)) {
+    return 0;
+  }
+  const double t = std::trunc(value);
+  if (t <= static_cast<double>(std::numeric_limits<T>::lowest())) {
+    return std::numeric_limits<T>::lowest();
+  }
+  if (t >= static_cast<double>(std::numeric_limits<T>::max())) {
+    return std::numeric_limits<T>::max();
+  }
+  return static_cast<T>(t);
+}
+
+template<class T>
+void RescaleArray(T* values,
+                  std::int64_t count,
+                  double slope,
+                  double intercept,
+                  bool viaSingle,
+                  ruvoProgressBarHelper* progress)
+{
+  int shown = -1;
+  for (std::int64_t i = 0; i < count; ++i) {
+    double r = slope * static_cast<double>(static_cast<float>(values[i])) + intercept;
+    if (viaSingle) {
+      r = static_cast<double>(static_cast<float>(r));
+    }
+    if (std::numeric_limits<T>::is_integer) {
+      values[i] = Saturate<T>(r);
+    } else {
+      values[i] = static_cast<T>(r);
+    }
+    const int p = static_cast<int>(60 + i * 40 / count);
+    if (p != shown && progress != nullptr) {
+      progress->UpdateProgressBar(p);
+      shown = p;
+    }
+  }
+}
+
+} // namespace
+
+ruvoOpImporterScancoImageIO::ruvoOpImporterScancoImageIO(const char* label)
+  : ruvoOp(label)
+{
+  m_OpType = OPTYPE_IMPORTER;
+  m_Canundo = true;
+  m_FileDir = ruvoGetLastUserFolder();
+  m_Version[0] = m_PatientName[0] = m_CreationDate[0] = m_ModificationDate[0] = '\0';
+  m_RescaleUnits[0] = m_CalibrationData[0] = '\0';
+  m_PatientIndex = m_ScannerID = 0;
+  m_SliceThickness = m_SliceIncrement = 0.0;
+  m_DataRange[0] = m_DataRange[1] = 0.0;
+  m_MuScaling = 1.0;
+  m_NumberOfSamples = m_NumberOfProjections = 0;
+  m_ScanDistance = m_SampleTime = 0.0;
+  m_ScannerType = m_MeasurementIndex = m_Site = m_ReconstructionAlg = 0;
+  m_ReferenceLine = m_Energy = m_Intensity = 0.0;
+  m_RescaleType = 0;
+  m_RescaleSlope = 1.0;
+  m_RescaleIntercept = 0.0;
+  m_MuWater = kMuWater;
+  m_Compression = 0;
+  m_HeaderSize = 0;
+  for (int i = 0; i < 3; ++i) {
+    m_Dimensions[i] = 1;
+    m_Spacing[i] = 1.0;
+    m_Origin[i] = 0.0;
+  }
+  m_ScalarType = -1;
+  m_FileKind = SCANCO_UNKNOWN;
+}
+
+ruvoOpImporterScancoImageIO::~ruvoOpImporterScancoImageIO()
+{
+  ReleaseVolume();
+  if (m_HeaderTags != nullptr) {
+    m_HeaderTags->UnRegister(this);
+    m_HeaderTags = nullptr;
+  }
+  delete m_Progress;
+}
+
+void ruvoOpImporterScancoImageIO::ReleaseVolume()
+{
+  if (m_Volume != nullptr) {
+    if (m_Output == m_Volume) {
+      m_Output = nullptr;
+    }
+    m_Volume->UnRegister(this);
+    m_Volume = nullptr;
+  }
+}
+
+ruvoOp* ruvoOpImporterScancoImageIO::Copy()
+{
+  ruvoOpImporterScancoImageIO* copy = ruvoOpImporterScancoImageIO::New();
+  copy->m_Label = m_Label;
+  copy->m_FileName = m_FileName;
+  return copy;
+}
+
+bool ruvoOpImporterScancoImageIO::Accept(ruvoVME* /*node*/)
+{
+  return true;
+}
+
+void ruvoOpImporterScancoImageIO::OpRun()
+{
+  if (m_FileName.IsEmpty()) {
+    m_FileName = ruvoGetOpenFile(m_FileDir.GetCStr(),
+                                 "Scanco ISQ (*.isq)|*.isq|Scanco AIM (*.aim)|*.aim",
+                                 Translated("Choose SCANCO file").c_str());
+  }
+  int result = OP_RUN_CANCEL;
+  if (!m_FileName.IsEmpty()) {
+    if (Import() == 0) {
+      result = OP_RUN_OK;
+    } else if (!m_TestMode && ruvoCanShowDialogs()) {
+      ruvoGUIBusyInfo::HideAll();
+      wxMessageBox(wxString::FromUTF8(Translated("Unsupported file format")),
+                   wxString::FromUTF8(Translated("I/O Error")),
+                   wxOK | wxICON_ERROR,
+                   nullptr);
+      ruvoGUIBusyInfo::ShowAll();
+    }
+  }
+  OpStop(result);
+}
+
+int ruvoOpImporterScancoImageIO::Import()
+{
+  ReleaseVolume();
+  m_Output = nullptr;
+
+  delete m_Progress;
+  m_Progress = new ruvoProgressBarHelper(this);
+  m_Progress->SetTextMode(m_TestMode || !ruvoCanShowDialogs());
+  m_Progress->InitProgressBar(Translated("Reading File..."), true);
+
+  auto finish = [this](int result) {
+    delete m_Progress;
+    m_Progress = nullptr;
+    if (m_HeaderTags != nullptr) {
+      m_HeaderTags->UnRegister(this);
+      m_HeaderTags = nullptr;
+    }
+    return result;
+  };
+
+  if (ReadHeader() != 0) {
+    return finish(1);
+  }
+  m_Progress->UpdateProgressBar(10);
+
+  auto image = vtkSmartPointer<vtkImageData>::New();
+  if (ReadVoxels(image) != 0) {
+    return finish(1);
+  }
+
+  m_Volume = ruvoVMEVolumeGray::New();
+  m_Volume->Register(this);
+  const std::string name = std::filesystem::path(m_FileName.GetCStr()).stem().string();
+  m_Volume->SetName(name.c_str());
+  if (m_Volume->SetData(image, 0.0, ruvoVMEGeneric::VME_DETACH_DATA) != 0) {
+    ruvoLogError(kSource, 1180, "The volume does not accept the voxel data.\n");
+    ReleaseVolume();
+    return finish(1);
+  }
+  ruvoTagArray* tags = m_Volume->GetTagArray();
+  tags->DeepCopy(m_HeaderTags);
+  tags->SetTag("VME_NATURE", "NATURAL", RUVO_STRING_TAG);
+  m_Volume->ReparentTo(m_Input);
+  m_Output = m_Volume;
+  return finish(0);
+}
+
+int ruvoOpImporterScancoImageIO::ReadHeader()
+{
+  // 1. Reset the record.
+  m_Version[0] = m_PatientName[0] = m_CreationDate[0] = m_ModificationDate[0] = '\0';
+  m_RescaleUnits[0] = m_CalibrationData[0] = '\0';
+  m_PatientIndex = m_ScannerID = 0;
+  m_SliceThickness = m_SliceIncrement = 0.0;
+  m_DataRange[0] = m_DataRange[1] = 0.0;
+  m_MuScaling = 1.0;
+  m_NumberOfSamples = m_NumberOfProjections = 0;
+  m_ScanDistance = m_SampleTime = 0.0;
+  m_ScannerType = m_MeasurementIndex = m_Site = m_ReconstructionAlg = 0;
+  m_ReferenceLine = m_Energy = m_Intensity = 0.0;
+  m_RescaleType = 0;
+  m_RescaleSlope = 1.0;
+  m_RescaleIntercept = 0.0;
+  m_MuWater = kMuWater;
+  m_Compression = 0;
+  m_HeaderSize = 0;
+  for (int i = 0; i < 3; ++i) {
+    m_Dimensions[i] = 1;
+    m_Spacing[i] = 1.0;
+    m_Origin[i] = 0.0;
+  }
+  m_ScalarType = -1;
+  m_FileKind = SCANCO_UNKNOWN;
+  m_HeaderBuffer.clear();
+  if (m_HeaderTags != nullptr) {
+    m_HeaderTags->UnRegister(this);
+    m_HeaderTags = nullptr;
+  }
+
+  // 2. A file to read.
+  if (m_FileName.IsEmpty()) {
+    ruvoLogError(kSource, 1000, "FileName has not been set.\n");
+    return 1;
+  }
+
+  // 3. The first 512 bytes tell the kind.
+  const std::string unrecognized = std::string("Unrecognized header in: ") + m_FileName.GetCStr();
+  std::FILE* file = std::fopen(m_FileName.GetCStr(), "rb");
+  if (file == nullptr) {
+    ruvoLogError(kSource, 1021, unrecognized.c_str());
+    return 1;
+  }
+  const std::int64_t fileSize = FileSize(file);
+  m_HeaderBuffer.resize(512);
+  const std::size_t bytesRead = std::fread(m_HeaderBuffer.data(), 1, 512, file);
+  const bool hardError = std::ferror(file) != 0 || fileSize < 0;
+  m_HeaderBuffer.resize(bytesRead);
+
+  const auto starts = [this, bytesRead](const char* text, std::size_t n) {
+    return bytesRead >= n && std::memcmp(m_HeaderBuffer.data(), text, n) == 0;
+  };
+  std::uint32_t first = 0, second = 0;
+  if (!hardError) {
+    if (starts("CTDATA-HEADER_V1", 16)) {
+      m_FileKind = SCANCO_ISQ;
+    } else if (starts("AIMDATA_V030   \0", 16)) {
+      m_FileKind = SCANCO_AIM_V3;
+    } else if (ReadU32(m_HeaderBuffer, 0, first) && ReadU32(m_HeaderBuffer, 4, second) &&
+               first == 20 && second == 140) {
+      m_FileKind = SCANCO_AIM_V2;
+    }
+  }
+  if (m_FileKind == SCANCO_UNKNOWN) {
+    std::fclose(file);
+    ruvoLogError(kSource, 1021, unrecognized.c_str());
+    return 1;
+  }
+
+  // 4. The layout of the kind.
+  const int result = m_FileKind == SCANCO_ISQ ? ReadISQHeader(file, fileSize, bytesRead)
+                                              : ReadAIMHeader(file, fileSize, bytesRead);
+  std::fclose(file);
+  if (result != 0) {
+    return 1;
+  }
+
+  // 5. Stored values to Hounsfield units.
+  if (m_MuScaling > 1.0 && m_MuWater > 0.0) {
+    m_RescaleSlope = 1000.0 / (m_MuScaling * m_MuWater);
+    m_RescaleIntercept = -1000.0;
+  }
+
+  // 6. The header tags.
+  MakeHeaderTags();
+  return 0;
+}
+
+int ruvoOpImporterScancoImageIO::ReadISQHeader(std::FILE* file,
+                                               std::int64_t fileSize,
+                                               std::size_t bytesRead)
+{
+  const std::vector<unsigned char>& h = m_HeaderBuffer;
+  if (bytesRead < 512) {
+    ruvoLogError(
+      kSource,
+      1040,
+      (std::string("The header is cut short in: ") + m_FileName.GetCStr() + "\n").c_str());
+    return 1;
+  }
+  ReadText(h, 0, 16, m_Version, sizeof(m_Version));
+
+  int dataType = 0, dims[3] = { 0, 0, 0 }, phys[3] = { 0, 0, 0 };
+  ReadI32(h, 16, dataType);
+  ReadI32(h, 28, m_PatientIndex);
+  ReadI32(h, 32, m_ScannerID);
+  std::uint32_t timeLow = 0, timeHigh = 0;
+  ReadU32(h, 36, timeLow);
+  ReadU32(h, 40, timeHigh);
+  for (int i = 0; i < 3; ++i) {
+    ReadI32(h, 44 + 4 * i, dims[i]);
+    ReadI32(h, 56 + 4 * i, phys[i]);
+  }
+  const std::uint64_t stamp = (static_cast<std::uint64_t>(timeHigh) << 32) | timeLow;
+  const std::string date = FormatScancoDate(stamp);
+  StoreText(m_CreationDate, sizeof(m_CreationDate), date);
+  StoreText(m_ModificationDate, sizeof(m_ModificationDate), date);
+
+  const bool type9 = dataType == 9 || phys[2] == 0;
+  int v = 0;
+  if (!type9) {
+    ReadI32(h, 68, v);
+    m_SliceThickness = v * 0.001;
+    ReadI32(h, 72, v);
+    m_SliceIncrement = v * 0.001;
+    ReadI32(h, 80, v);
+    m_DataRange[0] = v;
+    ReadI32(h, 84, v);
+    m_DataRange[1] = v;
+    ReadI32(h, 88, v);
+    m_MuScaling = v;
+    ReadI32(h, 92, m_NumberOfSamples);
+    ReadI32(h, 96, m_NumberOfProjections);
+    ReadI32(h, 100, v);
+    m_ScanDistance = v * 0.001;
+    ReadI32(h, 104, m_ScannerType);
+    ReadI32(h, 108, v);
+    m_SampleTime = v * 0.001;
+    ReadI32(h, 112, m_MeasurementIndex);
+    ReadI32(h, 116, m_Site);
+    ReadI32(h, 120, v);
+    m_ReferenceLine = v * 0.001;
+    ReadI32(h, 124, m_ReconstructionAlg);
+    ReadText(h, 128, 40, m_PatientName, sizeof(m_PatientName));
+    ReadI32(h, 168, v);
+    m_Energy = v * 0.001;
+    ReadI32(h, 172, v);
+    m_Intensity = v * 0.001;
+  } else {
+    ReadI32(h, 68, m_MeasurementIndex);
+    ReadI32(h, 72, v);
+    m_DataRange[0] = v;
+    ReadI32(h, 76, v);
+    m_DataRange[1] = v;
+    ReadI32(h, 80, v);
+    m_MuScaling = v;
+    ReadText(h, 84, 40, m_PatientName, sizeof(m_PatientName));
+    ReadI32(h, 132, v);
+    m_SampleTime = v * 0.001;
+    ReadI32(h, 136, v);
+    m_Energy = v * 0.001;
+    ReadI32(h, 140, v);
+    m_Intensity = v * 0.001;
+    ReadI32(h, 144, v);
+    m_ReferenceLine = v * 0.001;
+  }
+
+  // Geometry.
+  const double unit = type9 ? 1e-6 : 0.001;
+  for (int i = 0; i < 3; ++i) {
+    m_Dimensions[i] = std::max(dims[i], 1);
+  }
+  for (int i = 0; i < 2; ++i) {
+    m_Spacing[i] = (phys[i] == 0 ? 1.0 : phys[i]) * unit / static_cast<double>(m_Dimensions[i]);
+  }
+  m_Spacing[2] =
+    type9 ? 1.0 : (phys[2] == 0 ? 1.0 : phys[2]) * 0.001 / static_cast<double>(m_Dimensions[2]);
+  if (phys[2] != 0) {
+    const double step = phys[2] * 0.001 / static_cast<double>(m_Dimensions[2]);
+    if (std::fabs(step - m_SliceThickness) < 0.0011) {
+      m_SliceThickness = step;
+    }
+    if (std::fabs(step - m_SliceIncrement) < 0.0011) {
+      m_SliceIncrement = step;
+    }
+  }
+  m_ScalarType = VTK_SHORT;
+  m_Compression = 0;
+
+  // Header size from the 24-bit data offset.
+  const std::int64_t dataOffset = static_cast<std::int64_t>(h[508]) |
+                                  (static_cast<std::int64_t>(h[509]) << 8) |
+                                  (static_cast<std::int64_t>(h[510]) << 16);
+  m_HeaderSize = (dataOffset + 1) * 512;
+  if (m_HeaderSize > fileSize || !ReadRest(file, m_HeaderBuffer, m_HeaderSize)) {
+    ruvoLogError(
+      kSource,
+      1041,
+      (std::string("The header is cut short in: ") + m_FileName.GetCStr() + "\n").c_str());
+    return 1;
+  }
+
+  // Extended header: up to four entries, the calibration among them.
+  if (m_HeaderSize >= 2048) {
+    std::size_t listStart = 512;
+    std::int64_t block = 2;
+    if (std::memcmp(m_HeaderBuffer.data() + 520, "MultiHeader     ", 16) == 0) {
+      listStart = 1024;
+      block = 3;
+    }
+    for (int e = 0; e < 4; ++e) {
+      const std::size_t entry = listStart + 128 * static_cast<std::size_t>(e);
+      int length = 0;
+      if (!ReadI32(m_HeaderBuffer, entry + 24, length) || length < 0 ||
+          (block + length) * 512 > m_HeaderSize) {
+        break;
+      }
+      char name[17];
+      std::memcpy(name, m_HeaderBuffer.data() + entry + 8, 16);
+      name[16] = '\0';
+      const std::size_t data = static_cast<std::size_t>(block) * 512;
+      if (std::memcmp(name, "Calibration     ", 16) == 0 &&
+          static_cast<std::int64_t>(length) * 512 >= 1024) {
+        ReadText(m_HeaderBuffer, data + 28, 64, m_CalibrationData, sizeof(m_CalibrationData));
+        ReadI32(m_HeaderBuffer, data + 632, m_RescaleType);
+        ReadText(m_HeaderBuffer, data + 648, 16, m_RescaleUnits, sizeof(m_RescaleUnits));
+        ReadVaxG(m_HeaderBuffer, data + 664, m_RescaleSlope);
+        ReadVaxG(m_HeaderBuffer, data + 672, m_RescaleIntercept);
+        ReadVaxG(m_HeaderBuffer, data + 688, m_MuWater);
+      }
+      block += length;
+    }
+  }
+  if (m_MuScaling > 1.0) {
+    m_RescaleSlope /= m_MuScaling;
+  }
+  return 0;
+}
+
+int ruvoOpImporterScancoImageIO::ReadAIMHeader(std::FILE* file,
+                                               std::int64_t fileSize,
+                                               std::size_t bytesRead)
+{
+  const std::string shortHeader =
+    std::string("The header is cut short in: ") + m_FileName.GetCStr() + "\n";
+  const std::string badHeader =
+    std::string("Inconsistent header sizes in: ") + m_FileName.GetCStr() + "\n";
+  if (bytesRead < 160) {
+    ruvoLogError(kSource, 1060, shortHeader.c_str());
+    return 1;
+  }
+  const bool v3 = m_FileKind == SCANCO_AIM_V3;
+  const std::size_t step = v3 ? 8 : 4;
+  const std::size_t preStart = v3 ? 16 : 0;
+  std::uint32_t sizes[3] = { 0, 0, 0 };
+  for (int i = 0; i < 3; ++i) {
+    if (!ReadLow32(m_HeaderBuffer, preStart + step * i, step, sizes[i])) {
+      ruvoLogError(kSource, 1061, shortHeader.c_str());
+      return 1;
+    }
+  }
+  if (!v3 && (static_cast<std::int32_t>(sizes[2]) < 0)) {
+    ruvoLogError(kSource, 1062, badHeader.c_str());
+    return 1;
+  }
+  const std::int64_t structStart = static_cast<std::int64_t>(preStart) + sizes[0];
+  const std::int64_t logStart = structStart + sizes[1];
+  m_HeaderSize = logStart + sizes[2];
+  const std::size_t codeOffset = v3 ? 12 : 20;
+  // The type code, 21 integers and 3 voxel sizes must lie in the structure.
+  const std::size_t structNeeds = codeOffset + 4 + 24 * step;
+  if (sizes[1] < structNeeds) {
+    ruvoLogError(kSource, 1063, badHeader.c_str());
+    return 1;
+  }
+  if (m_HeaderSize > fileSize) {
+    ruvoLogError(kSource, 1064, shortHeader.c_str());
+    return 1;
+  }
+  if (!ReadRest(file, m_HeaderBuffer, static_cast<std::size_t>(m_HeaderSize))) {
+    ruvoLogError(kSource, 1065, shortHeader.c_str());
+    return 1;
+  }
+  if (m_HeaderBuffer.size() > static_cast<std::size_t>(m_HeaderSize)) {
+    m_HeaderBuffer.resize(static_cast<std::size_t>(m_HeaderSize));
+  }
+
+  StoreText(m_Version, sizeof(m_Version), v3 ? "AIMDATA_V030   " : "AIMDATA_V020   ");
+
+  const std::size_t code = static_cast<std::size_t>(structStart) + codeOffset;
+  std::uint32_t typeCode = 0;
+  ReadU32(m_HeaderBuffer, code, typeCode);
+  std::int64_t ints[21];
+  for (int k = 0; k < 21; ++k) {
+    std::uint32_t u = 0;
+    ReadLow32(m_HeaderBuffer, code + 4 + k * step, step, u);
+    ints[k] = static_cast<std::int32_t>(u);
+  }
+  const std::size_t sizesAt = code + 4 + 21 * step;
+  for (int i = 0; i < 3; ++i) {
+    double size = 0.0;
+    if (v3) {
+      std::uint32_t u = 0;
+      ReadLow32(m_HeaderBuffer, sizesAt + i * step, step, u);
+      size = static_cast<std::int32_t>(u) * 1e-6;
+    } else {
+      ReadVaxF(m_HeaderBuffer, sizesAt + i * step, size);
+    }
+    m_Spacing[i] = size == 0.0 ? 1.0 : size;
+    m_Dimensions[i] = ints[3 + i];
+    m_Origin[i] = 0.0;
+  }
+  m_SliceThickness = m_SliceIncrement = m_Spacing[2];
+  for (int i = 0; i < 3; ++i) {
+    if (m_Dimensions[i] < 1) {
+      ruvoLogError(
+        kSource,
+        1066,
+        (std::string("Invalid dimensions in AIM file: ") + m_FileName.GetCStr() + "\n").c_str());
+      return 1;
+    }
+  }
+
+  m_Compression = 0;
+  switch (typeCode) {
+    case 0x10001:
+      m_ScalarType = VTK_CHAR;
+      break;
+    case 0x20002:
+      m_ScalarType = VTK_SHORT;
+      break;
+    case 0x30004:
+      m_ScalarType = VTK_INT;
+      break;
+    case 0x60001:
+      m_ScalarType = VTK_CHAR;
+      m_Compression = 177;
+      break;
+    case 0x60003:
+      m_ScalarType = VTK_CHAR;
+      ruvoLogMessage("Warning: VECTOR NOT MANAGED");
+      break;
+    case 0x80002:
+      m_ScalarType = VTK_CHAR;
+      m_Compression = 194;
+      break;
+    case 0xD0001:
+      m_ScalarType = VTK_UNSIGNED_CHAR;
+      break;
+    case 0x120003:
+      m_ScalarType = VTK_UNSIGNED_CHAR;
+      ruvoLogMessage("Warning: VECTOR NOT MANAGED");
+      break;
+    case 0x150001:
+      m_ScalarType = VTK_CHAR;
+      m_Compression = 178;
+      break;
+    case 0x160001:
+      m_ScalarType = VTK_UNSIGNED_CHAR;
+      break;
+    case 0x170002:
+      m_ScalarType = VTK_UNSIGNED_SHORT;
+      break;
+    case 0x1A0004:
+      m_ScalarType = VTK_FLOAT;
+      break;
+    default: {
+      char text[96];
+      std::snprintf(
+        text, sizeof(text), "Unrecognized data type in AIM file: %d\n", static_cast<int>(typeCode));
+      ruvoLogError(kSource, 1070, text);
+      return 1;
+    }
+  }
+
+  ParseAIMLog(static_cast<std::size_t>(logStart), sizes[2]);
+  if (m_MuScaling > 1.0) {
+    m_RescaleSlope /= m_MuScaling;
+  }
+  return 0;
+}
+
+void ruvoOpImporterScancoImageIO::ParseAIMLog(std::size_t start, std::size_t size)
+{
+  const std::size_t end = std::min(start + size, m_HeaderBuffer.size());
+  std::size_t pos = start;
+  if (pos < end && m_HeaderBuffer[pos] == '\n') {
+    ++pos;
+  }
+  while (pos < end) {
+    std::size_t lineEnd = pos;
+    while (lineEnd < end && m_HeaderBuffer[lineEnd] != '\n' && m_HeaderBuffer[lineEnd] != '\0') {
+      ++lineEnd;
+    }
+    if (lineEnd >= end) {
+      break; // a last line without terminator is ignored
+    }
+    const bool endsLog = m_HeaderBuffer[lineEnd] == '\0';
+    const std::string line(reinterpret_cast<const char*>(m_HeaderBuffer.data()) + pos,
+                           lineEnd - pos);
+    pos = lineEnd + 1;
+
+    if (!line.empty() && line[0] != '!') {
+      const std::size_t gap = line.find("  ");
+      if (gap != std::string::npos) {
+        const std::string key = line.substr(0, gap);
+        const std::size_t valueStart = line.find_first_not_of(' ', gap);
+        std::string value = valueStart == std::string::npos ? "" : line.substr(valueStart);
+        TrimTrailing(value, " \r");
+
+        if (key == "Time") {
+          StoreText(m_ModificationDate, sizeof(m_ModificationDate), value);
+        } else if (key == "Original Creation-Date") {
+          StoreText(m_CreationDate, sizeof(m_CreationDate), value);
+        } else if (key == "Patient Name") {
+          StoreText(m_PatientName, sizeof(m_PatientName), value);
+        } else if (key == "Index Patient") {
+          m_PatientIndex = static_cast<int>(ParseInteger(value));
+        } else if (key == "Index Measurement") {
+          m_MeasurementIndex = static_cast<int>(ParseInteger(value));
+        } else if (key == "Site") {
+          m_Site = static_cast<int>(ParseInteger(value));
+        } else if (key == "Scanner ID") {
+          m_ScannerID = static_cast<int>(ParseInteger(value));
+        } else if (key == "Scanner type") {
+          m_ScannerType = static_cast<int>(ParseInteger(value));
+        } else if (key == "No. samples") {
+          m_NumberOfSamples = static_cast<int>(ParseInteger(value));
+        } else if (key == "No. projections per 180") {
+          m_NumberOfProjections = static_cast<int>(ParseInteger(value));
+        } else if (key == "Scan Distance [um]") {
+          m_ScanDistance = ParseReal(value) * 0.001;
+        } else if (key == "Integration time [us]") {
+          m_SampleTime = ParseReal(value) * 0.001;
+        } else if (key == "Reference line [um]") {
+          m_ReferenceLine = ParseReal(value) * 0.001;
+        } else if (key == "Reconstruction-Alg.") {
+          m_ReconstructionAlg = static_cast<int>(ParseInteger(value));
+        } else if (key == "Energy [V]") {
+          m_Energy = ParseReal(value) * 0.001;
+        } else if (key == "Intensity [uA]") {
+          m_Intensity = ParseReal(value) * 0.001;
+        } else if (key == "Mu_Scaling") {
+          m_MuScaling = static_cast<double>(ParseInteger(value));
+        } else if (key == "Minimum data value") {
+          m_DataRange[0] = ParseReal(value);
+        } else if (key == "Maximum data value") {
+          m_DataRange[1] = ParseReal(value);
+        } else if (key == "Calib. default unit type") {
+          m_RescaleType = static_cast<int>(ParseInteger(value));
+        } else if (key == "Calibration Data") {
+          StoreText(m_CalibrationData, 65, value);
+        } else if (key == "Density: unit") {
+          StoreText(m_RescaleUnits, 17, value);
+        } else if (key == "Density: slope") {
+          m_RescaleSlope = ParseReal(value);
+        } else if (key == "Density: intercept") {
+          m_RescaleIntercept = ParseReal(value);
+        } else if (key == "HU: mu water") {
+          m_MuWater = ParseReal(value);
+        }
+      }
+    }
+    if (endsLog) {
+      break;
+    }
+  }
+}
+
+void ruvoOpImporterScancoImageIO::MakeHeaderTags()
+{
+  if (m_HeaderTags != nullptr) {
+    m_HeaderTags->UnRegister(this);
+  }
+  m_HeaderTags = ruvoTagArray::New();
+  m_HeaderTags->Register(this);
+  // The copy onto the volume takes this name too.
+  m_HeaderTags->SetName("TagArray");
+  ruvoTagArray* t = m_HeaderTags;
+  t->SetTag("Version", m_Version, RUVO_MISSING_TAG);
+  t->SetTag("PatientName", m_PatientName, RUVO_MISSING_TAG);
+  t->SetTag("PatientIndex", m_PatientIndex);
+  t->SetTag("ScannerID", m_ScannerID);
+  t->SetTag("CreationDate", m_CreationDate, RUVO_MISSING_TAG);
+  t->SetTag("ModificationDate", m_ModificationDate, RUVO_MISSING_TAG);
+  t->SetTag("SliceThickness", m_SliceThickness);
+  t->SetTag("SliceIncrement", m_SliceIncrement);
+  t->SetTag(ruvoTagItem("DataRange", m_DataRange, 2));
+  t->SetTag("MuScaling", m_MuScaling);
+  t->SetTag("NumberOfSamples", m_NumberOfSamples);
+  t->SetTag("NumberOfProjections", m_NumberOfProjections);
+  t->SetTag("ScanDistance", m_ScanDistance);
+  t->SetTag("SampleTime", m_SampleTime);
+  t->SetTag("ScannerType", m_ScannerType);
+  t->SetTag("MeasurementIndex", m_MeasurementIndex);
+  t->SetTag("Site", m_Site);
+  t->SetTag("ReconstructionAlg", m_ReconstructionAlg);
+  t->SetTag("ReferenceLine", m_ReferenceLine);
+  t->SetTag("Energy", m_Energy);
+  t->SetTag("Intensity", m_Intensity);
+  t->SetTag("RescaleType", m_RescaleType);
+  t->SetTag("RescaleUnits", m_RescaleUnits, RUVO_MISSING_TAG);
+  t->SetTag("CalibrationData", m_CalibrationData, RUVO_MISSING_TAG);
+  t->SetTag("RescaleSlope", m_RescaleSlope);
+  t->SetTag("RescaleIntercept", m_RescaleIntercept);
+  t->SetTag("MuWater", m_MuWater);
+}
+
+int ruvoOpImporterScancoImageIO::ReadVoxels(vtkImageData* image)
+{
+  const std::string name = m_FileName.GetCStr();
+  int bytesPerVoxel = 1;
+  switch (m_ScalarType) {
+    case VTK_CHAR:
+    case VTK_UNSIGNED_CHAR:
+      bytesPerVoxel = 1;
+      break;
+    case VTK_SHORT:
+    case VTK_UNSIGNED_SHORT:
+      bytesPerVoxel = 2;
+      break;
+    case VTK_INT:
+    case VTK_UNSIGNED_INT:
+    case VTK_FLOAT:
+      bytesPerVoxel = 4;
+      break;
+    default: {
+      char text[96];
+      std::snprintf(text, sizeof(text), "Unrecognized data type in file: %d\n", m_ScalarType);
+      ruvoLogError(kSource, 1100, text);
+      return 1;
+    }
+  }
+
+  // Voxel counts that a vtkImageData and the address space can hold.
+  const std::int64_t limit = std::numeric_limits<int>::max();
+  if (m_Dimensions[0] > limit || m_Dimensions[1] > limit || m_Dimensions[2] > limit ||
+      static_cast<double>(m_Dimensions[0]) * m_Dimensions[1] * m_Dimensions[2] * bytesPerVoxel >
+        9.0e15) {
+    ruvoLogError(kSource, 1101, ("Voxel dimensions out of range in: " + name + "\n").c_str());
+    return 1;
+  }
+  const std::int64_t voxels = m_Dimensions[0] * m_Dimensions[1] * m_Dimensions[2];
+  const std::int64_t rawSize = voxels * bytesPerVoxel;
+
+  std::FILE* file = std::fopen(name.c_str(), "rb");
+  if (file == nullptr) {
+    ruvoLogError(kSource, 1102, ("Cannot open: " + name + "\n").c_str());
+    return 1;
+  }
+  const std::int64_t fileSize = FileSize(file);
+  std::int64_t available = fileSize - m_HeaderSize;
+  if (fileSize < 0 || available < 0 ||
+      std::fseek(file, static_cast<long>(m_HeaderSize), SEEK_SET) != 0) {
+    available = 0;
+  }
+
+  auto truncated = [&](std::int64_t missing) {
+    std::fclose(file);
+    char text[128];
+    std::snprintf(text,
+                  sizeof(text),
+                  "File is truncated, %lld bytes are missing\n",
+                  static_cast<long long>(missing));
+    ruvoLogError(kSource, 1110, (std::string(text) + name + "\n").c_str());
+    if (m_TestMode) {
+      ruvoPrintErrorBlock(text);
+    } else {
+      ruvoShowErrorMessage("%s", text);
+    }
+    return 1;
+  };
+
+  // Bytes to read, and for the run-length forms the length field first.
+  std::int64_t need = 0;
+  if (m_Compression == 0) {
+    need = rawSize;
+  } else if (m_Compression == 177) {
+    need =
+      ((m_Dimensions[0] + 1) / 2) * ((m_Dimensions[1] + 1) / 2) * ((m_Dimensions[2] + 1) / 2) + 1;
+  } else if (m_Compression == 178 || m_Compression == 194) {
+    const int width = m_FileKind == SCANCO_AIM_V3 ? 8 : 4;
+    unsigned char field[8] = { 0 };
+    if (available < width) {
+      return truncated(width - available);
+    }
+    if (std::fread(field, 1, width, file) != static_cast<std::size_t>(width)) {
+      return truncated(width);
+    }
+    available -= width;
+    std::uint64_t length = 0;
+    for (int i = width - 1; i >= 0; --i) {
+      length = (length << 8) | field[i];
+    }
+    if (length < static_cast<std::uint64_t>(width) ||
+        length - width > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      std::fclose(file);
+      ruvoLogError(kSource, 1103, ("Invalid compressed data length in: " + name + "\n").c_str());
+      return 1;
+    }
+    need = static_cast<std::int64_t>(length - width);
+  }
+  if (available < need) {
+    return truncated(need - available);
+  }
+  // Run-length data can fill at most 255 voxels per byte.
+  if (m_Compression != 0 && voxels / 255 > need + 1) {
+    std::fclose(file);
+    ruvoLogError(
+      kSource, 1106, ("The compressed data cannot fill the volume of: " + name + "\n").c_str());
+    return 1;
+  }
+
+  image->SetDimensions(static_cast<int>(m_Dimensions[0]),
+                       static_cast<int>(m_Dimensions[1]),
+                       static_cast<int>(m_Dimensions[2]));
+  image->SetOrigin(m_Origin);
+  image->SetSpacing(m_Spacing);
+  try {
+    image->AllocateScalars(m_ScalarType, 1);
+  } catch (const std::bad_alloc&) {
+  }
+  vtkDataArray* scalars = image->GetPointData()->GetScalars();
+  if (scalars == nullptr || scalars->GetNumberOfTuples() != voxels) {
+    std::fclose(file);
+    ruvoLogError(kSource, 1104, ("Not enough memory for the voxels of: " + name + "\n").c_str());
+    return 1;
+  }
+  scalars->SetName("Scalars");
+  unsigned char* out = static_cast<unsigned char*>(scalars->GetVoidPointer(0));
+
+  std::vector<unsigned char> packed;
+  std::size_t got = 0;
+  if (m_Compression == 0) {
+    got = std::fread(out, 1, static_cast<std::size_t>(need), file);
+  } else {
+    try {
+      packed.resize(static_cast<std::size_t>(need));
+    } catch (const std::bad_alloc&) {
+      std::fclose(file);
+      ruvoLogError(kSource, 1105, ("Not enough memory for the voxels of: " + name + "\n").c_str());
+      return 1;
+    }
+    got = std::fread(packed.data(), 1, packed.size(), file);
+  }
+  if (static_cast<std::int64_t>(got) < need) {
+    return truncated(need - static_cast<std::int64_t>(got));
+  }
+  std::fclose(file);
+  m_Progress->UpdateProgressBar(60);
+
+  // Decoding: one byte per voxel, x fastest.
+  if (m_Compression == 177) {
+    std::memset(out, 0, static_cast<std::size_t>(voxels));
+    const std::int64_t hx = (m_Dimensions[0] + 1) / 2;
+    const std::int64_t hy = (m_Dimensions[1] + 1) / 2;
+    unsigned char value = packed.back();
+    if (value == 0) {
+      value = 127;
+    }
+    std::int64_t index = 0;
+    for (std::int64_t z = 0; z < m_Dimensions[2]; ++z) {
+      for (std::int64_t y = 0; y < m_Dimensions[1]; ++y) {
+        for (std::int64_t x = 0; x < m_Dimensions[0]; ++x, ++index) {
+          const std::int64_t byte = (x / 2) + hx * ((y / 2) + hy * (z / 2));
+          const int bit = static_cast<int>((x % 2) + 2 * (y % 2) + 4 * (z % 2));
+          out[index] = (packed[static_cast<std::size_t>(byte)] >> bit) & 1 ? value : 0;
+        }
+      }
+    }
+  } else if (m_Compression == 178) {
+    std::memset(out, 0, static_cast<std::size_t>(voxels));
+    if (packed.size() >= 2) {
+      const unsigned char values[2] = { packed[0], packed[1] };
+      int current = 0;
+      std::int64_t index = 0;
+      for (std::size_t i = 2; i < packed.size() && index < voxels; ++i) {
+        std::int64_t run = packed[i];
+        const bool keep = run == 255;
+        if (keep) {
+          run = 254;
+        }
+        run = std::min(run, voxels - index);
+        std::memset(out + index, values[current], static_cast<std::size_t>(run));
+        index += run;
+        if (!keep) {
+          current = 1 - current;
+        }
+      }
+    }
+  } else if (m_Compression == 194) {
+    std::memset(out, 0, static_cast<std::size_t>(voxels));
+    std::int64_t index = 0;
+    for (std::size_t i = 0; i + 1 < packed.size() && index < voxels; i += 2) {
+      const std::int64_t run = std::min<std::int64_t>(packed[i], voxels - index);
+      std::memset(out + index, packed[i + 1], static_cast<std::size_t>(run));
+      index += run;
+    }
+  }
+
+  RescaleScalars(image);
+  return 0;
+}
+
+void ruvoOpImporterScancoImageIO::RescaleScalars(vtkImageData* image)
+{
+  if (m_RescaleSlope == 1.0 && m_RescaleIntercept == 0.0) {
+    return;
+  }
+  vtkDataArray* scalars = image->GetPointData()->GetScalars();
+  const std::int64_t n = scalars->GetNumberOfValues();
+  if (n <= 0) {
+    return;
+  }
+  m_Progress->SetBarText(Translated("Rescale scalars..."));
+  void* data = scalars->GetVoidPointer(0);
+  const double a = m_RescaleSlope;
+  const double b = m_RescaleIntercept;
+  switch (scalars->GetDataType()) {
+    case VTK_CHAR:
+      RescaleArray(static_cast<char*>(data), n, a, b, false, m_Progress);
+      break;
+    case VTK_SIGNED_CHAR:
+      RescaleArray(static_cast<signed char*>(data), n, a, b, false, m_Progress);
+      break;
+    case VTK_UNSIGNED_CHAR:
+      RescaleArray(static_cast<unsigned char*>(data), n, a, b, false, m_Progress);
+      break;
+    case VTK_SHORT:
+      RescaleArray(static_cast<short*>(data), n, a, b, false, m_Progress);
+      break;
+    case VTK_UNSIGNED_SHORT:
+      RescaleArray(static_cast<unsigned short*>(data), n, a, b, false, m_Progress);
+      break;
+    case VTK_INT:
+      RescaleArray(static_cast<int*>(data), n, a, b, true, m_Progress);
+      break;
+    case VTK_UNSIGNED_INT:
+      RescaleArray(static_cast<unsigned int*>(data), n, a, b, true, m_Progress);
+      break;
+    case VTK_FLOAT:
+      RescaleArray(static_cast<float*>(data), n, a, b, true, m_Progress);
+      break;
+    default: {
+      char text[96];
+      std::snprintf(
+        text, sizeof(text), "Unrecognized data type in file: %d\n", scalars->GetDataType());
+      ruvoLogError(kSource, 1120, text);
+    }
+  }
+}
