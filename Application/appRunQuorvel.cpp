@@ -72,7 +72,7 @@ public:
     DeleteStorage();
     for (ruvoOp* op : operations) {
       if (op != nullptr) {
-        op->Delete();
+        delete op;
       }
     }
     if (m_TextMode) {
@@ -169,7 +169,7 @@ bool ImportMesh(Run& run, int mode, const appCLIParameters& p)
                       { op });
     }
     op->OpDo();
-    op->Delete();
+    delete op;
     return false;
   }
   const char* file = p.InputMeshFileName.GetCStr();
@@ -208,7 +208,7 @@ bool ImportMesh(Run& run, int mode, const appCLIParameters& p)
     return run.Fail(WithPath(message, file), { op });
   }
   op->OpDo();
-  op->Delete();
+  delete op;
   return false;
 }
 
@@ -281,7 +281,7 @@ bool ImportScalarSource(Run& run, const appCLIParameters& p, ruvoVME*& source)
     }
     source = op->GetOutput();
     op->OpDo();
-    op->Delete();
+    delete op;
   } else if (p.ScalarSourceKind == 1) {
     ruvoLogMessage("Importing Stradview Scalar source ply: %s bin: %s",
                    p.PlyFileName.GetCStr(),
@@ -305,15 +305,17 @@ bool ImportScalarSource(Run& run, const appCLIParameters& p, ruvoVME*& source)
       loader->SetTestMode(true);
       loader->SetInput(source);
       loader->SetFileName(p.BinFileName.GetCStr());
-      if (loader->LoadBinFile() != 0) {
-        return run.Fail(
-          WithPath("STRADVIEW Scalars import error, Bin: %s", p.BinFileName.GetCStr()),
-          { loader, ply });
+      const int loaded = loader->LoadBinFile();
+      if (loaded == 0) {
+        loader->OpDo();
       }
-      loader->OpDo();
-      loader->Delete();
+      loader->Delete(); // made by New
+      if (loaded != 0) {
+        return run.Fail(
+          WithPath("STRADVIEW Scalars import error, Bin: %s", p.BinFileName.GetCStr()), { ply });
+      }
     }
-    ply->Delete();
+    delete ply;
   } else {
     ruvoLogMessage("Importing Scalar Source from Dicom dir:%s", p.DicomDirectory.GetCStr());
     ruvoGUIDicomSettings settings(nullptr, "DICOM");
@@ -337,7 +339,7 @@ bool ImportScalarSource(Run& run, const appCLIParameters& p, ruvoVME*& source)
     }
     source = dicom->GetOutput();
     dicom->OpDo();
-    dicom->Delete();
+    delete dicom;
   }
   if (source == nullptr) {
     return run.Fail("Error: no Scalar Source");
@@ -378,7 +380,7 @@ int Export(Run& run,
     op->SetBackCalculation(backCalculation);
     op->SetElasticityGap(gap);
     const int rc = op->Write();
-    op->Delete();
+    delete op;
     if (rc == 1) {
       return 1;
     }
@@ -400,7 +402,7 @@ int Export(Run& run,
     // successful write leaves the file in place with a zero result.
     const int exported = op->Export();
     rc = exported == 0 && FileExists(name.GetCStr()) ? 0 : 1;
-    op->Delete();
+    delete op;
   } else if (extension == "cdb" || extension == "inp") {
     ruvoOpExporterFEMCommon* op = nullptr;
     if (extension == "cdb") {
@@ -428,7 +430,7 @@ int Export(Run& run,
     } else {
       rc = ruvoOpExporterAbaqusFile::SafeDownCast(op)->Write();
     }
-    op->Delete();
+    delete op;
   }
   if (rc == 1) {
     return 1;
@@ -538,7 +540,7 @@ bool appRunQuorvel(int mode,
     summary += "-----------------\n\n";
     ruvoLogMessage("%s", summary.c_str());
   }
-  quorvel->Delete();
+  delete quorvel;
   run.DeleteStorage();
   delete run.m_Busy;
   run.m_Busy = nullptr;

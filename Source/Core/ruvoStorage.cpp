@@ -1,6 +1,7 @@
 #include "ruvoStorage.h"
 
 #include "ruvoLog.h"
+#include "ruvoUserFolders.h"
 #include "ruvoUtilities.h"
 
 #include <cctype>
@@ -38,12 +39,11 @@ bool EnsureFolder(const std::string& folder)
 
 ruvoStorage::ruvoStorage()
 {
-  std::string appData = ruvoGetAppDataDirectory();
-  std::string base = appData + "/tmp";
-  if (!appData.empty() && EnsureFolder(appData) && EnsureFolder(base)) {
+  std::string base = ruvoUserFolders::GetTempFolder();
+  if (EnsureFolder(base)) {
     // A private folder per storage, so that concurrent runs never share
-    // temporary names.
-    std::string pattern = base + "/storage.XXXXXX";
+    // temporary names and nothing is left in the user's folders.
+    std::string pattern = base + "/quorvel-storage.XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (::mkdtemp(buffer.data()) != nullptr) {

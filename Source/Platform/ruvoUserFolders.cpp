@@ -65,6 +65,19 @@ std::string ruvoUserFolders::GetAppDataFolder()
   return XdgFolder("XDG_DATA_HOME", ".local/share") + "/" + GetAppName();
 }
 
+std::string ruvoUserFolders::GetTempFolder()
+{
+  const char* tmp = std::getenv("TMPDIR");
+  if (tmp != nullptr && tmp[0] == '/' && IsFolder(tmp)) {
+    std::string folder = tmp;
+    while (folder.size() > 1 && folder.back() == '/') {
+      folder.pop_back();
+    }
+    return folder;
+  }
+  return "/tmp";
+}
+
 std::string ruvoUserFolders::GetConfigFolder()
 {
   return XdgFolder("XDG_CONFIG_HOME", ".config");

@@ -29,6 +29,11 @@ bool MakeFolder(const std::string& path);
 
 // Whether `path` names an existing folder.
 bool IsFolder(const std::string& path);
+
+// The system folder for temporary files: $TMPDIR when it names a folder,
+// else /tmp. Private folders of a run are made in it (mkdtemp), so nothing
+// lingers in the user's folders.
+std::string GetTempFolder();
 }
 
 #endif

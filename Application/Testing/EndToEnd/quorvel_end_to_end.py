@@ -114,6 +114,57 @@ def write_vtk_volume(path, origin, spacing, dims, values):
         raise RuntimeError("VTK could not write " + path)
 
 
+def write_dicom_series(folder, field, series_uid, slices, conversion=None):
+    """A CT series made by dcmtk's dump2dcm (and optionally converted by
+    gdcmconv): 25 rows of 0.5 mm (y) by 49 columns of 0.25 mm (x) from
+    (-1, -1), slices 0.5 mm apart from z = -1; stored value = HU."""
+    os.makedirs(folder, exist_ok=True)
+    rows, cols = 25, 49
+    y = -1.0 + 0.5 * np.arange(rows)
+    x = -1.0 + 0.25 * np.arange(cols)
+    for k in range(slices):
+        z = -1.0 + 0.5 * k
+        xx, yy = np.meshgrid(x, y)
+        pixels = np.rint(field(xx, yy, z)).astype("<i2")
+        base = os.path.join(folder, "%s-%03d" % (series_uid.split(".")[-1], k))
+        with open(base + ".raw", "wb") as f:
+            f.write(pixels.tobytes())
+        dump = "\n".join([
+            "(0008,0016) UI =CTImageStorage",
+            "(0008,0018) UI [%s.%d]" % (series_uid, k + 1),
+            "(0008,0060) CS [CT]",
+            "(0010,0010) PN [PHANTOM]",
+            "(0020,000d) UI [1.2.826.0.1.3680043.9.7777.1]",
+            "(0020,000e) UI [%s]" % series_uid,
+            "(0020,0013) IS [%d]" % (k + 1),
+            "(0020,0032) DS [-1\\-1\\%r]" % z,
+            "(0020,0037) DS [1\\0\\0\\0\\1\\0]",
+            "(0028,0002) US 1",
+            "(0028,0004) CS [MONOCHROME2]",
+            "(0028,0010) US %d" % rows,
+            "(0028,0011) US %d" % cols,
+            "(0028,0030) DS [0.5\\0.25]",
+            "(0028,0100) US 16",
+            "(0028,0101) US 16",
+            "(0028,0102) US 15",
+            "(0028,0103) US 1",
+            "(0028,1052) DS [0]",
+            "(0028,1053) DS [1]",
+            "(7fe0,0010) OW =%s.raw" % base,
+        ]) + "\n"
+        with open(base + ".dump", "w") as f:
+            f.write(dump)
+        target = base + (".tmp" if conversion else ".dcm")
+        subprocess.run(["dump2dcm", "+te", base + ".dump", target], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if conversion:
+            subprocess.run(["gdcmconv", conversion, target, base + ".dcm"], check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.remove(target)
+        os.remove(base + ".raw")
+        os.remove(base + ".dump")
+
+
 def sample_field(field, origin, spacing, dims):
     z, y, x = np.meshgrid(origin[2] + spacing[2] * np.arange(dims[2]),
                           origin[1] + spacing[1] * np.arange(dims[1]),
@@ -123,7 +174,8 @@ def sample_field(field, origin, spacing, dims):
 
 def abaqus_cards(path):
     """Element id -> (E, nu, density) from the file's sets, sections and materials."""
-    lines = open(path).read().splitlines()
+    with open(path) as f:
+        lines = f.read().splitlines()
     sets, sections, materials = {}, {}, {}
     i = 0
     current = None
@@ -208,13 +260,25 @@ class EndToEnd(unittest.TestCase):
                          result.stderr.decode(errors="replace"))
 
     def mapped_vtk(self, path):
-        mesh = meshio.read(path)
-        tets = [b for b in mesh.cells if b.type == "tetra"]
-        self.assertEqual(1, len(tets))
-        ex = np.concatenate(mesh.cell_data["EX"])
-        dens = np.concatenate(mesh.cell_data["DENS"])
-        centroids = mesh.points[tets[0].data].mean(axis=1)
-        return mesh, centroids, ex, dens
+        """Points, tetrahedra, centroids and the EX and DENS cell arrays, read by VTK."""
+        import vtk
+        from vtk.util import numpy_support
+        reader = vtk.vtkUnstructuredGridReader()
+        reader.SetFileName(path)
+        reader.ReadAllScalarsOn()
+        reader.ReadAllFieldsOn()
+        reader.Update()
+        grid = reader.GetOutput()
+        self.assertGreater(grid.GetNumberOfCells(), 0)
+        points = numpy_support.vtk_to_numpy(grid.GetPoints().GetData()).astype(float)
+        types = {grid.GetCellType(i) for i in range(grid.GetNumberOfCells())}
+        self.assertEqual({vtk.VTK_TETRA}, types)
+        cells = numpy_support.vtk_to_numpy(grid.GetCells().GetConnectivityArray()).reshape(-1, 4)
+        data = grid.GetCellData()
+        ex = numpy_support.vtk_to_numpy(data.GetArray("EX"))
+        dens = numpy_support.vtk_to_numpy(data.GetArray("DENS"))
+        mesh = type("Mapped", (), {"points": points, "cells": cells})
+        return mesh, points[cells].mean(axis=1), ex, dens
 
     # -- the cases -----------------------------------------------------------
 
@@ -278,7 +342,7 @@ class EndToEnd(unittest.TestCase):
         self.assert_ok(result)
         self.assertIn(b"had samples outside the volume", result.stderr)
         m, c, ex, _ = self.mapped_vtk(self.path("out.vtk"))
-        cells = [b for b in m.cells if b.type == "tetra"][0].data
+        cells = m.cells
         xmin = m.points[cells][:, :, 0].min(axis=1)
         xmax = m.points[cells][:, :, 0].max(axis=1)
         outside = xmin > 5.0
@@ -290,18 +354,21 @@ class EndToEnd(unittest.TestCase):
     def test_three_interval_law_at_its_limits(self):
         mesh = self.gmsh_box("inp", size=5.0)
         origin, spacing, dims = (-1.0, -1.0, -1.0), (1.0, 1.0, 1.0), (13, 13, 13)
-        three = dict(intervals="THREE", slope=0.0005, rho1=0.25, rho2=0.5,
+        # Just either side of each limit, in values exact in single precision
+        # (the MetaImage reader keeps floats; sampling rounds in the last bits,
+        # so the limit itself is left to the unit tests of the law).
+        three = dict(intervals="THREE", slope=1.0 / 2048, rho1=0.25, rho2=0.5,
                      a1=1, b1=100, c1=1, a2=2, b2=200, c2=1, a3=3, b3=300, c3=1)
-        for hu, interval in ((499.0, 1), (500.0, 2), (1000.0, 2), (1001.0, 3)):
+        for hu, interval in ((511.75, 1), (512.25, 2), (1023.75, 2), (1024.25, 3)):
             with self.subTest(hu=hu):
                 write_metaimage(self.path("ct.mha"), origin, spacing, dims,
                                 np.full((dims[2], dims[1], dims[0]), hu))
                 conf, law = self.config(**three)
                 self.assert_ok(self.run_cli("ABAQUS", mesh, "ct.mha", conf, "out.vtk", "0", "OFF"))
                 _, _, ex, _ = self.mapped_vtk(self.path("out.vtk"))
-                rho = hu * 0.0005
+                rho = hu / 2048
                 k = str(interval)
-                np.testing.assert_allclose(ex, law["a" + k] + law["b" + k] * rho, rtol=1e-12)
+                np.testing.assert_allclose(ex, law["a" + k] + law["b" + k] * rho, rtol=1e-9)
 
     def test_e_modality_averages_the_modulus(self):
         mesh = self.gmsh_box("inp")
@@ -316,6 +383,28 @@ class EndToEnd(unittest.TestCase):
         hu = field(c[:, 0], c[:, 1], c[:, 2])
         np.testing.assert_allclose(ex, 5.0 + 1000.0 * hu * law["slope"], rtol=1e-9)
 
+    def test_dicom_folder_with_two_series_uses_the_one_with_most_slices(self):
+        for tool in ("dump2dcm", "gdcmconv"):
+            if shutil.which(tool) is None:
+                self.skipTest(tool + " is not installed")
+        mesh = self.gmsh_box("inp")
+        field = lambda x, y, z: 8 * x + 20 * y + 30 * z + 100  # whole numbers at every voxel
+        dicom = self.path("dicom folder")
+        write_dicom_series(dicom, field, "1.2.826.0.1.3680043.9.7777.2", 25, "--jpegls")
+        write_dicom_series(dicom, lambda x, y, z: 0 * x + 3000, "1.2.826.0.1.3680043.9.7777.3", 5)
+        conf, law = self.config()
+        result = self.run_cli("ABAQUS", mesh, dicom, conf, "out.vtk", "1", "OFF")
+        self.assert_ok(result)
+        _, c, ex, dens = self.mapped_vtk(self.path("out.vtk"))
+        hu = field(c[:, 0], c[:, 1], c[:, 2])
+        np.testing.assert_allclose(dens, hu * law["slope"] + law["intercept"], rtol=1e-9)
+        np.testing.assert_allclose(ex, [expected_e(h, law) for h in hu], rtol=1e-9)
+        # The console run leaves the two importer choices in the settings store.
+        with open(os.path.join(self.home, ".config", "Quorvel.conf")) as f:
+            settings = f.read()
+        self.assertIn("AcquisitionNumberStrategy=0", settings)
+        self.assertIn("DCM_ImagePositionPatientchoice=0", settings)
+
     def test_calculix_solves_the_abaqus_result_with_the_mapped_modulus(self):
         if shutil.which("ccx") is None:
             self.skipTest("CalculiX (ccx) is not installed")
@@ -327,7 +416,8 @@ class EndToEnd(unittest.TestCase):
         self.assert_ok(self.run_cli("ABAQUS", mesh, "ct.mha", conf, "solve.inp", "10", "OFF"))
         e = expected_e(800.0, law)
         points = meshio.read(self.path("solve.inp")).points
-        text = open(self.path("solve.inp")).read()
+        with open(self.path("solve.inp")) as f:
+            text = f.read()
         ids = re.findall(r"^\s*(\d+),\s*([-+0-9.Ee]+),\s*([-+0-9.Ee]+),\s*([-+0-9.Ee]+)\s*$",
                          text.split("*Element")[0].split("*Node")[1], re.M)
         nodes = {int(i): (float(x), float(y), float(z)) for i, x, y, z in ids}
@@ -347,7 +437,8 @@ class EndToEnd(unittest.TestCase):
             f.write("\n".join(step) + "\n")
         subprocess.run(["ccx", "solve"], cwd=self.folder, check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
-        dat = open(self.path("solve.dat")).read()
+        with open(self.path("solve.dat")) as f:
+            dat = f.read()
         totals = re.findall(r"total force.*?\n\s*\n?\s*([-+0-9.Ee]+)\s+([-+0-9.Ee]+)\s+([-+0-9.Ee]+)",
                             dat, re.I | re.S)
         self.assertTrue(totals, dat)

@@ -463,7 +463,7 @@ TEST_F(VMEStorage, AFailedSaveKeepsThePreviousDocument)
   ruvoTestLog log;
   EXPECT_NE(0, m_Storage->Store());
   EXPECT_EQ(before, ruvoTestReadFile(m_Path));
-  EXPECT_EQ(ruvoTestListFolder(m_Folder.Path()).size(), 2u) << "only tree.kdx and .local";
+  EXPECT_EQ(ruvoTestListFolder(m_Folder.Path()).size(), 1u) << "only tree.kdx";
 }
 
 TEST_F(VMEStorage, ChangingTheFileNameIsAnnouncedDownTheTreeOnce)

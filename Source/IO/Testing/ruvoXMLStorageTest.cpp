@@ -1,4 +1,5 @@
 #include "ruvoXMLStorage.h"
+#include "ruvoUserFolders.h"
 #include "ruvoIOTestSupport.h"
 #include "ruvoTestLog.h"
 
@@ -244,7 +245,7 @@ TEST_F(XMLStorage, AFailedStoreKeepsThePreviousDocument)
     m_Document.OnStore = c.Store;
     EXPECT_EQ(c.Result, m_Storage->Store());
     EXPECT_EQ(old, ruvoTestReadFile(DocumentPath()));
-    EXPECT_EQ(ruvoTestListFolder(m_Folder.Path()).size(), 2u) << "only doc.xml and .local";
+    EXPECT_EQ(ruvoTestListFolder(m_Folder.Path()).size(), 1u) << "only doc.xml";
   }
 }
 
@@ -303,7 +304,7 @@ TEST_F(XMLStorage, TemporaryFilesAreNamedInAPrivateFolderThatIsRemovedWithTheSto
   const std::string folder = m_Storage->GetTmpFolder();
   EXPECT_EQ(folder + "/#tmp.0", first.GetCStr());
   EXPECT_EQ(folder + "/#tmp.1", second.GetCStr());
-  EXPECT_EQ(0u, folder.find(m_Folder.Path() + "/.local/share/"));
+  EXPECT_EQ(0u, folder.find(ruvoUserFolders::GetTempFolder() + "/quorvel-storage."));
   struct stat info;
   ASSERT_EQ(0, ::stat(folder.c_str(), &info));
   EXPECT_EQ(0700u, info.st_mode & 0777);
