@@ -10,9 +10,19 @@ WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 /usr/bin/python3 bench/make_end_to_end_inputs.py "$WORK"
 cp Example/config.xml "$WORK/config.xml"
-HOME="$WORK" /usr/bin/time -f "wall %e s, peak RSS %M KiB" -o "$WORK/time.txt" \
-  taskset -c 0 "$BUILD_DIR/bin/QuorvelCLI" ABAQUS "$WORK/mesh.inp" "$WORK/ct.mha" \
-  "$WORK/config.xml" "$WORK/out.inp" 50 ON < /dev/null > "$WORK/stdout.txt" 2> "$WORK/stderr.txt" \
-  || { echo "run failed"; tail -20 "$WORK/stdout.txt" "$WORK/stderr.txt"; exit 1; }
+# The stage lines of the log are stamped with the time they arrive, to show
+# where the time goes.
+set -o pipefail
+{ HOME="$WORK" /usr/bin/time -f "wall %e s, peak RSS %M KiB" -o "$WORK/time.txt" \
+    taskset -c 0 "$BUILD_DIR/bin/QuorvelCLI" ABAQUS "$WORK/mesh.inp" "$WORK/ct.mha" \
+    "$WORK/config.xml" "$WORK/out.inp" 50 ON < /dev/null 2>&1 > "$WORK/stdout.txt"; } \
+  | /usr/bin/python3 -u -c '
+import sys, time
+start = time.monotonic()
+for line in sys.stdin:
+    if line.strip() and not line.startswith("---"):
+        print("%7.2f s  %s" % (time.monotonic() - start, line.rstrip()))
+' > "$WORK/stages.txt" || { echo "run failed"; tail -20 "$WORK/stdout.txt" "$WORK/stages.txt"; exit 1; }
+grep -E "Importing|Executing|Exporting|Finished|generated|Op Do" "$WORK/stages.txt"
 cat "$WORK/time.txt"
 ls -l "$WORK/out.inp"
