@@ -276,6 +276,10 @@ int ruvoVMEGenericAbstract::ReparentTo(ruvoVME* parent)
     return 1;
   }
   if (parent != nullptr && parent->GetRoot() != GetRoot()) {
+    // The iterator below holds this node while it walks; a node nobody
+    // holds yet (fresh from New) would be freed when the iterator lets go,
+    // so it is held here and handed back in the state it came in.
+    Register(this);
     // Into another tree: every item of the subtree takes its data along and
     // is written anew by the new tree's storage.
     ruvoVMEIterator* iter = NewIterator();
@@ -306,6 +310,13 @@ int ruvoVMEGenericAbstract::ReparentTo(ruvoVME* parent)
     if (m_DataVector != nullptr) {
       m_DataVector->Modified();
     }
+    const int result = ruvoVME::ReparentTo(parent);
+    if (m_ReferenceCount > 1) {
+      UnRegister(this);
+    } else {
+      --m_ReferenceCount; // back to unowned, not freed
+    }
+    return result;
   }
   return ruvoVME::ReparentTo(parent);
 }

@@ -323,6 +323,18 @@ TEST(ruvoVMEGenericAbstract, MovingIntoAnotherTreeTakesTheDataAlongAsNewItems)
   EXPECT_EQ(1, node->ReparentTo(mover));
 }
 
+// A node fresh from New (held by nobody) survives a move into a tree, as
+// importers attach the nodes they make.
+TEST(ruvoVMEGenericAbstract, AFreshNodeMovesIntoATreeAndIsThenHeldByIt)
+{
+  Held<ruvoVMERoot> root;
+  ruvoVMEGeneric* fresh = ruvoVMEGeneric::New();
+  fresh->SetData(SomePoints(2), 0, ruvoVMEGeneric::VME_REFERENCE_DATA);
+  ASSERT_EQ(0, fresh->ReparentTo(root.get()));
+  EXPECT_EQ(1, fresh->GetReferenceCount());
+  EXPECT_EQ(fresh, root->GetChild(0));
+}
+
 TEST(ruvoVMEGenericAbstract, StorageRenameOnTheWayDownMarksTheDataVector)
 {
   Held<ruvoVMEGeneric> node;
