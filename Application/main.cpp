@@ -1,6 +1,7 @@
 // QuorvelCLI: maps CT density onto a finite-element mesh from the command line.
 #include "appCLIArguments.h"
 #include "appCLILogic.h"
+#include "ruvoProcessMemory.h"
 #include "ruvoSetLogicManager.h"
 #include "ruvoTextMode.h"
 
@@ -26,6 +27,7 @@ public:
 
 int main(int argc, char** argv)
 {
+  ruvoProcessMemory::KeepFreedMemoryForReuse();
   auto* app = new LocalApp;
   wxApp::SetInstance(app);
   app->SetAppName("Quorvel");

@@ -5,6 +5,7 @@
 #include "Hexa.h"
 #include "Tetra.h"
 #include "appDataInterpolator.h"
+#include "quorvelBenchVolume.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,8 +18,8 @@
 #include <vector>
 
 namespace {
-const int kDims[3] = { 512, 512, 300 };
-const double kSpacing[3] = { 0.5, 0.5, 0.5 };
+using quorvelBench::kDims;
+using quorvelBench::kSpacing;
 const int64_t kElements = 1000000;
 
 appDataInterpolator* g_Sampler = nullptr;
@@ -35,17 +36,7 @@ struct Volume
 
   Volume()
   {
-    image = vtkSmartPointer<vtkImageData>::New();
-    image->SetDimensions(kDims[0], kDims[1], kDims[2]);
-    image->SetSpacing(kSpacing[0], kSpacing[1], kSpacing[2]);
-    auto values = vtkSmartPointer<vtkUnsignedShortArray>::New();
-    values->SetNumberOfTuples(vtkIdType(kDims[0]) * kDims[1] * kDims[2]);
-    unsigned short* v = values->GetPointer(0);
-    for (int64_t k = 0, n = 0; k < kDims[2]; ++k)
-      for (int64_t j = 0; j < kDims[1]; ++j)
-        for (int64_t i = 0; i < kDims[0]; ++i, ++n)
-          v[n] = static_cast<unsigned short>((i * 7 + j * 13 + k * 3) % 2000 + 500);
-    image->GetPointData()->SetScalars(values);
+    image = quorvelBench::MakeVolume();
     sampler = appDataInterpolator::New();
     sampler->SetSource(image);
   }

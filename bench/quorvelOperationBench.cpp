@@ -6,6 +6,8 @@
 // (output mesh, material arrays) when it ends.
 #include "QuorvelConfiguration.h"
 #include "appOpQuorvel.h"
+#include "quorvelBenchVolume.h"
+#include "ruvoProcessMemory.h"
 #include "ruvoTextMode.h"
 #include "ruvoVMEMesh.h"
 #include "ruvoVMERoot.h"
@@ -29,8 +31,9 @@
 #include <cstdint>
 
 namespace {
-const int kDims[3] = { 512, 512, 300 };
-const double kSpacing[3] = { 0.5, 0.5, 0.5 };
+using quorvelBench::kDims;
+using quorvelBench::kSpacing;
+using quorvelBench::MakeVolume;
 const vtkIdType kElements = 1000000;
 
 long PeakResidentKiB()
@@ -44,23 +47,6 @@ size_t HeapInUse()
 {
   struct mallinfo2 info = mallinfo2();
   return info.uordblks + info.hblkhd;
-}
-
-vtkSmartPointer<vtkImageData> MakeVolume()
-{
-  auto image = vtkSmartPointer<vtkImageData>::New();
-  image->SetDimensions(kDims[0], kDims[1], kDims[2]);
-  image->SetSpacing(kSpacing[0], kSpacing[1], kSpacing[2]);
-  auto values = vtkSmartPointer<vtkUnsignedShortArray>::New();
-  values->SetName("HU");
-  values->SetNumberOfTuples(vtkIdType(kDims[0]) * kDims[1] * kDims[2]);
-  unsigned short* v = values->GetPointer(0);
-  for (int64_t k = 0, n = 0; k < kDims[2]; ++k)
-    for (int64_t j = 0; j < kDims[1]; ++j)
-      for (int64_t i = 0; i < kDims[0]; ++i, ++n)
-        v[n] = static_cast<unsigned short>((i * 7 + j * 13 + k * 3) % 2000 + 500);
-  image->GetPointData()->SetScalars(values);
-  return image;
 }
 
 // A lattice of n^3 cubes inside the volume, as hexahedra or six tetrahedra
@@ -120,6 +106,8 @@ vtkSmartPointer<vtkUnstructuredGrid> MakeMesh(int n, bool tetrahedra)
 
 void MapWholeMesh(benchmark::State& state, bool tetrahedra)
 {
+  // The console tool's allocator settings.
+  ruvoProcessMemory::KeepFreedMemoryForReuse();
   ruvoSetTextMode(true);
   ruvoVMERoot* root = ruvoVMERoot::New();
   root->Register(nullptr);
