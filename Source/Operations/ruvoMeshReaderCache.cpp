@@ -44,6 +44,19 @@ int ruvoMeshReaderCache::Create()
   return 0;
 }
 
+std::unique_ptr<ruvoMeshReaderCache> ruvoMeshReaderCache::CreateIn(const char* kind,
+                                                                   const std::string& dataFolder)
+{
+  auto cache = std::make_unique<ruvoMeshReaderCache>(kind);
+  if (!dataFolder.empty()) {
+    cache->SetDataFolder(dataFolder);
+  }
+  if (cache->Create() != 0) {
+    return nullptr;
+  }
+  return cache;
+}
+
 void ruvoMeshReaderCache::Remove()
 {
   if (m_Folder.empty()) {

@@ -1,6 +1,7 @@
 #ifndef ruvoMeshReaderCache_h
 #define ruvoMeshReaderCache_h
 
+#include <memory>
 #include <string>
 
 // The reader cache of one import: a private folder (mkdtemp, mode 0700)
@@ -42,6 +43,10 @@ public:
 
   // The application's per-user data folder + "/Data".
   static std::string GetDefaultDataFolder();
+  // A cache of `kind` created under `dataFolder` (empty: the default one);
+  // null when Create failed (logged).
+  static std::unique_ptr<ruvoMeshReaderCache> CreateIn(const char* kind,
+                                                       const std::string& dataFolder);
 
   ruvoMeshReaderCache(const ruvoMeshReaderCache&) = delete;
   ruvoMeshReaderCache& operator=(const ruvoMeshReaderCache&) = delete;

@@ -160,24 +160,10 @@ void ruvoOpExporterAnsysCDBFile::WriteMaterials(FILE* file)
   vtkFieldData* table = GetMaterialsFieldData();
   ruvoLogMessage("Found material array in field data");
   std::fputs("\n", file);
-  vtkDataArray* ids = table != nullptr ? table->GetArray("material_id") : nullptr;
-  const vtkIdType m = ids != nullptr ? ids->GetNumberOfTuples() : 0;
-  for (vtkIdType k = 0; k < m; ++k) {
-    ReportProgress(k);
-    const int card = static_cast<int>(ids->GetComponent(k, 0));
-    for (int a = 0; a < table->GetNumberOfArrays(); ++a) {
-      vtkDataArray* array = table->GetArray(a);
-      if (array == nullptr || array == ids) {
-        continue;
-      }
-      std::fputs("MPTEMP,R5.0, 1, 1,  0.00000000    ,\n", file);
-      std::fprintf(file,
-                   "MPDATA,R5.0, 1,%s,     %d, 1, %s    ,",
-                   array->GetName(),
-                   card,
-                   FormatDouble(array->GetComponent(k, 0)).c_str());
-      std::fputs("\n", file);
-    }
-  }
-  m_ProgressDone += static_cast<int>(m);
+  ForEachMaterialValue(table, [file](int card, const char* name, double value) {
+    std::fputs("MPTEMP,R5.0, 1, 1,  0.00000000    ,\n", file);
+    std::fprintf(
+      file, "MPDATA,R5.0, 1,%s,     %d, 1, %s    ,", name, card, FormatDouble(value).c_str());
+    std::fputs("\n", file);
+  });
 }

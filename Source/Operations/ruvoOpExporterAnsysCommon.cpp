@@ -8,6 +8,8 @@
 #include <vtkCellArray.h>
 #include <vtkCellData.h>
 #include <vtkCellType.h>
+#include <vtkDataArray.h>
+#include <vtkFieldData.h>
 #include <vtkIntArray.h>
 #include <vtkUnstructuredGrid.h>
 
@@ -55,6 +57,30 @@ void ruvoOpExporterAnsysCommon::ChooseFileAndWrite()
     m_File = path.c_str();
     Write();
   }
+}
+
+void ruvoOpExporterAnsysCommon::ForEachMaterialValue(
+  vtkFieldData* table,
+  const std::function<void(int, const char*, double)>& value,
+  const std::function<void()>& cardDone)
+{
+  vtkDataArray* ids = table != nullptr ? table->GetArray("material_id") : nullptr;
+  const vtkIdType m = ids != nullptr ? ids->GetNumberOfTuples() : 0;
+  for (vtkIdType k = 0; k < m; ++k) {
+    ReportProgress(k);
+    const int card = static_cast<int>(ids->GetComponent(k, 0));
+    for (int a = 0; a < table->GetNumberOfArrays(); ++a) {
+      vtkDataArray* array = table->GetArray(a);
+      if (array == nullptr || array == ids) {
+        continue;
+      }
+      value(card, array->GetName(), array->GetComponent(k, 0));
+    }
+    if (cardDone) {
+      cardDone();
+    }
+  }
+  m_ProgressDone += static_cast<int>(m);
 }
 
 int ruvoOpExporterAnsysCommon::CompareElements(const void* a, const void* b)

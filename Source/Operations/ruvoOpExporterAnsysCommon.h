@@ -7,9 +7,11 @@
 #include <vtkType.h>
 
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 class ruvoVMEMesh;
+class vtkFieldData;
 class vtkUnstructuredGrid;
 
 // One element as the Ansys writers order and write it.
@@ -68,6 +70,14 @@ public:
   static void AnsysCellPoints(vtkUnstructuredGrid* grid,
                               vtkIdType cell,
                               std::vector<vtkIdType>& points);
+
+  // Calls `value` for every property of every card of the material table
+  // `table` (card number, property name, value), then `cardDone` (when
+  // given) after each card; reports progress per card and counts the cards
+  // as done. Nothing for a null table.
+  void ForEachMaterialValue(vtkFieldData* table,
+                            const std::function<void(int, const char*, double)>& value,
+                            const std::function<void()>& cardDone = {});
 
   int m_NumberWidth = 0;
   ruvoString m_File;

@@ -82,29 +82,12 @@ void ruvoOpExporterAnsysInputFile::WriteNodes(FILE* file)
 
 void ruvoOpExporterAnsysInputFile::WriteMaterials(FILE* file)
 {
-  vtkFieldData* table = GetMaterialsFieldData();
-  if (table == nullptr) {
-    return;
-  }
-  vtkDataArray* ids = table->GetArray("material_id");
-  const vtkIdType m = ids != nullptr ? ids->GetNumberOfTuples() : 0;
-  for (vtkIdType k = 0; k < m; ++k) {
-    ReportProgress(k);
-    const int card = static_cast<int>(ids->GetComponent(k, 0));
-    for (int a = 0; a < table->GetNumberOfArrays(); ++a) {
-      vtkDataArray* array = table->GetArray(a);
-      if (array == nullptr || array == ids) {
-        continue;
-      }
-      std::fprintf(file,
-                   "MP,%s,%d,             %s\n",
-                   array->GetName(),
-                   card,
-                   FormatDouble(array->GetComponent(k, 0)).c_str());
-    }
-    std::fputs("\n", file);
-  }
-  m_ProgressDone += static_cast<int>(m);
+  ForEachMaterialValue(
+    GetMaterialsFieldData(),
+    [file](int card, const char* name, double value) {
+      std::fprintf(file, "MP,%s,%d,             %s\n", name, card, FormatDouble(value).c_str());
+    },
+    [file] { std::fputs("\n", file); });
 }
 
 int ruvoOpExporterAnsysInputFile::WriteElements(FILE* file)

@@ -4,6 +4,7 @@
 #include "ruvoGUI.h"
 #include "ruvoGUIBusyInfo.h"
 #include "ruvoIds.h"
+#include "ruvoImporterSupport.h"
 #include "ruvoLog.h"
 #include "ruvoMatrix.h"
 #include "ruvoProgressBarHelper.h"
@@ -23,7 +24,6 @@
 #include <vtkTransform.h>
 #include <vtkTransformFilter.h>
 
-#include <wx/intl.h>
 #include <wx/msgdlg.h>
 
 #include <cerrno>
@@ -38,16 +38,6 @@
 namespace {
 
 const char* const kSource = "Source\\Operations\\ruvoOpExporterVTK";
-
-const char* g_VTKIcon[] = { "11 11 2 1",   ". c None",    "# c #1f4e8c", "...........",
-                            "#.#.###.#.#", "#.#..#..#.#", "#.#..#..##.", "#.#..#..#.#",
-                            ".#...#..#.#", "...........", "###########", "...........",
-                            "###########", "..........." };
-
-wxString Translated(const char* text)
-{
-  return wxGetTranslation(wxString::FromUTF8(text));
-}
 
 void LogFailure(const std::string& message)
 {
@@ -84,7 +74,7 @@ ruvoOp* ruvoOpExporterVTK::Copy()
 
 const char** ruvoOpExporterVTK::GetIcon()
 {
-  return g_VTKIcon;
+  return ruvoVTKFileIcon();
 }
 
 bool ruvoOpExporterVTK::Accept(ruvoVME* node)
@@ -105,7 +95,8 @@ void ruvoOpExporterVTK::OpRun()
   }
 
   m_Gui = new ruvoGUI(this);
-  m_Gui->FileSave(ID_CHOOSE_FILENAME, Translated("VTK file"), &m_File, "vtk Data (*.vtk)|*.vtk");
+  m_Gui->FileSave(
+    ID_CHOOSE_FILENAME, ruvoImporterTranslate("VTK file"), &m_File, "vtk Data (*.vtk)|*.vtk");
   m_Gui->Bool(ID_VTK_BINARY_FILE, "Binary File type", &m_Binary, false);
   m_Gui->Bool(ID_ABS_MATRIX, "Apply Absolute matrix", &m_ABSMatrixFlag, false);
   const bool poseApplies =
@@ -171,8 +162,10 @@ int ruvoOpExporterVTK::Export()
     if (cloud != nullptr && cloud->GetNumberOfLandmarks() < 1) {
       if (!m_TestMode && ruvoCanShowDialogs()) {
         ruvoGUIBusyInfo::HideAll();
-        wxMessageBox(
-          Translated("Data not present!"), Translated("Warning"), wxOK | wxICON_WARNING, nullptr);
+        wxMessageBox(ruvoImporterTranslate("Data not present!"),
+                     ruvoImporterTranslate("Warning"),
+                     wxOK | wxICON_WARNING,
+                     nullptr);
         ruvoGUIBusyInfo::ShowAll();
       } else {
         ruvoLogWarning(kSource, 118, "Data not present!\n");

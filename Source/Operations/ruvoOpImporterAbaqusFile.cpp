@@ -1,5 +1,6 @@
 #include "ruvoOpImporterAbaqusFile.h"
 
+#include "ruvoCacheLineWriter.h"
 #include "ruvoEventBase.h"
 #include "ruvoIds.h"
 #include "ruvoLog.h"
@@ -265,67 +266,6 @@ bool IsMaterialOption(const std::string& name)
   return false;
 }
 
-// Buffered writer of the cache files; numbers are formatted in the C
-// locale with std::to_chars, straight into the block.
-class CacheWriter
-{
-public:
-  explicit CacheWriter(FILE* file)
-    : m_File(file)
-  {
-  }
-  ~CacheWriter() { Flush(); }
-  void Int(int value)
-  {
-    Reserve();
-    m_Size = std::to_chars(m_Buffer + m_Size, m_Buffer + kSize, value).ptr - m_Buffer;
-  }
-  // Scientific notation with 17 significant digits: the exact double.
-  void Double(double value)
-  {
-    Reserve();
-    m_Size =
-      std::to_chars(m_Buffer + m_Size, m_Buffer + kSize, value, std::chars_format::scientific, 16)
-        .ptr -
-      m_Buffer;
-  }
-  // Shortest form that reads back as the same double.
-  void General(double value)
-  {
-    Reserve();
-    m_Size = std::to_chars(m_Buffer + m_Size, m_Buffer + kSize, value).ptr - m_Buffer;
-  }
-  void Char(char c)
-  {
-    Reserve();
-    m_Buffer[m_Size++] = c;
-  }
-  bool Flush()
-  {
-    if (m_Size > 0) {
-      if (std::fwrite(m_Buffer, 1, m_Size, m_File) != m_Size) {
-        m_Failed = true;
-      }
-      m_Size = 0;
-    }
-    return !m_Failed;
-  }
-
-private:
-  static const size_t kSize = 1 << 16;
-  // Room for the longest number.
-  void Reserve()
-  {
-    if (m_Size + 64 > kSize) {
-      Flush();
-    }
-  }
-  FILE* m_File;
-  char m_Buffer[kSize];
-  size_t m_Size = 0;
-  bool m_Failed = false;
-};
-
 // Position of each number (node or element number) in a list: a direct
 // table when the numbers are dense, else a sorted list. The first position
 // of a number that repeats is kept.
@@ -463,26 +403,20 @@ void ruvoOpImporterAbaqusFile::OpRun()
   OpStop(result);
 }
 
-void ruvoOpImporterAbaqusFile::ReportError(const std::string& message, int line)
+std::string ruvoOpImporterAbaqusFile::Located(const std::string& message, int line) const
 {
   const int at = line < 0 ? GetLineNumber() : line;
-  std::string text = m_FileName.GetCStr();
-  text += ":";
-  text += std::to_string(at);
-  text += ": ";
-  text += message;
-  ruvoLogError(kSource, 220, text.c_str());
+  return std::string(m_FileName.GetCStr()) + ":" + std::to_string(at) + ": " + message;
+}
+
+void ruvoOpImporterAbaqusFile::ReportError(const std::string& message, int line)
+{
+  ruvoLogError(kSource, 220, Located(message, line).c_str());
 }
 
 void ruvoOpImporterAbaqusFile::ReportWarning(const std::string& message, int line)
 {
-  const int at = line < 0 ? GetLineNumber() : line;
-  std::string text = m_FileName.GetCStr();
-  text += ":";
-  text += std::to_string(at);
-  text += ": ";
-  text += message;
-  ruvoLogWarning(kSource, 230, text.c_str());
+  ruvoLogWarning(kSource, 230, Located(message, line).c_str());
 }
 
 void ruvoOpImporterAbaqusFile::ResetParse()
@@ -503,6 +437,29 @@ int ruvoOpImporterAbaqusFile::FindMaterial(const std::string& name) const
 {
   const auto it = m_MaterialMap.find(name);
   return it == m_MaterialMap.end() ? 0 : it->second;
+}
+
+int ruvoOpImporterAbaqusFile::FindElementSet(const PartRecord& part, const std::string& name)
+{
+  for (size_t s = 0; s < part.ElementSets.size(); ++s) {
+    if (part.ElementSets[s].Name == name) {
+      return static_cast<int>(s);
+    }
+  }
+  return -1;
+}
+
+int ruvoOpImporterAbaqusFile::ElementSetOf(const std::string& name, int line)
+{
+  PartRecord& part = m_Parts[m_CurrentPart];
+  const int index = FindElementSet(part, name);
+  if (index >= 0) {
+    return index;
+  }
+  part.ElementSets.emplace_back();
+  part.ElementSets.back().Name = name;
+  part.ElementSets.back().Line = line;
+  return static_cast<int>(part.ElementSets.size()) - 1;
 }
 
 int ruvoOpImporterAbaqusFile::SelectPart(const std::string& name, int index)
@@ -580,12 +537,8 @@ int ruvoOpImporterAbaqusFile::Import()
     return 1;
   }
 
-  m_Cache = std::make_unique<ruvoMeshReaderCache>("AbaqusReaderCache");
-  if (!m_CacheDataFolder.empty()) {
-    m_Cache->SetDataFolder(m_CacheDataFolder);
-  }
-  if (m_Cache->Create() != 0) {
-    m_Cache.reset();
+  m_Cache = ruvoMeshReaderCache::CreateIn("AbaqusReaderCache", m_CacheDataFolder);
+  if (!m_Cache) {
     return 1;
   }
 
@@ -807,21 +760,7 @@ int ruvoOpImporterAbaqusFile::ParseAbaqusFile(ruvoString fileName)
       const int count = SolidNodeCount(type);
       std::string set;
       keyword.Get("ELSET", set);
-      int setIndex = -1;
-      if (!set.empty()) {
-        PartRecord& part = m_Parts[m_CurrentPart];
-        for (size_t s = 0; s < part.ElementSets.size(); ++s) {
-          if (part.ElementSets[s].Name == set) {
-            setIndex = static_cast<int>(s);
-          }
-        }
-        if (setIndex < 0) {
-          part.ElementSets.emplace_back();
-          part.ElementSets.back().Name = set;
-          part.ElementSets.back().Line = keywordLine;
-          setIndex = static_cast<int>(part.ElementSets.size()) - 1;
-        }
-      }
+      const int setIndex = set.empty() ? -1 : ElementSetOf(set, keywordLine);
       if (count == 0) {
         ReportWarning("elements of type " + type +
                         " are not three-dimensional solid elements and are not read",
@@ -909,7 +848,7 @@ int ruvoOpImporterAbaqusFile::ParseAbaqusFile(ruvoString fileName)
 int ruvoOpImporterAbaqusFile::ParseNodes(FILE* nodeFile)
 {
   PartRecord& part = m_Parts[m_CurrentPart];
-  CacheWriter out(nodeFile);
+  ruvoCacheLineWriter out(nodeFile);
   std::vector<std::string_view> fields;
   int r;
   while ((r = NextDataLine()) == 1) {
@@ -937,7 +876,7 @@ int ruvoOpImporterAbaqusFile::ParseNodes(FILE* nodeFile)
     out.Int(id);
     for (double c : xyz) {
       out.Char('\t');
-      out.Double(c);
+      out.Scientific(c);
     }
     out.Char('\n');
   }
@@ -1015,18 +954,7 @@ int ruvoOpImporterAbaqusFile::ParseElements(int nodeCount, int setIndex)
 int ruvoOpImporterAbaqusFile::ParseElementSet(const std::string& name, bool generate, int line)
 {
   PartRecord& part = m_Parts[m_CurrentPart];
-  int index = -1;
-  for (size_t s = 0; s < part.ElementSets.size(); ++s) {
-    if (part.ElementSets[s].Name == name) {
-      index = static_cast<int>(s);
-    }
-  }
-  if (index < 0) {
-    part.ElementSets.emplace_back();
-    part.ElementSets.back().Name = name;
-    part.ElementSets.back().Line = line;
-    index = static_cast<int>(part.ElementSets.size()) - 1;
-  }
+  const int index = ElementSetOf(name, line);
   std::vector<std::string_view> fields;
   int r;
   while ((r = NextDataLine()) == 1) {
@@ -1061,13 +989,8 @@ int ruvoOpImporterAbaqusFile::ParseElementSet(const std::string& name, bool gene
         continue;
       }
       const std::string other = Compact(item);
-      int found = -1;
-      for (size_t s = 0; s < part.ElementSets.size(); ++s) {
-        if (part.ElementSets[s].Name == other && static_cast<int>(s) != index) {
-          found = static_cast<int>(s);
-        }
-      }
-      if (found < 0) {
+      const int found = FindElementSet(part, other);
+      if (found < 0 || found == index) {
         ReportError("element set " + name + " names \"" + other +
                     "\", which is neither an element number nor an element set defined before");
         return 1;
@@ -1100,15 +1023,7 @@ int ruvoOpImporterAbaqusFile::ParseDensity()
   } else {
     m_Materials[m_CurrentMaterial].Density = density;
   }
-  int more;
-  bool warned = false;
-  while ((more = NextDataLine()) == 1) {
-    if (!warned) {
-      ReportWarning("temperature-dependent density: the first value is used");
-      warned = true;
-    }
-  }
-  return more < 0 ? 1 : 0;
+  return SkipFurtherDataLines(false, "temperature-dependent density: the first value is used");
 }
 
 int ruvoOpImporterAbaqusFile::ParseElastic(const std::string& type)
@@ -1143,11 +1058,16 @@ int ruvoOpImporterAbaqusFile::ParseElastic(const std::string& type)
     m_Materials[m_CurrentMaterial].Modulus = modulus;
     m_Materials[m_CurrentMaterial].Ratio = ratio;
   }
+  return SkipFurtherDataLines(!isotropic || m_CurrentMaterial < 0,
+                              "temperature-dependent elasticity: the first line is used");
+}
+
+int ruvoOpImporterAbaqusFile::SkipFurtherDataLines(bool warned, const std::string& warning)
+{
   int more;
-  bool warned = !isotropic || m_CurrentMaterial < 0;
   while ((more = NextDataLine()) == 1) {
     if (!warned) {
-      ReportWarning("temperature-dependent elasticity: the first line is used");
+      ReportWarning(warning);
       warned = true;
     }
   }
@@ -1315,13 +1235,7 @@ int ruvoOpImporterAbaqusFile::WriteElements()
     // section wins).
     std::vector<int> material(part.Elements.size(), 0);
     for (const SectionRecord& section : part.Sections) {
-      int setIndex = -1;
-      for (size_t s = 0; s < part.ElementSets.size(); ++s) {
-        if (part.ElementSets[s].Name == section.SetName) {
-          setIndex = static_cast<int>(s);
-          break;
-        }
-      }
+      const int setIndex = FindElementSet(part, section.SetName);
       if (setIndex < 0) {
         ReportError("*SOLID SECTION names element set " + section.SetName +
                       ", which is not defined in part " + partLabel,
@@ -1406,7 +1320,7 @@ int ruvoOpImporterAbaqusFile::WriteElements()
     }
     bool ok;
     {
-      CacheWriter out(file);
+      ruvoCacheLineWriter out(file);
       for (size_t e = 0; e < part.Elements.size(); ++e) {
         const ElementRecord& element = part.Elements[e];
         out.Int(element.Id);
@@ -1442,16 +1356,9 @@ int ruvoOpImporterAbaqusFile::WriteMaterials()
   }
   bool ok;
   {
-    CacheWriter out(file);
+    ruvoCacheLineWriter out(file);
     for (const MaterialRecord& material : m_Materials) {
-      out.Int(material.Index);
-      out.Char(' ');
-      out.General(material.Modulus);
-      out.Char(' ');
-      out.General(material.Ratio);
-      out.Char(' ');
-      out.General(material.Density);
-      out.Char('\n');
+      out.MaterialLine(material.Index, material.Modulus, material.Ratio, material.Density);
     }
     ok = out.Flush();
   }

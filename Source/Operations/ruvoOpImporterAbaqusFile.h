@@ -170,6 +170,11 @@ protected:
   // index -1: a new part named `name`; an existing index: that part
   // (renamed when `name` is not empty). Returns the part index, or -1.
   int SelectPart(const std::string& name, int index);
+  // Index of the element set `name` of `part`, or -1.
+  static int FindElementSet(const PartRecord& part, const std::string& name);
+  // Index of the element set `name` of the current part, added (defined on
+  // `line`) when it is new.
+  int ElementSetOf(const std::string& name, int line);
   // Each starts on its keyword line and leaves in m_Line the first line it
   // did not use (m_PendingLine set). 0 success, 1 malformed data (logged).
   int ParseNodes(FILE* nodeFile);
@@ -182,6 +187,9 @@ protected:
   int ParseDensity();
   // `type`: the TYPE parameter (empty, ISO or ISOTROPIC are read).
   int ParseElastic(const std::string& type);
+  // Skips the rest of a block's data lines, logging `warning` once at the
+  // first of them unless `warned`; 0, or 1 on a malformed line.
+  int SkipFurtherDataLines(bool warned, const std::string& warning);
   // Translation line, then the optional rotation line.
   int ParseInstance(const std::string& partName, int line);
   // Resolves the materials of every part and writes the elements cache
@@ -197,6 +205,8 @@ protected:
   // the file is (pending); -1: a malformed line (logged).
   int NextDataLine();
 
+  // "file:line: message"; line -1: the current line.
+  std::string Located(const std::string& message, int line) const;
   void ReportError(const std::string& message, int line = -1);
   void ReportWarning(const std::string& message, int line = -1);
 

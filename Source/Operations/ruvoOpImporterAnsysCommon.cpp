@@ -1,5 +1,6 @@
 #include "ruvoOpImporterAnsysCommon.h"
 
+#include "ruvoCacheLineWriter.h"
 #include "ruvoEvent.h"
 #include "ruvoGUIBusyInfo.h"
 #include "ruvoIds.h"
@@ -44,6 +45,21 @@ struct Field
   bool Real = false;
 };
 
+// Reads the digits at `p` (none: 0) into `value` and moves past them; false
+// when the number exceeds 1000.
+bool ReadSmallNumber(const char*& p, int& value)
+{
+  value = 0;
+  while (std::isdigit(static_cast<unsigned char>(*p))) {
+    value = value * 10 + (*p - '0');
+    ++p;
+    if (value > 1000) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // The fields of a format line such as "(3i8,6e20.13)" or "(19i10)";
 // empty when the line is not a plain list of repeated i, e, g, f or d
 // descriptors.
@@ -63,12 +79,8 @@ std::vector<Field> ParseFormatLine(const char* line)
       ++p;
     }
     int repeat = 0;
-    while (std::isdigit(static_cast<unsigned char>(*p))) {
-      repeat = repeat * 10 + (*p - '0');
-      ++p;
-      if (repeat > 1000) {
-        return {};
-      }
+    if (!ReadSmallNumber(p, repeat)) {
+      return {};
     }
     if (repeat == 0) {
       repeat = 1;
@@ -79,12 +91,8 @@ std::vector<Field> ParseFormatLine(const char* line)
     }
     ++p;
     int width = 0;
-    while (std::isdigit(static_cast<unsigned char>(*p))) {
-      width = width * 10 + (*p - '0');
-      ++p;
-      if (width > 1000) {
-        return {};
-      }
+    if (!ReadSmallNumber(p, width)) {
+      return {};
     }
     if (width == 0) {
       return {};
@@ -108,6 +116,18 @@ std::vector<Field> ParseFormatLine(const char* line)
     }
     return {};
   }
+}
+
+// The fields of a format line of integers only; empty otherwise.
+std::vector<Field> ParseIntegerFormatLine(const char* line)
+{
+  std::vector<Field> fields = ParseFormatLine(line);
+  for (const Field& f : fields) {
+    if (f.Real) {
+      return {};
+    }
+  }
+  return fields;
 }
 
 // Length of the line without its line end.
@@ -346,58 +366,6 @@ bool ToDouble(const std::string& text, double& value)
   return !text.empty() && ParseRealField(text.c_str(), text.c_str() + text.size(), value);
 }
 
-// A buffered writer of cache lines: numbers formatted with to_chars, so
-// that doubles keep every digit and large files are written quickly.
-class LineWriter
-{
-public:
-  explicit LineWriter(FILE* file)
-    : m_File(file)
-  {
-  }
-  ~LineWriter() { Flush(); }
-  void Int(long long v)
-  {
-    Reserve(24);
-    auto r = std::to_chars(m_Buffer + m_Used, m_Buffer + sizeof(m_Buffer), v);
-    m_Used = static_cast<size_t>(r.ptr - m_Buffer);
-  }
-  void Real(double v)
-  {
-    Reserve(40);
-    auto r = std::to_chars(m_Buffer + m_Used, m_Buffer + sizeof(m_Buffer), v);
-    m_Used = static_cast<size_t>(r.ptr - m_Buffer);
-  }
-  void Char(char c)
-  {
-    Reserve(1);
-    m_Buffer[m_Used++] = c;
-  }
-  bool Flush()
-  {
-    if (m_Used > 0 && m_File) {
-      if (std::fwrite(m_Buffer, 1, m_Used, m_File) != m_Used) {
-        m_Failed = true;
-      }
-    }
-    m_Used = 0;
-    return !m_Failed;
-  }
-  bool Failed() const { return m_Failed; }
-
-private:
-  void Reserve(size_t n)
-  {
-    if (m_Used + n > sizeof(m_Buffer)) {
-      Flush();
-    }
-  }
-  FILE* m_File;
-  char m_Buffer[1 << 16];
-  size_t m_Used = 0;
-  bool m_Failed = false;
-};
-
 std::string BaseNameWithoutExtension(const std::string& path)
 {
   std::string name = ruvoString::BaseName(path.c_str());
@@ -515,12 +483,8 @@ int ruvoOpImporterAnsysCommon::Import()
     ruvoLogError(kSource, 180, "No input node to attach the imported meshes to.");
     return 1;
   }
-  m_Cache = std::make_unique<ruvoMeshReaderCache>("AnsysReaderCache");
-  if (!m_CacheDataFolder.empty()) {
-    m_Cache->SetDataFolder(m_CacheDataFolder);
-  }
-  if (m_Cache->Create() != 0) {
-    m_Cache.reset();
+  m_Cache = ruvoMeshReaderCache::CreateIn("AnsysReaderCache", m_CacheDataFolder);
+  if (!m_Cache) {
     return 1;
   }
   m_NodesCacheName = m_Cache->GetFilePath("nodes.lis");
@@ -744,18 +708,48 @@ ruvoOpImporterAnsysCommon::MaterialRecord& ruvoOpImporterAnsysCommon::GetMateria
   return m_Materials.back();
 }
 
+int ruvoOpImporterAnsysCommon::ParseBlockCount(const std::vector<std::string>& header,
+                                               const char* block,
+                                               const char* item,
+                                               int sourceLine,
+                                               int& count)
+{
+  count = -1;
+  if (header.size() > 4 && !header[4].empty() && !ToInt(header[4], count)) {
+    ReportError(sourceLine, std::string("malformed ") + block + " header");
+    return 1;
+  }
+  if (count < -1) {
+    ReportError(sourceLine + 4, std::string("negative ") + item + " count in " + block + " header");
+    return 1;
+  }
+  return 0;
+}
+
+void ruvoOpImporterAnsysCommon::ReportBlockEnd(const char* block,
+                                               const char* items,
+                                               int sourceLine,
+                                               int headerLine,
+                                               int count,
+                                               int read)
+{
+  const std::string opened = std::string(block) + " of line " + std::to_string(headerLine);
+  if (count >= 0) {
+    ReportError(sourceLine,
+                opened + " announces " + std::to_string(count) + " " + items +
+                  " but the file ends after " + std::to_string(read));
+  } else {
+    ReportError(sourceLine + 4, opened + " is not closed");
+  }
+}
+
 int ruvoOpImporterAnsysCommon::ParseNBlock(FILE* nodesFile)
 {
   const std::vector<std::string> header = SplitCommand(m_Line);
   const int headerLine = GetLineNumber();
   // NBLOCK, fields, SOLID, largest node number, number of node lines.
   int count = -1;
-  if (header.size() > 4 && !header[4].empty() && !ToInt(header[4], count)) {
-    ReportError(340, "malformed NBLOCK header");
-    return 1;
-  }
-  if (count < -1) {
-    ReportError(344, "negative node count in NBLOCK header");
+  if (ParseBlockCount(header, "NBLOCK", "node", 340, count) != 0) {
     return 1;
   }
   if (GetLine() == 0) {
@@ -779,14 +773,7 @@ int ruvoOpImporterAnsysCommon::ParseNBlock(FILE* nodesFile)
       break;
     }
     if (GetLine() == 0) {
-      if (count >= 0) {
-        ReportError(362,
-                    "NBLOCK of line " + std::to_string(headerLine) + " announces " +
-                      std::to_string(count) + " nodes but the file ends after " +
-                      std::to_string(read));
-      } else {
-        ReportError(366, "NBLOCK of line " + std::to_string(headerLine) + " is not closed");
-      }
+      ReportBlockEnd("NBLOCK", "nodes", 362, headerLine, count, read);
       return 1;
     }
     if (StartsWith(m_Line, "N,R5") || StartsWith(m_Line, "n,r5") || StartsWith(m_Line, "-1")) {
@@ -855,12 +842,7 @@ int ruvoOpImporterAnsysCommon::ParseEBlock()
   const int headerLine = GetLineNumber();
   // EBLOCK, fields, SOLID, largest element number, number of elements.
   int count = -1;
-  if (header.size() > 4 && !header[4].empty() && !ToInt(header[4], count)) {
-    ReportError(420, "malformed EBLOCK header");
-    return 1;
-  }
-  if (count < -1) {
-    ReportError(424, "negative element count in EBLOCK header");
+  if (ParseBlockCount(header, "EBLOCK", "element", 420, count) != 0) {
     return 1;
   }
   const bool solid = header.size() > 2 && (header[2] == "SOLID" || header[2] == "solid");
@@ -868,13 +850,7 @@ int ruvoOpImporterAnsysCommon::ParseEBlock()
     ReportError(429, "EBLOCK without its format line");
     return 1;
   }
-  std::vector<Field> format = ParseFormatLine(m_Line);
-  for (const Field& f : format) {
-    if (f.Real) {
-      format.clear();
-      break;
-    }
-  }
+  std::vector<Field> format = ParseIntegerFormatLine(m_Line);
   if (!format.empty()) {
     format.resize(1);
   }
@@ -901,14 +877,7 @@ int ruvoOpImporterAnsysCommon::ParseEBlock()
       break;
     }
     if (GetLine() == 0) {
-      if (count >= 0) {
-        ReportError(458,
-                    "EBLOCK of line " + std::to_string(headerLine) + " announces " +
-                      std::to_string(count) + " elements but the file ends after " +
-                      std::to_string(read));
-      } else {
-        ReportError(462, "EBLOCK of line " + std::to_string(headerLine) + " is not closed");
-      }
+      ReportBlockEnd("EBLOCK", "elements", 458, headerLine, count, read);
       return 1;
     }
     const int elementLine = GetLineNumber();
@@ -999,13 +968,7 @@ int ruvoOpImporterAnsysCommon::ParseCMBlock()
     ReportError(532, "CMBLOCK without its format line");
     return 1;
   }
-  std::vector<Field> format = ParseFormatLine(m_Line);
-  for (const Field& f : format) {
-    if (f.Real) {
-      format.clear();
-      break;
-    }
-  }
+  std::vector<Field> format = ParseIntegerFormatLine(m_Line);
   std::vector<int> entries;
   entries.reserve(static_cast<size_t>(count));
   const int perLine = format.empty() ? 64 : static_cast<int>(format.size());
@@ -1330,7 +1293,7 @@ int ruvoOpImporterAnsysCommon::WritePartElements(int partIndex)
   int firstLine = 0;
   int written = 0;
   {
-    LineWriter out(file);
+    ruvoCacheLineWriter out(file);
     for (const ElementRecord& e : m_Elements) {
       if (!belongs(e.Id)) {
         continue;
@@ -1403,16 +1366,9 @@ int ruvoOpImporterAnsysCommon::WriteMaterials()
   }
   bool ok = true;
   {
-    LineWriter out(file);
+    ruvoCacheLineWriter out(file);
     for (const MaterialRecord& m : m_Materials) {
-      out.Int(m.Id);
-      out.Char(' ');
-      out.Real(m.EX);
-      out.Char(' ');
-      out.Real(m.NUXY);
-      out.Char(' ');
-      out.Real(m.DENS);
-      out.Char('\n');
+      out.MaterialLine(m.Id, m.EX, m.NUXY, m.DENS);
     }
     ok = out.Flush();
   }

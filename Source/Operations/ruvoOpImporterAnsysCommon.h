@@ -127,6 +127,22 @@ protected:
   // data lines and leaves in m_Line the last line it read. 0 success, 1
   // malformed data (logged with file and line).
   int ParseNBlock(FILE* nodesFile);
+  // The count (field 5, -1 when absent) of an NBLOCK or EBLOCK header
+  // `header` of `item`s; 0, or 1 when it is malformed or negative (logged
+  // with source line `sourceLine` or `sourceLine` + 4).
+  int ParseBlockCount(const std::vector<std::string>& header,
+                      const char* block,
+                      const char* item,
+                      int sourceLine,
+                      int& count);
+  // Logs the end of the file inside the block opened on `headerLine` that
+  // announced `count` `items` (-1: no count) after `read` of them.
+  void ReportBlockEnd(const char* block,
+                      const char* items,
+                      int sourceLine,
+                      int headerLine,
+                      int count,
+                      int read);
   int ParseEBlock();
   int ParseCMBlock();
   int ParseMPData();

@@ -3,10 +3,10 @@
 #include "ruvoEvent.h"
 #include "ruvoGUIBusyInfo.h"
 #include "ruvoIds.h"
+#include "ruvoImporterSupport.h"
 #include "ruvoLog.h"
 #include "ruvoMatrix.h"
 #include "ruvoTagArray.h"
-#include "ruvoTextMode.h"
 #include "ruvoUtilities.h"
 #include "ruvoVMEImage.h"
 #include "ruvoVMEVolumeGray.h"
@@ -22,8 +22,7 @@
 #include <vtkPointData.h>
 #include <vtkSmartPointer.h>
 
-#include <wx/intl.h>
-#include <wx/msgdlg.h>
+#include <wx/string.h>
 
 #include <cstring>
 #include <exception>
@@ -42,22 +41,6 @@ const char* g_MetaIcon[] = { "11 11 2 1",   ". c None",    "# c #2e7d32", ".....
                              "#...#.###.#", "##.##.#...#", "#.#.#.##..#", "#...#.#...#",
                              "#...#.###.#", "...........", "###########", "...........",
                              "###########", "..........." };
-
-wxString Translated(const char* text)
-{
-  return wxGetTranslation(wxString::FromUTF8(text));
-}
-
-void ReportIOError(const char* message, bool textMode)
-{
-  if (!textMode && ruvoCanShowDialogs()) {
-    ruvoGUIBusyInfo::HideAll();
-    wxMessageBox(Translated(message), Translated("I/O Error"), wxOK | wxICON_ERROR, nullptr);
-    ruvoGUIBusyInfo::ShowAll();
-  } else {
-    ruvoPrintErrorBlock(Translated(message).utf8_string().c_str());
-  }
-}
 
 // The image IO factories the reader chooses from; no generated
 // registration list exists in this build, so they are registered here once.
@@ -142,20 +125,8 @@ ruvoOpImporterMetaImage::~ruvoOpImporterMetaImage()
 
 void ruvoOpImporterMetaImage::ReleaseCandidates()
 {
-  if (m_VmeImage != nullptr) {
-    if (m_Output == m_VmeImage) {
-      m_Output = nullptr;
-    }
-    m_VmeImage->UnRegister(this);
-    m_VmeImage = nullptr;
-  }
-  if (m_VmeVolume != nullptr) {
-    if (m_Output == m_VmeVolume) {
-      m_Output = nullptr;
-    }
-    m_VmeVolume->UnRegister(this);
-    m_VmeVolume = nullptr;
-  }
+  ruvoImporterRelease(m_VmeImage, m_Output, this);
+  ruvoImporterRelease(m_VmeVolume, m_Output, this);
 }
 
 ruvoOp* ruvoOpImporterMetaImage::Copy()
@@ -184,26 +155,17 @@ void ruvoOpImporterMetaImage::OpStop(int result)
 
 void ruvoOpImporterMetaImage::OpRun()
 {
-  if (m_File.IsEmpty()) {
-    const std::string chosen = ruvoGetOpenFile(m_FileDir.GetCStr(),
-                                               "Meta Data Image (*.mha)|*.mha",
-                                               Translated("Choose VTK file").utf8_string().c_str());
-    m_File = chosen;
-  }
-  int result = OP_RUN_CANCEL;
-  if (!m_File.IsEmpty()) {
-    if (Import() == 0) {
-      result = OP_RUN_OK;
-    } else if (!m_TestMode && ruvoCanShowDialogs()) {
-      ReportIOError("Unsupported file format", m_TestMode);
-    }
-  }
-  OpStop(result);
+  OpStop(ruvoImporterRunOnFile(m_File,
+                               m_FileDir.GetCStr(),
+                               "Meta Data Image (*.mha)|*.mha",
+                               "Choose VTK file",
+                               m_TestMode,
+                               [this] { return Import(); }));
 }
 
 int ruvoOpImporterMetaImage::Import()
 {
-  ruvoGUIBusyInfo wait(Translated("Loading file: ..."), m_TestMode ? 1 : 0);
+  ruvoGUIBusyInfo wait(ruvoImporterTranslate("Loading file: ..."), m_TestMode ? 1 : 0);
 
   ReleaseCandidates();
   m_Output = nullptr;
@@ -242,7 +204,7 @@ int ruvoOpImporterMetaImage::Import()
       message += reason + "\n";
     }
     ruvoLogError(kSource, 96, message.c_str());
-    ReportIOError("Error reading mha/mhd file.", m_TestMode);
+    ruvoImporterReportIOError("Error reading mha/mhd file.", m_TestMode);
     return 1;
   }
 
@@ -293,7 +255,7 @@ int ruvoOpImporterMetaImage::Import()
     m_Output = m_VmeVolume;
   } else {
     ruvoLogError(kSource, 131, ("No data object accepts the image of " + fileName + "\n").c_str());
-    ReportIOError("Error reading mha/mhd file.", m_TestMode);
+    ruvoImporterReportIOError("Error reading mha/mhd file.", m_TestMode);
     return 1;
   }
 

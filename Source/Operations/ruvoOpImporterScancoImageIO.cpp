@@ -1,7 +1,7 @@
 #include "ruvoOpImporterScancoImageIO.h"
 
-#include "ruvoGUIBusyInfo.h"
 #include "ruvoIds.h"
+#include "ruvoImporterSupport.h"
 #include "ruvoLog.h"
 #include "ruvoProgressBarHelper.h"
 #include "ruvoTagArray.h"
@@ -16,8 +16,7 @@
 #include <vtkPointData.h>
 #include <vtkSmartPointer.h>
 
-#include <wx/intl.h>
-#include <wx/msgdlg.h>
+#include <wx/string.h>
 
 #include <algorithm>
 #include <charconv>
@@ -38,7 +37,7 @@ const double kMuWater = static_cast<double>(0.7033f);
 
 std::string Translated(const char* text)
 {
-  return wxGetTranslation(wxString::FromUTF8(text)).utf8_string();
+  return ruvoImporterTranslate(text).utf8_string();
 }
 
 // ---- Little-endian fields, read only when they lie inside the buffer ----
@@ -293,6 +292,11 @@ ruvoOpImporterScancoImageIO::ruvoOpImporterScancoImageIO(const char* label)
   m_OpType = OPTYPE_IMPORTER;
   m_Canundo = true;
   m_FileDir = ruvoGetLastUserFolder();
+  ResetRecord();
+}
+
+void ruvoOpImporterScancoImageIO::ResetRecord()
+{
   m_Version[0] = m_PatientName[0] = m_CreationDate[0] = m_ModificationDate[0] = '\0';
   m_RescaleUnits[0] = m_CalibrationData[0] = '\0';
   m_PatientIndex = m_ScannerID = 0;
@@ -330,13 +334,7 @@ ruvoOpImporterScancoImageIO::~ruvoOpImporterScancoImageIO()
 
 void ruvoOpImporterScancoImageIO::ReleaseVolume()
 {
-  if (m_Volume != nullptr) {
-    if (m_Output == m_Volume) {
-      m_Output = nullptr;
-    }
-    m_Volume->UnRegister(this);
-    m_Volume = nullptr;
-  }
+  ruvoImporterRelease(m_Volume, m_Output, this);
 }
 
 ruvoOp* ruvoOpImporterScancoImageIO::Copy()
@@ -354,25 +352,12 @@ bool ruvoOpImporterScancoImageIO::Accept(ruvoVME* /*node*/)
 
 void ruvoOpImporterScancoImageIO::OpRun()
 {
-  if (m_FileName.IsEmpty()) {
-    m_FileName = ruvoGetOpenFile(m_FileDir.GetCStr(),
-                                 "Scanco ISQ (*.isq)|*.isq|Scanco AIM (*.aim)|*.aim",
-                                 Translated("Choose SCANCO file").c_str());
-  }
-  int result = OP_RUN_CANCEL;
-  if (!m_FileName.IsEmpty()) {
-    if (Import() == 0) {
-      result = OP_RUN_OK;
-    } else if (!m_TestMode && ruvoCanShowDialogs()) {
-      ruvoGUIBusyInfo::HideAll();
-      wxMessageBox(wxString::FromUTF8(Translated("Unsupported file format")),
-                   wxString::FromUTF8(Translated("I/O Error")),
-                   wxOK | wxICON_ERROR,
-                   nullptr);
-      ruvoGUIBusyInfo::ShowAll();
-    }
-  }
-  OpStop(result);
+  OpStop(ruvoImporterRunOnFile(m_FileName,
+                               m_FileDir.GetCStr(),
+                               "Scanco ISQ (*.isq)|*.isq|Scanco AIM (*.aim)|*.aim",
+                               "Choose SCANCO file",
+                               m_TestMode,
+                               [this] { return Import(); }));
 }
 
 int ruvoOpImporterScancoImageIO::Import()
@@ -425,29 +410,7 @@ int ruvoOpImporterScancoImageIO::Import()
 int ruvoOpImporterScancoImageIO::ReadHeader()
 {
   // 1. Reset the record.
-  m_Version[0] = m_PatientName[0] = m_CreationDate[0] = m_ModificationDate[0] = '\0';
-  m_RescaleUnits[0] = m_CalibrationData[0] = '\0';
-  m_PatientIndex = m_ScannerID = 0;
-  m_SliceThickness = m_SliceIncrement = 0.0;
-  m_DataRange[0] = m_DataRange[1] = 0.0;
-  m_MuScaling = 1.0;
-  m_NumberOfSamples = m_NumberOfProjections = 0;
-  m_ScanDistance = m_SampleTime = 0.0;
-  m_ScannerType = m_MeasurementIndex = m_Site = m_ReconstructionAlg = 0;
-  m_ReferenceLine = m_Energy = m_Intensity = 0.0;
-  m_RescaleType = 0;
-  m_RescaleSlope = 1.0;
-  m_RescaleIntercept = 0.0;
-  m_MuWater = kMuWater;
-  m_Compression = 0;
-  m_HeaderSize = 0;
-  for (int i = 0; i < 3; ++i) {
-    m_Dimensions[i] = 1;
-    m_Spacing[i] = 1.0;
-    m_Origin[i] = 0.0;
-  }
-  m_ScalarType = -1;
-  m_FileKind = SCANCO_UNKNOWN;
+  ResetRecord();
   m_HeaderBuffer.clear();
   if (m_HeaderTags != nullptr) {
     m_HeaderTags->UnRegister(this);

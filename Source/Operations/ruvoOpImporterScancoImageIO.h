@@ -110,6 +110,8 @@ public:
   ruvoOpImporterScancoImageIO& operator=(const ruvoOpImporterScancoImageIO&) = delete;
 
 protected:
+  // Header fields to their values before any reading.
+  void ResetRecord();
   // Resets the record, reads and parses the header, derives the final
   // slope and intercept and makes the header tags. 0 on success, 1 on
   // failure (logged where the reason is worth a message).

@@ -3,10 +3,10 @@
 #include "ruvoEvent.h"
 #include "ruvoGUIBusyInfo.h"
 #include "ruvoIds.h"
+#include "ruvoImporterSupport.h"
 #include "ruvoLog.h"
 #include "ruvoMatrix.h"
 #include "ruvoTagArray.h"
-#include "ruvoTextMode.h"
 #include "ruvoUtilities.h"
 #include "ruvoVMEGeneric.h"
 #include "ruvoVMEImage.h"
@@ -29,12 +29,11 @@
 #include <vtkRectilinearGrid.h>
 #include <vtkRectilinearGridReader.h>
 #include <vtkSmartPointer.h>
+
 #include <vtkStructuredGridReader.h>
 #include <vtkStructuredPointsReader.h>
 #include <vtkUnstructuredGridReader.h>
-
-#include <wx/intl.h>
-#include <wx/msgdlg.h>
+#include <wx/string.h>
 
 #include <filesystem>
 #include <string>
@@ -42,29 +41,6 @@
 namespace {
 
 const char* const kSource = "Source\\Operations\\ruvoOpImporterVTK";
-
-// A small "vtk" file picture.
-const char* g_VTKIcon[] = { "11 11 2 1",   ". c None",    "# c #1f4e8c", "...........",
-                            "#.#.###.#.#", "#.#..#..#.#", "#.#..#..##.", "#.#..#..#.#",
-                            ".#...#..#.#", "...........", "###########", "...........",
-                            "###########", "..........." };
-
-wxString Translated(const char* text)
-{
-  return wxGetTranslation(wxString::FromUTF8(text));
-}
-
-// A modal "I/O Error" box, or the console error block when no box may open.
-void ReportIOError(const char* message, bool textMode)
-{
-  if (!textMode && ruvoCanShowDialogs()) {
-    ruvoGUIBusyInfo::HideAll();
-    wxMessageBox(Translated(message), Translated("I/O Error"), wxOK | wxICON_ERROR, nullptr);
-    ruvoGUIBusyInfo::ShowAll();
-  } else {
-    ruvoPrintErrorBlock(Translated(message).utf8_string().c_str());
-  }
-}
 
 // While it lives, takes the place of VTK's output window and collects the
 // errors and warnings VTK reports, which the legacy readers use for short
@@ -261,24 +237,14 @@ ruvoOpImporterVTK::~ruvoOpImporterVTK()
 
 void ruvoOpImporterVTK::ReleaseCandidates()
 {
-  ruvoVME* candidates[] = { m_VmeLandmarkCloud, m_VmePolyLine, m_VmeSurface, m_VmeImage,
-                            m_VmeGrayVol,       m_VmeRGBVol,   m_VmeMesh,    m_VmeGeneric };
-  for (ruvoVME* candidate : candidates) {
-    if (candidate != nullptr) {
-      if (candidate == m_Output) {
-        m_Output = nullptr;
-      }
-      candidate->UnRegister(this);
-    }
-  }
-  m_VmeLandmarkCloud = nullptr;
-  m_VmePolyLine = nullptr;
-  m_VmeSurface = nullptr;
-  m_VmeImage = nullptr;
-  m_VmeGrayVol = nullptr;
-  m_VmeRGBVol = nullptr;
-  m_VmeMesh = nullptr;
-  m_VmeGeneric = nullptr;
+  ruvoImporterRelease(m_VmeLandmarkCloud, m_Output, this);
+  ruvoImporterRelease(m_VmePolyLine, m_Output, this);
+  ruvoImporterRelease(m_VmeSurface, m_Output, this);
+  ruvoImporterRelease(m_VmeImage, m_Output, this);
+  ruvoImporterRelease(m_VmeGrayVol, m_Output, this);
+  ruvoImporterRelease(m_VmeRGBVol, m_Output, this);
+  ruvoImporterRelease(m_VmeMesh, m_Output, this);
+  ruvoImporterRelease(m_VmeGeneric, m_Output, this);
 }
 
 void ruvoOpImporterVTK::SetFileName(const char* name)
@@ -296,7 +262,7 @@ ruvoOp* ruvoOpImporterVTK::Copy()
 
 const char** ruvoOpImporterVTK::GetIcon()
 {
-  return g_VTKIcon;
+  return ruvoVTKFileIcon();
 }
 
 bool ruvoOpImporterVTK::Accept(ruvoVME* /*node*/)
@@ -312,26 +278,15 @@ void ruvoOpImporterVTK::OpStop(int result)
 
 void ruvoOpImporterVTK::OpRun()
 {
-  if (m_File.IsEmpty()) {
-    const std::string chosen = ruvoGetOpenFile(m_FileDir.GetCStr(),
-                                               "vtk Data (*.vtk)|*.vtk",
-                                               Translated("Choose VTK file").utf8_string().c_str());
-    m_File = chosen;
-  }
-  int result = OP_RUN_CANCEL;
-  if (!m_File.IsEmpty()) {
-    if (Import() == 0) {
-      result = OP_RUN_OK;
-    } else if (!m_TestMode && ruvoCanShowDialogs()) {
-      ReportIOError("Unsupported file format", m_TestMode);
-    }
-  }
-  OpStop(result);
+  OpStop(ruvoImporterRunOnFile(
+    m_File, m_FileDir.GetCStr(), "vtk Data (*.vtk)|*.vtk", "Choose VTK file", m_TestMode, [this] {
+      return Import();
+    }));
 }
 
 int ruvoOpImporterVTK::Import()
 {
-  ruvoGUIBusyInfo wait(Translated("Loading file: ..."), m_TestMode ? 1 : 0);
+  ruvoGUIBusyInfo wait(ruvoImporterTranslate("Loading file: ..."), m_TestMode ? 1 : 0);
 
   ReleaseCandidates();
   m_Output = nullptr;
@@ -457,6 +412,6 @@ int ruvoOpImporterVTK::Import()
     message += errors + "\n";
   }
   ruvoLogError(kSource, 213, message.c_str());
-  ReportIOError("Error reading VTK file.", m_TestMode);
+  ruvoImporterReportIOError("Error reading VTK file.", m_TestMode);
   return 1;
 }

@@ -57,6 +57,9 @@ public:
   // reports the failure (box or console block).
   bool Open(const std::string& path)
   {
+    if (path.empty()) {
+      return false;
+    }
     m_Path = path;
     m_Temp = path + ".tmpXXXXXX";
     const int fd = ::mkstemp(m_Temp.data());
@@ -236,6 +239,7 @@ int ruvoVMEMeshAnsysTextExporter::WriteNodesFile()
 
   ReplacingFile file;
   if (!file.Open(m_NodesFileName)) {
+    ruvoLogError(kSource, 170, ("Cannot Open: " + m_NodesFileName).c_str());
     return 1;
   }
   vtkPoints* points = m_Grid->GetPoints();
@@ -293,6 +297,7 @@ int ruvoVMEMeshAnsysTextExporter::WriteElementsFile()
 
   ReplacingFile file;
   if (!file.Open(m_ElementsFileName)) {
+    ruvoLogError(kSource, 235, ("Cannot Open: " + m_ElementsFileName).c_str());
     return 1;
   }
   const vtkIdType points = m_Grid->GetNumberOfPoints();

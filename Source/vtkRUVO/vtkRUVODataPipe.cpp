@@ -1,5 +1,7 @@
 #include "vtkRUVODataPipe.h"
 
+#include "vtkRUVOPipelineSupport.h"
+
 #include "ruvoDataPipe.h"
 #include "ruvoEventBase.h"
 #include "ruvoIds.h"
@@ -345,12 +347,7 @@ int vtkRUVODataPipe::RequestUpdateExtent(vtkInformation*,
                                          vtkInformationVector*)
 {
   for (int i = 0; i < inputVector[0]->GetNumberOfInformationObjects(); ++i) {
-    vtkInformation* inInfo = inputVector[0]->GetInformationObject(i);
-    if (inInfo->Has(vtkStreamingDemandDrivenPipeline::WHOLE_EXTENT())) {
-      inInfo->Set(vtkStreamingDemandDrivenPipeline::UPDATE_EXTENT(),
-                  inInfo->Get(vtkStreamingDemandDrivenPipeline::WHOLE_EXTENT()),
-                  6);
-    }
+    vtkRUVORequestWholeExtent(inputVector[0]->GetInformationObject(i));
   }
   return 1;
 }

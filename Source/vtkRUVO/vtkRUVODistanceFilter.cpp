@@ -1,5 +1,7 @@
 #include "vtkRUVODistanceFilter.h"
 
+#include "vtkRUVOPipelineSupport.h"
+
 #include <vtkDataArray.h>
 #include <vtkDataSet.h>
 #include <vtkFloatArray.h>
@@ -155,12 +157,7 @@ int vtkRUVODistanceFilter::RequestUpdateExtent(vtkInformation*,
                                                vtkInformationVector*)
 {
   if (inputVector[1]->GetNumberOfInformationObjects() > 0) {
-    vtkInformation* sourceInfo = inputVector[1]->GetInformationObject(0);
-    if (sourceInfo->Has(vtkStreamingDemandDrivenPipeline::WHOLE_EXTENT())) {
-      sourceInfo->Set(vtkStreamingDemandDrivenPipeline::UPDATE_EXTENT(),
-                      sourceInfo->Get(vtkStreamingDemandDrivenPipeline::WHOLE_EXTENT()),
-                      6);
-    }
+    vtkRUVORequestWholeExtent(inputVector[1]->GetInformationObject(0));
   }
   return 1;
 }

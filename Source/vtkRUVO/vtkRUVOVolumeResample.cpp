@@ -1,5 +1,7 @@
 #include "vtkRUVOVolumeResample.h"
 
+#include "vtkRUVOPipelineSupport.h"
+
 #include <vtkDataArray.h>
 #include <vtkDataSet.h>
 #include <vtkImageData.h>
@@ -519,12 +521,7 @@ int vtkRUVOVolumeResample::RequestUpdateExtent(vtkInformation*,
                                                vtkInformationVector** inputVector,
                                                vtkInformationVector*)
 {
-  vtkInformation* inInfo = inputVector[0]->GetInformationObject(0);
-  if (inInfo->Has(vtkStreamingDemandDrivenPipeline::WHOLE_EXTENT())) {
-    inInfo->Set(vtkStreamingDemandDrivenPipeline::UPDATE_EXTENT(),
-                inInfo->Get(vtkStreamingDemandDrivenPipeline::WHOLE_EXTENT()),
-                6);
-  }
+  vtkRUVORequestWholeExtent(inputVector[0]->GetInformationObject(0));
   return 1;
 }
 

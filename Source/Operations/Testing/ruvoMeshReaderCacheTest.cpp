@@ -68,6 +68,8 @@ TEST(MeshReaderCache, DataFolderThatCannotBeMadeFails)
   EXPECT_EQ(cache.Create(), 1);
   EXPECT_TRUE(log.Contains("Cloud not create \"Data\" Directory"));
   EXPECT_FALSE(cache.IsCreated());
+  EXPECT_EQ(nullptr,
+            ruvoMeshReaderCache::CreateIn("AnsysReaderCache", home.File("plainfile/Data")));
 }
 
 TEST(MeshReaderCache, DefaultDataFolderIsTheSystemTemporaryFolder)
@@ -82,6 +84,13 @@ TEST(MeshReaderCache, DefaultDataFolderIsTheSystemTemporaryFolder)
   const std::string folder = cache.GetFolder();
   EXPECT_EQ(0u, folder.rfind(tmp.Path() + "/quorvel-Abaqus-", 0)) << folder;
   cache.Remove();
+  // An empty data folder keeps the default one.
+  auto made = ruvoMeshReaderCache::CreateIn("Abaqus", "");
+  EXPECT_NE(nullptr, made);
+  if (made) {
+    EXPECT_EQ(0u, made->GetFolder().rfind(tmp.Path() + "/quorvel-Abaqus-", 0));
+  }
+  made.reset();
   if (old) {
     setenv("TMPDIR", saved.c_str(), 1);
   } else {

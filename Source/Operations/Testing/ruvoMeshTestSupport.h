@@ -5,6 +5,7 @@
 // folders, small text files, the data folders, a record of modal dialogs
 // (answered without showing) and a scope that sets text mode.
 
+#include "../../Base/Testing/ruvoTestModeScope.h"
 #include "ruvoTextMode.h"
 
 #include <cstdio>
@@ -89,28 +90,7 @@ inline std::string SharedDataDir()
 }
 
 // Sets text mode and the GUI flag for the scope and restores them.
-class ModeScope
-{
-public:
-  ModeScope(bool textMode, bool guiStarted)
-    : m_TextMode(ruvoGetTextMode())
-    , m_GUI(ruvoIsGUIAvailable())
-  {
-    ruvoSetTextMode(textMode);
-    ruvoSetGUIStarted(guiStarted);
-  }
-  ~ModeScope()
-  {
-    ruvoSetTextMode(m_TextMode);
-    ruvoSetGUIStarted(m_GUI);
-  }
-  ModeScope(const ModeScope&) = delete;
-  ModeScope& operator=(const ModeScope&) = delete;
-
-private:
-  bool m_TextMode;
-  bool m_GUI;
-};
+using ModeScope = ruvoBaseTesting::ModeScope;
 
 // Records every modal dialog (caption and message of message boxes) and
 // answers OK without showing it.

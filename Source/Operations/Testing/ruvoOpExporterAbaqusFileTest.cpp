@@ -1,6 +1,7 @@
 #include "ruvoOpExporterAbaqusFile.h"
 
 #include "ruvoAutoPointer.h"
+#include "ruvoEvent.h"
 #include "ruvoEventBase.h"
 #include "ruvoIds.h"
 #include "ruvoM5TestSupport.h"
@@ -19,6 +20,7 @@
 #include <vtkPointData.h>
 #include <vtkUnstructuredGrid.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -351,6 +353,33 @@ TEST(ruvoOpExporterAbaqusFile, StopReportsTheResultToTheListener)
   writer.m_File = "kept";
   writer.ChooseFileAndWrite();
   EXPECT_EQ("", writer.m_File);
+}
+
+// The interactive path: the panel's Ok asks for the path with the save
+// dialog, writes the file and reports OP_RUN_OK to the listener.
+TEST(ruvoOpExporterAbaqusFile, PanelOkWritesTheChosenFile)
+{
+  ASSERT_TRUE(ruvoTestStartGUI());
+  ruvoMeshTest::ModeScope mode(false, true);
+  TempFolder folder;
+  ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(MixedMesh());
+  EventRecorder listener;
+  {
+    ruvoOpExporterAbaqusFile writer("op export Abaqus inp");
+    writer.SetListener(&listener);
+    writer.SetInput(mesh);
+    writer.m_BackCalculation = 0;
+    writer.OpRun();
+    ASSERT_NE(nullptr, writer.GetGui());
+    ruvoM5Test::SaveDialogAnswer answer(folder.File("chosen.inp"));
+    ruvoEvent ok(&writer, 4);
+    writer.OnEvent(&ok);
+    EXPECT_EQ(1, answer.Dialogs);
+    EXPECT_EQ("inp files (*.inp)|*.inp|All Files (*.*)|*.*", answer.Wildcard);
+    EXPECT_EQ(folder.File("chosen.inp"), writer.m_File);
+  }
+  EXPECT_EQ(0u, ReadText(folder.File("chosen.inp")).find("*Heading\n"));
+  EXPECT_NE(listener.Ids.end(), std::find(listener.Ids.begin(), listener.Ids.end(), OP_RUN_OK));
 }
 
 TEST(ruvoOpExporterAbaqusFile, CopyAndTypeKeepTheLabel)

@@ -6,6 +6,7 @@
 #include "ruvoOpExporterAnsysInputFile.h"
 #include "ruvoOpImporterAnsysCDBFile.h"
 #include "ruvoOpImporterAnsysInputFile.h"
+#include "ruvoOpImporterAnsysTestSupport.h"
 #include "ruvoTestLog.h"
 #include "ruvoVMEMesh.h"
 #include "ruvoVMERoot.h"
@@ -70,25 +71,6 @@ std::vector<int> Integers(const std::string& line)
     values.push_back(v);
   }
   return values;
-}
-
-// Imports `path` under a new root with its cache in `folder`; the root
-// (held) or null on failure.
-ruvoVMERoot* ImportAnsys(ruvoOpImporterAnsysCommon* importer,
-                         const std::string& path,
-                         const std::string& folder)
-{
-  ruvoVMERoot* root = ruvoVMERoot::New();
-  root->Register(nullptr);
-  importer->SetTestMode(true);
-  importer->SetCacheDataFolder(folder + "/Data");
-  importer->SetFileName(path.c_str());
-  importer->SetInput(root);
-  if (importer->Import() != 0) {
-    root->UnRegister(nullptr);
-    return nullptr;
-  }
-  return root;
 }
 
 // Node ids of every cell by element id, coordinates by node id, modulus
@@ -270,33 +252,15 @@ TEST(ruvoOpExporterAnsysCDBFile, ReadsBackWithEveryValueAndCard)
 
   ruvoAutoPointer<ruvoVMERoot> root = ruvoVMERoot::New();
   ruvoOpImporterAnsysCDBFile importer("MeshImporter");
-  importer.SetTestMode(true);
-  importer.SetCacheDataFolder(folder.File("Data"));
-  importer.SetFileName(path.c_str());
-  importer.SetInput(root);
-  ASSERT_EQ(0, importer.Import());
-  ASSERT_EQ(1, root->GetNumberOfChildren());
-  ruvoVMEMesh* back = ruvoVMEMesh::SafeDownCast(root->GetChild(0));
-  ASSERT_NE(nullptr, back);
-  vtkUnstructuredGrid* grid = back->GetUnstructuredGridData();
+  ASSERT_EQ(0, ruvoAnsysTest::ImportAnsys(&importer, path, folder.Path(), root));
+  vtkUnstructuredGrid* grid = ruvoAnsysTest::OnlyGrid(root);
   ASSERT_NE(nullptr, grid);
   ASSERT_EQ(12, grid->GetNumberOfPoints());
   ASSERT_EQ(3, grid->GetNumberOfCells());
+  ruvoAnsysTest::ExpectPointsAtNodes(grid, recipe.Points, recipe.NodeIds);
 
   vtkIntArray* nodeIds = vtkIntArray::SafeDownCast(grid->GetPointData()->GetArray("Id"));
   ASSERT_NE(nullptr, nodeIds);
-  std::map<int, vtkIdType> pointOfNode;
-  for (vtkIdType i = 0; i < grid->GetNumberOfPoints(); ++i) {
-    pointOfNode[nodeIds->GetValue(i)] = i;
-  }
-  for (std::size_t p = 0; p < recipe.Points.size(); ++p) {
-    ASSERT_EQ(1u, pointOfNode.count(recipe.NodeIds[p]));
-    double x[3];
-    grid->GetPoint(pointOfNode[recipe.NodeIds[p]], x);
-    EXPECT_EQ(recipe.Points[p][0], x[0]);
-    EXPECT_EQ(recipe.Points[p][1], x[1]);
-    EXPECT_EQ(recipe.Points[p][2], x[2]);
-  }
   // Cards: 17040.75 and 17000.25 (gap 50) give 17000.25 with density
   // 1.1e-9; 900.5 keeps its own.
   vtkIntArray* elementIds = vtkIntArray::SafeDownCast(grid->GetCellData()->GetArray("Id"));
@@ -368,8 +332,8 @@ TEST(ruvoOpExporterAnsysCDBFile, RealArchivesSurviveWritingInBothAnsysFormats)
     SCOPED_TRACE(name);
     ruvoMeshTest::TempFolder folder;
     ruvoOpImporterAnsysCDBFile reader("MeshImporter");
-    ruvoVMERoot* root = ImportAnsys(&reader, shared + "/" + name, folder.Path());
-    ASSERT_NE(nullptr, root);
+    ruvoAutoPointer<ruvoVMERoot> root = ruvoVMERoot::New();
+    ASSERT_EQ(0, ruvoAnsysTest::ImportAnsys(&reader, shared + "/" + name, folder.Path(), root));
     ASSERT_GT(root->GetNumberOfChildren(), 0);
     for (int part = 0; part < root->GetNumberOfChildren(); ++part) {
       ruvoVMEMesh* mesh = ruvoVMEMesh::SafeDownCast(root->GetChild(part));
@@ -412,18 +376,15 @@ TEST(ruvoOpExporterAnsysCDBFile, RealArchivesSurviveWritingInBothAnsysFormats)
         ruvoOpImporterAnsysCommon* back = format == 0
                                             ? static_cast<ruvoOpImporterAnsysCommon*>(&cdbReader)
                                             : static_cast<ruvoOpImporterAnsysCommon*>(&inpReader);
-        ruvoVMERoot* again = ImportAnsys(back, path, folder.Path());
-        ASSERT_NE(nullptr, again);
-        ASSERT_EQ(1, again->GetNumberOfChildren());
-        ruvoVMEMesh* read = ruvoVMEMesh::SafeDownCast(again->GetChild(0));
+        ruvoAutoPointer<ruvoVMERoot> again = ruvoVMERoot::New();
+        ASSERT_EQ(0, ruvoAnsysTest::ImportAnsys(back, path, folder.Path(), again));
+        vtkUnstructuredGrid* read = ruvoAnsysTest::OnlyGrid(again);
         ASSERT_NE(nullptr, read);
-        const MeshContent after = ContentOf(read->GetUnstructuredGridData(), false);
+        const MeshContent after = ContentOf(read, false);
         EXPECT_EQ(before.Nodes, after.Nodes);
         EXPECT_EQ(before.Elements, after.Elements);
         EXPECT_EQ(before.Moduli, after.Moduli);
-        again->UnRegister(nullptr);
       }
     }
-    root->UnRegister(nullptr);
   }
 }

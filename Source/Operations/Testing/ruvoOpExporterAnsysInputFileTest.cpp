@@ -7,6 +7,7 @@
 #include "ruvoMeshTestSupport.h"
 #include "ruvoObserver.h"
 #include "ruvoOpImporterAnsysInputFile.h"
+#include "ruvoOpImporterAnsysTestSupport.h"
 #include "ruvoTestGUI.h"
 #include "ruvoTestLog.h"
 #include "ruvoVMEMesh.h"
@@ -145,15 +146,10 @@ TEST(ruvoOpExporterAnsysInputFile, GroupsByTypeThenCardAndNamesValidComponents)
   {
     ruvoAutoPointer<ruvoVMERoot> root = ruvoVMERoot::New();
     ruvoOpImporterAnsysInputFile importer("MeshImporter");
-    importer.SetTestMode(true);
-    importer.SetCacheDataFolder(folder.File("Data"));
-    importer.SetFileName(path.c_str());
-    importer.SetInput(root);
-    ASSERT_EQ(0, importer.Import());
-    ASSERT_EQ(1, root->GetNumberOfChildren());
-    ruvoVMEMesh* back = ruvoVMEMesh::SafeDownCast(root->GetChild(0));
+    ASSERT_EQ(0, ruvoAnsysTest::ImportAnsys(&importer, path, folder.Path(), root));
+    vtkUnstructuredGrid* back = ruvoAnsysTest::OnlyGrid(root);
     ASSERT_NE(nullptr, back);
-    EXPECT_EQ(4, back->GetUnstructuredGridData()->GetNumberOfCells());
+    EXPECT_EQ(4, back->GetNumberOfCells());
   }
 
   // Numbers too long for a component name fall back to the group's number.
@@ -329,32 +325,12 @@ TEST(ruvoOpExporterAnsysInputFile, ReadsBackWithEveryValueAndCard)
 
   ruvoAutoPointer<ruvoVMERoot> root = ruvoVMERoot::New();
   ruvoOpImporterAnsysInputFile importer("MeshImporter");
-  importer.SetTestMode(true);
-  importer.SetCacheDataFolder(folder.File("Data"));
-  importer.SetFileName(path.c_str());
-  importer.SetInput(root);
-  ASSERT_EQ(0, importer.Import());
-  ASSERT_EQ(1, root->GetNumberOfChildren());
-  ruvoVMEMesh* back = ruvoVMEMesh::SafeDownCast(root->GetChild(0));
-  ASSERT_NE(nullptr, back);
-  vtkUnstructuredGrid* grid = back->GetUnstructuredGridData();
+  ASSERT_EQ(0, ruvoAnsysTest::ImportAnsys(&importer, path, folder.Path(), root));
+  vtkUnstructuredGrid* grid = ruvoAnsysTest::OnlyGrid(root);
   ASSERT_NE(nullptr, grid);
   ASSERT_EQ(12, grid->GetNumberOfPoints());
   ASSERT_EQ(3, grid->GetNumberOfCells());
-
-  std::map<int, vtkIdType> pointOfNode;
-  vtkIntArray* nodeIds = vtkIntArray::SafeDownCast(grid->GetPointData()->GetArray("Id"));
-  ASSERT_NE(nullptr, nodeIds);
-  for (vtkIdType i = 0; i < grid->GetNumberOfPoints(); ++i) {
-    pointOfNode[nodeIds->GetValue(i)] = i;
-  }
-  for (std::size_t p = 0; p < recipe.Points.size(); ++p) {
-    double x[3];
-    grid->GetPoint(pointOfNode.at(recipe.NodeIds[p]), x);
-    EXPECT_EQ(recipe.Points[p][0], x[0]);
-    EXPECT_EQ(recipe.Points[p][1], x[1]);
-    EXPECT_EQ(recipe.Points[p][2], x[2]);
-  }
+  ruvoAnsysTest::ExpectPointsAtNodes(grid, recipe.Points, recipe.NodeIds);
   // Gap 50: 17010 and 17000.12 share the card of 17000.12; 250.5 has its
   // own. Back-calculation was off, so each card keeps its element's density.
   vtkIntArray* elementIds = vtkIntArray::SafeDownCast(grid->GetCellData()->GetArray("Id"));

@@ -56,6 +56,22 @@ struct Recorder : ruvoObserver
   std::vector<int> Ids;
 };
 
+// A card writer with its panel up for `mesh`, reporting to its own
+// listener (declared first: it outlives the writer, which reports to it
+// when destroyed); what the opening reported is cleared.
+struct OpenPanel
+{
+  explicit OpenPanel(ruvoVMEMesh* mesh)
+  {
+    Writer.SetListener(&Listener);
+    Writer.SetInput(mesh);
+    Writer.OpRun();
+    Listener.Ids.clear();
+  }
+  Recorder Listener;
+  CardWriter Writer;
+};
+
 MeshRecipe WithModuli(const std::vector<double>& moduli)
 {
   MeshRecipe recipe = ruvoM4Test::Tetrahedra(static_cast<int>(moduli.size()));
@@ -419,12 +435,9 @@ TEST_F(ruvoOpExporterFEMCommonGui, PanelOffersBackCalculationOnlyWithModuliAndRe
   {
     // No "EX": no back-calculation roll-out.
     ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(ruvoM4Test::Tetrahedra(1));
-    Recorder listener; // outlives the writer, which reports to it when destroyed
-    CardWriter writer;
-    writer.SetListener(&listener);
-    writer.SetInput(mesh);
-    writer.OpRun();
-    listener.Ids.clear();
+    OpenPanel panel(mesh);
+    CardWriter& writer = panel.Writer;
+    Recorder& listener = panel.Listener;
     ASSERT_NE(nullptr, writer.GetGui());
     EXPECT_EQ(nullptr, writer.m_BackCalculationRollOut);
     ruvoEvent cancel(&writer, 16);
@@ -436,12 +449,9 @@ TEST_F(ruvoOpExporterFEMCommonGui, PanelOffersBackCalculationOnlyWithModuliAndRe
     // one starts closed, the single-interval one follows the switch.
     ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(WithModuli({ 100, 10 }));
     QuorvelStoreConfigurationTags(mesh, SingleLaw(0, 1000, 2));
-    Recorder listener; // outlives the writer, which reports to it when destroyed
-    CardWriter writer;
-    writer.SetListener(&listener);
-    writer.SetInput(mesh);
-    writer.OpRun();
-    listener.Ids.clear();
+    OpenPanel panel(mesh);
+    CardWriter& writer = panel.Writer;
+    Recorder& listener = panel.Listener;
     ASSERT_NE(nullptr, writer.m_BackCalculationRollOut);
     EXPECT_TRUE(writer.m_ConfigurationFromTags);
     EXPECT_FALSE(writer.m_BackCalculationRollOut->IsOpen());

@@ -1,9 +1,12 @@
 #include "ruvoOpExporterMesh.h"
 
 #include "ruvoAutoPointer.h"
+#include "ruvoEvent.h"
+#include "ruvoIds.h"
 #include "ruvoM5TestSupport.h"
 #include "ruvoMatrix.h"
 #include "ruvoMeshTestSupport.h"
+#include "ruvoObserver.h"
 #include "ruvoTestLog.h"
 #include "ruvoVMEMesh.h"
 #include "ruvoVMEMeshAnsysTextExporter.h"
@@ -20,6 +23,7 @@
 #include <vtkPointData.h>
 #include <vtkUnstructuredGrid.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -339,4 +343,46 @@ TEST(ruvoOpExporterMesh, RoundTripThroughTheTextReaderKeepsEveryValue)
   EXPECT_EQ(1, ids->GetComponent(0, 0));
   EXPECT_EQ(static_cast<double>(read->GetNumberOfCells()),
             ids->GetComponent(read->GetNumberOfCells() - 1, 0));
+}
+
+namespace {
+
+class Recorder : public ruvoObserver
+{
+public:
+  void OnEvent(ruvoEventBase* event) override { Ids.push_back(event->GetId()); }
+  std::vector<int> Ids;
+};
+
+} // namespace
+
+// The interactive path: the panel's Ok asks for a path with the save dialog
+// and writes the three files named after it.
+TEST(ruvoOpExporterMesh, PanelOkWritesTheFilesNamedAfterTheChosenPath)
+{
+  ASSERT_TRUE(ruvoTestStartGUI());
+  ruvoMeshTest::ModeScope mode(false, true);
+  TempFolder folder;
+  ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(ThreeCards());
+  mesh->SetName("femur");
+  Recorder listener;
+  {
+    ruvoOpExporterMesh writer("mesh exporter");
+    writer.SetListener(&listener);
+    writer.SetInput(mesh);
+    writer.m_BackCalculation = 0;
+    writer.OpRun();
+    ASSERT_NE(nullptr, writer.GetGui());
+    ruvoM5Test::SaveDialogAnswer answer(folder.File("bone.txt"));
+    ruvoEvent ok(&writer, 4);
+    writer.OnEvent(&ok);
+    EXPECT_EQ(1, answer.Dialogs);
+    EXPECT_EQ("lis files (*.txt)|*.txt|All Files (*.*)|*.*", answer.Wildcard);
+    EXPECT_EQ("femur.txt", answer.Preset);
+  }
+  EXPECT_EQ("10 1 7 8 9 10 \n11 2 7 8 9 10 \n12 3 7 8 9 10 \n",
+            ReadText(folder.File("bone_ELEMENTS.txt")));
+  EXPECT_TRUE(FileExists(folder.File("bone_NODES.txt")));
+  EXPECT_TRUE(FileExists(folder.File("bone_MATERIALS.txt")));
+  EXPECT_NE(listener.Ids.end(), std::find(listener.Ids.begin(), listener.Ids.end(), OP_RUN_OK));
 }

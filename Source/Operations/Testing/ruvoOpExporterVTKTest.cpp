@@ -7,6 +7,7 @@
 #include "ruvoEvent.h"
 #include "ruvoEventBase.h"
 #include "ruvoIds.h"
+#include "ruvoImporterTestSupport.h"
 #include "ruvoMatrix.h"
 #include "ruvoObserver.h"
 #include "ruvoTestGUI.h"
@@ -90,35 +91,15 @@ struct Listener : ruvoObserver
   std::vector<int> ids;
 };
 
-struct OpDeleter
-{
-  void operator()(ruvoOp* op) const { op->Delete(); }
-};
-using ExporterPointer = std::unique_ptr<ruvoOpExporterVTK, OpDeleter>;
+using ExporterPointer = ruvoImporterTestPointer<ruvoOpExporterVTK>;
 
-class ruvoOpExporterVTKTest : public ::testing::Test
+class ruvoOpExporterVTKTest : public ruvoImporterTestFixture
 {
 protected:
-  void SetUp() override
+  ruvoOpExporterVTKTest()
+    : ruvoImporterTestFixture("vtkexport")
   {
-    m_TextMode = ruvoGetTextMode();
-    ruvoSetTextMode(true);
-    char pattern[] = "/tmp/vtkexportXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    m_Folder = pattern;
-    m_Root = ruvoVMERoot::New();
-    m_Root->Initialize();
   }
-  void TearDown() override
-  {
-    m_Root->RemoveAllChildren();
-    m_Root = nullptr;
-    ruvoSetTextMode(m_TextMode);
-    std::error_code error;
-    std::filesystem::remove_all(m_Folder, error);
-  }
-
-  std::string Path(const std::string& name) const { return m_Folder + "/" + name; }
 
   // A child of the root, so that it has an absolute pose.
   template<class T>
@@ -148,10 +129,6 @@ protected:
     }
     EXPECT_EQ(names.size(), count);
   }
-
-  bool m_TextMode = false;
-  std::string m_Folder;
-  ruvoAutoPointer<ruvoVMERoot> m_Root;
 };
 
 } // namespace

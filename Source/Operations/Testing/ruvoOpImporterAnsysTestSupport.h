@@ -3,8 +3,10 @@
 
 // Shared by the tests of the Ansys importers: a tree root to import under,
 // a private folder for the reader cache and for written fixtures, and
-// lookups into the imported meshes.
+// lookups into the imported meshes; the import and point checks are also
+// used by the Ansys writer tests to read their files back.
 
+#include "ruvoMeshTestSupport.h"
 #include "ruvoOpImporterAnsysCommon.h"
 #include "ruvoVMEMesh.h"
 #include "ruvoVMERoot.h"
@@ -18,36 +20,99 @@
 #include <vtkPoints.h>
 #include <vtkUnstructuredGrid.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace ruvoAnsysTest {
+
+// Runs `importer` on `path` in test mode under `root`, its cache in
+// `folder`/Data; returns the result of Import.
+inline int ImportAnsys(ruvoOpImporterAnsysCommon* importer,
+                       const std::string& path,
+                       const std::string& folder,
+                       ruvoVMERoot* root)
+{
+  importer->SetTestMode(true);
+  importer->SetCacheDataFolder(folder + "/Data");
+  importer->SetFileName(path.c_str());
+  importer->SetInput(root);
+  return importer->Import();
+}
+
+// Index of the tuple whose "Id" is `id`, or -1.
+inline vtkIdType IndexOfId(vtkDataSetAttributes* data, int id)
+{
+  vtkIntArray* ids = vtkIntArray::SafeDownCast(data->GetArray("Id"));
+  if (!ids) {
+    return -1;
+  }
+  for (vtkIdType i = 0; i < ids->GetNumberOfTuples(); ++i) {
+    if (ids->GetValue(i) == id) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+// The grid of the only mesh under `root` (null and a failure otherwise).
+inline vtkUnstructuredGrid* OnlyGrid(ruvoVMERoot* root)
+{
+  EXPECT_EQ(1, root->GetNumberOfChildren());
+  ruvoVMEMesh* mesh =
+    root->GetNumberOfChildren() == 1 ? ruvoVMEMesh::SafeDownCast(root->GetChild(0)) : nullptr;
+  EXPECT_NE(nullptr, mesh);
+  return mesh ? mesh->GetUnstructuredGridData() : nullptr;
+}
+
+// Expects `points[p]` exactly at node `nodeIds[p]` of `grid`.
+inline void ExpectPointsAtNodes(vtkUnstructuredGrid* grid,
+                                const std::vector<std::array<double, 3>>& points,
+                                const std::vector<int>& nodeIds)
+{
+  for (std::size_t p = 0; p < points.size(); ++p) {
+    const vtkIdType index = IndexOfId(grid->GetPointData(), nodeIds[p]);
+    ASSERT_GE(index, 0) << "node " << nodeIds[p];
+    double x[3];
+    grid->GetPoint(index, x);
+    EXPECT_EQ(points[p][0], x[0]);
+    EXPECT_EQ(points[p][1], x[1]);
+    EXPECT_EQ(points[p][2], x[2]);
+  }
+}
+
+} // namespace ruvoAnsysTest
 
 class ruvoAnsysImportTest : public ::testing::Test
 {
 protected:
   void SetUp() override
   {
-    char pattern[] = "/tmp/ruvoAnsysImportTest-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    m_Folder = pattern;
+    m_Temp = std::make_unique<ruvoMeshTest::TempFolder>();
+    ASSERT_TRUE(m_Temp->IsValid());
+    m_Folder = m_Temp->Path();
     m_Root = ruvoVMERoot::New();
     m_Root->Register(nullptr);
   }
   void TearDown() override
   {
-    m_Root->UnRegister(nullptr);
-    std::error_code error;
-    std::filesystem::remove_all(m_Folder, error);
+    if (m_Root) {
+      m_Root->UnRegister(nullptr);
+      m_Root = nullptr;
+    }
+    m_Temp.reset();
   }
 
   // Writes `text` into the private folder as `name`; returns its path.
   std::string WriteFile(const std::string& name, const std::string& text)
   {
-    const std::string path = m_Folder + "/" + name;
-    std::ofstream(path) << text;
+    const std::string path = m_Temp->File(name);
+    EXPECT_TRUE(ruvoMeshTest::WriteText(path, text)) << path;
     return path;
   }
 
@@ -55,11 +120,7 @@ protected:
   // folder; returns the result of Import.
   int Import(ruvoOpImporterAnsysCommon* op, const std::string& path)
   {
-    op->SetTestMode(true);
-    op->SetCacheDataFolder(m_Folder + "/Data");
-    op->SetFileName(path.c_str());
-    op->SetInput(m_Root);
-    return op->Import();
+    return ruvoAnsysTest::ImportAnsys(op, path, m_Folder, m_Root);
   }
 
   // The meshes attached under the root, by name.
@@ -78,31 +139,13 @@ protected:
   // Point index of node `id`, or -1.
   static vtkIdType PointOfNode(vtkUnstructuredGrid* grid, int id)
   {
-    vtkIntArray* ids = vtkIntArray::SafeDownCast(grid->GetPointData()->GetArray("Id"));
-    if (!ids) {
-      return -1;
-    }
-    for (vtkIdType i = 0; i < ids->GetNumberOfTuples(); ++i) {
-      if (ids->GetValue(i) == id) {
-        return i;
-      }
-    }
-    return -1;
+    return ruvoAnsysTest::IndexOfId(grid->GetPointData(), id);
   }
 
   // Cell index of element `id`, or -1.
   static vtkIdType CellOfElement(vtkUnstructuredGrid* grid, int id)
   {
-    vtkIntArray* ids = vtkIntArray::SafeDownCast(grid->GetCellData()->GetArray("Id"));
-    if (!ids) {
-      return -1;
-    }
-    for (vtkIdType i = 0; i < ids->GetNumberOfTuples(); ++i) {
-      if (ids->GetValue(i) == id) {
-        return i;
-      }
-    }
-    return -1;
+    return ruvoAnsysTest::IndexOfId(grid->GetCellData(), id);
   }
 
   // The element numbers of the grid, in cell order.
@@ -147,6 +190,7 @@ protected:
     return std::filesystem::is_empty(data);
   }
 
+  std::unique_ptr<ruvoMeshTest::TempFolder> m_Temp;
   std::string m_Folder;
   ruvoVMERoot* m_Root = nullptr;
 };

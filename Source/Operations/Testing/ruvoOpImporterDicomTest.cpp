@@ -67,13 +67,19 @@ protected:
       << "dump2dcm / gdcmconv failed";
   }
 
+  // Test mode and the fixture's settings.
+  void Configure(ruvoOpImporterDicom& importer)
+  {
+    importer.SetTestMode(true);
+    importer.SetSettings(m_Settings.get());
+  }
+
   // The console sequence; the built volume or null.
   ruvoVMEVolumeGray* Import(ruvoOpImporterDicom& importer,
                             int* result = nullptr,
                             const std::string& folder = "")
   {
-    importer.SetTestMode(true);
-    importer.SetSettings(m_Settings.get());
+    Configure(importer);
     importer.SetInput(m_Root.GetPointer());
     importer.CreateSliceVTKPipeline();
     importer.OpenDir(folder.empty() ? m_Folder.Path().c_str() : folder.c_str());
@@ -426,8 +432,7 @@ TEST_F(DicomImport, TwoSeriesInOneFolderAreToldApartAndTheLargerIsChosen)
   }
   ruvoTestLog log;
   ruvoOpImporterDicom importer;
-  importer.SetTestMode(true);
-  importer.SetSettings(m_Settings.get());
+  Configure(importer);
   ASSERT_TRUE(importer.OpenDir(m_Folder.Path().c_str()));
   EXPECT_TRUE(log.Contains("Found 2 Dicom series"));
   EXPECT_TRUE(log.Contains("README.txt> can not be opened and will be skipped"));
@@ -464,8 +469,7 @@ TEST_F(DicomImport, SingleSliceSeriesAreDroppedWhenVolumesAreFixed)
     m_Settings->m_AutoVMEType = 1;
     m_Settings->m_VMEType = test.VMEType;
     ruvoOpImporterDicom importer;
-    importer.SetTestMode(true);
-    importer.SetSettings(m_Settings.get());
+    Configure(importer);
     ASSERT_TRUE(importer.OpenDir(m_Folder.Path().c_str()));
     EXPECT_EQ(test.Series, importer.GetStudyList()->GetNumberOfSeries());
   }
@@ -510,8 +514,7 @@ TEST_F(DicomImport, SlicesWithoutPositionAreSkippedOrPlacedAtTheOrigin)
     ruvoTestLog log;
     m_Settings->m_DCM_ImagePositionPatientchoice = 0;
     ruvoOpImporterDicom importer;
-    importer.SetTestMode(true);
-    importer.SetSettings(m_Settings.get());
+    Configure(importer);
     EXPECT_FALSE(importer.OpenDir(m_Folder.Path().c_str()));
     EXPECT_TRUE(log.Contains("Cannot read Dicom tag ImagePositionPatient on"));
     EXPECT_TRUE(log.Contains("Skip Slice."));
@@ -523,8 +526,7 @@ TEST_F(DicomImport, SlicesWithoutPositionAreSkippedOrPlacedAtTheOrigin)
     ruvoTestLog log;
     m_Settings->m_DCM_ImagePositionPatientchoice = 1;
     ruvoOpImporterDicom importer;
-    importer.SetTestMode(true);
-    importer.SetSettings(m_Settings.get());
+    Configure(importer);
     EXPECT_TRUE(importer.OpenDir(m_Folder.Path().c_str()));
     EXPECT_TRUE(log.Contains("Use default position."));
     EXPECT_EQ(4, importer.GetSelectedSeries()->GetNumberOfSlices());
@@ -563,8 +565,7 @@ TEST_F(DicomImport, DamagedSlicesFailTheBuildWithoutAVolume)
     ASSERT_TRUE(Write(fractional, folder.Path(), &m_Sop));
     ruvoTestLog log;
     ruvoOpImporterDicom importer;
-    importer.SetTestMode(true);
-    importer.SetSettings(m_Settings.get());
+    Configure(importer);
     importer.CreateSliceVTKPipeline();
     ASSERT_TRUE(importer.OpenDir(folder.Path().c_str()));
     importer.SelectSeriesWithMostSlices();
@@ -584,8 +585,7 @@ TEST_F(DicomImport, EveryCardiacFrameBecomesOneItemAtItsTriggerTime)
   series.CardiacImages = 2;
   WriteSeries(series);
   ruvoOpImporterDicom importer;
-  importer.SetTestMode(true);
-  importer.SetSettings(m_Settings.get());
+  Configure(importer);
   importer.CreateSliceVTKPipeline();
   ASSERT_TRUE(importer.OpenDir(m_Folder.Path().c_str()));
   EXPECT_EQ(0, importer.GetZStart());
@@ -612,8 +612,7 @@ TEST_F(DicomImport, CropRectangleRoundsHalvesAwayFromZeroAndCropsEverySlice)
   Series series;
   WriteSeries(series);
   ruvoOpImporterDicom importer;
-  importer.SetTestMode(true);
-  importer.SetSettings(m_Settings.get());
+  Configure(importer);
   importer.CreateSliceVTKPipeline();
   ASSERT_TRUE(importer.OpenDir(m_Folder.Path().c_str()));
   importer.CalculateCropExtent();
@@ -649,8 +648,7 @@ TEST_F(DicomImport, ImagesAreBuiltForEveryStepOfSlicesUnderTheInput)
   WriteSeries(series);
   m_Settings->m_StepOfBuild = 1;
   ruvoOpImporterDicom importer;
-  importer.SetTestMode(true);
-  importer.SetSettings(m_Settings.get());
+  Configure(importer);
   importer.SetInput(m_Root.GetPointer());
   importer.CreateSliceVTKPipeline();
   ASSERT_TRUE(importer.OpenDir(m_Folder.Path().c_str()));
@@ -696,8 +694,7 @@ TEST_F(DicomImport, SingleVolumeImporterRefusesATreeThatHoldsAGrayVolume)
 TEST_F(DicomImport, EmptyFolderGivesNoSeriesAndNoVolume)
 {
   ruvoOpImporterDicom importer;
-  importer.SetTestMode(true);
-  importer.SetSettings(m_Settings.get());
+  Configure(importer);
   importer.CreateSliceVTKPipeline();
   EXPECT_FALSE(importer.OpenDir(m_Folder.Path().c_str()));
   EXPECT_EQ(1, importer.SelectSeriesWithMostSlices());

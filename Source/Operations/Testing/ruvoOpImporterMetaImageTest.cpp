@@ -5,6 +5,7 @@
 #include "ruvoOpImporterMetaImage.h"
 
 #include "ruvoAutoPointer.h"
+#include "ruvoImporterTestSupport.h"
 #include "ruvoMatrix.h"
 #include "ruvoTagArray.h"
 #include "ruvoTestLog.h"
@@ -84,35 +85,15 @@ ShortImage::Pointer WriteVolume(const std::string& path)
   return image;
 }
 
-struct OpDeleter
-{
-  void operator()(ruvoOp* op) const { op->Delete(); }
-};
-using ImporterPointer = std::unique_ptr<ruvoOpImporterMetaImage, OpDeleter>;
+using ImporterPointer = ruvoImporterTestPointer<ruvoOpImporterMetaImage>;
 
-class ruvoOpImporterMetaImageTest : public ::testing::Test
+class ruvoOpImporterMetaImageTest : public ruvoImporterTestFixture
 {
 protected:
-  void SetUp() override
+  ruvoOpImporterMetaImageTest()
+    : ruvoImporterTestFixture("mhaimport")
   {
-    m_TextMode = ruvoGetTextMode();
-    ruvoSetTextMode(true);
-    char pattern[] = "/tmp/mhaimportXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    m_Folder = pattern;
-    m_Root = ruvoVMERoot::New();
-    m_Root->Initialize();
   }
-  void TearDown() override
-  {
-    m_Root->RemoveAllChildren();
-    m_Root = nullptr;
-    ruvoSetTextMode(m_TextMode);
-    std::error_code error;
-    std::filesystem::remove_all(m_Folder, error);
-  }
-
-  std::string Path(const std::string& name) const { return m_Folder + "/" + name; }
 
   ImporterPointer Importer(const std::string& path)
   {
@@ -122,10 +103,6 @@ protected:
     op->m_File = path;
     return op;
   }
-
-  bool m_TextMode = false;
-  std::string m_Folder;
-  ruvoAutoPointer<ruvoVMERoot> m_Root;
 };
 
 } // namespace
@@ -252,14 +229,9 @@ TEST_F(ruvoOpImporterMetaImageTest, UnreadableFilesFailWithoutANode)
                               "ElementType = MET_SHORT\nElementDataFile = LOCAL\nabc";
   for (const std::string& path : { garbage, truncated, Path("missing.mha") }) {
     SCOPED_TRACE(path);
-    ruvoTestLog log;
-    testing::internal::CaptureStdout();
     ImporterPointer op = Importer(path);
-    EXPECT_EQ(1, op->Import());
-    const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(nullptr, op->GetOutput());
-    EXPECT_EQ(0, m_Root->GetNumberOfChildren());
-    EXPECT_TRUE(log.Contains("Error in: Source\\Operations\\ruvoOpImporterMetaImage"));
+    const std::string printed =
+      ExpectImportFails(*op, "Source\\Operations\\ruvoOpImporterMetaImage");
     EXPECT_NE(std::string::npos, printed.find("-----ERROR-----\nError reading mha/mhd file."));
   }
 }

@@ -5,6 +5,7 @@
 #include "ruvoOpImporterPLY.h"
 
 #include "ruvoAutoPointer.h"
+#include "ruvoImporterTestSupport.h"
 #include "ruvoTagArray.h"
 #include "ruvoTestLog.h"
 #include "ruvoTextMode.h"
@@ -56,50 +57,20 @@ vtkSmartPointer<vtkPolyData> Square(double shift, bool faces = true)
   return poly;
 }
 
-struct OpDeleter
-{
-  void operator()(ruvoOp* op) const { op->Delete(); }
-};
-using ImporterPointer = std::unique_ptr<ruvoOpImporterPLY, OpDeleter>;
+using ImporterPointer = ruvoImporterTestPointer<ruvoOpImporterPLY>;
 
-class ruvoOpImporterPLYTest : public ::testing::Test
+class ruvoOpImporterPLYTest : public ruvoImporterTestFixture
 {
 protected:
-  void SetUp() override
+  ruvoOpImporterPLYTest()
+    : ruvoImporterTestFixture("plyimport")
   {
-    m_TextMode = ruvoGetTextMode();
-    ruvoSetTextMode(true);
-    char pattern[] = "/tmp/plyimportXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    m_Folder = pattern;
-    m_Root = ruvoVMERoot::New();
-    m_Root->Initialize();
   }
-  void TearDown() override
-  {
-    m_Root->RemoveAllChildren();
-    m_Root = nullptr;
-    ruvoSetTextMode(m_TextMode);
-    std::error_code error;
-    std::filesystem::remove_all(m_Folder, error);
-  }
-
-  std::string Path(const std::string& name) const { return m_Folder + "/" + name; }
 
   // Written by VTK's PLY writer.
   std::string Write(const std::string& name, vtkPolyData* poly, bool binary)
   {
-    const std::string path = Path(name);
-    vtkNew<vtkPLYWriter> writer;
-    writer->SetInputData(poly);
-    writer->SetFileName(path.c_str());
-    if (binary) {
-      writer->SetFileTypeToBinary();
-    } else {
-      writer->SetFileTypeToASCII();
-    }
-    EXPECT_EQ(1, writer->Write());
-    return path;
+    return WriteWith<vtkPLYWriter>(name, poly, binary);
   }
 
   ImporterPointer Importer()
@@ -114,10 +85,6 @@ protected:
   {
     return vtkPolyData::SafeDownCast(node->GetOutput()->GetVTKData());
   }
-
-  bool m_TextMode = false;
-  std::string m_Folder;
-  ruvoAutoPointer<ruvoVMERoot> m_Root;
 };
 
 } // namespace

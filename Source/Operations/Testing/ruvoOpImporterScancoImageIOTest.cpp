@@ -6,6 +6,7 @@
 #include "ruvoOpImporterScancoImageIO.h"
 
 #include "ruvoAutoPointer.h"
+#include "ruvoImporterTestSupport.h"
 #include "ruvoTagArray.h"
 #include "ruvoTagItem.h"
 #include "ruvoTestLog.h"
@@ -173,11 +174,7 @@ std::vector<unsigned char> Le(std::uint64_t value, int width)
   return out;
 }
 
-struct OpDeleter
-{
-  void operator()(ruvoObject* object) const { object->Delete(); }
-};
-using OpPtr = std::unique_ptr<ruvoOpImporterScancoImageIO, OpDeleter>;
+using OpPtr = ruvoImporterTestPointer<ruvoOpImporterScancoImageIO>;
 OpPtr NewOp()
 {
   return OpPtr(ruvoOpImporterScancoImageIO::New());

@@ -7,6 +7,7 @@
 #include "ruvoAutoPointer.h"
 #include "ruvoEventBase.h"
 #include "ruvoIds.h"
+#include "ruvoImporterTestSupport.h"
 #include "ruvoObserver.h"
 #include "ruvoTagArray.h"
 #include "ruvoTestLog.h"
@@ -200,11 +201,7 @@ vtkSmartPointer<vtkUnstructuredGrid> Tetra()
   return grid;
 }
 
-struct OpDeleter
-{
-  void operator()(ruvoOp* op) const { op->Delete(); }
-};
-using ImporterPointer = std::unique_ptr<ruvoOpImporterVTK, OpDeleter>;
+using ImporterPointer = ruvoImporterTestPointer<ruvoOpImporterVTK>;
 
 struct Listener : ruvoObserver
 {
@@ -212,44 +209,18 @@ struct Listener : ruvoObserver
   std::vector<int> ids;
 };
 
-class ruvoOpImporterVTKTest : public ::testing::Test
+class ruvoOpImporterVTKTest : public ruvoImporterTestFixture
 {
 protected:
-  void SetUp() override
+  ruvoOpImporterVTKTest()
+    : ruvoImporterTestFixture("vtkimport")
   {
-    m_TextMode = ruvoGetTextMode();
-    ruvoSetTextMode(true);
-    char pattern[] = "/tmp/vtkimportXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    m_Folder = pattern;
-    m_Root = ruvoVMERoot::New();
-    m_Root->Initialize();
   }
-  void TearDown() override
-  {
-    m_Root->RemoveAllChildren();
-    m_Root = nullptr;
-    ruvoSetTextMode(m_TextMode);
-    std::error_code error;
-    std::filesystem::remove_all(m_Folder, error);
-  }
-
-  std::string Path(const std::string& name) const { return m_Folder + "/" + name; }
 
   // Written by VTK's own legacy writer.
   std::string Write(const std::string& name, vtkDataSet* data, bool binary = true)
   {
-    const std::string path = Path(name);
-    vtkNew<vtkDataSetWriter> writer;
-    writer->SetInputData(data);
-    writer->SetFileName(path.c_str());
-    if (binary) {
-      writer->SetFileTypeToBinary();
-    } else {
-      writer->SetFileTypeToASCII();
-    }
-    EXPECT_EQ(1, writer->Write());
-    return path;
+    return WriteWith<vtkDataSetWriter>(name, data, binary);
   }
 
   ImporterPointer Importer(const std::string& path)
@@ -262,9 +233,6 @@ protected:
     return op;
   }
 
-  bool m_TextMode = false;
-  std::string m_Folder;
-  ruvoAutoPointer<ruvoVMERoot> m_Root;
   Listener m_Listener;
 };
 
@@ -441,14 +409,8 @@ TEST_F(ruvoOpImporterVTKTest, UnreadableFilesFailWithoutANode)
   for (const std::string& path :
        { zigzag, truncated, garbage, Path("missing.vtk"), std::string() }) {
     SCOPED_TRACE(path);
-    ruvoTestLog log;
-    testing::internal::CaptureStdout();
     ImporterPointer op = Importer(path);
-    EXPECT_EQ(1, op->Import());
-    const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(nullptr, op->GetOutput());
-    EXPECT_EQ(0, m_Root->GetNumberOfChildren());
-    EXPECT_TRUE(log.Contains("Error in: Source\\Operations\\ruvoOpImporterVTK"));
+    const std::string printed = ExpectImportFails(*op, "Source\\Operations\\ruvoOpImporterVTK");
     if (path == zigzag || path == truncated) {
       // The file was recognised but gave no usable data set.
       EXPECT_NE(std::string::npos, printed.find("-----ERROR-----\nError reading VTK file."));

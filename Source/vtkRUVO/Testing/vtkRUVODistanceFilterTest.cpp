@@ -1,5 +1,7 @@
 #include "vtkRUVODistanceFilter.h"
 
+#include "vtkRUVOTestErrorCatcher.h"
+
 #include <gtest/gtest.h>
 
 #include <vtkCallbackCommand.h>
@@ -79,21 +81,6 @@ double Probe(vtkRUVODistanceFilter* filter, vtkPolyData* probe, vtkDataSet* sour
   vtkDataArray* result = filter->GetOutput()->GetPointData()->GetScalars();
   return result ? result->GetTuple1(point) : NAN;
 }
-
-// Records the VTK errors a filter reports.
-struct ErrorCatcher
-{
-  explicit ErrorCatcher(vtkObject* object)
-  {
-    Command->SetCallback([](vtkObject*, unsigned long, void* client, void* call) {
-      static_cast<ErrorCatcher*>(client)->Text += static_cast<const char*>(call);
-    });
-    Command->SetClientData(this);
-    object->AddObserver(vtkCommand::ErrorEvent, Command);
-  }
-  vtkNew<vtkCallbackCommand> Command;
-  std::string Text;
-};
 
 // One table step of a 10-point axis: 9 / 500.
 const double kStep = 9.0 / 500.0;
@@ -316,7 +303,7 @@ TEST(vtkRUVODistanceFilter, ReportsMissingNormalsAndBadInputs)
 {
   auto image = MakeImage<vtkShortArray>(Wall);
   vtkNew<vtkRUVODistanceFilter> filter;
-  ErrorCatcher errors(filter);
+  vtkRUVOTestErrorCatcher errors(filter);
 
   filter->SetInputData(MakeProbe({ { 1, 1, 1 } }, {}));
   filter->SetSource(image);

@@ -1,5 +1,7 @@
 #include "vtkRUVOVolumeResample.h"
 
+#include "vtkRUVOTestErrorCatcher.h"
+
 #include <gtest/gtest.h>
 
 #include <vtkCallbackCommand.h>
@@ -76,21 +78,6 @@ vtkSmartPointer<vtkRectilinearGrid> MakeGrid(const std::vector<double>& xs,
   grid->GetPointData()->SetScalars(s);
   return grid;
 }
-
-// Records the VTK errors a filter reports.
-struct ErrorCatcher
-{
-  explicit ErrorCatcher(vtkObject* object)
-  {
-    Command->SetCallback([](vtkObject*, unsigned long, void* client, void* call) {
-      static_cast<ErrorCatcher*>(client)->Text += static_cast<const char*>(call);
-    });
-    Command->SetClientData(this);
-    object->AddObserver(vtkCommand::ErrorEvent, Command);
-  }
-  vtkNew<vtkCallbackCommand> Command;
-  std::string Text;
-};
 
 // Filter on `input` with a fixed output geometry.
 vtkSmartPointer<vtkRUVOVolumeResample> MakeFilter(vtkDataObject* input,
@@ -429,7 +416,7 @@ TEST(vtkRUVOVolumeResample, RefusesUnsupportedTypesRotatedImagesAndDecreasingCoo
     image->AllocateScalars(VTK_LONG_LONG, 1);
     image->GetPointData()->GetScalars()->Fill(5);
     auto r = MakeFilter(image, dims, origin, spacing, VTK_DOUBLE);
-    ErrorCatcher errors(r);
+    vtkRUVOTestErrorCatcher errors(r);
     r->Update();
     EXPECT_NE(errors.Text.find("vtkRUVOVolumeResample: Scalar type is not supported"),
               std::string::npos);
@@ -438,7 +425,7 @@ TEST(vtkRUVOVolumeResample, RefusesUnsupportedTypesRotatedImagesAndDecreasingCoo
   {
     auto image = MakeImage(dims, origin, spacing);
     auto r = MakeFilter(image, dims, origin, spacing, VTK_LONG_LONG);
-    ErrorCatcher errors(r);
+    vtkRUVOTestErrorCatcher errors(r);
     r->Update();
     EXPECT_NE(errors.Text.find("Scalar type is not supported"), std::string::npos);
   }
@@ -446,7 +433,7 @@ TEST(vtkRUVOVolumeResample, RefusesUnsupportedTypesRotatedImagesAndDecreasingCoo
     auto image = MakeImage(dims, origin, spacing);
     image->SetDirectionMatrix(0, 1, 0, 1, 0, 0, 0, 0, 1);
     auto r = MakeFilter(image, dims, origin, spacing, VTK_DOUBLE);
-    ErrorCatcher errors(r);
+    vtkRUVOTestErrorCatcher errors(r);
     r->Update();
     EXPECT_NE(errors.Text.find("identity direction"), std::string::npos);
   }
@@ -454,7 +441,7 @@ TEST(vtkRUVOVolumeResample, RefusesUnsupportedTypesRotatedImagesAndDecreasingCoo
     auto grid = MakeGrid({ 3, 2, 1 }, { 0, 1 }, { 0, 1 });
     auto r = MakeFilter(grid, dims, origin, spacing, VTK_DOUBLE);
     r->SetZeroValue(9);
-    ErrorCatcher errors(r);
+    vtkRUVOTestErrorCatcher errors(r);
     r->Update();
     EXPECT_NE(errors.Text.find("must increase"), std::string::npos);
     EXPECT_EQ(Voxel(r->GetOutput(), 1, 1, 1), 0.0);
