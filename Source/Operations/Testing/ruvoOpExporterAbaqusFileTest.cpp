@@ -4,13 +4,14 @@
 #include "ruvoEvent.h"
 #include "ruvoEventBase.h"
 #include "ruvoIds.h"
-#include "ruvoM5TestSupport.h"
+#include "ruvoMeshGridTestSupport.h"
 #include "ruvoMeshTestSupport.h"
 #include "ruvoObserver.h"
 #include "ruvoOpImporterAbaqusFile.h"
 #include "ruvoTestLog.h"
 #include "ruvoVMEMesh.h"
 #include "ruvoVMERoot.h"
+#include "ruvoWriterTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -29,17 +30,17 @@
 #include <string>
 #include <vector>
 
-using ruvoM5Test::BoxCells;
-using ruvoM5Test::MakeBox;
-using ruvoM5Test::MakeMesh;
-using ruvoM5Test::MeshData;
+using ruvoMeshGridTest::MakeMesh;
+using ruvoMeshGridTest::MeshRecipe;
 using ruvoMeshTest::ReadText;
 using ruvoMeshTest::TempFolder;
+using ruvoWriterTest::BoxCells;
+using ruvoWriterTest::MakeBox;
 
 namespace {
 
 // Writes `data` with the given settings into `path`; the writer's result.
-int WriteAbaqus(const MeshData& data,
+int WriteAbaqus(const MeshRecipe& data,
                 const std::string& path,
                 double gap = 50.0,
                 int backCalculation = 0,
@@ -121,9 +122,9 @@ std::string NodeLine(const std::string& id, const char* x, const char* y, const 
 
 // Four elements of nodes counts 4, 4, 10, 4 on two cards (first seen in
 // the order 2, 1), node ids up to 10000.
-MeshData MixedMesh()
+MeshRecipe MixedMesh()
 {
-  MeshData data;
+  MeshRecipe data;
   data.Points = { { -1.2345678901234567e-5, 0, 0 },
                   { 1, 0, 0 },
                   { 0, 1, 0 },
@@ -224,7 +225,7 @@ TEST(ruvoOpExporterAbaqusFile, DataLinesStayWithinSixteenEntries)
   TempFolder folder;
   // A 20-node element: its number and ten nodes, then ten more nodes.
   {
-    MeshData data;
+    MeshRecipe data;
     for (int i = 0; i < 20; ++i) {
       data.Points.push_back({ double(i), 0, 0 });
     }
@@ -258,7 +259,7 @@ TEST(ruvoOpExporterAbaqusFile, DataLinesStayWithinSixteenEntries)
       "*Solid Section, elset=Set_1, material=Mat_1\n" },
   };
   for (const auto& s : sets) {
-    MeshData data = MakeBox(s.Elements, 1, 1, 1.0, 1.0, 1.0, BoxCells::Hexahedra);
+    MeshRecipe data = MakeBox(s.Elements, 1, 1, 1.0, 1.0, 1.0, BoxCells::Hexahedra);
     data.EX.assign(static_cast<size_t>(s.Elements), 700);
     const std::string path = folder.File("set" + std::to_string(s.Elements) + ".inp");
     ASSERT_EQ(0, WriteAbaqus(data, path));
@@ -271,7 +272,7 @@ TEST(ruvoOpExporterAbaqusFile, DataLinesStayWithinSixteenEntries)
 TEST(ruvoOpExporterAbaqusFile, NodeColumnsFollowTheLargestNodeIdAndIdsDefaultToOrder)
 {
   TempFolder folder;
-  MeshData data;
+  MeshRecipe data;
   data.Points = { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } };
   data.Cells = { { 0, 1, 2, 3 } };
   data.EX = { 10 };
@@ -287,7 +288,7 @@ TEST(ruvoOpExporterAbaqusFile, NodeColumnsFollowTheLargestNodeIdAndIdsDefaultToO
 TEST(ruvoOpExporterAbaqusFile, MeshWithoutElementsEndsItsNodeBlockAndHasNoMaterials)
 {
   TempFolder folder;
-  MeshData data;
+  MeshRecipe data;
   data.Points = { { 0, 0, 0 }, { 1, 0, 0 } };
   data.NodeIds = { 1, 2 };
   const std::string path = folder.File("nodes.inp");
@@ -371,7 +372,7 @@ TEST(ruvoOpExporterAbaqusFile, PanelOkWritesTheChosenFile)
     writer.m_BackCalculation = 0;
     writer.OpRun();
     ASSERT_NE(nullptr, writer.GetGui());
-    ruvoM5Test::SaveDialogAnswer answer(folder.File("chosen.inp"));
+    ruvoWriterTest::SaveDialogAnswer answer(folder.File("chosen.inp"));
     ruvoEvent ok(&writer, 4);
     writer.OnEvent(&ok);
     EXPECT_EQ(1, answer.Dialogs);
@@ -404,7 +405,7 @@ TEST(ruvoOpExporterAbaqusFile, CopyAndTypeKeepTheLabel)
 // are left out: meshio 5.0 maps the type but lacks its node count.)
 TEST(ruvoOpExporterAbaqusFile, MeshioReadsEveryKindOfFileWritten)
 {
-  if (ruvoM5Test::Run("/usr/bin/python3 -c 'import meshio' >/dev/null 2>&1") != 0) {
+  if (ruvoWriterTest::Run("/usr/bin/python3 -c 'import meshio' >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "python3-meshio is not installed";
   }
   TempFolder folder;
@@ -422,10 +423,10 @@ TEST(ruvoOpExporterAbaqusFile, MeshioReadsEveryKindOfFileWritten)
 
   // A wedge in VTK's orientation; Abaqus (and meshio) order its triangles
   // the other way round.
-  MeshData wedge;
+  MeshRecipe wedge;
   wedge.Points = { { 0, 0, 0 }, { 0, 1, 0 }, { 1, 0, 0 }, { 0, 0, 1 }, { 0, 1, 1 }, { 1, 0, 1 } };
   wedge.Cells = { { 0, 1, 2, 3, 4, 5 } };
-  MeshData hex20;
+  MeshRecipe hex20;
   for (int i = 0; i < 20; ++i) {
     hex20.Points.push_back({ i / 3.0, i * 1e-7, -i * 0.1 });
   }
@@ -433,7 +434,7 @@ TEST(ruvoOpExporterAbaqusFile, MeshioReadsEveryKindOfFileWritten)
   for (vtkIdType i = 0; i < 20; ++i) {
     hex20.Cells[0].push_back(i);
   }
-  MeshData tets = MakeBox(3, 2, 2, 1.0, 2.0, 0.7, BoxCells::Tetrahedra);
+  MeshRecipe tets = MakeBox(3, 2, 2, 1.0, 2.0, 0.7, BoxCells::Tetrahedra);
   tets.EX.clear();
   for (size_t i = 0; i < tets.Cells.size(); ++i) {
     tets.EX.push_back(1000.0 + 10.0 * static_cast<double>(i));
@@ -441,7 +442,7 @@ TEST(ruvoOpExporterAbaqusFile, MeshioReadsEveryKindOfFileWritten)
   const struct
   {
     const char* Name;
-    MeshData Data;
+    MeshRecipe Data;
     const char* Type;
   } cases[] = {
     { "tetra", tets, "tetra" },
@@ -452,7 +453,7 @@ TEST(ruvoOpExporterAbaqusFile, MeshioReadsEveryKindOfFileWritten)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    MeshData data = c.Data;
+    MeshRecipe data = c.Data;
     if (data.EX.empty()) {
       data.EX.assign(data.Cells.size(), 2000.0);
     }
@@ -461,8 +462,8 @@ TEST(ruvoOpExporterAbaqusFile, MeshioReadsEveryKindOfFileWritten)
     ExpectSolverLimits(ReadText(path));
     const std::string out = folder.File(std::string(c.Name) + ".txt");
     ASSERT_EQ(0,
-              ruvoM5Test::Run("/usr/bin/python3 " + script + " " + path + " > " + out + " 2>" +
-                              out + ".err"))
+              ruvoWriterTest::Run("/usr/bin/python3 " + script + " " + path + " > " + out + " 2>" +
+                                  out + ".err"))
       << ReadText(out + ".err");
     std::istringstream in(ReadText(out));
     size_t points = 0;
@@ -504,7 +505,7 @@ TEST(ruvoOpExporterAbaqusFile, MeshioReadsEveryKindOfFileWritten)
 TEST(ruvoOpExporterAbaqusFile, RoundTripThroughTheAbaqusReaderKeepsEveryValue)
 {
   TempFolder folder;
-  MeshData data = MakeBox(3, 2, 2, 1.0, 1.0 / 3.0, 0.7, BoxCells::Tetrahedra);
+  MeshRecipe data = MakeBox(3, 2, 2, 1.0, 1.0 / 3.0, 0.7, BoxCells::Tetrahedra);
   for (auto& id : data.NodeIds) {
     id *= 10;
   }
@@ -602,7 +603,7 @@ double DisplacementX(const std::string& dat, int node)
 // moduli: u = F (L1 / E1 + L2 / E2) / A.
 TEST(ruvoOpExporterAbaqusFile, CalculixStaticStepMatchesTheCardModuli)
 {
-  if (!ruvoM5Test::HaveProgram("ccx")) {
+  if (!ruvoWriterTest::HaveProgram("ccx")) {
     GTEST_SKIP() << "CalculiX (ccx) is not installed";
   }
   const struct
@@ -619,7 +620,7 @@ TEST(ruvoOpExporterAbaqusFile, CalculixStaticStepMatchesTheCardModuli)
     const int nx = 4;
     const double length = 4.0;
     const double side = 1.0;
-    MeshData data = MakeBox(nx, 1, 1, length, side, side, kind.Cells);
+    MeshRecipe data = MakeBox(nx, 1, 1, length, side, side, kind.Cells);
     // x < 2: modulus 2000, x > 2: modulus 500; Poisson ratio 0, so the
     // layers do not constrain each other sideways.
     const size_t perCube = kind.PerCube;
@@ -687,8 +688,8 @@ TEST(ruvoOpExporterAbaqusFile, CalculixStaticStepMatchesTheCardModuli)
       std::ofstream out(path, std::ios::app);
       out << step.str();
     }
-    const int rc =
-      ruvoM5Test::Run("cd " + folder.Path() + " && OMP_NUM_THREADS=1 ccx -i bar > ccx.log 2>&1");
+    const int rc = ruvoWriterTest::Run("cd " + folder.Path() +
+                                       " && OMP_NUM_THREADS=1 ccx -i bar > ccx.log 2>&1");
     ASSERT_EQ(0, rc) << ReadText(folder.File("ccx.log"));
     const std::string log = ReadText(folder.File("ccx.log"));
     EXPECT_EQ(std::string::npos, log.find("*ERROR")) << log;

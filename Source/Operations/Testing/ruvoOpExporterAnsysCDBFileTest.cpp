@@ -1,7 +1,7 @@
 #include "ruvoOpExporterAnsysCDBFile.h"
 
 #include "ruvoAutoPointer.h"
-#include "ruvoM4TestSupport.h"
+#include "ruvoMeshGridTestSupport.h"
 #include "ruvoMeshTestSupport.h"
 #include "ruvoOpExporterAnsysInputFile.h"
 #include "ruvoOpImporterAnsysCDBFile.h"
@@ -29,9 +29,9 @@
 #include <string>
 #include <vector>
 
-using ruvoM4Test::Lines;
-using ruvoM4Test::MakeMesh;
-using ruvoM4Test::MeshRecipe;
+using ruvoMeshGridTest::Lines;
+using ruvoMeshGridTest::MakeMesh;
+using ruvoMeshGridTest::MeshRecipe;
 
 namespace {
 
@@ -117,7 +117,7 @@ MeshContent ContentOf(vtkUnstructuredGrid* grid, bool asWritten)
 TEST(ruvoOpExporterAnsysCDBFile, WritesFixedWidthBlocksAndCards)
 {
   FixedTime time;
-  MeshRecipe recipe = ruvoM4Test::Tetrahedra(2);
+  MeshRecipe recipe = ruvoMeshGridTest::Tetrahedra(2);
   recipe.NodeIds = { 1, 2, 3, 4, 5, 6, 7, 125 };
   recipe.ElementIds = { 9, 3 };
   recipe.Points[7] = { -0.1, 2.5e-12, 1e100 };
@@ -182,7 +182,7 @@ TEST(ruvoOpExporterAnsysCDBFile, ColumnWidthFollowsTheLargestNodeOrElementNumber
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.NodeFormat);
-    MeshRecipe recipe = ruvoM4Test::Tetrahedra(2);
+    MeshRecipe recipe = ruvoMeshGridTest::Tetrahedra(2);
     recipe.NodeIds.back() = c.LargestNode;
     recipe.ElementIds.back() = c.LargestElement;
     ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(recipe);
@@ -205,7 +205,7 @@ TEST(ruvoOpExporterAnsysCDBFile, ColumnWidthFollowsTheLargestNodeOrElementNumber
 
 TEST(ruvoOpExporterAnsysCDBFile, TwentyNodeElementTakesTwoLines)
 {
-  ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(ruvoM4Test::SingleCell(20));
+  ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(ruvoMeshGridTest::SingleCell(20));
   ruvoMeshTest::TempFolder folder;
   const std::string path = folder.File("q.cdb");
   ASSERT_EQ(0, WriteCDB(mesh, path));
@@ -235,7 +235,7 @@ TEST(ruvoOpExporterAnsysCDBFile, TwentyNodeElementTakesTwoLines)
 
 TEST(ruvoOpExporterAnsysCDBFile, ReadsBackWithEveryValueAndCard)
 {
-  MeshRecipe recipe = ruvoM4Test::Tetrahedra(3);
+  MeshRecipe recipe = ruvoMeshGridTest::Tetrahedra(3);
   for (auto& p : recipe.Points) {
     p[0] = p[0] / 3.0 - 1e-7;
     p[1] = p[1] * 98765.4321;
@@ -298,10 +298,10 @@ TEST(ruvoOpExporterAnsysCDBFile, FailuresLeaveNoFile)
 {
   ruvoMeshTest::ModeScope mode(true, false);
   ruvoMeshTest::TempFolder folder;
-  ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(ruvoM4Test::SingleCell(4));
+  ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(ruvoMeshGridTest::SingleCell(4));
   EXPECT_EQ(1, WriteCDB(mesh, folder.File("missing/out.cdb")));
 
-  ruvoAutoPointer<ruvoVMEMesh> polyVertex = MakeMesh(ruvoM4Test::SingleCell(7));
+  ruvoAutoPointer<ruvoVMEMesh> polyVertex = MakeMesh(ruvoMeshGridTest::SingleCell(7));
   ruvoTestLog log;
   EXPECT_EQ(1, WriteCDB(polyVertex, folder.File("p.cdb")));
   EXPECT_FALSE(ruvoMeshTest::FileExists(folder.File("p.cdb")));

@@ -3,7 +3,7 @@
 #include "ruvoAutoPointer.h"
 #include "ruvoEvent.h"
 #include "ruvoGUI.h"
-#include "ruvoM4TestSupport.h"
+#include "ruvoMeshGridTestSupport.h"
 #include "ruvoMeshTestSupport.h"
 #include "ruvoObserver.h"
 #include "ruvoOpImporterAnsysInputFile.h"
@@ -30,9 +30,9 @@
 #include <string>
 #include <vector>
 
-using ruvoM4Test::Lines;
-using ruvoM4Test::MakeMesh;
-using ruvoM4Test::MeshRecipe;
+using ruvoMeshGridTest::Lines;
+using ruvoMeshGridTest::MakeMesh;
+using ruvoMeshGridTest::MeshRecipe;
 
 namespace {
 
@@ -72,7 +72,7 @@ std::vector<std::string> LinesStartingWith(const std::string& text, const std::s
 TEST(ruvoOpExporterAnsysInputFile, WritesNodesCardsTypesAndGroupedElements)
 {
   FixedTime time;
-  MeshRecipe recipe = ruvoM4Test::Tetrahedra(2);
+  MeshRecipe recipe = ruvoMeshGridTest::Tetrahedra(2);
   recipe.Points[1][0] = 0.1 + 0.2;
   recipe.EX = { 10, 1000 };
   recipe.NUXY = { 0.25, 0.3 };
@@ -108,7 +108,7 @@ TEST(ruvoOpExporterAnsysInputFile, WritesNodesCardsTypesAndGroupedElements)
 
 TEST(ruvoOpExporterAnsysInputFile, GroupsByTypeThenCardAndNamesValidComponents)
 {
-  MeshRecipe recipe = ruvoM4Test::Tetrahedra(4);
+  MeshRecipe recipe = ruvoMeshGridTest::Tetrahedra(4);
   recipe.EX = { 100, 10, 10, 100 };
   recipe.Types = { 2, 1, 2, 1 };
   recipe.Reals = { 3, 1, 3, 1 };
@@ -179,7 +179,7 @@ TEST(ruvoOpExporterAnsysInputFile, LongElementsContinueEightNodesPerLine)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Nodes);
-    ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(ruvoM4Test::SingleCell(c.Nodes));
+    ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(ruvoMeshGridTest::SingleCell(c.Nodes));
     ruvoMeshTest::TempFolder folder;
     const std::string path = folder.File("long.inp");
     ASSERT_EQ(0, WriteInput(mesh, path));
@@ -205,7 +205,7 @@ TEST(ruvoOpExporterAnsysInputFile, DeclaresOnlySolverElementTypes)
 {
   // Wedges and pyramids are degenerate bricks.
   {
-    ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(ruvoM4Test::SingleCell(6));
+    ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(ruvoMeshGridTest::SingleCell(6));
     ruvoMeshTest::TempFolder folder;
     const std::string path = folder.File("wedge.inp");
     ASSERT_EQ(0, WriteInput(mesh, path));
@@ -229,7 +229,7 @@ TEST(ruvoOpExporterAnsysInputFile, DeclaresOnlySolverElementTypes)
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.Nodes);
-      ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(ruvoM4Test::SingleCell(c.Nodes));
+      ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(ruvoMeshGridTest::SingleCell(c.Nodes));
       ruvoMeshTest::TempFolder folder;
       const std::string path = folder.File("quadratic.inp");
       ASSERT_EQ(0, WriteInput(mesh, path));
@@ -248,7 +248,7 @@ TEST(ruvoOpExporterAnsysInputFile, DeclaresOnlySolverElementTypes)
   }
   // Without type numbers, each kind of cell gets its own.
   {
-    MeshRecipe recipe = ruvoM4Test::SingleCell(8);
+    MeshRecipe recipe = ruvoMeshGridTest::SingleCell(8);
     recipe.Cells.push_back({ 0, 1, 2, 3 });
     recipe.ElementIds.push_back(8);
     recipe.EX.push_back(1000);
@@ -272,7 +272,7 @@ TEST(ruvoOpExporterAnsysInputFile, DeclaresOnlySolverElementTypes)
   }
   // A cell without a solver type leaves the old file in place.
   {
-    ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(ruvoM4Test::SingleCell(7));
+    ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(ruvoMeshGridTest::SingleCell(7));
     ruvoMeshTest::TempFolder folder;
     const std::string path = folder.File("old.inp");
     ASSERT_TRUE(ruvoMeshTest::WriteText(path, "keep\n"));
@@ -286,7 +286,7 @@ TEST(ruvoOpExporterAnsysInputFile, DeclaresOnlySolverElementTypes)
 TEST(ruvoOpExporterAnsysInputFile, UnwritablePathOrUndefinedCardGivesFailure)
 {
   ruvoMeshTest::ModeScope mode(true, false);
-  ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(ruvoM4Test::SingleCell(4));
+  ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(ruvoMeshGridTest::SingleCell(4));
   ruvoMeshTest::TempFolder folder;
   EXPECT_EQ(1, WriteInput(mesh, folder.File("no/such/folder/out.inp")));
 
@@ -309,7 +309,7 @@ TEST(ruvoOpExporterAnsysInputFile, UnwritablePathOrUndefinedCardGivesFailure)
 
 TEST(ruvoOpExporterAnsysInputFile, ReadsBackWithEveryValueAndCard)
 {
-  MeshRecipe recipe = ruvoM4Test::Tetrahedra(3);
+  MeshRecipe recipe = ruvoMeshGridTest::Tetrahedra(3);
   for (auto& p : recipe.Points) {
     p[0] = p[0] / 3.0 + 1e-7;
     p[2] = -p[2] * 1234.5678901234567;
@@ -386,7 +386,7 @@ TEST(ruvoOpExporterAnsysInputFileGui, PanelBindsComponentsAndStopReportsTheResul
 {
   ASSERT_TRUE(ruvoTestStartGUI());
   ruvoMeshTest::ModeScope mode(false, true);
-  ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(ruvoM4Test::SingleCell(4));
+  ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(ruvoMeshGridTest::SingleCell(4));
   ResultRecorder listener;
   ruvoOpExporterAnsysInputFile writer("op export Ansys inp");
   writer.SetListener(&listener);

@@ -5,7 +5,7 @@
 #include "ruvoEvent.h"
 #include "ruvoGUI.h"
 #include "ruvoGUIRollOut.h"
-#include "ruvoM4TestSupport.h"
+#include "ruvoMeshGridTestSupport.h"
 #include "ruvoMeshTestSupport.h"
 #include "ruvoObserver.h"
 #include "ruvoTestGUI.h"
@@ -23,8 +23,8 @@
 #include <limits>
 #include <vector>
 
-using ruvoM4Test::MakeMesh;
-using ruvoM4Test::MeshRecipe;
+using ruvoMeshGridTest::MakeMesh;
+using ruvoMeshGridTest::MeshRecipe;
 
 namespace {
 
@@ -74,7 +74,7 @@ struct OpenPanel
 
 MeshRecipe WithModuli(const std::vector<double>& moduli)
 {
-  MeshRecipe recipe = ruvoM4Test::Tetrahedra(static_cast<int>(moduli.size()));
+  MeshRecipe recipe = ruvoMeshGridTest::Tetrahedra(static_cast<int>(moduli.size()));
   recipe.EX = moduli;
   for (std::size_t i = 0; i < moduli.size(); ++i) {
     recipe.NUXY.push_back(0.3);
@@ -150,7 +150,7 @@ TEST(ruvoOpExporterFEMCommon, EqualModuliGiveTheSameCardsOnEveryRun)
 {
   // Four elements of equal modulus close the second run: the card takes the
   // last of them in element order, every time.
-  MeshRecipe recipe = ruvoM4Test::Tetrahedra(6);
+  MeshRecipe recipe = ruvoMeshGridTest::Tetrahedra(6);
   recipe.EX = { 800, 500, 500, 900, 500, 500 };
   recipe.NUXY = { 0.1, 0.2, 0.25, 0.3, 0.35, 0.4 };
   recipe.DENS = { 1, 2, 3, 4, 5, 6 };
@@ -170,7 +170,7 @@ TEST(ruvoOpExporterFEMCommon, EqualModuliGiveTheSameCardsOnEveryRun)
 
 TEST(ruvoOpExporterFEMCommon, MissingPropertiesTakeTheirDefaultsAndEmptyMeshHasNoCards)
 {
-  MeshRecipe recipe = ruvoM4Test::Tetrahedra(2);
+  MeshRecipe recipe = ruvoMeshGridTest::Tetrahedra(2);
   ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(recipe);
   CardWriter writer;
   writer.SetInput(mesh);
@@ -379,7 +379,7 @@ TEST(ruvoOpExporterFEMCommon, WriteReplacesTheTargetOnlyWhenComplete)
 
 TEST(ruvoOpExporterFEMCommon, OutputPointsFollowTheAbsolutePoseAndNodeIdsHaveAFallback)
 {
-  MeshRecipe recipe = ruvoM4Test::Tetrahedra(1);
+  MeshRecipe recipe = ruvoMeshGridTest::Tetrahedra(1);
   recipe.NodeIds.clear();
   ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(recipe);
   mesh->SetPose(10, 20, 30, 0, 0, 0, 0);
@@ -434,7 +434,7 @@ TEST_F(ruvoOpExporterFEMCommonGui, PanelOffersBackCalculationOnlyWithModuliAndRe
   ruvoMeshTest::ModeScope mode(false, true);
   {
     // No "EX": no back-calculation roll-out.
-    ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(ruvoM4Test::Tetrahedra(1));
+    ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(ruvoMeshGridTest::Tetrahedra(1));
     OpenPanel panel(mesh);
     CardWriter& writer = panel.Writer;
     Recorder& listener = panel.Listener;

@@ -3,8 +3,8 @@
 #include "ruvoAutoPointer.h"
 #include "ruvoEvent.h"
 #include "ruvoIds.h"
-#include "ruvoM5TestSupport.h"
 #include "ruvoMatrix.h"
+#include "ruvoMeshGridTestSupport.h"
 #include "ruvoMeshTestSupport.h"
 #include "ruvoObserver.h"
 #include "ruvoTestLog.h"
@@ -12,6 +12,7 @@
 #include "ruvoVMEMeshAnsysTextExporter.h"
 #include "ruvoVMEMeshAnsysTextImporter.h"
 #include "ruvoVMEOutputMesh.h"
+#include "ruvoWriterTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -27,12 +28,12 @@
 #include <filesystem>
 #include <string>
 
-using ruvoM5Test::MakeBox;
-using ruvoM5Test::MakeMesh;
-using ruvoM5Test::MeshData;
+using ruvoMeshGridTest::MakeMesh;
+using ruvoMeshGridTest::MeshRecipe;
 using ruvoMeshTest::FileExists;
 using ruvoMeshTest::ReadText;
 using ruvoMeshTest::TempFolder;
+using ruvoWriterTest::MakeBox;
 
 namespace {
 
@@ -68,9 +69,9 @@ int WriteText(ruvoVMEMesh* mesh, const Paths& paths, int backCalculation = 0, do
 }
 
 // Three tetrahedra on four nodes 7..10, elements 10..12 on cards 1..3.
-MeshData ThreeCards()
+MeshRecipe ThreeCards()
 {
-  MeshData data;
+  MeshRecipe data;
   data.Points = {
     { 1, 2.5, -3 }, { 0.1, 1.0 / 3.0, 1e-20 }, { -0.30000000000000004, 0, 1 }, { 4, 5, 6 }
   };
@@ -118,7 +119,7 @@ TEST(ruvoOpExporterMesh, MeshWithoutModuliHasNoMaterialColumnAndNoMaterialsFile)
 {
   TempFolder folder;
   const Paths paths = PathsIn(folder, "plain");
-  MeshData data;
+  MeshRecipe data;
   data.Points = { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } };
   data.Cells = { { 0, 1, 2, 3 } };
   data.ElementIds = { 12 };
@@ -133,7 +134,7 @@ TEST(ruvoOpExporterMesh, MeshWithoutModuliHasNoMaterialColumnAndNoMaterialsFile)
     log.Contains("nodesID informations not found in vtk unstructured grid!    Temporary"));
 
   // A mesh without elements gives an empty elements file.
-  MeshData empty;
+  MeshRecipe empty;
   empty.Points = { { 1, 1, 1 } };
   empty.NodeIds = { 5 };
   ruvoAutoPointer<ruvoVMEMesh> lonely = MakeMesh(empty);
@@ -147,7 +148,7 @@ TEST(ruvoOpExporterMesh, MeshWithoutModuliHasNoMaterialColumnAndNoMaterialsFile)
 TEST(ruvoOpExporterMesh, NodesAreWrittenInAbsoluteCoordinatesUnlessTurnedOff)
 {
   TempFolder folder;
-  MeshData data;
+  MeshRecipe data;
   data.Points = { { 1, 2, 3 } };
   data.NodeIds = { 1 };
   ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(data);
@@ -182,7 +183,7 @@ TEST(ruvoOpExporterMesh, FailuresAreReportedAndLeaveNoPartialFiles)
 
   // Elements of two node counts cannot share one elements file.
   {
-    MeshData data = ThreeCards();
+    MeshRecipe data = ThreeCards();
     data.Points.push_back({ 7, 7, 7 });
     data.Points.push_back({ 8, 8, 8 });
     data.NodeIds = { 1, 2, 3, 4, 5, 6 };
@@ -285,7 +286,7 @@ TEST(ruvoOpExporterMesh, AcceptsNodesWithAMeshOutputAndCopiesKeepTheLabel)
 TEST(ruvoOpExporterMesh, RoundTripThroughTheTextReaderKeepsEveryValue)
 {
   TempFolder folder;
-  MeshData data = MakeBox(3, 2, 2, 1.0, 1.0 / 3.0, 0.7, ruvoM5Test::BoxCells::Tetrahedra);
+  MeshRecipe data = MakeBox(3, 2, 2, 1.0, 1.0 / 3.0, 0.7, ruvoWriterTest::BoxCells::Tetrahedra);
   for (auto& p : data.Points) {
     p[2] += 1e-9 * p[0];
   }
@@ -373,7 +374,7 @@ TEST(ruvoOpExporterMesh, PanelOkWritesTheFilesNamedAfterTheChosenPath)
     writer.m_BackCalculation = 0;
     writer.OpRun();
     ASSERT_NE(nullptr, writer.GetGui());
-    ruvoM5Test::SaveDialogAnswer answer(folder.File("bone.txt"));
+    ruvoWriterTest::SaveDialogAnswer answer(folder.File("bone.txt"));
     ruvoEvent ok(&writer, 4);
     writer.OnEvent(&ok);
     EXPECT_EQ(1, answer.Dialogs);

@@ -1,20 +1,11 @@
-#ifndef ruvoM5TestSupport_h
-#define ruvoM5TestSupport_h
+#ifndef ruvoWriterTestSupport_h
+#define ruvoWriterTestSupport_h
 
-// Small mapped meshes for the writer tests: a grid from explicit points and
-// cells with optional node ids, element ids and per-element "EX", "NUXY",
-// "DENS", and structured boxes of hexahedra or tetrahedra.
+// Helpers for the writer tests: structured boxes of hexahedra, tetrahedra
+// or wedges built on the shared mesh recipes, running external programs,
+// and answering the save dialog.
 
-#include "ruvoVMEMesh.h"
-
-#include <vtkCellData.h>
-#include <vtkDoubleArray.h>
-#include <vtkIntArray.h>
-#include <vtkNew.h>
-#include <vtkPointData.h>
-#include <vtkPoints.h>
-#include <vtkSmartPointer.h>
-#include <vtkUnstructuredGrid.h>
+#include "ruvoMeshGridTestSupport.h"
 
 #include "ruvoTestGUI.h"
 
@@ -24,109 +15,14 @@
 
 #include <dlfcn.h>
 
-#include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
 
-namespace ruvoM5Test {
+namespace ruvoWriterTest {
 
-struct MeshData
-{
-  std::vector<std::array<double, 3>> Points;
-  std::vector<std::vector<vtkIdType>> Cells;
-  // Empty: the array is left out.
-  std::vector<int> NodeIds;
-  std::vector<int> ElementIds;
-  std::vector<double> EX;
-  std::vector<double> NUXY;
-  std::vector<double> DENS;
-};
-
-// VTK cell type of a solid with `n` nodes.
-inline int CellTypeForNodeCount(size_t n)
-{
-  switch (n) {
-    case 4:
-      return VTK_TETRA;
-    case 5:
-      return VTK_PYRAMID;
-    case 6:
-      return VTK_WEDGE;
-    case 8:
-      return VTK_HEXAHEDRON;
-    case 10:
-      return VTK_QUADRATIC_TETRA;
-    case 15:
-      return VTK_QUADRATIC_WEDGE;
-    case 20:
-      return VTK_QUADRATIC_HEXAHEDRON;
-    default:
-      return VTK_POLY_VERTEX;
-  }
-}
-
-inline void AddCellArray(vtkUnstructuredGrid* grid, const char* name, const std::vector<double>& v)
-{
-  if (v.empty()) {
-    return;
-  }
-  vtkNew<vtkDoubleArray> array;
-  array->SetName(name);
-  for (double x : v) {
-    array->InsertNextValue(x);
-  }
-  grid->GetCellData()->AddArray(array);
-}
-
-inline vtkSmartPointer<vtkUnstructuredGrid> MakeGrid(const MeshData& data)
-{
-  auto grid = vtkSmartPointer<vtkUnstructuredGrid>::New();
-  vtkNew<vtkPoints> points;
-  points->SetDataTypeToDouble();
-  for (const auto& p : data.Points) {
-    points->InsertNextPoint(p[0], p[1], p[2]);
-  }
-  grid->SetPoints(points);
-  grid->Allocate(static_cast<vtkIdType>(data.Cells.size()));
-  for (const auto& c : data.Cells) {
-    grid->InsertNextCell(
-      CellTypeForNodeCount(c.size()), static_cast<vtkIdType>(c.size()), c.data());
-  }
-  if (!data.NodeIds.empty()) {
-    vtkNew<vtkIntArray> ids;
-    ids->SetName("Id");
-    for (int id : data.NodeIds) {
-      ids->InsertNextValue(id);
-    }
-    grid->GetPointData()->AddArray(ids);
-  }
-  if (!data.ElementIds.empty()) {
-    vtkNew<vtkIntArray> ids;
-    ids->SetName("Id");
-    for (int id : data.ElementIds) {
-      ids->InsertNextValue(id);
-    }
-    grid->GetCellData()->AddArray(ids);
-  }
-  AddCellArray(grid, "EX", data.EX);
-  AddCellArray(grid, "NUXY", data.NUXY);
-  AddCellArray(grid, "DENS", data.DENS);
-  return grid;
-}
-
-// A new mesh node (reference count 0: hold it in a ruvoAutoPointer).
-inline ruvoVMEMesh* MakeMesh(const MeshData& data)
-{
-  ruvoVMEMesh* mesh = ruvoVMEMesh::New();
-  mesh->SetName("mapped mesh");
-  auto grid = MakeGrid(data);
-  mesh->SetData(grid.Get(), 0.0);
-  mesh->Update();
-  return mesh;
-}
+using ruvoMeshGridTest::MeshRecipe;
 
 enum class BoxCells
 {
@@ -140,9 +36,9 @@ enum class BoxCells
 // diagonal from corner 0 to corner 6) or as two wedges per cube (extruded
 // along x). Every cell is positive in VTK's orientation. Points run x
 // fastest; node ids 1..P.
-inline MeshData MakeBox(int nx, int ny, int nz, double lx, double ly, double lz, BoxCells kind)
+inline MeshRecipe MakeBox(int nx, int ny, int nz, double lx, double ly, double lz, BoxCells kind)
 {
-  MeshData data;
+  MeshRecipe data;
   auto index = [&](int i, int j, int k) {
     return static_cast<vtkIdType>(i + (nx + 1) * (j + (ny + 1) * k));
   };
@@ -268,6 +164,6 @@ private:
   }
 };
 
-} // namespace ruvoM5Test
+} // namespace ruvoWriterTest
 
 #endif
