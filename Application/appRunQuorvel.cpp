@@ -1,5 +1,7 @@
 #include "appRunQuorvel.h"
 
+#include "appCLIArguments.h"
+
 #include "appOpQuorvel.h"
 #include "appOpSurfaceDensityFromStradwin.h"
 #include "ruvoGUIBusyInfo.h"
@@ -76,8 +78,7 @@ public:
       }
     }
     if (m_TextMode) {
-      std::printf("-----ERROR-----\n%s---------------\n", message.c_str());
-      std::fflush(stdout);
+      appPrintFramedError(message.c_str());
     } else {
       ruvoShowErrorMessage("%s", message.c_str());
     }
@@ -144,13 +145,6 @@ bool CanWriteFile(const char* path)
     return false;
   }
   return ::access(folder.c_str(), W_OK | X_OK) == 0;
-}
-
-bool FileExists(const char* path)
-{
-  struct stat st
-  {};
-  return ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // Step 2: one mesh node per part under the root. Returns true on failure.
@@ -356,6 +350,26 @@ bool ImportScalarSource(Run& run, const appCLIParameters& p, ruvoVME*& source)
   return false;
 }
 
+// Sets a solver writer up as the run driver does, writes and frees it.
+template<class Writer>
+int WriteSolverFile(Writer* op,
+                    Run& run,
+                    ruvoVME* result,
+                    const ruvoString& name,
+                    double gap,
+                    int backCalculation)
+{
+  op->SetFileName(name.GetCStr());
+  op->SetInput(result);
+  op->SetBackCalculation(backCalculation);
+  op->SetElasticityGap(gap);
+  op->SetListener(run.m_Listener);
+  op->SetTestMode(true);
+  const int rc = op->Write();
+  delete op;
+  return rc;
+}
+
 // Writes one result; returns 1 on failure and appends the summary lines.
 int Export(Run& run,
            int mode,
@@ -401,36 +415,29 @@ int Export(Run& run,
     // The exporter writes through a temporary file, so only this run's
     // successful write leaves the file in place with a zero result.
     const int exported = op->Export();
-    rc = exported == 0 && FileExists(name.GetCStr()) ? 0 : 1;
+    rc = exported == 0 && appFileExists(name.GetCStr(), 1) ? 0 : 1;
     delete op;
-  } else if (extension == "cdb" || extension == "inp") {
-    ruvoOpExporterFEMCommon* op = nullptr;
-    if (extension == "cdb") {
-      auto* cdb = new ruvoOpExporterAnsysCDBFile("op export Ansys CDB");
-      cdb->SetFileName(name.GetCStr());
-      op = cdb;
-    } else if (mode == 0) {
-      auto* inp = new ruvoOpExporterAnsysInputFile("op export Ansys inp");
-      inp->SetFileName(name.GetCStr());
-      op = inp;
-    } else {
-      auto* abaqus = new ruvoOpExporterAbaqusFile("op export Abaqus inp");
-      abaqus->SetFileName(name.GetCStr());
-      op = abaqus;
-    }
-    op->SetInput(result);
-    op->SetBackCalculation(backCalculation);
-    op->SetElasticityGap(gap);
-    op->SetListener(run.m_Listener);
-    op->SetTestMode(true);
-    if (auto* cdb = ruvoOpExporterAnsysCDBFile::SafeDownCast(op)) {
-      rc = cdb->Write();
-    } else if (auto* inp = ruvoOpExporterAnsysInputFile::SafeDownCast(op)) {
-      rc = inp->Write();
-    } else {
-      rc = ruvoOpExporterAbaqusFile::SafeDownCast(op)->Write();
-    }
-    delete op;
+  } else if (extension == "cdb") {
+    rc = WriteSolverFile(new ruvoOpExporterAnsysCDBFile("op export Ansys CDB"),
+                         run,
+                         result,
+                         name,
+                         gap,
+                         backCalculation);
+  } else if (extension == "inp" && mode == 0) {
+    rc = WriteSolverFile(new ruvoOpExporterAnsysInputFile("op export Ansys inp"),
+                         run,
+                         result,
+                         name,
+                         gap,
+                         backCalculation);
+  } else if (extension == "inp") {
+    rc = WriteSolverFile(new ruvoOpExporterAbaqusFile("op export Abaqus inp"),
+                         run,
+                         result,
+                         name,
+                         gap,
+                         backCalculation);
   }
   if (rc == 1) {
     return 1;

@@ -256,44 +256,35 @@ void Report(benchmark::State& state, int result)
     static_cast<double>(Mesh()->GetUnstructuredGridData()->GetNumberOfCells());
 }
 
-void BM_WriteAnsysCDB(benchmark::State& state)
+// One write per iteration of the generated mesh.
+void WriteEach(benchmark::State& state, int (*write)())
 {
   Mesh();
   int result = 0;
   for (auto _ : state) {
-    result |= WriteCDBFile();
+    result |= write();
   }
   Report(state, result);
+}
+
+void BM_WriteAnsysCDB(benchmark::State& state)
+{
+  WriteEach(state, WriteCDBFile);
 }
 
 void BM_WriteAnsysInput(benchmark::State& state)
 {
-  Mesh();
-  int result = 0;
-  for (auto _ : state) {
-    result |= WriteInputFile();
-  }
-  Report(state, result);
+  WriteEach(state, WriteInputFile);
 }
 
 void BM_WriteAbaqus(benchmark::State& state)
 {
-  Mesh();
-  int result = 0;
-  for (auto _ : state) {
-    result |= WriteAbaqusFile();
-  }
-  Report(state, result);
+  WriteEach(state, WriteAbaqusFile);
 }
 
 void BM_WriteText(benchmark::State& state)
 {
-  Mesh();
-  int result = 0;
-  for (auto _ : state) {
-    result |= WriteText();
-  }
-  Report(state, result);
+  WriteEach(state, WriteText);
 }
 
 vtkIdType ExpectedCells()

@@ -173,27 +173,23 @@ void ruvoDataVector::SetCrypting(bool crypting)
   }
 }
 
+void ruvoDataVector::DeepCopy(ruvoDataVector* other)
+{
+  CopyItems(other, &ruvoVMEItem::DeepCopy);
+}
+
 void ruvoDataVector::ShallowCopy(ruvoDataVector* other)
 {
-  if (other == nullptr || other == this) {
-    return;
-  }
-  RemoveAllItems();
-  for (auto& entry : other->m_TimeMap) {
-    ruvoVMEItem* source = entry.second;
-    ruvoVMEItem* copy =
-      source != nullptr ? ruvoVMEItem::SafeDownCast(source->NewObjectInstance()) : nullptr;
-    if (copy == nullptr) {
-      continue;
-    }
-    copy->ShallowCopy(source);
-    AppendItem(copy);
-  }
-  Modified();
+  CopyItems(other, &ruvoVMEItem::ShallowCopy);
 }
 
 void ruvoDataVector::DeepCopyByFile(ruvoDataVector* other)
 {
+  CopyItems(other, &ruvoVMEItem::DeepCopyByFile);
+}
+
+void ruvoDataVector::CopyItems(ruvoDataVector* other, void (ruvoVMEItem::*copyItem)(ruvoVMEItem*))
+{
   if (other == nullptr || other == this) {
     return;
   }
@@ -205,7 +201,7 @@ void ruvoDataVector::DeepCopyByFile(ruvoDataVector* other)
     if (copy == nullptr) {
       continue;
     }
-    copy->DeepCopyByFile(source);
+    (copy->*copyItem)(source);
     AppendItem(copy);
   }
   Modified();

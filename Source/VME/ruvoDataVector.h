@@ -56,6 +56,8 @@ public:
 
   // Replace the entries by shallow copies (shared data) or by copies made
   // through a temporary file of the other's items, in time order.
+  // Replace the items by copies of the other vector's items.
+  void DeepCopy(ruvoDataVector* other);
   void ShallowCopy(ruvoDataVector* other);
   void DeepCopyByFile(ruvoDataVector* other);
 
@@ -88,6 +90,10 @@ public:
   ruvoDataVector& operator=(const ruvoDataVector&) = delete;
 
 protected:
+  // One new item of each item's class per item of `other`, filled by
+  // `copyItem`, replaces this vector's items.
+  void CopyItems(ruvoDataVector* other, void (ruvoVMEItem::*copyItem)(ruvoVMEItem*));
+
   ruvoDataVector();
 
   // The root answering NODE_GET_ROOT through the listener, or null.

@@ -182,16 +182,7 @@ int ruvoVMEGenericAbstract::DeepCopy(ruvoVME* other)
   m_MatrixVector->DeepCopy(source->m_MatrixVector);
   if (source->m_DataVector != nullptr) {
     PrepareDataVectorFor(source->m_DataVector);
-    for (auto it = source->m_DataVector->Begin(); it != source->m_DataVector->End(); ++it) {
-      ruvoVMEItem* item = it->second;
-      ruvoVMEItem* copy = ruvoVMEItem::SafeDownCast(item->NewObjectInstance());
-      if (copy == nullptr) {
-        continue;
-      }
-      copy->DeepCopy(item);
-      m_DataVector->AppendItem(copy);
-    }
-    m_DataVector->Modified();
+    m_DataVector->DeepCopy(source->m_DataVector);
     m_DataVector->SetListener(this);
   }
   return 0;
