@@ -16,6 +16,7 @@
 #include "ruvoVMESurface.h"
 #include "ruvoVMEVolumeGray.h"
 #include "ruvoVMEVolumeRGB.h"
+#include "ruvoVTKLegacyCheck.h"
 
 #include <vtkCellData.h>
 #include <vtkDataArray.h>
@@ -292,6 +293,15 @@ int ruvoOpImporterVTK::Import()
   m_Output = nullptr;
 
   const std::string fileName = m_File.GetCStr();
+  // VTK's legacy readers trust the file's counts and cell lists; they see
+  // only a file whose whole structure holds.
+  std::string reason;
+  if (ruvoCheckVTKLegacyFile(fileName.c_str(), reason) != 0) {
+    const std::string message = "Cannot read VTK file: " + fileName + "\n" + reason + "\n";
+    ruvoLogError(kSource, 262, message.c_str());
+    ruvoImporterReportIOError("Error reading VTK file.", m_TestMode);
+    return 1;
+  }
   int kind = -1;
   {
     ScopedReaderMessages ignored;

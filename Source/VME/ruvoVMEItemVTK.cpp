@@ -7,6 +7,7 @@
 #include "ruvoTagArray.h"
 #include "ruvoTagItem.h"
 #include "ruvoUtilities.h"
+#include "ruvoVTKLegacyCheck.h"
 
 #include <vtkCommand.h>
 #include <vtkDataReader.h>
@@ -222,6 +223,19 @@ vtkDataWriter* NewWriter(vtkDataSet* data)
   writer->SetFileVersion(ruvoVMEItemVTK::GetFileVersion());
   writer->SetHeader(kHeader);
   return writer;
+}
+
+// Whether the legacy structure of the item's bytes holds, which VTK's
+// readers rely on; logs why not, naming `described`.
+bool LegacyStructureHolds(const char* bytes, std::size_t size, const std::string& described)
+{
+  std::string reason;
+  if (ruvoCheckVTKLegacyBuffer(bytes, size, reason) == 0) {
+    return true;
+  }
+  std::string message = "Cannot read data file " + described + ": " + reason;
+  ruvoLogError(kSource, 214, message.c_str());
+  return false;
 }
 
 vtkDataSet* ReaderOutput(vtkDataReader* reader)
@@ -612,10 +626,19 @@ int ruvoVMEItemVTK::ReadDataSet(const char* fileName, bool verify)
         ruvoLogError(kSource, 196, message.c_str());
         return 1;
       }
+      if (!LegacyStructureHolds(m_DecryptedData.data(), m_DecryptedData.size(), described)) {
+        m_DecryptedData.clear();
+        return 1;
+      }
       reader->ReadFromInputStringOn();
       reader->SetBinaryInputString(m_DecryptedData.data(),
                                    static_cast<int>(m_DecryptedData.size()));
     } else {
+      if (!LegacyStructureHolds(
+            m_InputMemory, static_cast<std::size_t>(m_InputMemorySize), described)) {
+        ReleaseInputMemory();
+        return 1;
+      }
       reader->ReadFromInputStringOn();
       reader->SetBinaryInputString(m_InputMemory, m_InputMemorySize);
       ReleaseInputMemory();
@@ -629,11 +652,21 @@ int ruvoVMEItemVTK::ReadDataSet(const char* fileName, bool verify)
       ruvoLogError(kSource, 206, message.c_str());
       return 1;
     }
+    if (!LegacyStructureHolds(m_DecryptedData.data(), m_DecryptedData.size(), file)) {
+      m_DecryptedData.clear();
+      return 1;
+    }
     reader->ReadFromInputStringOn();
     reader->SetBinaryInputString(m_DecryptedData.data(), static_cast<int>(m_DecryptedData.size()));
   } else {
     if (verify) {
       CheckChecksum(nullptr, 0, fileName, true);
+    }
+    std::string reason;
+    if (ruvoCheckVTKLegacyFile(fileName, reason) != 0) {
+      std::string message = "Cannot read data file " + file + ": " + reason;
+      ruvoLogError(kSource, 233, message.c_str());
+      return 1;
     }
     reader->SetFileName(fileName);
   }
