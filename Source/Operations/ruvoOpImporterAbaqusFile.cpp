@@ -167,6 +167,34 @@ bool ParseInt(std::string_view text, int& value)
   return result.ec == std::errc() && result.ptr == text.data() + text.size();
 }
 
+// Whether the field is a number of any kind (nan, inf and numbers beyond
+// the range of double too), as opposed to a name or garbage.
+bool IsNumberText(std::string_view text)
+{
+  text = TrimView(text);
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+  }
+  double value = 0.0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  return !text.empty() && result.ptr == text.data() + text.size() &&
+         (result.ec == std::errc() || result.ec == std::errc::result_out_of_range);
+}
+
+// Reads a node or element number: an integer from 1 to INT_MAX. False with
+// `message` set otherwise.
+bool ParseId(std::string_view text, const char* what, int& value, std::string& message)
+{
+  if (ParseInt(text, value) && value > 0) {
+    return true;
+  }
+  const std::string field(TrimView(text));
+  message = IsNumberText(text) || ParseInt(text, value)
+              ? std::string(what) + " " + field + " is not an integer from 1 to 2147483647"
+              : std::string();
+  return false;
+}
+
 // A number in the C locale; Fortran "D" exponents are accepted. An empty
 // field is false.
 bool ParseDouble(std::string_view text, double& value)
@@ -857,7 +885,12 @@ int ruvoOpImporterAbaqusFile::ParseNodes(FILE* nodeFile)
     // optionally the direction cosines of a normal, which are not kept.
     int id = 0;
     double xyz[3] = { 0.0, 0.0, 0.0 };
-    bool ok = !fields.empty() && fields.size() <= 7 && ParseInt(fields[0], id);
+    std::string range;
+    bool ok = !fields.empty() && fields.size() <= 7 && ParseId(fields[0], "node number", id, range);
+    if (!range.empty()) {
+      ReportError(range);
+      return 1;
+    }
     for (size_t i = 1; ok && i < fields.size(); ++i) {
       double value = 0.0;
       if (TrimView(fields[i]).empty()) {
@@ -905,8 +938,9 @@ int ruvoOpImporterAbaqusFile::ParseElements(int nodeCount, int setIndex)
     element.Line = GetLineNumber();
     element.NodeCount = nodeCount;
     element.FirstNode = static_cast<int64_t>(part.ElementNodes.size());
-    if (fields.empty() || !ParseInt(fields[0], element.Id)) {
-      ReportError("malformed element line (expected: number, nodes)");
+    std::string range;
+    if (fields.empty() || !ParseId(fields[0], "element number", element.Id, range)) {
+      ReportError(range.empty() ? "malformed element line (expected: number, nodes)" : range);
       return 1;
     }
     int read = 0;
@@ -922,7 +956,11 @@ int ruvoOpImporterAbaqusFile::ParseElements(int nodeCount, int setIndex)
           return 1;
         }
         if (!ParseInt(fields[next], node)) {
-          ReportError("malformed node number in element " + std::to_string(element.Id));
+          ReportError(IsNumberText(fields[next])
+                        ? "node number " + std::string(TrimView(fields[next])) + " of element " +
+                            std::to_string(element.Id) +
+                            " is not an integer from -2147483648 to 2147483647"
+                        : "malformed node number in element " + std::to_string(element.Id));
           return 1;
         }
         part.ElementNodes.push_back(node);
@@ -1112,8 +1150,17 @@ int ruvoOpImporterAbaqusFile::ParseInstance(const std::string& partName, int lin
       }
       const double a[3] = { v[0], v[1], v[2] };
       const double b[3] = { v[3], v[4], v[5] };
+      // The squared length of the axis divides the rotation: it must be a
+      // positive, finite number.
+      const double length = (b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]) +
+                            (b[2] - a[2]) * (b[2] - a[2]);
       if (a[0] == b[0] && a[1] == b[1] && a[2] == b[2]) {
         ReportError("rotation axis of instance of part " + partName + " has two equal points");
+        return 1;
+      }
+      if (!(length > 0.0) || !std::isfinite(length)) {
+        ReportError("rotation axis of instance of part " + partName +
+                    " is too short or too long to be used");
         return 1;
       }
       double rotation[16];
@@ -1129,6 +1176,12 @@ int ruvoOpImporterAbaqusFile::ParseInstance(const std::string& partName, int lin
   }
   if (r < 0) {
     return 1;
+  }
+  for (double value : instance.Pose) {
+    if (!std::isfinite(value)) {
+      ReportError("the placement of the instance of part " + partName + " is not finite", line);
+      return 1;
+    }
   }
   m_Instances.push_back(instance);
   return 0;

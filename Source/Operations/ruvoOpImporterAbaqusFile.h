@@ -33,8 +33,10 @@ class ruvoVMEMesh;
 // elements are read (C3D*, DC3D*, AC3D*, F3D*); other element blocks are
 // passed over with a warning. Materials take their density and isotropic
 // elasticity in either order. Errors name the file and the line: malformed
-// or unbounded data, an element naming an undefined node, a section naming
-// an undefined material, a part mixing element node counts.
+// or unbounded data (node and element numbers are integers from 1 to
+// INT_MAX, node numbers of elements integers within int), an element naming
+// an undefined node, a section naming an undefined material, a part mixing
+// element node counts, an instance placement that is not finite.
 class ruvoOpImporterAbaqusFile
   : public ruvoTextFileReaderHelper
   , public ruvoOp

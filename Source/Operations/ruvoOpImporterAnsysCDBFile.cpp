@@ -55,7 +55,7 @@ int ruvoOpImporterAnsysCDBFile::ParseAnsysFile(ruvoString fileName)
     } else if (StartsWith(m_Line, "MPDATA,")) {
       result = ParseMPData();
     } else if (StartsWith(m_Line, "ET,")) {
-      ParseETCommand();
+      result = ParseETCommand();
     }
   }
   return EndParse(result);

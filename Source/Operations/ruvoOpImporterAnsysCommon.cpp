@@ -29,11 +29,113 @@
 namespace {
 const char* const kSource = "Source\\Operations\\ruvoOpImporterAnsysCommon";
 
-// Ansys element types that are solids; others are read by node count with a
-// warning.
-const int kSolidTypes[] = { 45,  46,  64,  65,  70,  72,  73,  87,  90,  92,  95,  96,
-                            97,  98,  147, 148, 164, 185, 186, 187, 191, 226, 227, 231,
-                            232, 278, 279, 285, 290, 215, 216, 217, 272, 273 };
+// Ansys element types that are three-dimensional solids: their elements are
+// read by their number of nodes. Elements of any other type declared by an
+// "ET" command are skipped.
+struct ElementTypeName
+{
+  int Number;
+  const char* Name;
+};
+const ElementTypeName kSolidTypes[] = {
+  { 5, "SOLID5" },     { 45, "SOLID45" },   { 46, "SOLID46" },   { 62, "SOLID62" },
+  { 64, "SOLID64" },   { 65, "SOLID65" },   { 69, "SOLID69" },   { 70, "SOLID70" },
+  { 72, "SOLID72" },   { 73, "SOLID73" },   { 87, "SOLID87" },   { 90, "SOLID90" },
+  { 92, "SOLID92" },   { 95, "SOLID95" },   { 96, "SOLID96" },   { 97, "SOLID97" },
+  { 98, "SOLID98" },   { 117, "SOLID117" }, { 122, "SOLID122" }, { 123, "SOLID123" },
+  { 147, "SOLID147" }, { 148, "SOLID148" }, { 164, "SOLID164" }, { 168, "SOLID168" },
+  { 185, "SOLID185" }, { 186, "SOLID186" }, { 187, "SOLID187" }, { 190, "SOLSH190" },
+  { 191, "SOLID191" }, { 215, "CPT215" },   { 216, "CPT216" },   { 217, "CPT217" },
+  { 226, "SOLID226" }, { 227, "SOLID227" }, { 231, "SOLID231" }, { 232, "SOLID232" },
+  { 236, "SOLID236" }, { 237, "SOLID237" }, { 272, "SOLID272" }, { 273, "SOLID273" },
+  { 278, "SOLID278" }, { 279, "SOLID279" }, { 285, "SOLID285" },
+};
+// Names of common types that are not solids, for the warnings.
+const ElementTypeName kOtherTypes[] = {
+  { 1, "LINK1" },      { 3, "BEAM3" },      { 4, "BEAM4" },      { 8, "LINK8" },
+  { 13, "PLANE13" },   { 14, "COMBIN14" },  { 21, "MASS21" },    { 25, "PLANE25" },
+  { 33, "LINK33" },    { 39, "COMBIN39" },  { 40, "COMBIN40" },  { 41, "SHELL41" },
+  { 42, "PLANE42" },   { 43, "SHELL43" },   { 55, "PLANE55" },   { 63, "SHELL63" },
+  { 77, "PLANE77" },   { 82, "PLANE82" },   { 83, "PLANE83" },   { 93, "SHELL93" },
+  { 131, "SHELL131" }, { 132, "SHELL132" }, { 151, "SURF151" },  { 152, "SURF152" },
+  { 153, "SURF153" },  { 154, "SURF154" },  { 156, "SURF156" },  { 159, "SURF159" },
+  { 169, "TARGE169" }, { 170, "TARGE170" }, { 171, "CONTA171" }, { 172, "CONTA172" },
+  { 173, "CONTA173" }, { 174, "CONTA174" }, { 175, "CONTA175" }, { 176, "CONTA176" },
+  { 177, "CONTA177" }, { 178, "CONTA178" }, { 179, "PRETS179" }, { 180, "LINK180" },
+  { 181, "SHELL181" }, { 182, "PLANE182" }, { 183, "PLANE183" }, { 184, "MPC184" },
+  { 188, "BEAM188" },  { 189, "BEAM189" },  { 200, "MESH200" },  { 208, "SHELL208" },
+  { 209, "SHELL209" }, { 223, "PLANE223" }, { 230, "PLANE230" }, { 233, "PLANE233" },
+  { 281, "SHELL281" }, { 288, "PIPE288" },  { 289, "PIPE289" },  { 290, "ELBOW290" },
+};
+
+// The entry of `number` in `table`, or null.
+template<size_t N>
+const ElementTypeName* FindType(const ElementTypeName (&table)[N], int number)
+{
+  for (const ElementTypeName& t : table) {
+    if (t.Number == number) {
+      return &t;
+    }
+  }
+  return nullptr;
+}
+
+// What a number read for an integer field may hold. Signed fields leave out
+// INT_MIN, so that every value can be negated.
+enum class IntRange
+{
+  Signed,
+  NonNegative,
+  Positive
+};
+
+// `value` as an int when it is finite, whole and within `range`.
+bool ToIntInRange(double value, IntRange range, int& out)
+{
+  const double low = range == IntRange::Positive      ? 1.0
+                     : range == IntRange::NonNegative ? 0.0
+                                                      : -static_cast<double>(INT32_MAX);
+  if (!(value >= low && value <= static_cast<double>(INT32_MAX)) || std::trunc(value) != value) {
+    return false;
+  }
+  out = static_cast<int>(value);
+  return true;
+}
+
+// A number as it reads in a message: whole numbers in digits, others in the
+// shortest text that gives them back.
+std::string NumberText(double value)
+{
+  if (std::isnan(value)) {
+    return "nan";
+  }
+  if (std::isinf(value)) {
+    return value < 0 ? "-inf" : "inf";
+  }
+  if (std::trunc(value) == value && std::fabs(value) < 1e15) {
+    return std::to_string(static_cast<long long>(value));
+  }
+  char text[64];
+  const auto r = std::to_chars(text, text + sizeof(text), value);
+  return std::string(text, r.ptr);
+}
+
+// "<what> <value> is not a whole number from <low> to 2147483647".
+std::string RangeMessage(const std::string& what, const std::string& value, IntRange range)
+{
+  const char* low = range == IntRange::Positive      ? "1"
+                    : range == IntRange::NonNegative ? "0"
+                                                     : "-2147483647";
+  return what + " " + value + " is not a whole number from " + low + " to 2147483647";
+}
+
+// Items of a block announced by its header that the rest of the file can
+// hold, each taking at least `bytesPerItem` bytes: the room to reserve.
+size_t ReservableItems(int64_t count, int64_t bytesLeft, int64_t bytesPerItem)
+{
+  const int64_t fit = std::max<int64_t>(bytesLeft, 0) / bytesPerItem + 1;
+  return static_cast<size_t>(std::max<int64_t>(0, std::min(count, fit)));
+}
 
 // Largest number of nodes of an element kept.
 const int kMaxElementNodes = 20;
@@ -194,25 +296,37 @@ bool ParseRealField(const char* begin, const char* end, double& value)
 // separated by blanks, commas, or the sign of a negative number). Returns
 // how many leading fields were read before the first missing or malformed
 // one. A line that does not follow its format (a field holding something
-// other than one number) is read again in free format.
+// other than one number) is read again in free format; `malformed`, when
+// given, tells whether that read stopped at something other than a number.
 int ReadFixedFields(const char* line,
                     const std::vector<Field>& format,
                     int wanted,
                     double* values,
                     bool& malformed);
 
-int ReadFields(const char* line, const std::vector<Field>& format, int wanted, double* values)
+int ReadFields(const char* line,
+               const std::vector<Field>& format,
+               int wanted,
+               double* values,
+               bool* malformed = nullptr)
 {
+  if (malformed) {
+    *malformed = false;
+  }
   if (!format.empty()) {
-    bool malformed = false;
-    const int read = ReadFixedFields(line, format, wanted, values, malformed);
-    if (!malformed) {
+    bool fixedMalformed = false;
+    const int read = ReadFixedFields(line, format, wanted, values, fixedMalformed);
+    if (!fixedMalformed) {
       return read;
     }
   }
   static const std::vector<Field> kFree;
-  bool unused = false;
-  return ReadFixedFields(line, kFree, wanted, values, unused);
+  bool freeMalformed = false;
+  const int read = ReadFixedFields(line, kFree, wanted, values, freeMalformed);
+  if (malformed) {
+    *malformed = freeMalformed;
+  }
+  return read;
 }
 
 int ReadFixedFields(const char* line,
@@ -269,6 +383,7 @@ int ReadFixedFields(const char* line,
     char* stop = nullptr;
     double v = std::strtod(p, &stop);
     if (stop == p || !std::isfinite(v)) {
+      malformed = true;
       break;
     }
     values[i] = v;
@@ -342,23 +457,42 @@ std::vector<std::string> SplitCommand(const char* line)
   return fields;
 }
 
-bool ToInt(const std::string& text, int& value)
+// How a text field meant to hold an integer reads.
+enum class IntText
 {
-  if (text.empty()) {
-    return false;
+  Valid,
+  // No number at all: a parameter name, a label.
+  NotANumber,
+  // A number (nan and inf too) that is not a whole number within range.
+  OutOfRange
+};
+
+// Reads the integer field `text` (a leading "+" and a Fortran "D" exponent
+// allowed) into `value`.
+IntText ReadIntText(const std::string& text, IntRange range, int& value)
+{
+  std::string number = text;
+  if (!number.empty() && number[0] == '+') {
+    number.erase(0, 1);
   }
-  const char* b = text.c_str();
-  if (*b == '+') {
-    ++b;
+  if (number.empty() || number.size() > 63 || number[0] == '+') {
+    return IntText::NotANumber;
   }
-  long long v = 0;
-  auto r = std::from_chars(b, text.c_str() + text.size(), v);
-  if (r.ec != std::errc() || r.ptr != text.c_str() + text.size() || v < INT32_MIN ||
-      v > INT32_MAX) {
-    return false;
+  for (char& c : number) {
+    if (c == 'd' || c == 'D') {
+      c = 'E';
+    }
   }
-  value = static_cast<int>(v);
-  return true;
+  double v = 0.0;
+  const char* end = number.c_str() + number.size();
+  const auto r = std::from_chars(number.c_str(), end, v);
+  if (r.ec == std::errc::result_out_of_range && r.ptr == end) {
+    return IntText::OutOfRange;
+  }
+  if (r.ec != std::errc() || r.ptr != end) {
+    return IntText::NotANumber;
+  }
+  return ToIntInRange(v, range, value) ? IntText::Valid : IntText::OutOfRange;
 }
 
 bool ToDouble(const std::string& text, double& value)
@@ -469,6 +603,7 @@ void ruvoOpImporterAnsysCommon::ResetParse()
   m_Materials.clear();
   m_NodeIds.clear();
   m_ElementTypeNames.clear();
+  m_SkippedTypes.clear();
   m_SortedNodeIds.clear();
   m_NodeDefined.clear();
   m_LastMaterialId = -1;
@@ -514,7 +649,10 @@ int ruvoOpImporterAnsysCommon::Import()
     m_Parts.push_back(whole);
   }
 
-  // Warn once per element type that is not a solid.
+  // Elements of declared types that are not solids are left out, with one
+  // warning per type. A type whose name carries no number is read as the
+  // types without an "ET" command are: by its number of nodes.
+  m_SkippedTypes.clear();
   for (const auto& typeName : m_ElementTypeNames) {
     const std::string& name = typeName.second;
     size_t digits = name.size();
@@ -522,23 +660,26 @@ int ruvoOpImporterAnsysCommon::Import()
       --digits;
     }
     int number = 0;
-    if (!ToInt(name.substr(digits), number)) {
+    if (digits == name.size() ||
+        ReadIntText(name.substr(digits), IntRange::NonNegative, number) != IntText::Valid ||
+        FindType(kSolidTypes, number)) {
       continue;
     }
-    if (std::find(std::begin(kSolidTypes), std::end(kSolidTypes), number) !=
-        std::end(kSolidTypes)) {
-      continue;
-    }
-    const bool used = std::any_of(m_Elements.begin(),
-                                  m_Elements.end(),
-                                  [&](const ElementRecord& e) { return e.Type == typeName.first; });
-    if (used) {
+    m_SkippedTypes.push_back(typeName.first);
+    const auto skipped =
+      std::count_if(m_Elements.begin(), m_Elements.end(), [&](const ElementRecord& e) {
+        return e.Type == typeName.first;
+      });
+    if (skipped > 0) {
+      const ElementTypeName* known = FindType(kOtherTypes, number);
+      const std::string label = digits > 0 ? name : known ? known->Name : name;
       ReportWarning(200,
-                    "element type " + std::to_string(typeName.first) + " (" + name +
-                      ") is not a solid element type; its elements are read by their number of "
-                      "nodes");
+                    "element type " + std::to_string(typeName.first) + " (" + label +
+                      ") is not a three-dimensional solid type; its " + std::to_string(skipped) +
+                      (skipped == 1 ? " element is" : " elements are") + " skipped");
     }
   }
+  std::sort(m_SkippedTypes.begin(), m_SkippedTypes.end());
 
   // Defined nodes: a table by node number when the numbers are small
   // enough, else a sorted list.
@@ -715,9 +856,19 @@ int ruvoOpImporterAnsysCommon::ParseBlockCount(const std::vector<std::string>& h
                                                int& count)
 {
   count = -1;
-  if (header.size() > 4 && !header[4].empty() && !ToInt(header[4], count)) {
-    ReportError(sourceLine, std::string("malformed ") + block + " header");
-    return 1;
+  if (header.size() > 4 && !header[4].empty()) {
+    const IntText read = ReadIntText(header[4], IntRange::Signed, count);
+    if (read == IntText::NotANumber) {
+      ReportError(sourceLine, std::string("malformed ") + block + " header");
+      return 1;
+    }
+    if (read == IntText::OutOfRange) {
+      ReportError(sourceLine,
+                  RangeMessage(std::string("the ") + item + " count of the " + block + " header",
+                               header[4],
+                               IntRange::NonNegative));
+      return 1;
+    }
   }
   if (count < -1) {
     ReportError(sourceLine + 4, std::string("negative ") + item + " count in " + block + " header");
@@ -764,7 +915,9 @@ int ruvoOpImporterAnsysCommon::ParseNBlock(FILE* nodesFile)
     format.resize(std::min<size_t>(format.size(), 6));
   }
   if (count > 0) {
-    m_NodeIds.reserve(m_NodeIds.size() + static_cast<size_t>(count));
+    // A node line takes at least a number and three coordinates.
+    m_NodeIds.reserve(m_NodeIds.size() +
+                      ReservableItems(count, GetFileSize() - GetBytesConsumed(), 8));
   }
   double v[6];
   int read = 0;
@@ -790,6 +943,8 @@ int ruvoOpImporterAnsysCommon::ParseNBlock(FILE* nodesFile)
       return 1;
     }
     int n = -1;
+    // Set when the free-format read stopped at something that is no number.
+    bool garbage = false;
     if (!format.empty()) {
       bool malformed = false;
       n = ReadFixedFields(m_Line, format, static_cast<int>(format.size()), v, malformed);
@@ -808,7 +963,7 @@ int ruvoOpImporterAnsysCommon::ParseNBlock(FILE* nodesFile)
       const bool i3 = i2 && NextTokenIsInteger(q, end);
       if (i1 && !i3) {
         double w[4];
-        n = ReadFields(m_Line, {}, 4, w);
+        n = ReadFields(m_Line, {}, 4, w, &garbage);
         v[0] = w[0];
         v[1] = 0.0;
         v[2] = 0.0;
@@ -817,7 +972,7 @@ int ruvoOpImporterAnsysCommon::ParseNBlock(FILE* nodesFile)
         v[5] = w[3];
         n = n >= 2 ? n + 2 : std::min(n, 1);
       } else {
-        n = ReadFields(m_Line, {}, 6, v);
+        n = ReadFields(m_Line, {}, 6, v, &garbage);
       }
     }
     if (count < 0 && n < 2) {
@@ -826,11 +981,16 @@ int ruvoOpImporterAnsysCommon::ParseNBlock(FILE* nodesFile)
       m_LinePending = true;
       return 0;
     }
-    if (n < 1) {
+    if (n < 1 || garbage) {
       ReportError(405, "malformed node line in NBLOCK of line " + std::to_string(headerLine));
       return 1;
     }
-    WriteNode(nodesFile, static_cast<int>(v[0]), v[3], v[4], v[5]);
+    int id = 0;
+    if (!ToIntInRange(v[0], IntRange::Positive, id)) {
+      ReportError(407, RangeMessage("node number", NumberText(v[0]), IntRange::Positive));
+      return 1;
+    }
+    WriteNode(nodesFile, id, v[3], v[4], v[5]);
     ++read;
   }
   return 0;
@@ -881,7 +1041,8 @@ int ruvoOpImporterAnsysCommon::ParseEBlock()
       return 1;
     }
     const int elementLine = GetLineNumber();
-    const int n = ReadFields(m_Line, format, 19, v);
+    bool garbage = false;
+    const int n = ReadFields(m_Line, format, 19, v, &garbage);
     if (n < 2) {
       if (count < 0) {
         // "-1" closes a block without counts; any other line ends it too
@@ -890,62 +1051,85 @@ int ruvoOpImporterAnsysCommon::ParseEBlock()
         return 0;
       }
       ReportError(471,
-                  count >= 0
-                    ? "EBLOCK of line " + std::to_string(headerLine) + " announces " +
-                        std::to_string(count) + " elements but holds " + std::to_string(read)
-                    : "malformed element line in EBLOCK of line " + std::to_string(headerLine));
+                  garbage
+                    ? "malformed element line in EBLOCK of line " + std::to_string(headerLine)
+                    : "EBLOCK of line " + std::to_string(headerLine) + " announces " +
+                        std::to_string(count) + " elements but holds " + std::to_string(read));
       return 1;
     }
     if (GetLineTruncated() || n < 11) {
       ReportError(477, "malformed element line in EBLOCK of line " + std::to_string(headerLine));
       return 1;
     }
-    const int nodeCount = static_cast<int>(v[8]);
-    if (nodeCount < 1 || nodeCount > kMaxElementNodes) {
+    // Material, type, ..., node count, ..., element number, nodes.
+    int id = 0;
+    if (!ToIntInRange(v[10], IntRange::Positive, id)) {
+      ReportError(480, RangeMessage("element number", NumberText(v[10]), IntRange::Positive));
+      return 1;
+    }
+    const std::string element = "element " + std::to_string(id);
+    int material = 0;
+    int type = 0;
+    if (!ToIntInRange(v[0], IntRange::NonNegative, material)) {
+      ReportError(481,
+                  RangeMessage("the material number", NumberText(v[0]), IntRange::NonNegative) +
+                    " (" + element + ")");
+      return 1;
+    }
+    if (!ToIntInRange(v[1], IntRange::NonNegative, type)) {
       ReportError(482,
-                  "element " + std::to_string(static_cast<long long>(v[10])) + " has " +
-                    std::to_string(nodeCount) + " nodes; 1 to 20 are read");
+                  RangeMessage("the type number", NumberText(v[1]), IntRange::NonNegative) + " (" +
+                    element + ")");
+      return 1;
+    }
+    int nodeCount = 0;
+    if (!ToIntInRange(v[8], IntRange::Positive, nodeCount) || nodeCount > kMaxElementNodes) {
+      ReportError(483, element + " has " + NumberText(v[8]) + " nodes; 1 to 20 are read");
       return 1;
     }
     const int onFirst = std::min(nodeCount, 8);
     if (n < 11 + onFirst) {
-      ReportError(488,
-                  "element " + std::to_string(static_cast<long long>(v[10])) +
-                    " lists fewer nodes than its node count");
+      ReportError(488, element + " lists fewer nodes than its node count");
       return 1;
     }
-    for (int k = 0; k < onFirst; ++k) {
-      nodes[k] = static_cast<int>(v[11 + k]);
+    // Node numbers: one that is not defined is reported by the part writer.
+    auto readNodes = [&](const double* values, int first, int number) {
+      for (int k = 0; k < number; ++k) {
+        if (!ToIntInRange(values[k], IntRange::Signed, nodes[first + k])) {
+          ReportError(492,
+                      RangeMessage("node number", NumberText(values[k]), IntRange::Signed) +
+                        " of " + element);
+          return false;
+        }
+      }
+      return true;
+    };
+    if (!readNodes(v + 11, 0, onFirst)) {
+      return 1;
     }
     if (nodeCount > 8) {
       if (GetLine() == 0) {
-        ReportError(
-          497, "the file ends inside element " + std::to_string(static_cast<long long>(v[10])));
+        ReportError(497, "the file ends inside " + element);
         return 1;
       }
       double w[12];
       const int more = ReadFields(m_Line, format, nodeCount - 8, w);
       if (more < nodeCount - 8) {
-        ReportError(504,
-                    "element " + std::to_string(static_cast<long long>(v[10])) +
-                      " lists fewer nodes than its node count");
+        ReportError(504, element + " lists fewer nodes than its node count");
         return 1;
       }
-      for (int k = 0; k < nodeCount - 8; ++k) {
-        nodes[8 + k] = static_cast<int>(w[k]);
+      if (!readNodes(w, 8, nodeCount - 8)) {
+        return 1;
       }
     }
     if (read == 0 && count > 0) {
-      m_Elements.reserve(m_Elements.size() + static_cast<size_t>(count));
-      m_ElementNodes.reserve(m_ElementNodes.size() +
-                             static_cast<size_t>(count) * static_cast<size_t>(nodeCount));
+      // An element line holds at least eleven numbers and its nodes.
+      const size_t room = ReservableItems(
+        count, GetFileSize() - GetBytesConsumed(), 2 * (11 + static_cast<int64_t>(nodeCount)));
+      m_Elements.reserve(m_Elements.size() + room);
+      m_ElementNodes.reserve(m_ElementNodes.size() + room * static_cast<size_t>(nodeCount));
     }
-    AddElement(static_cast<int>(v[10]),
-               static_cast<int>(v[1]),
-               static_cast<int>(v[0]),
-               nodes,
-               nodeCount,
-               elementLine);
+    AddElement(id, type, material, nodes, nodeCount, elementLine);
     ++read;
   }
   return 0;
@@ -956,7 +1140,16 @@ int ruvoOpImporterAnsysCommon::ParseCMBlock()
   const std::vector<std::string> header = SplitCommand(m_Line);
   // CMBLOCK, name, kind, number of entries.
   int count = 0;
-  if (header.size() < 4 || header[1].empty() || !ToInt(header[3], count) || count < 0) {
+  const IntText counted = header.size() < 4 || header[1].empty()
+                            ? IntText::NotANumber
+                            : ReadIntText(header[3], IntRange::Signed, count);
+  if (counted == IntText::OutOfRange) {
+    ReportError(
+      525,
+      RangeMessage("the entry count of CMBLOCK " + header[1], header[3], IntRange::NonNegative));
+    return 1;
+  }
+  if (counted == IntText::NotANumber || count < 0) {
     ReportError(525, "malformed CMBLOCK header");
     return 1;
   }
@@ -970,7 +1163,8 @@ int ruvoOpImporterAnsysCommon::ParseCMBlock()
   }
   std::vector<Field> format = ParseIntegerFormatLine(m_Line);
   std::vector<int> entries;
-  entries.reserve(static_cast<size_t>(count));
+  // An entry takes at least one character.
+  entries.reserve(ReservableItems(count, GetFileSize() - GetBytesConsumed(), 1));
   const int perLine = format.empty() ? 64 : static_cast<int>(format.size());
   std::vector<double> v(static_cast<size_t>(perLine));
   while (static_cast<int>(entries.size()) < count) {
@@ -982,7 +1176,12 @@ int ruvoOpImporterAnsysCommon::ParseCMBlock()
       return 1;
     }
     const int wanted = std::min(perLine, count - static_cast<int>(entries.size()));
-    const int n = ReadFields(m_Line, format, wanted, v.data());
+    bool garbage = false;
+    const int n = ReadFields(m_Line, format, wanted, v.data(), &garbage);
+    if (garbage && n > 0) {
+      ReportError(553, "malformed entry line in CMBLOCK " + header[1]);
+      return 1;
+    }
     if (n == 0 || (!format.empty() && n < wanted)) {
       ReportError(555,
                   "CMBLOCK " + header[1] + " of line " + std::to_string(headerLine) +
@@ -991,7 +1190,15 @@ int ruvoOpImporterAnsysCommon::ParseCMBlock()
       return 1;
     }
     for (int k = 0; k < n; ++k) {
-      entries.push_back(static_cast<int>(v[static_cast<size_t>(k)]));
+      const double value = v[static_cast<size_t>(k)];
+      int entry = 0;
+      if (!ToIntInRange(value, IntRange::Signed, entry)) {
+        ReportError(559,
+                    RangeMessage("entry", NumberText(value), IntRange::Signed) + " of CMBLOCK " +
+                      header[1]);
+        return 1;
+      }
+      entries.push_back(entry);
     }
   }
   if (kind != "ELEM") {
@@ -1038,7 +1245,14 @@ int ruvoOpImporterAnsysCommon::ParseMPData()
     valueText = f[3];
   }
   int material = 0;
-  if (label.empty() || !ToInt(materialText, material)) {
+  const IntText materialRead = label.empty()
+                                 ? IntText::NotANumber
+                                 : ReadIntText(materialText, IntRange::NonNegative, material);
+  if (materialRead == IntText::OutOfRange) {
+    ReportError(603, RangeMessage("material number", materialText, IntRange::NonNegative));
+    return 1;
+  }
+  if (materialRead != IntText::Valid) {
     ReportWarning(605,
                   "line " + std::to_string(GetLineNumber()) +
                     ": material property line not understood; it is skipped");
@@ -1069,29 +1283,42 @@ int ruvoOpImporterAnsysCommon::ParseMPData()
   return 0;
 }
 
-void ruvoOpImporterAnsysCommon::ParseETCommand()
+int ruvoOpImporterAnsysCommon::ParseETCommand()
 {
   const std::vector<std::string> f = SplitCommand(m_Line);
   int type = 0;
-  if (f.size() > 2 && ToInt(f[1], type)) {
+  const IntText read =
+    f.size() > 2 ? ReadIntText(f[1], IntRange::NonNegative, type) : IntText::NotANumber;
+  if (read == IntText::OutOfRange) {
+    ReportError(640, RangeMessage("element type number", f[1], IntRange::NonNegative));
+    return 1;
+  }
+  if (read == IntText::Valid) {
     std::string name = f[2];
     std::transform(
       name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
     for (auto& entry : m_ElementTypeNames) {
       if (entry.first == type) {
         entry.second = name;
-        return;
+        return 0;
       }
     }
     m_ElementTypeNames.emplace_back(type, name);
   }
+  return 0;
 }
 
 int ruvoOpImporterAnsysCommon::ParseNodeCommand(FILE* nodesFile)
 {
   const std::vector<std::string> f = SplitCommand(m_Line);
   int id = 0;
-  if (f.size() < 2 || !ToInt(f[1], id)) {
+  const IntText read =
+    f.size() < 2 ? IntText::NotANumber : ReadIntText(f[1], IntRange::Positive, id);
+  if (read == IntText::OutOfRange) {
+    ReportError(648, RangeMessage("node number", f[1], IntRange::Positive));
+    return 1;
+  }
+  if (read == IntText::NotANumber) {
     // "N,R5.3,LOC,-1," closing a node block, or a node number given by a
     // parameter: nothing is added.
     return 0;
@@ -1108,13 +1335,20 @@ int ruvoOpImporterAnsysCommon::ParseNodeCommand(FILE* nodesFile)
   return 0;
 }
 
-void ruvoOpImporterAnsysCommon::ParseMatCommand()
+int ruvoOpImporterAnsysCommon::ParseMatCommand()
 {
   const std::vector<std::string> f = SplitCommand(m_Line);
   int m = 0;
-  if (f.size() > 1 && ToInt(f[1], m)) {
+  const IntText read =
+    f.size() > 1 ? ReadIntText(f[1], IntRange::NonNegative, m) : IntText::NotANumber;
+  if (read == IntText::OutOfRange) {
+    ReportError(668, RangeMessage("material number", f[1], IntRange::NonNegative));
+    return 1;
+  }
+  if (read == IntText::Valid) {
     m_CurrentMaterial = m;
   }
+  return 0;
 }
 
 int ruvoOpImporterAnsysCommon::ParseTypeBlock()
@@ -1128,13 +1362,23 @@ int ruvoOpImporterAnsysCommon::ParseTypeBlock()
       text.substr(start, dollar == std::string::npos ? std::string::npos : dollar - start);
     const std::vector<std::string> f = SplitCommand(command.c_str());
     int value = 0;
-    if (f.size() > 1 && ToInt(f[1], value)) {
+    const bool attribute = f[0] == "TYPE" || f[0] == "MAT";
+    const IntText read = attribute && f.size() > 1 ? ReadIntText(f[1], IntRange::NonNegative, value)
+                                                   : IntText::NotANumber;
+    if (read == IntText::OutOfRange) {
+      ReportError(688,
+                  RangeMessage(f[0] == "TYPE" ? "type number" : "material number",
+                               f[1],
+                               IntRange::NonNegative));
+      return 1;
+    }
+    if (read == IntText::Valid) {
       if (f[0] == "TYPE") {
         m_CurrentType = value;
-      } else if (f[0] == "MAT") {
+      } else {
         m_CurrentMaterial = value;
       }
-    } else if (!f.empty() && f[0] == "TYPE") {
+    } else if (f[0] == "TYPE") {
       ReportError(690, "malformed TYPE command");
       return 1;
     }
@@ -1160,10 +1404,29 @@ int ruvoOpImporterAnsysCommon::ParseElementCommands()
       const int elementLine = GetLineNumber();
       const std::vector<std::string> f = SplitCommand(m_Line);
       int id = 0;
-      if (f.size() < 2 || !ToInt(f[1], id)) {
+      const IntText read =
+        f.size() < 2 ? IntText::NotANumber : ReadIntText(f[1], IntRange::Positive, id);
+      if (read == IntText::OutOfRange) {
+        ReportError(708, RangeMessage("element number", f[1], IntRange::Positive));
+        return 1;
+      }
+      if (read != IntText::Valid) {
         ReportError(710, "malformed EN command");
         return 1;
       }
+      // A node number that is not defined is reported by the part writer.
+      auto readNode = [&](const std::string& text, int& node) {
+        const IntText nodeRead = ReadIntText(text, IntRange::Signed, node);
+        if (nodeRead == IntText::OutOfRange) {
+          ReportError(718,
+                      RangeMessage("node number", text, IntRange::Signed) + " of element " +
+                        std::to_string(id));
+        } else if (nodeRead == IntText::NotANumber) {
+          ReportError(720,
+                      "malformed node number \"" + text + "\" of element " + std::to_string(id));
+        }
+        return nodeRead == IntText::Valid;
+      };
       int count = 0;
       for (size_t i = 2; i < f.size(); ++i) {
         if (f[i].empty()) {
@@ -1174,9 +1437,7 @@ int ruvoOpImporterAnsysCommon::ParseElementCommands()
                       "element " + std::to_string(id) + " lists more than 8 nodes on its EN line");
           return 1;
         }
-        if (!ToInt(f[i], nodes[count])) {
-          ReportError(720,
-                      "malformed node number \"" + f[i] + "\" of element " + std::to_string(id));
+        if (!readNode(f[i], nodes[count])) {
           return 1;
         }
         ++count;
@@ -1199,9 +1460,7 @@ int ruvoOpImporterAnsysCommon::ParseElementCommands()
             ReportError(737, "element " + std::to_string(id) + " has more than 20 nodes");
             return 1;
           }
-          if (!ToInt(g[i], nodes[count])) {
-            ReportError(741,
-                        "malformed node number \"" + g[i] + "\" of element " + std::to_string(id));
+          if (!readNode(g[i], nodes[count])) {
             return 1;
           }
           ++count;
@@ -1212,7 +1471,9 @@ int ruvoOpImporterAnsysCommon::ParseElementCommands()
       continue;
     }
     if (StartsWith(m_Line, "MAT,")) {
-      ParseMatCommand();
+      if (ParseMatCommand() != 0) {
+        return 1;
+      }
     } else if (!(StartsWith(m_Line, "ESYS,") || StartsWith(m_Line, "REAL,") ||
                  StartsWith(m_Line, "SECNUM,") || ContentLength(m_Line) == 0)) {
       m_LinePending = true;
@@ -1292,10 +1553,15 @@ int ruvoOpImporterAnsysCommon::WritePartElements(int partIndex)
   int nodeCount = -1;
   int firstLine = 0;
   int written = 0;
+  int64_t skipped = 0;
   {
     ruvoCacheLineWriter out(file);
     for (const ElementRecord& e : m_Elements) {
       if (!belongs(e.Id)) {
+        continue;
+      }
+      if (std::binary_search(m_SkippedTypes.begin(), m_SkippedTypes.end(), e.Type)) {
+        ++skipped;
         continue;
       }
       if (nodeCount < 0) {
@@ -1347,7 +1613,15 @@ int ruvoOpImporterAnsysCommon::WritePartElements(int partIndex)
     ruvoLogError(kSource, 845, ("Cannot write " + part.ElementsFileName).c_str());
     result = 1;
   }
-  if (result == 0 && written == 0) {
+  if (result == 0 && written == 0 && skipped > 0) {
+    ruvoLogError(kSource,
+                 847,
+                 ("File " + m_FileName + ": part " + part.Name + " has no solid element: its " +
+                  std::to_string(skipped) + (skipped == 1 ? " element is" : " elements are") +
+                  " of types that are not three-dimensional solids")
+                   .c_str());
+    result = 1;
+  } else if (result == 0 && written == 0) {
     ruvoLogError(
       kSource,
       849,

@@ -25,10 +25,18 @@ class ruvoMeshReaderCache;
 // range. The operation's output stays null; the input node owns the
 // meshes. The cache folder is made for each import and removed afterwards.
 //
+// Elements are read by their number of nodes. Those of a type that an "ET"
+// command declares as something other than a three-dimensional solid
+// (plane, shell, beam, link, mass, surface, contact elements, ...) are
+// skipped with one warning per type; a part left without elements by that
+// fails and says it has no solid element.
+//
 // Block data lines are read by the field widths of their Fortran format line
-// when it can be understood, else in free format. Errors name the file and
-// the line: a block cut short or never closed, an element naming an
-// undefined node, an element whose material has no properties, a part
+// when it can be understood, else in free format. Every number meant as an
+// integer must be a whole number within int (node and element numbers from
+// 1, material and type numbers from 0). Errors name the file and the line: a
+// number out of range, a block cut short or never closed, an element naming
+// an undefined node, an element whose material has no properties, a part
 // mixing elements of different node counts.
 class ruvoOpImporterAnsysCommon
   : public ruvoTextFileReaderHelper
@@ -156,9 +164,11 @@ protected:
   // Input files: "N, number, x, y, z".
   int ParseNodeCommand(FILE* nodesFile);
   // Input files: "MAT, m" sets the material of the following elements.
-  void ParseMatCommand();
-  // CDB files: "ET, type, name" remembers the Ansys name of a type number.
-  void ParseETCommand();
+  // 0, or 1 when m is a number that is no material number (logged).
+  int ParseMatCommand();
+  // "ET, type, name" remembers the Ansys name of a type number. 0, or 1
+  // when the type is a number that is no type number (logged).
+  int ParseETCommand();
 
   // Cache writers. 0 success, 1 failure (logged).
   int WritePartElements(int part);
@@ -204,6 +214,8 @@ protected:
   std::vector<char> m_NodeDefined;
   // Ansys element names of the "ET" commands, by type number.
   std::vector<std::pair<int, std::string>> m_ElementTypeNames;
+  // Type numbers whose elements are not solids and are left out (sorted).
+  std::vector<int> m_SkippedTypes;
   // Current element attributes of an input file ("TYPE", "MAT").
   int m_CurrentType = 1;
   int m_CurrentMaterial = 1;

@@ -53,9 +53,9 @@ int ruvoOpImporterAnsysInputFile::ParseAnsysFile(ruvoString fileName)
     } else if (StartsWith(m_Line, "EN,")) {
       result = ParseElementCommands();
     } else if (StartsWith(m_Line, "MAT,")) {
-      ParseMatCommand();
+      result = ParseMatCommand();
     } else if (StartsWith(m_Line, "ET,")) {
-      ParseETCommand();
+      result = ParseETCommand();
     } else if (StartsWith(m_Line, "EBLOCK,")) {
       result = ParseEBlock();
     } else if (StartsWith(m_Line, "CMBLOCK,")) {

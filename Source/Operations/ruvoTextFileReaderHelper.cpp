@@ -6,6 +6,7 @@
 #include "ruvoTextMode.h"
 
 #include <cctype>
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -145,7 +146,8 @@ int ruvoTextFileReaderHelper::GetLine(int upperCase)
     }
   }
 
-  if (consumed > 0) {
+  // Line numbers stop at the largest int.
+  if (consumed > 0 && m_LineNumber < INT_MAX) {
     ++m_LineNumber;
   }
   m_LineTruncated = truncated;

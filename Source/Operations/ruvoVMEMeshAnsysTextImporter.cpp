@@ -5,8 +5,6 @@
 #include "ruvoTagItem.h"
 #include "ruvoVMEMesh.h"
 
-#include <vnl/vnl_matrix.h>
-
 #include <vtkCellArray.h>
 #include <vtkCellData.h>
 #include <vtkCellType.h>
@@ -26,7 +24,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 
 namespace {
 const char* const kSource = "Source\\Operations\\ruvoVMEMeshAnsysTextImporter";
@@ -98,7 +95,8 @@ bool ParseLine(const char* p,
   return true;
 }
 
-// Number of lines of the file (an upper bound of its rows).
+// Number of lines of the file that hold more than blanks (an upper bound
+// of its rows, so that room for the rows follows the size of the file).
 bool CountLines(const std::string& fileName, size_t& lines)
 {
   lines = 0;
@@ -108,19 +106,19 @@ bool CountLines(const std::string& fileName, size_t& lines)
   }
   std::vector<char> block(1 << 20);
   size_t n;
-  bool pending = false;
+  bool filled = false; // the current line holds more than blanks
   while ((n = std::fread(block.data(), 1, block.size(), f)) > 0) {
-    const char* p = block.data();
-    const char* const end = p + n;
-    while (const void* nl = std::memchr(p, '\n', static_cast<size_t>(end - p))) {
-      ++lines;
-      p = static_cast<const char*>(nl) + 1;
+    for (size_t i = 0; i < n; ++i) {
+      const char c = block[i];
+      if (c == '\n') {
+        lines += filled ? 1 : 0;
+        filled = false;
+      } else if (!IsBlank(c)) {
+        filled = true;
+      }
     }
-    pending = p < end;
   }
-  if (pending) {
-    ++lines;
-  }
+  lines += filled ? 1 : 0;
   std::fclose(f);
   return true;
 }
@@ -200,7 +198,8 @@ bool ParseRows(const std::string& fileName,
           ++rows;
         }
       }
-      ++line;
+      // Line numbers stop at the largest int.
+      line += line < INT_MAX ? 1 : 0;
       p = nl < end ? nl + 1 : end;
     }
     used = static_cast<size_t>(end - p);
@@ -237,14 +236,14 @@ bool ReadRows(const std::string& fileName, OnRow&& onRow, size_t& rows, size_t& 
   return ok;
 }
 
-// The integer part of `value` when it fits a 32-bit int.
+// `value` as an int when it is a whole number that fits a 32-bit int.
 bool ToInt(double value, int& out)
 {
-  const double t = std::trunc(value);
-  if (!(t >= static_cast<double>(INT_MIN) && t <= static_cast<double>(INT_MAX))) {
+  if (!(value >= static_cast<double>(INT_MIN) && value <= static_cast<double>(INT_MAX)) ||
+      std::trunc(value) != value) {
     return false;
   }
-  out = static_cast<int>(t);
+  out = static_cast<int>(value);
   return true;
 }
 
@@ -303,7 +302,7 @@ int ruvoVMEMeshAnsysTextImporter::Read()
   return 0;
 }
 
-int ruvoVMEMeshAnsysTextImporter::ReadMatrix(vnl_matrix<double>& matrix,
+int ruvoVMEMeshAnsysTextImporter::ReadMatrix(Table& table,
                                              const std::string& fileName,
                                              std::vector<int>* rowLines)
 {
@@ -328,10 +327,9 @@ int ruvoVMEMeshAnsysTextImporter::ReadMatrix(vnl_matrix<double>& matrix,
   if (!ReadRows(fileName, onRow, rows, columns)) {
     return -1;
   }
-  matrix.set_size(static_cast<unsigned int>(rows), static_cast<unsigned int>(columns));
-  if (rows > 0) {
-    std::copy(values.begin(), values.end(), matrix.data_block());
-  }
+  table.Rows = rows;
+  table.Columns = columns;
+  table.Values = std::move(values);
   return 0;
 }
 
@@ -356,6 +354,12 @@ int ruvoVMEMeshAnsysTextImporter::ParseNodesFile(vtkUnstructuredGrid* grid)
   if (!CountLines(m_NodesFileName, lines)) {
     ruvoLogError(kSource, 276, ("Cannot open " + m_NodesFileName).c_str());
     ruvoLogError(kSource, 277, wrongFile.c_str());
+    return -1;
+  }
+  // Point indices are ints.
+  if (lines > static_cast<size_t>(INT_MAX)) {
+    ruvoLogError(kSource, 281, (m_NodesFileName + ": more rows than a mesh can hold.").c_str());
+    ruvoLogError(kSource, 282, wrongFile.c_str());
     return -1;
   }
 
@@ -437,10 +441,13 @@ int ruvoVMEMeshAnsysTextImporter::DetectElementType()
     return -1;
   }
   // The first line that holds a number; one text header line is passed
-  // over, as the matrix reader does.
+  // over, as the table reader does. Its fields are counted as the table
+  // reader reads them: a row holding a field that is no number keeps its
+  // width, so that the row reader names the field and its line.
   int count = 0;
   bool headerSkipped = false;
   std::string line;
+  std::vector<double> values;
   while (std::getline(in, line)) {
     if (line.size() > 999) {
       line.resize(999);
@@ -448,13 +455,29 @@ int ruvoVMEMeshAnsysTextImporter::DetectElementType()
     if (line.find_first_not_of(" \t\r") == std::string::npos) {
       continue;
     }
-    std::istringstream numbers(line);
-    int value;
+    const char* const end = line.data() + line.size();
+    MatrixError error;
+    if (ParseLine(line.data(), end, 0, values, error)) {
+      count = static_cast<int>(values.size());
+      break;
+    }
     count = 0;
-    while (numbers >> value) {
+    bool firstIsNumber = false;
+    for (const char* p = line.data(); p < end;) {
+      if (IsBlank(*p)) {
+        ++p;
+        continue;
+      }
+      const char* token = p;
+      while (p < end && !IsBlank(*p)) {
+        ++p;
+      }
+      if (count == 0) {
+        firstIsNumber = ParseLine(token, p, 0, values, error);
+      }
       ++count;
     }
-    if (count == 0 && !headerSkipped) {
+    if (!firstIsNumber && !headerSkipped) {
       headerSkipped = true;
       continue;
     }
@@ -605,23 +628,23 @@ int ruvoVMEMeshAnsysTextImporter::ParseMaterialsFile(vtkUnstructuredGrid* grid,
     ruvoLogMessage("Materials filename not specified!");
     return -1;
   }
-  vnl_matrix<double> table;
+  Table table;
   if (ReadMatrix(table, fileName) != 0) {
     ruvoLogError(
       kSource, 470, ("Wrong Materials file!\nCannot read matrix, File:" + fileName).c_str());
     return -1;
   }
-  if (table.columns() != 4) {
+  if (table.Columns != 4) {
     ruvoLogMessage("Wrong Materials file!\nWrong column number, File:%s", fileName.c_str());
     return -1;
   }
-  if (table.rows() == 0) {
+  if (table.Rows == 0) {
     ruvoLogMessage("Wrong Materials file!\nNo entries found, File:%s", fileName.c_str());
     return -1;
   }
 
   static const char* const names[4] = { "material_id", "EX", "NUXY", "DENS" };
-  const int rows = static_cast<int>(table.rows());
+  const int rows = static_cast<int>(table.Rows);
   vtkNew<vtkFieldData> fieldData;
   for (int c = 0; c < 4; ++c) {
     vtkNew<vtkDoubleArray> column;
@@ -629,8 +652,9 @@ int ruvoVMEMeshAnsysTextImporter::ParseMaterialsFile(vtkUnstructuredGrid* grid,
     column->SetNumberOfValues(rows);
     bool allZero = true;
     for (int r = 0; r < rows; ++r) {
-      column->SetValue(r, table[r][c]);
-      allZero = allZero && table[r][c] == 0.0;
+      const double value = table.At(static_cast<size_t>(r), static_cast<size_t>(c));
+      column->SetValue(r, value);
+      allZero = allZero && value == 0.0;
     }
     // A property column of zeros only is left out; the ids always stay (a
     // single material may well be number 0).

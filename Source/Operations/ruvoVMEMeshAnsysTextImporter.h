@@ -1,6 +1,7 @@
 #ifndef ruvoVMEMeshAnsysTextImporter_h
 #define ruvoVMEMeshAnsysTextImporter_h
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -8,8 +9,6 @@
 
 class ruvoVMEMesh;
 class vtkUnstructuredGrid;
-template<class T>
-class vnl_matrix;
 
 // Reads the generic text mesh (nodes; elements; optionally materials, each a
 // numeric matrix in text, an optional header line allowed) into one
@@ -22,9 +21,10 @@ class vnl_matrix;
 //
 // The importer holds one reference to its mesh and releases it when
 // destroyed; callers take the grid into meshes of their own first.
-// Failures (missing or unreadable file, unsupported node count, an element
-// naming an undefined node, a material id absent from the table) are logged
-// with the file and line and make Read return 1 without touching the mesh.
+// Failures (missing or unreadable file, unsupported node count, an id that
+// is not a whole number within int, an element naming an undefined node, a
+// material id absent from the table) are logged with the file and line and
+// make Read return 1 without touching the mesh.
 class ruvoVMEMeshAnsysTextImporter
 {
 public:
@@ -81,14 +81,21 @@ public:
   ruvoVMEMeshAnsysTextImporter& operator=(const ruvoVMEMeshAnsysTextImporter&) = delete;
 
 protected:
+  // A numeric table read from a text file, row-major.
+  struct Table
+  {
+    size_t Rows = 0;
+    size_t Columns = 0;
+    std::vector<double> Values;
+    double At(size_t row, size_t column) const { return Values[row * Columns + column]; }
+  };
+
   // Each returns 0 on success and -1 on failure, except DetectElementType
   // (the element kind, or -1) and FEMDataToCellData (0 or -1).
-  // Reads a numeric text matrix (one row per line, every row as wide as the
+  // Reads a numeric text table (one row per line, every row as wide as the
   // first; a header line that is not numeric is skipped). `rowLines`, when
   // given, receives the 1-based file line of each row.
-  int ReadMatrix(vnl_matrix<double>& matrix,
-                 const std::string& fileName,
-                 std::vector<int>* rowLines = nullptr);
+  int ReadMatrix(Table& table, const std::string& fileName, std::vector<int>* rowLines = nullptr);
   int ParseNodesFile(vtkUnstructuredGrid* grid);
   int DetectElementType();
   int ParseElementsFile(vtkUnstructuredGrid* grid);

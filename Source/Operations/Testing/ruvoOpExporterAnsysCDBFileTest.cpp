@@ -327,8 +327,8 @@ TEST(ruvoOpExporterAnsysCDBFile, RealArchivesSurviveWritingInBothAnsysFormats)
   if (!std::filesystem::is_directory(shared)) {
     GTEST_SKIP() << "no Ansys archives in " << shared;
   }
-  for (const char* name :
-       { "HexBeam.cdb", "TetBeam.cdb", "all_solid_cells.cdb", "hypermesh.cdb" }) {
+  // hypermesh.cdb holds shell elements only, which the reader refuses.
+  for (const char* name : { "HexBeam.cdb", "TetBeam.cdb", "all_solid_cells.cdb" }) {
     SCOPED_TRACE(name);
     ruvoMeshTest::TempFolder folder;
     ruvoOpImporterAnsysCDBFile reader("MeshImporter");

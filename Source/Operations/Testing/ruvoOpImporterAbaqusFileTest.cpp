@@ -495,7 +495,7 @@ TEST_F(OpImporterAbaqusFileTest, FaultsAreReportedWithFileAndLine)
       "too long" },
     { nodes + "*Element, type=C3D4\n" + longToken.substr(0, 300) + ",1,2,3,4\n",
       7,
-      "malformed element line" },
+      "is not an integer from 1 to 2147483647" },
     { nodes + "*Element, type=C3D4, elset=E\n1,1,2,3,4\n*Elset, elset=F\nE, NOSUCH\n",
       9,
       "NOSUCH" },
@@ -505,6 +505,29 @@ TEST_F(OpImporterAbaqusFileTest, FaultsAreReportedWithFileAndLine)
               "*Solid section, elset=E, material=M\n*Material, name=M\n*Elastic\n1., 0.3\n",
       9,
       "element 2 of part of the file has no material" },
+    // Numbers out of range.
+    { "*Node\n3000000000, 0, 0, 0\n", 2, "node number 3000000000 is not an integer from 1" },
+    { "*Node\n2.1e11, 0, 0, 0\n", 2, "node number 2.1E11 is not an integer from 1" },
+    { "*Node\n-1, 0, 0, 0\n", 2, "node number -1 is not an integer from 1" },
+    { "*Node\n0, 0, 0, 0\n", 2, "node number 0 is not an integer from 1" },
+    { "*Node\nnan, 0, 0, 0\n", 2, "node number NAN is not an integer from 1" },
+    { nodes + "*Element, type=C3D4\n3000000000, 1, 2, 3, 4\n",
+      7,
+      "element number 3000000000 is not an integer from 1 to 2147483647" },
+    { nodes + "*Element, type=C3D4\n-1, 1, 2, 3, 4\n", 7, "element number -1 is not an integer" },
+    { nodes + "*Element, type=C3D4\n1, 1, 2, 3, 3000000000\n",
+      7,
+      "node number 3000000000 of element 1 is not an integer from -2147483648 to 2147483647" },
+    { "*Part, name=P\n" + nodes +
+        "*Element, type=C3D4\n1,1,2,3,4\n*End Part\n*Assembly\n"
+        "*Instance, name=I, part=P\n0, 0, 0\n0, 0, 0, 1e-200, 0, 0, 90\n",
+      13,
+      "rotation axis of instance of part P is too short or too long" },
+    { "*Part, name=P\n" + nodes +
+        "*Element, type=C3D4\n1,1,2,3,4\n*End Part\n*Assembly\n"
+        "*Instance, name=I, part=P\n1.5e308, 1.5e308, 1.5e308\n0, 0, 0, 1, 0, 0, 45\n",
+      11,
+      "the placement of the instance of part P is not finite" },
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

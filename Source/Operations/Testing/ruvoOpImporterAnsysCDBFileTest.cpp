@@ -97,15 +97,6 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, RealArchivesImportWithTheirCountsAndCoord
       false,
       0,
       0 },
-    { "hypermesh.cdb",
-      105,
-      { { "hypermesh", 80, VTK_TETRA, 1, 80 } },
-      { { 1, -6.01203, 2.98129, 2.38556 },
-        { 53, 4.50516, 4.48087, -2.37463 },
-        { 105, -6.01203, 8.98263, -1.18976 } },
-      true,
-      72000.0,
-      2.57e-9 },
   };
   for (const ArchiveCase& c : cases) {
     SCOPED_TRACE(c.file);
@@ -151,12 +142,32 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, RealArchivesImportWithTheirCountsAndCoord
       }
     }
     EXPECT_TRUE(CacheFolderIsEmpty());
-    // HyperMesh's four-node shells are read by their node count, with a
-    // warning.
-    EXPECT_EQ(std::string(c.file) == "hypermesh.cdb",
-              log.Contains("element type 1 (181) is not a solid element type"))
-      << log.Text();
+    // TetBeam declares a MESH200 type that none of its elements use.
+    EXPECT_FALSE(log.Contains("is not a three-dimensional solid type")) << log.Text();
   }
+}
+
+TEST_F(ruvoOpImporterAnsysCDBFileTest, ShellArchiveIsRefusedForHavingNoSolidElement)
+{
+  if (!std::filesystem::is_directory(SharedAnsysFolder())) {
+    GTEST_SKIP() << "no Ansys archives in " << SharedAnsysFolder();
+  }
+  // HyperMesh's export holds 80 four-node SHELL181 elements in the solid
+  // record layout: flat quadrilaterals, not tetrahedra.
+  ruvoOpImporterAnsysCDBFile* op = ruvoOpImporterAnsysCDBFile::New();
+  ruvoTestLog log;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(1, Import(op, SharedAnsysFolder() + "/hypermesh.cdb"));
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(80, op->GetNumberOfElements());
+  EXPECT_EQ(105, op->GetNumberOfNodes());
+  op->Delete();
+  EXPECT_TRUE(log.Contains(
+    "element type 1 (SHELL181) is not a three-dimensional solid type; its 80 elements are skipped"))
+    << log.Text();
+  EXPECT_TRUE(log.Contains("part hypermesh has no solid element")) << log.Text();
+  EXPECT_EQ(0, m_Root->GetNumberOfChildren());
+  EXPECT_TRUE(CacheFolderIsEmpty());
 }
 
 TEST_F(ruvoOpImporterAnsysCDBFileTest, ComponentsTakeTheirRangesAndNodeComponentsAreIgnored)
@@ -447,4 +458,345 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, BlockWithoutTerminatorEndsAtTheNextKeywor
   vtkUnstructuredGrid* grid = meshes["open"]->GetUnstructuredGridData();
   EXPECT_EQ(4, grid->GetNumberOfPoints());
   EXPECT_EQ(std::vector<int>({ 5 }), ElementIds(grid));
+}
+
+namespace {
+// A CDB line of integer fields, each right-aligned in `width` columns.
+std::string FixedLine(const std::vector<std::string>& fields, size_t width = 12)
+{
+  std::string line;
+  for (const std::string& f : fields) {
+    line += std::string(width > f.size() ? width - f.size() : 0, ' ') + f;
+  }
+  return line + "\n";
+}
+
+// The fields of a small archive (one tetrahedron in a component) that the
+// range cases below change one at a time.
+struct ArchiveFields
+{
+  std::string type = "1";
+  std::string nodeBlockCount = "4";
+  std::string node = "1";
+  std::string elementBlockCount = "1";
+  std::string material = "1";
+  std::string elementType = "1";
+  std::string nodeCount = "4";
+  std::string element = "1";
+  std::string elementNode = "1";
+  std::string componentCount = "1";
+  std::string entry = "1";
+
+  // Lines: 1 /PREP7, 2 ET, 3 NBLOCK, 5-8 nodes, 10 EBLOCK, 12 element,
+  // 14 CMBLOCK, 16 entry.
+  std::string Text() const
+  {
+    const char* const xyz[4] = { " 0.0000000000000E+00 0.0000000000000E+00 0.0000000000000E+00",
+                                 " 1.0000000000000E+00 0.0000000000000E+00 0.0000000000000E+00",
+                                 " 0.0000000000000E+00 1.0000000000000E+00 0.0000000000000E+00",
+                                 " 0.0000000000000E+00 0.0000000000000E+00 1.0000000000000E+00" };
+    std::string text =
+      "/PREP7\nET," + type + ",185\nNBLOCK,6,SOLID,4," + nodeBlockCount + "\n(3i12,6e20.13)\n";
+    for (int n = 0; n < 4; ++n) {
+      std::string line = FixedLine({ n == 0 ? node : std::to_string(n + 1), "0", "0" });
+      line.pop_back();
+      text += line + xyz[n] + "\n";
+    }
+    text += "N,R5.3,LOC,       -1,\nEBLOCK,19,SOLID,1," + elementBlockCount + "\n(19i12)\n" +
+            FixedLine({ material,
+                        elementType,
+                        "1",
+                        "1",
+                        "0",
+                        "0",
+                        "0",
+                        "0",
+                        nodeCount,
+                        "0",
+                        element,
+                        elementNode,
+                        "2",
+                        "3",
+                        "4" }) +
+            "          -1\nCMBLOCK,PART,ELEM," + componentCount + "\n(8i12)\n" +
+            FixedLine({ entry });
+    return text;
+  }
+};
+} // namespace
+
+TEST_F(ruvoOpImporterAnsysCDBFileTest, NumbersOutOfRangeAreRefusedWithFileAndLine)
+{
+  {
+    // The archive as it stands imports.
+    ruvoOpImporterAnsysCDBFile* op = ruvoOpImporterAnsysCDBFile::New();
+    ruvoTestLog log;
+    ASSERT_EQ(0, Import(op, WriteFile("good.cdb", ArchiveFields().Text()))) << log.Text();
+    op->Delete();
+    ASSERT_EQ(1u, Meshes().count("good-PART"));
+  }
+  const std::string positive = " is not a whole number from 1 to 2147483647";
+  const std::string natural = " is not a whole number from 0 to 2147483647";
+  const std::string integer = " is not a whole number from -2147483647 to 2147483647";
+  struct Case
+  {
+    const char* name;
+    std::string ArchiveFields::*field;
+    const char* value;
+    int line;
+    std::string message;
+  };
+  const Case cases[] = {
+    // Node numbers: a real too big for int, the first number past it (which
+    // once came out as node -2147483648), negative and zero ones, nan.
+    { "huge real node number",
+      &ArchiveFields::node,
+      "2.1E11",
+      5,
+      "node number 210000000000" + positive },
+    { "node number past int",
+      &ArchiveFields::node,
+      "2147483648",
+      5,
+      "node number 2147483648" + positive },
+    { "node number beyond int",
+      &ArchiveFields::node,
+      "3000000000",
+      5,
+      "node number 3000000000" + positive },
+    { "negative node number", &ArchiveFields::node, "-1", 5, "node number -1" + positive },
+    { "node number zero", &ArchiveFields::node, "0", 5, "node number 0" + positive },
+    { "fractional node number", &ArchiveFields::node, "1.5", 5, "node number 1.5" + positive },
+    { "nan node number", &ArchiveFields::node, "NAN", 5, "malformed node line" },
+    { "huge element number",
+      &ArchiveFields::element,
+      "2.1E11",
+      12,
+      "element number 210000000000" + positive },
+    { "negative element number",
+      &ArchiveFields::element,
+      "-1",
+      12,
+      "element number -1" + positive },
+    { "material beyond int",
+      &ArchiveFields::material,
+      "3000000000",
+      12,
+      "material number 3000000000" + natural },
+    { "negative material", &ArchiveFields::material, "-1", 12, "material number -1" + natural },
+    { "nan material", &ArchiveFields::material, "NAN", 12, "malformed element line" },
+    { "type beyond int",
+      &ArchiveFields::elementType,
+      "3000000000",
+      12,
+      "type number 3000000000" + natural },
+    { "negative type", &ArchiveFields::elementType, "-1", 12, "type number -1" + natural },
+    { "node count beyond int",
+      &ArchiveFields::nodeCount,
+      "3000000000",
+      12,
+      "element 1 has 3000000000 nodes" },
+    { "infinite node count", &ArchiveFields::nodeCount, "INF", 12, "malformed element line" },
+    { "element node beyond int",
+      &ArchiveFields::elementNode,
+      "3000000000",
+      12,
+      "node number 3000000000" + integer + " of element 1" },
+    { "element node most negative",
+      &ArchiveFields::elementNode,
+      "-2147483648",
+      12,
+      "node number -2147483648" + integer },
+    { "component entry beyond int",
+      &ArchiveFields::entry,
+      "3000000000",
+      16,
+      "entry 3000000000" + integer + " of CMBLOCK PART" },
+    { "component range end beyond int",
+      &ArchiveFields::entry,
+      "-3000000000",
+      16,
+      "entry -3000000000" + integer },
+    { "type number of an ET command",
+      &ArchiveFields::type,
+      "3000000000",
+      2,
+      "element type number 3000000000" + natural },
+    { "negative type number of an ET command",
+      &ArchiveFields::type,
+      "-1",
+      2,
+      "element type number -1" + natural },
+    // Counts: beyond int, or beyond what the file holds (no room is taken
+    // for them).
+    { "node count of NBLOCK beyond int",
+      &ArchiveFields::nodeBlockCount,
+      "3000000000",
+      3,
+      "node count of the NBLOCK header 3000000000" + natural },
+    { "node count of NBLOCK beyond the file",
+      &ArchiveFields::nodeBlockCount,
+      "2000000000",
+      9,
+      "announces 2000000000 nodes but holds 4" },
+    { "element count of EBLOCK beyond the file",
+      &ArchiveFields::elementBlockCount,
+      "2000000000",
+      13,
+      "announces 2000000000 elements but holds 1" },
+    { "nan element count of EBLOCK",
+      &ArchiveFields::elementBlockCount,
+      "NAN",
+      10,
+      "element count of the EBLOCK header NAN" + natural },
+    { "entry count of CMBLOCK beyond the file",
+      &ArchiveFields::componentCount,
+      "2000000000",
+      16,
+      "announces 2000000000 entries but holds 1" },
+    { "entry count of CMBLOCK beyond int",
+      &ArchiveFields::componentCount,
+      "2.1E11",
+      14,
+      "entry count of CMBLOCK PART 2.1E11" + natural },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    ArchiveFields fields;
+    fields.*c.field = c.value;
+    const std::string path = WriteFile("range.cdb", fields.Text());
+    ruvoOpImporterAnsysCDBFile* op = ruvoOpImporterAnsysCDBFile::New();
+    ruvoTestLog log;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(1, Import(op, path));
+    testing::internal::GetCapturedStdout();
+    op->Delete();
+    EXPECT_TRUE(log.Contains("File " + path + ", line " + std::to_string(c.line) + ": "))
+      << log.Text();
+    EXPECT_TRUE(log.Contains(c.message)) << log.Text();
+    EXPECT_EQ(0, m_Root->GetNumberOfChildren());
+    EXPECT_TRUE(CacheFolderIsEmpty());
+  }
+}
+
+TEST_F(ruvoOpImporterAnsysCDBFileTest, PlaneElementsAreSkippedWithAWarningNamingTheirType)
+{
+  const std::string nodes =
+    "NBLOCK,6,SOLID,8,8\n(3i8,6e20.13)\n"
+    "       1       0       0 0.0000000000000E+00 0.0000000000000E+00 0.0000000000000E+00\n"
+    "       2       0       0 1.0000000000000E+00 0.0000000000000E+00 0.0000000000000E+00\n"
+    "       3       0       0 1.0000000000000E+00 1.0000000000000E+00 0.0000000000000E+00\n"
+    "       4       0       0 0.0000000000000E+00 1.0000000000000E+00 0.0000000000000E+00\n"
+    "       5       0       0 0.0000000000000E+00 0.0000000000000E+00 1.0000000000000E+00\n"
+    "       6       0       0 1.0000000000000E+00 0.0000000000000E+00 1.0000000000000E+00\n"
+    "       7       0       0 1.0000000000000E+00 1.0000000000000E+00 1.0000000000000E+00\n"
+    "       8       0       0 0.0000000000000E+00 1.0000000000000E+00 1.0000000000000E+00\n"
+    "N,R5.3,LOC,       -1,\n";
+  // Two PLANE182 quadrilaterals of type 1 and a SOLID185 brick of type 2.
+  const std::string mixed =
+    "/PREP7\nET,1,182\nET,2,185\n" + nodes + "EBLOCK,19,SOLID,3,3\n(19i8)\n" +
+    FixedLine({ "1", "1", "1", "1", "0", "0", "0", "0", "4", "0", "1", "1", "2", "3", "4" }, 8) +
+    FixedLine({ "1", "1", "1", "1", "0", "0", "0", "0", "4", "0", "2", "5", "6", "7", "8" }, 8) +
+    FixedLine({ "1",
+                "2",
+                "1",
+                "1",
+                "0",
+                "0",
+                "0",
+                "0",
+                "8",
+                "0",
+                "3",
+                "1",
+                "2",
+                "3",
+                "4",
+                "5",
+                "6",
+                "7",
+                "8" },
+              8) +
+    "      -1\n";
+  {
+    ruvoOpImporterAnsysCDBFile* op = ruvoOpImporterAnsysCDBFile::New();
+    ruvoTestLog log;
+    ASSERT_EQ(0, Import(op, WriteFile("mixed.cdb", mixed))) << log.Text();
+    op->Delete();
+    EXPECT_TRUE(log.Contains("element type 1 (PLANE182) is not a three-dimensional solid type; its "
+                             "2 elements are skipped"))
+      << log.Text();
+    EXPECT_FALSE(log.Contains("type 2 (")) << log.Text();
+    vtkUnstructuredGrid* grid = ruvoAnsysTest::OnlyGrid(m_Root);
+    ASSERT_NE(nullptr, grid);
+    ASSERT_EQ(1, grid->GetNumberOfCells());
+    EXPECT_EQ(VTK_HEXAHEDRON, grid->GetCellType(0));
+    EXPECT_EQ(std::vector<int>({ 3 }), ElementIds(grid));
+  }
+
+  // Eight-node PLANE183 elements only: nothing to import.
+  TearDown();
+  SetUp();
+  const std::string plane = "/PREP7\nET,1,183\n" + nodes + "EBLOCK,19,SOLID,2,2\n(19i8)\n" +
+                            FixedLine({ "1",
+                                        "1",
+                                        "1",
+                                        "1",
+                                        "0",
+                                        "0",
+                                        "0",
+                                        "0",
+                                        "8",
+                                        "0",
+                                        "1",
+                                        "1",
+                                        "2",
+                                        "3",
+                                        "4",
+                                        "5",
+                                        "6",
+                                        "7",
+                                        "8" },
+                                      8) +
+                            FixedLine({ "1",
+                                        "1",
+                                        "1",
+                                        "1",
+                                        "0",
+                                        "0",
+                                        "0",
+                                        "0",
+                                        "8",
+                                        "0",
+                                        "2",
+                                        "8",
+                                        "7",
+                                        "6",
+                                        "5",
+                                        "4",
+                                        "3",
+                                        "2",
+                                        "1" },
+                                      8) +
+                            "      -1\n";
+  const std::string path = WriteFile("plane.cdb", plane);
+  ruvoOpImporterAnsysCDBFile* op = ruvoOpImporterAnsysCDBFile::New();
+  ruvoTestLog log;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(1, Import(op, path));
+  const std::string out = testing::internal::GetCapturedStdout();
+  op->Delete();
+  EXPECT_NE(std::string::npos, out.find("Error parsing input files!"));
+  EXPECT_TRUE(log.Contains("element type 1 (PLANE183) is not a three-dimensional solid type; its "
+                           "2 elements are skipped"))
+    << log.Text();
+  EXPECT_TRUE(log.Contains("File " + path +
+                           ": part plane has no solid element: its 2 elements are of types that "
+                           "are not three-dimensional solids"))
+    << log.Text();
+  EXPECT_FALSE(log.Contains("same number of nodes")) << log.Text();
+  EXPECT_EQ(0, m_Root->GetNumberOfChildren());
+  EXPECT_TRUE(CacheFolderIsEmpty());
 }

@@ -264,3 +264,95 @@ TEST_F(ruvoOpImporterAnsysInputFileTest, LooseNodeLinesAndBlocksEndingAtTheNextK
     EXPECT_EQ(expected[id - 1][2], x[2]) << "node " << id;
   }
 }
+
+TEST_F(ruvoOpImporterAnsysInputFileTest, NumbersOutOfRangeAreRefusedWithFileAndLine)
+{
+  // Line 1 ET, 2-5 nodes, 6 MP, 7 TYPE, 8 EN, 9 EMORE.
+  const std::vector<std::string> good = { "ET,1,185",
+                                          "N,1,0,0,0",
+                                          "N,2,1,0,0",
+                                          "N,3,0,1,0",
+                                          "N,4,0,0,1",
+                                          "MP,EX,1,1000",
+                                          "TYPE, 1 $ MAT, 1 $ REAL, 1",
+                                          "EN,1,1,2,3,4,1,2,3,4",
+                                          "EMORE,1,2,3,4,1,2,3,4,1,2,3,4" };
+  const std::string positive = " is not a whole number from 1 to 2147483647";
+  const std::string natural = " is not a whole number from 0 to 2147483647";
+  const std::string integer = " is not a whole number from -2147483647 to 2147483647";
+  struct Case
+  {
+    int line;
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+    { 2, "N,2.1e11,0,0,0", "node number 2.1e11" + positive },
+    { 2, "N,3000000000,0,0,0", "node number 3000000000" + positive },
+    { 2, "N,-1,0,0,0", "node number -1" + positive },
+    { 2, "N,nan,0,0,0", "node number nan" + positive },
+    { 2, "N,inf,0,0,0", "node number inf" + positive },
+    { 6, "MP,EX,3000000000,1000", "material number 3000000000" + natural },
+    { 6, "MPDATA,EX,-1,,1000", "material number -1" + natural },
+    { 7, "TYPE, 3e9 $ MAT, 1 $ REAL, 1", "type number 3e9" + natural },
+    { 7, "TYPE, -1 $ MAT, 1 $ REAL, 1", "type number -1" + natural },
+    { 7, "TYPE, 1 $ MAT, 2.1e11 $ REAL, 1", "material number 2.1e11" + natural },
+    { 7, "TYPE, 1 $ MAT, nan $ REAL, 1", "material number nan" + natural },
+    { 8, "EN,2.1e11,1,2,3,4,1,2,3,4", "element number 2.1e11" + positive },
+    { 8, "EN,-1,1,2,3,4,1,2,3,4", "element number -1" + positive },
+    { 8, "EN,1,1,2,3,3000000000,1,2,3,4", "node number 3000000000" + integer + " of element 1" },
+    { 9, "EMORE,1,2,3,4,1,2,3,4,1,2,3,-2147483648", "node number -2147483648" + integer },
+    { 1, "ET,3000000000,185", "element type number 3000000000" + natural },
+  };
+  {
+    std::string text;
+    for (const std::string& line : good) {
+      text += line + "\n";
+    }
+    ruvoOpImporterAnsysInputFile* op = ruvoOpImporterAnsysInputFile::New();
+    ruvoTestLog log;
+    ASSERT_EQ(0, Import(op, WriteFile("good.inp", text))) << log.Text();
+    op->Delete();
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TearDown();
+    SetUp();
+    std::string text;
+    for (size_t i = 0; i < good.size(); ++i) {
+      text += (static_cast<int>(i) + 1 == c.line ? c.text : good[i]) + "\n";
+    }
+    const std::string path = WriteFile("range.inp", text);
+    ruvoOpImporterAnsysInputFile* op = ruvoOpImporterAnsysInputFile::New();
+    ruvoTestLog log;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(1, Import(op, path));
+    testing::internal::GetCapturedStdout();
+    op->Delete();
+    EXPECT_TRUE(
+      log.Contains("File " + path + ", line " + std::to_string(c.line) + ": " + c.message))
+      << log.Text();
+    EXPECT_EQ(0, m_Root->GetNumberOfChildren());
+  }
+}
+
+TEST_F(ruvoOpImporterAnsysInputFileTest, PlaneElementsAreSkippedWithAWarningNamingTheirType)
+{
+  const std::string text = "ET,1,PLANE182\nET,2,SOLID185\n"
+                           "N,1,0,0,0\nN,2,1,0,0\nN,3,1,1,0\nN,4,0,1,0\n"
+                           "N,5,0,0,1\nN,6,1,0,1\nN,7,1,1,1\nN,8,0,1,1\n"
+                           "TYPE, 1 $ MAT, 1 $ REAL, 1\nEN,1,1,2,3,4\n"
+                           "TYPE, 2 $ MAT, 1 $ REAL, 1\nEN,2,1,2,3,4,5,6,7,8\n";
+  ruvoOpImporterAnsysInputFile* op = ruvoOpImporterAnsysInputFile::New();
+  ruvoTestLog log;
+  ASSERT_EQ(0, Import(op, WriteFile("mixed.inp", text))) << log.Text();
+  op->Delete();
+  EXPECT_TRUE(log.Contains(
+    "element type 1 (PLANE182) is not a three-dimensional solid type; its 1 element is skipped"))
+    << log.Text();
+  vtkUnstructuredGrid* grid = ruvoAnsysTest::OnlyGrid(m_Root);
+  ASSERT_NE(nullptr, grid);
+  ASSERT_EQ(1, grid->GetNumberOfCells());
+  EXPECT_EQ(VTK_HEXAHEDRON, grid->GetCellType(0));
+  EXPECT_EQ(std::vector<int>({ 2 }), ElementIds(grid));
+}
