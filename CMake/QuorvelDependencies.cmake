@@ -48,3 +48,11 @@ if(NOT TARGET Quorvel::gdcm)
   add_library(Quorvel::gdcm INTERFACE IMPORTED)
   target_link_libraries(Quorvel::gdcm INTERFACE gdcmMSFF gdcmDSED gdcmCommon)
 endif()
+
+# dcmtk's parser checks the structure of every DICOM file before GDCM reads
+# it (only its data-set module and the two base libraries under it).
+find_package(DCMTK 3.6 REQUIRED CONFIG)
+if(NOT TARGET Quorvel::dcmtk)
+  add_library(Quorvel::dcmtk INTERFACE IMPORTED)
+  target_link_libraries(Quorvel::dcmtk INTERFACE DCMTK::dcmdata DCMTK::oflog DCMTK::ofstd)
+endif()

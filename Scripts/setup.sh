@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libvtk9-dev python3-vtk9
   libinsighttoolkit5-dev
-  libgdcm-dev libgdcm-tools
+  libgdcm-dev libgdcm-tools libdcmtk-dev
   libwxgtk3.2-dev
   libxerces-c-dev
   libcrypto++-dev

@@ -1,5 +1,6 @@
 #include "ruvoOpImporterDicom.h"
 
+#include "ruvoDicomFileCheck.h"
 #include "ruvoDicomSeries.h"
 #include "ruvoDicomSlice.h"
 #include "ruvoDicomStudy.h"
@@ -39,6 +40,7 @@
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty2D.h>
 #include <vtkRectilinearGrid.h>
+#include <vtkSmartPointer.h>
 #include <vtkTextMapper.h>
 #include <vtkTextProperty.h>
 #include <vtkTexture.h>
@@ -53,6 +55,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -504,7 +508,13 @@ bool ruvoOpImporterDicom::ReadDirectory(const char* folder)
 }
 
 ruvoDicomSlice* ruvoOpImporterDicom::ReadDicomSlice(const char* fileName)
-{
+try {
+  std::string reason;
+  if (!ruvoDicomFileCheck::Check(fileName, ruvoDicomFileCheck::HEADER, reason)) {
+    ruvoLogMessage(
+      "Warning: File <%s> can not be opened and will be skipped: %s", fileName, reason.c_str());
+    return nullptr;
+  }
   gdcm::Reader reader;
   reader.SetFileName(fileName);
   if (!reader.CanRead()) {
@@ -531,7 +541,7 @@ ruvoDicomSlice* ruvoOpImporterDicom::ReadDicomSlice(const char* fileName)
   }
   const gdcm::DataSet& dataSet = reader.GetFile().GetDataSet();
 
-  ruvoDicomSlice* slice = new ruvoDicomSlice;
+  std::unique_ptr<ruvoDicomSlice> slice(new ruvoDicomSlice);
   slice->FileName = fileName;
   slice->Modality = DicomTagAsString(kModality, dataSet);
   slice->StudyInstanceUID = DicomTagAsString(kStudyInstanceUID, dataSet);
@@ -556,7 +566,6 @@ ruvoDicomSlice* ruvoOpImporterDicom::ReadDicomSlice(const char* fileName)
 
   if (slice->Rows * slice->Columns == 0) {
     ruvoLogMessage("Wrong slice size on %s\nSkip Slice.", fileName);
-    delete slice;
     return nullptr;
   }
 
@@ -567,7 +576,6 @@ ruvoDicomSlice* ruvoOpImporterDicom::ReadDicomSlice(const char* fileName)
     ruvoGUIDicomSettings* settings = GetSettings();
     if (!settings || settings->GetDCMImagePositionPatientChoice() != 1) {
       ruvoLogMessage("Cannot read Dicom tag ImagePositionPatient on %s\nSkip Slice.", fileName);
-      delete slice;
       return nullptr;
     }
     ruvoLogMessage("Cannot read Dicom tag ImagePositionPatient on %s\nUse default position.",
@@ -583,7 +591,11 @@ ruvoDicomSlice* ruvoOpImporterDicom::ReadDicomSlice(const char* fileName)
     }
   }
   slice->ComputeSliceFramePosition();
-  return slice;
+  return slice.release();
+} catch (const std::exception& e) {
+  ruvoLogMessage(
+    "Cannot read tags from file:<%s>, this file will be skipped: %s", fileName, e.what());
+  return nullptr;
 }
 
 int ruvoOpImporterDicom::SelectSeriesWithMostSlices()
@@ -682,11 +694,17 @@ void ruvoOpImporterDicom::ShowSlice(int i)
 }
 
 vtkImageData* ruvoOpImporterDicom::ReadSliceImage(const ruvoDicomSlice* slice)
-{
+try {
   if (!slice) {
     return nullptr;
   }
   const char* fileName = slice->FileName.GetCStr();
+  // The file may have changed since the scan.
+  std::string reason;
+  if (!ruvoDicomFileCheck::Check(fileName, ruvoDicomFileCheck::WHOLE_FILE, reason)) {
+    ruvoLogMessage("Failed on image reading of file: %s: %s", fileName, reason.c_str());
+    return nullptr;
+  }
   gdcm::ImageReader reader;
   reader.SetFileName(fileName);
   if (!reader.Read()) {
@@ -754,7 +772,7 @@ vtkImageData* ruvoOpImporterDicom::ReadSliceImage(const ruvoDicomSlice* slice)
     return nullptr;
   }
 
-  vtkImageData* output = vtkImageData::New();
+  vtkSmartPointer<vtkImageData> output = vtkSmartPointer<vtkImageData>::New();
   output->SetExtent(0, columns - 1, 0, rows - 1, 0, 0);
   output->SetSpacing(spacing[0], spacing[1], 1.0);
   output->SetOrigin(slice->Position);
@@ -769,14 +787,18 @@ vtkImageData* ruvoOpImporterDicom::ReadSliceImage(const ruvoDicomSlice* slice)
     std::vector<char> rescaled(std::max(outputBytes, count * inputSize) * 2);
     if (!rescaler.Rescale(rescaled.data(), buffer.data(), count * inputSize)) {
       ruvoLogMessage("Error Could not Rescale on file %s", fileName);
-      output->Delete();
       return nullptr;
     }
     std::memcpy(target, rescaled.data(), outputBytes);
   } else {
     std::memcpy(target, buffer.data(), outputBytes);
   }
-  return output;
+  // The caller owns the image.
+  output->Register(nullptr);
+  return output.GetPointer();
+} catch (const std::exception& e) {
+  ruvoLogMessage("Failed on image reading of file: %s: %s", slice->FileName.GetCStr(), e.what());
+  return nullptr;
 }
 
 void ruvoOpImporterDicom::CalculateCropExtent()
@@ -817,7 +839,7 @@ void ruvoOpImporterDicom::CalculateCropExtent()
 }
 
 void ruvoOpImporterDicom::ImportDicomTags()
-{
+try {
   if (!m_SelectedSeries || m_SelectedSeries->Slices.empty()) {
     return;
   }
@@ -827,6 +849,11 @@ void ruvoOpImporterDicom::ImportDicomTags()
     m_TagArray->SetName("TagArray");
   }
   const char* fileName = m_SelectedSeries->Slices.front()->FileName.GetCStr();
+  std::string reason;
+  if (!ruvoDicomFileCheck::Check(fileName, ruvoDicomFileCheck::HEADER, reason)) {
+    ruvoLogMessage("File <%s> can not be opened and will be skipped: %s", fileName, reason.c_str());
+    return;
+  }
   gdcm::Reader reader;
   reader.SetFileName(fileName);
   if (!reader.CanRead()) {
@@ -851,6 +878,8 @@ void ruvoOpImporterDicom::ImportDicomTags()
   }
   ImportExtraTags(m_TagArray, dataSet);
   m_TagArray->SetTag("VME_NATURE", "NATURAL", RUVO_STRING_TAG);
+} catch (const std::exception& e) {
+  ruvoLogMessage("Cannot read the tags of the series: %s", e.what());
 }
 
 void ruvoOpImporterDicom::ComposeVMEName()

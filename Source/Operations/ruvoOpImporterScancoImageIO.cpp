@@ -75,6 +75,26 @@ bool ReadLow32(const std::vector<unsigned char>& buffer,
   return ReadU32(buffer, offset, value);
 }
 
+// A signed field of `width` bytes (4 or 8), read whole.
+bool ReadSigned(const std::vector<unsigned char>& buffer,
+                std::size_t offset,
+                std::size_t width,
+                std::int64_t& value)
+{
+  std::uint32_t low = 0;
+  std::uint32_t high = 0;
+  if (!ReadLow32(buffer, offset, width, low)) {
+    return false;
+  }
+  if (width == 4) {
+    value = static_cast<std::int32_t>(low);
+    return true;
+  }
+  ReadU32(buffer, offset + 4, high);
+  value = static_cast<std::int64_t>((static_cast<std::uint64_t>(high) << 32) | low);
+  return true;
+}
+
 std::uint16_t Word(const unsigned char* p)
 {
   return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
@@ -554,16 +574,38 @@ int ruvoOpImporterScancoImageIO::ReadISQHeader(std::FILE* file,
     m_ReferenceLine = v * 0.001;
   }
 
-  // Geometry.
+  // Geometry: voxel counts and physical sizes as the file gives them; a
+  // count or size the volume cannot have is refused, not replaced. A zero
+  // physical size z selects the type-9 layout, whose z spacing is 1.
+  const std::string name = m_FileName.GetCStr();
+  for (int i = 0; i < 3; ++i) {
+    if (dims[i] < 1) {
+      ruvoLogError(kSource,
+                   1042,
+                   ("Invalid dimensions in ISQ file (" + std::to_string(dims[0]) + " x " +
+                    std::to_string(dims[1]) + " x " + std::to_string(dims[2]) + "): " + name + "\n")
+                     .c_str());
+      return 1;
+    }
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (phys[i] < 0 || (phys[i] == 0 && i < 2)) {
+      ruvoLogError(kSource,
+                   1043,
+                   ("Invalid physical size in ISQ file (" + std::to_string(phys[0]) + " x " +
+                    std::to_string(phys[1]) + " x " + std::to_string(phys[2]) + "): " + name + "\n")
+                     .c_str());
+      return 1;
+    }
+  }
   const double unit = type9 ? 1e-6 : 0.001;
   for (int i = 0; i < 3; ++i) {
-    m_Dimensions[i] = std::max(dims[i], 1);
+    m_Dimensions[i] = dims[i];
   }
   for (int i = 0; i < 2; ++i) {
-    m_Spacing[i] = (phys[i] == 0 ? 1.0 : phys[i]) * unit / static_cast<double>(m_Dimensions[i]);
+    m_Spacing[i] = phys[i] * unit / static_cast<double>(m_Dimensions[i]);
   }
-  m_Spacing[2] =
-    type9 ? 1.0 : (phys[2] == 0 ? 1.0 : phys[2]) * 0.001 / static_cast<double>(m_Dimensions[2]);
+  m_Spacing[2] = type9 ? 1.0 : phys[2] * 0.001 / static_cast<double>(m_Dimensions[2]);
   if (phys[2] != 0) {
     const double step = phys[2] * 0.001 / static_cast<double>(m_Dimensions[2]);
     if (std::fabs(step - m_SliceThickness) < 0.0011) {
@@ -576,7 +618,12 @@ int ruvoOpImporterScancoImageIO::ReadISQHeader(std::FILE* file,
   m_ScalarType = VTK_SHORT;
   m_Compression = 0;
 
-  // Header size from the 24-bit data offset.
+  // Header size from the data offset, in blocks: a 32-bit field of which
+  // only the low 24 bits can describe a header that a file holds.
+  if (h[511] != 0) {
+    ruvoLogError(kSource, 1044, ("Invalid data offset in ISQ file: " + name + "\n").c_str());
+    return 1;
+  }
   const std::int64_t dataOffset = static_cast<std::int64_t>(h[508]) |
                                   (static_cast<std::int64_t>(h[509]) << 8) |
                                   (static_cast<std::int64_t>(h[510]) << 16);
@@ -643,14 +690,17 @@ int ruvoOpImporterScancoImageIO::ReadAIMHeader(std::FILE* file,
   const std::size_t preStart = v3 ? 16 : 0;
   std::uint32_t sizes[3] = { 0, 0, 0 };
   for (int i = 0; i < 3; ++i) {
-    if (!ReadLow32(m_HeaderBuffer, preStart + step * i, step, sizes[i])) {
+    std::int64_t size = 0;
+    if (!ReadSigned(m_HeaderBuffer, preStart + step * i, step, size)) {
       ruvoLogError(kSource, 1061, shortHeader.c_str());
       return 1;
     }
-  }
-  if (!v3 && (static_cast<std::int32_t>(sizes[2]) < 0)) {
-    ruvoLogError(kSource, 1062, badHeader.c_str());
-    return 1;
+    // Version 3 sizes beyond 32 bits are refused, not cut to their low bits.
+    if (size < 0 || size > std::numeric_limits<std::uint32_t>::max()) {
+      ruvoLogError(kSource, 1062, badHeader.c_str());
+      return 1;
+    }
+    sizes[i] = static_cast<std::uint32_t>(size);
   }
   const std::int64_t structStart = static_cast<std::int64_t>(preStart) + sizes[0];
   const std::int64_t logStart = structStart + sizes[1];
@@ -681,31 +731,41 @@ int ruvoOpImporterScancoImageIO::ReadAIMHeader(std::FILE* file,
   ReadU32(m_HeaderBuffer, code, typeCode);
   std::int64_t ints[21];
   for (int k = 0; k < 21; ++k) {
-    std::uint32_t u = 0;
-    ReadLow32(m_HeaderBuffer, code + 4 + k * step, step, u);
-    ints[k] = static_cast<std::int32_t>(u);
+    ints[k] = 0;
+    ReadSigned(m_HeaderBuffer, code + 4 + k * step, step, ints[k]);
   }
   const std::size_t sizesAt = code + 4 + 21 * step;
   for (int i = 0; i < 3; ++i) {
     double size = 0.0;
     if (v3) {
-      std::uint32_t u = 0;
-      ReadLow32(m_HeaderBuffer, sizesAt + i * step, step, u);
-      size = static_cast<std::int32_t>(u) * 1e-6;
+      std::int64_t micrometres = 0;
+      ReadSigned(m_HeaderBuffer, sizesAt + i * step, step, micrometres);
+      size = static_cast<double>(micrometres) * 1e-6;
     } else {
       ReadVaxF(m_HeaderBuffer, sizesAt + i * step, size);
     }
-    m_Spacing[i] = size == 0.0 ? 1.0 : size;
+    m_Spacing[i] = size;
     m_Dimensions[i] = ints[3 + i];
     m_Origin[i] = 0.0;
   }
   m_SliceThickness = m_SliceIncrement = m_Spacing[2];
+  // Counts and voxel sizes as the file gives them; one the volume cannot
+  // have is refused, not replaced.
   for (int i = 0; i < 3; ++i) {
     if (m_Dimensions[i] < 1) {
       ruvoLogError(
         kSource,
         1066,
         (std::string("Invalid dimensions in AIM file: ") + m_FileName.GetCStr() + "\n").c_str());
+      return 1;
+    }
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (!(m_Spacing[i] > 0.0) || !std::isfinite(m_Spacing[i])) {
+      ruvoLogError(
+        kSource,
+        1067,
+        (std::string("Invalid voxel size in AIM file: ") + m_FileName.GetCStr() + "\n").c_str());
       return 1;
     }
   }

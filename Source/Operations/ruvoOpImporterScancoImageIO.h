@@ -22,7 +22,10 @@ class vtkImageData;
 // and made the output. Every header field is read with its declared size
 // and only when it lies inside the bytes read; sizes and offsets are checked
 // against the file's length, so a short or inconsistent file fails the
-// import instead of reading beyond it. Rescaled integer voxels saturate at
+// import instead of reading beyond it. Voxel counts, physical and voxel
+// sizes and the data offset are taken as written: one that no volume can
+// have (a count or size of 0 or less, a field wider than it can be read)
+// fails the import with the reason, rather than being replaced. Rescaled integer voxels saturate at
 // their type's range. The operation holds one reference to the volume it
 // made and owns the header buffer, the header tags and the progress bar of
 // one import.

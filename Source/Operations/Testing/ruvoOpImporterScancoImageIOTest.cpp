@@ -340,37 +340,49 @@ TEST_F(ScancoImport, IsqCreationTimeBecomesCalendarDate)
   }
 }
 
+// Data type 9, or a physical size z of 0 (which is not refused), selects
+// the type-9 layout.
 TEST_F(ScancoImport, IsqTypeNineLayoutReadsItsOwnOffsets)
 {
-  const int dims[3] = { 4, 2, 3 };
-  const int phys[3] = { 400000, 100000, 500 };
-  Bytes file = IsqHeader(dims, phys, 0);
-  file.I32(16, 9);
-  file.I32(68, 77); // measurement index
-  file.I32(72, -5); // data range
-  file.I32(76, 50);
-  file.I32(80, 1); // mu scaling: no rescaling
-  file.Text(84, "Type Nine");
-  std::vector<short> voxels;
-  for (int i = 0; i < 24; ++i) {
-    voxels.push_back(static_cast<short>(i - 12));
-  }
-  AppendShorts(file, voxels);
-  OpPtr op = NewOp();
-  ASSERT_EQ(0, Import(op, Write("t9.isq", file)));
-  ruvoVME* volume = op->GetOutput();
-  vtkImageData* image = Image(volume);
-  ASSERT_NE(nullptr, image);
-  EXPECT_NEAR(0.1, image->GetSpacing()[0], 1e-12);
-  EXPECT_NEAR(0.05, image->GetSpacing()[1], 1e-12);
-  EXPECT_EQ(1.0, image->GetSpacing()[2]);
-  EXPECT_EQ(77.0, Tag(volume, "MeasurementIndex"));
-  EXPECT_EQ(-5.0, Tag(volume, "DataRange", 0));
-  EXPECT_EQ(1.0, Tag(volume, "MuScaling"));
-  EXPECT_EQ("Type Nine", TagText(volume, "PatientName"));
-  const std::vector<double> values = Values(image);
-  for (int i = 0; i < 24; ++i) {
-    EXPECT_EQ(voxels[i], values[i]);
+  struct Case
+  {
+    int dataType;
+    int physZ;
+  };
+  for (const Case& c : { Case{ 9, 500 }, Case{ 3, 0 } }) {
+    SCOPED_TRACE(c.dataType);
+    const int dims[3] = { 4, 2, 3 };
+    const int phys[3] = { 400000, 100000, c.physZ };
+    Bytes file = IsqHeader(dims, phys, 0);
+    file.I32(16, c.dataType);
+    file.I32(68, 77); // measurement index
+    file.I32(72, -5); // data range
+    file.I32(76, 50);
+    file.I32(80, 1); // mu scaling: no rescaling
+    file.Text(84, "Type Nine");
+    std::vector<short> voxels;
+    for (int i = 0; i < 24; ++i) {
+      voxels.push_back(static_cast<short>(i - 12));
+    }
+    AppendShorts(file, voxels);
+    OpPtr op = NewOp();
+    ASSERT_EQ(0, Import(op, Write("t9.isq", file)));
+    ruvoVME* volume = op->GetOutput();
+    vtkImageData* image = Image(volume);
+    ASSERT_NE(nullptr, image);
+    EXPECT_NEAR(0.1, image->GetSpacing()[0], 1e-12);
+    EXPECT_NEAR(0.05, image->GetSpacing()[1], 1e-12);
+    EXPECT_EQ(1.0, image->GetSpacing()[2]);
+    EXPECT_EQ(77.0, Tag(volume, "MeasurementIndex"));
+    EXPECT_EQ(-5.0, Tag(volume, "DataRange", 0));
+    EXPECT_EQ(1.0, Tag(volume, "MuScaling"));
+    EXPECT_EQ("Type Nine", TagText(volume, "PatientName"));
+    const std::vector<double> values = Values(image);
+    ASSERT_EQ(24u, values.size());
+    for (int i = 0; i < 24; ++i) {
+      EXPECT_EQ(voxels[i], values[i]);
+    }
+    volume->ReparentTo(nullptr);
   }
 }
 
@@ -620,12 +632,46 @@ TEST_F(ScancoImport, UnreadableShortOrTruncatedFilesFailWithoutVolume)
   Bytes logBeyond = Aim(false, 0x10001, aimDims, sizes, "", { 1, 2, 3, 4 });
   logBeyond.U32(8, 100000);
   Bytes runsBeyond = Aim(true, 0x80002, aimDims, sizes, "", Le(8 + 40, 8));
+  // Version 3 fields are 64-bit: the integer k of the structure is at
+  // 40 + 12 + 4 + 8 k, the voxel sizes follow the 21 integers.
+  const std::size_t v3Int = 40 + 12 + 4;
+  const std::size_t v2Int = 20 + 20 + 4;
   Bytes badDims = Aim(true, 0x10001, aimDims, sizes, "", { 1, 2, 3, 4 });
-  badDims.I32(40 + 12 + 4 + 3 * 8, -2);
+  badDims.U64(v3Int + 3 * 8, static_cast<std::uint64_t>(-2));
   Bytes hugeDims = Aim(true, 0x10001, aimDims, sizes, "", { 1, 2, 3, 4 });
   for (int k = 3; k < 6; ++k) {
-    hugeDims.I32(40 + 12 + 4 + k * 8, 2000000000);
+    hugeDims.I32(v3Int + k * 8, 2000000000);
   }
+  // -2 in the low half only: the 64-bit count is 2^32 - 2, not cut to -2.
+  Bytes wideDims = Aim(true, 0x10001, aimDims, sizes, "", { 1, 2, 3, 4 });
+  wideDims.I32(v3Int + 4 * 8, -2);
+  Bytes zeroDimV2 = Aim(false, 0x10001, aimDims, sizes, "", { 1, 2, 3, 4 });
+  zeroDimV2.I32(v2Int + 5 * 4, 0);
+  Bytes negativeDimV2 = Aim(false, 0x10001, aimDims, sizes, "", { 1, 2, 3, 4 });
+  negativeDimV2.I32(v2Int + 3 * 4, -2);
+  const double zeroSize[3] = { 0.01, 0.0, 0.01 };
+  Bytes zeroVoxelV2 = Aim(false, 0x10001, aimDims, zeroSize, "", { 1, 2, 3, 4 });
+  const double negativeSize[3] = { 0.01, 0.01, -0.01 };
+  Bytes negativeVoxelV3 = Aim(true, 0x10001, aimDims, negativeSize, "", { 1, 2, 3, 4 });
+  negativeVoxelV3.U64(v3Int + 23 * 8, static_cast<std::uint64_t>(-10000));
+  Bytes widePreHeader = Aim(true, 0x10001, aimDims, sizes, "", { 1, 2, 3, 4 });
+  widePreHeader.U64(24, (std::uint64_t(1) << 32) + 280);
+
+  // ISQ counts and physical sizes of 0 or less, and a data offset wider
+  // than 24 bits, are refused rather than replaced.
+  auto isqWith = [&](int x, int y, int z, int px, int py, int pz) {
+    const int d[3] = { x, y, z };
+    const int p[3] = { px, py, pz };
+    Bytes file = IsqHeader(d, p, 1);
+    AppendShorts(file, std::vector<short>(32, 1));
+    return file;
+  };
+  const Bytes negativeDimIsq = isqWith(-4, 4, 2, 400, 400, 200);
+  const Bytes zeroDimIsq = isqWith(4, 4, 0, 400, 400, 200);
+  const Bytes zeroPhysIsq = isqWith(4, 4, 2, 0, 400, 200);
+  const Bytes negativePhysIsq = isqWith(4, 4, 2, 400, 400, -200);
+  Bytes wideOffsetIsq = isqWith(4, 4, 2, 400, 400, 200);
+  wideOffsetIsq.b[511] = 1;
   Bytes garbage(600);
   garbage.Text(0, "not a scanco file at all");
 
@@ -649,8 +695,19 @@ TEST_F(ScancoImport, UnreadableShortOrTruncatedFilesFailWithoutVolume)
     { "type.aim", &unknownType, "Unrecognized data type in AIM file: 4660", nullptr },
     { "log.aim", &logBeyond, "cut short", nullptr },
     { "runs.aim", &runsBeyond, "File is truncated, 40 bytes are missing", "-----ERROR-----" },
-    { "dims.aim", &badDims, "Invalid dimensions", nullptr },
+    { "dims.aim", &badDims, "Invalid dimensions in AIM file", nullptr },
     { "huge.aim", &hugeDims, "out of range", nullptr },
+    { "wide.aim", &wideDims, "out of range", nullptr },
+    { "zero2.aim", &zeroDimV2, "Invalid dimensions in AIM file", nullptr },
+    { "negative2.aim", &negativeDimV2, "Invalid dimensions in AIM file", nullptr },
+    { "voxel2.aim", &zeroVoxelV2, "Invalid voxel size in AIM file", nullptr },
+    { "voxel3.aim", &negativeVoxelV3, "Invalid voxel size in AIM file", nullptr },
+    { "pre.aim", &widePreHeader, "Inconsistent header sizes", nullptr },
+    { "negative.isq", &negativeDimIsq, "Invalid dimensions in ISQ file (-4 x 4 x 2)", nullptr },
+    { "zero.isq", &zeroDimIsq, "Invalid dimensions in ISQ file (4 x 4 x 0)", nullptr },
+    { "phys.isq", &zeroPhysIsq, "Invalid physical size in ISQ file (0 x 400 x 200)", nullptr },
+    { "negphys.isq", &negativePhysIsq, "Invalid physical size in ISQ file", nullptr },
+    { "offset24.isq", &wideOffsetIsq, "Invalid data offset in ISQ file", nullptr },
   };
   for (const Case& c : cases) {
     std::string path;

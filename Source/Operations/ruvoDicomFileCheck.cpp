@@ -1,0 +1,826 @@
+#include "ruvoDicomFileCheck.h"
+
+#include <dcmtk/config/osconfig.h>
+
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcistrmf.h>
+#include <dcmtk/dcmdata/dcobject.h>
+#include <dcmtk/dcmdata/dcxfer.h>
+#include <dcmtk/oflog/oflog.h>
+
+#include <gdcmTransferSyntax.h>
+#include <gdcmVR.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+
+namespace {
+
+const std::uint32_t kUndefinedLength = 0xffffffffu;
+// Sequences nested deeper than this are refused (real files nest a few).
+const int kMaxDepth = 32;
+// Largest inflated data set, and largest decoded encapsulated pixel data.
+const std::uint64_t kMaxInflated = std::uint64_t(2) << 30;
+const std::uint64_t kMaxDecoded = std::uint64_t(2) << 30;
+// dcmtk leaves longer values in the file.
+const Uint32 kMaxReadLength = 4096;
+
+const std::uint32_t kItem = 0xfffee000u;
+const std::uint32_t kItemDelimiter = 0xfffee00du;
+const std::uint32_t kSequenceDelimiter = 0xfffee0ddu;
+const std::uint32_t kPixelData = 0x7fe00010u;
+const std::uint32_t kGroupLength = 0x00020000u;
+const std::uint32_t kTransferSyntax = 0x00020010u;
+const std::uint32_t kSamplesPerPixel = 0x00280002u;
+const std::uint32_t kNumberOfFrames = 0x00280008u;
+const std::uint32_t kRows = 0x00280010u;
+const std::uint32_t kColumns = 0x00280011u;
+const std::uint32_t kBitsAllocated = 0x00280100u;
+
+std::string TagText(std::uint32_t tag)
+{
+  char text[16];
+  std::snprintf(text, sizeof text, "(%04x,%04x)", tag >> 16, tag & 0xffffu);
+  return text;
+}
+
+// dcmtk's strict parsing settings and a silent logger, once per process.
+void ConfigureDcmtk()
+{
+  static std::once_flag once;
+  std::call_once(once, [] {
+    OFLog::getLogger("dcmtk").setLogLevel(OFLogger::OFF_LOG_LEVEL);
+    dcmIgnoreParsingErrors.set(OFFalse);
+    dcmIgnoreFileMetaInformationGroupLength.set(OFFalse);
+    dcmAutoDetectDatasetXfer.set(OFFalse);
+    dcmAcceptUnexpectedImplicitEncoding.set(OFFalse);
+    dcmPreferVRFromDataDictionary.set(OFFalse);
+    dcmPreferLengthFieldSizeFromDataDictionary.set(OFFalse);
+    dcmReadImplPrivAttribMaxLengthAsSQ.set(OFFalse);
+    dcmReplaceWrongDelimitationItem.set(OFFalse);
+    dcmConvertUndefinedLengthOBOWtoSQ.set(OFFalse);
+    dcmConvertVOILUTSequenceOWtoSQ.set(OFFalse);
+    dcmUseExplLengthPixDataForEncTS.set(OFFalse);
+    // Odd lengths are read as written, not rounded up into the next element.
+    dcmAcceptOddAttributeLength.set(OFTrue);
+    // Only the structure matters here; the values are not kept.
+    dcmEnableAutomaticInputDataCorrection.set(OFFalse);
+  });
+}
+
+// Sequential reading of a file from an offset, inflated when asked, with
+// the position counted and every read and skip kept within `Size`.
+class ByteStream
+{
+public:
+  ByteStream(const char* fileName, std::uint64_t offset, bool inflate)
+    : m_In(fileName, static_cast<offile_off_t>(offset))
+  {
+    m_Good = m_In.good();
+    if (m_Good && inflate) {
+      m_Good = m_In.installCompressionFilter(ESC_zlib).good();
+    }
+  }
+
+  bool Good() const { return m_Good; }
+  std::uint64_t Position() const { return m_Position; }
+  std::uint64_t Left() const { return m_Size - m_Position; }
+  void SetSize(std::uint64_t size) { m_Size = size; }
+
+  bool Read(void* data, std::uint64_t n)
+  {
+    if (!m_Good || n > Left()) {
+      return false;
+    }
+    unsigned char* p = static_cast<unsigned char*>(data);
+    while (n > 0) {
+      const offile_off_t got = m_In.read(p, static_cast<offile_off_t>(n));
+      if (got <= 0 || !m_In.good()) {
+        m_Good = false;
+        return false;
+      }
+      p += got;
+      n -= static_cast<std::uint64_t>(got);
+      m_Position += static_cast<std::uint64_t>(got);
+    }
+    return true;
+  }
+
+  bool Skip(std::uint64_t n)
+  {
+    if (!m_Good || n > Left()) {
+      return false;
+    }
+    while (n > 0) {
+      const std::uint64_t chunk = std::min<std::uint64_t>(n, std::uint64_t(1) << 30);
+      const offile_off_t got = m_In.skip(static_cast<offile_off_t>(chunk));
+      if (got <= 0 || !m_In.good()) {
+        m_Good = false;
+        return false;
+      }
+      n -= static_cast<std::uint64_t>(got);
+      m_Position += static_cast<std::uint64_t>(got);
+    }
+    return true;
+  }
+
+  // Skips to the end of the stream; false when it is damaged or longer than
+  // `limit`. The bytes skipped become the size.
+  bool MeasureToEnd(std::uint64_t limit)
+  {
+    m_Size = limit + 1;
+    while (m_Good && !m_In.eos()) {
+      const offile_off_t got = m_In.skip(static_cast<offile_off_t>(1) << 20);
+      if (!m_In.good()) {
+        m_Good = false;
+        break;
+      }
+      if (got <= 0) {
+        break;
+      }
+      m_Position += static_cast<std::uint64_t>(got);
+      if (m_Position > limit) {
+        return false;
+      }
+    }
+    m_Size = m_Position;
+    return m_Good;
+  }
+
+  ByteStream(const ByteStream&) = delete;
+  ByteStream& operator=(const ByteStream&) = delete;
+
+private:
+  DcmInputFileStream m_In;
+  bool m_Good = false;
+  std::uint64_t m_Position = 0;
+  std::uint64_t m_Size = 0;
+};
+
+struct Encoding
+{
+  bool Explicit = true;
+  bool BigEndian = false;
+};
+
+// The walk over one data set stream. Fails with the first fault found.
+class Walker
+{
+public:
+  Walker(ByteStream& in, bool encapsulated, bool headerOnly)
+    : m_In(in)
+    , m_Encapsulated(encapsulated)
+    , m_HeaderOnly(headerOnly)
+  {
+  }
+
+  std::string Reason;
+
+  // The top-level data set to the end of the stream, then the pixel data
+  // against the image attributes.
+  bool WalkFile(const Encoding& encoding)
+  {
+    return DataSet(encoding, 0, m_In.Position() + m_In.Left(), false) && CheckPixelData();
+  }
+
+private:
+  bool Fail(const std::string& reason)
+  {
+    if (Reason.empty()) {
+      Reason = reason;
+    }
+    return false;
+  }
+
+  std::uint16_t U16(const unsigned char* p, bool big) const
+  {
+    return big ? static_cast<std::uint16_t>((p[0] << 8) | p[1])
+               : static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+  }
+  std::uint32_t U32(const unsigned char* p, bool big) const
+  {
+    return big ? (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) |
+                   (std::uint32_t(p[2]) << 8) | p[3]
+               : (std::uint32_t(p[3]) << 24) | (std::uint32_t(p[2]) << 16) |
+                   (std::uint32_t(p[1]) << 8) | p[0];
+  }
+
+  bool ReadTag(const Encoding& e, std::uint32_t& tag)
+  {
+    unsigned char b[4];
+    if (!m_In.Read(b, 4)) {
+      return Fail("cut short inside an element header");
+    }
+    tag = (std::uint32_t(U16(b, e.BigEndian)) << 16) | U16(b + 2, e.BigEndian);
+    return true;
+  }
+  bool ReadLength32(const Encoding& e, std::uint32_t& length)
+  {
+    unsigned char b[4];
+    if (!m_In.Read(b, 4)) {
+      return Fail("cut short inside an element header");
+    }
+    length = U32(b, e.BigEndian);
+    return true;
+  }
+  bool Fits(std::uint32_t tag, std::uint64_t length, std::uint64_t end)
+  {
+    if (length > end - m_In.Position()) {
+      return Fail(TagText(tag) + " length " + std::to_string(length) + " runs past the end of " +
+                  (end == m_FileEnd ? "the file" : "its item") + " (" +
+                  std::to_string(end - m_In.Position()) + " bytes left)");
+    }
+    return true;
+  }
+
+  // Elements up to `end`, or up to an item delimiter when `delimited`.
+  bool DataSet(const Encoding& e, int depth, std::uint64_t end, bool delimited)
+  {
+    if (depth == 0) {
+      m_FileEnd = end;
+    }
+    while (!m_Stopped) {
+      if (m_In.Position() == end) {
+        return delimited ? Fail("an item without its delimiter") : true;
+      }
+      if (end - m_In.Position() < 8) {
+        return Fail("cut short inside an element header");
+      }
+      std::uint32_t tag = 0;
+      if (!ReadTag(e, tag)) {
+        return false;
+      }
+      if ((tag >> 16) == 0xfffe) {
+        std::uint32_t length = 0;
+        if (!ReadLength32(e, length)) {
+          return false;
+        }
+        if (tag == kItemDelimiter && delimited) {
+          return length == 0 ? true : Fail("an item delimiter with a length");
+        }
+        return Fail(TagText(tag) + " outside a sequence");
+      }
+      gdcm::VR::VRType vr = gdcm::VR::INVALID;
+      std::uint32_t length = 0;
+      if (e.Explicit) {
+        char code[2];
+        if (!m_In.Read(code, 2)) {
+          return Fail("cut short inside an element header");
+        }
+        vr = gdcm::VR::GetVRTypeFromFile(code);
+        if (vr == gdcm::VR::INVALID || vr == gdcm::VR::VR_END) {
+          return Fail(TagText(tag) + " has no valid VR");
+        }
+        if (gdcm::VR::GetLength(vr) == 4) {
+          unsigned char reserved[2];
+          if (!m_In.Read(reserved, 2) || !ReadLength32(e, length)) {
+            return Fail("cut short inside an element header");
+          }
+        } else {
+          unsigned char b[2];
+          if (!m_In.Read(b, 2)) {
+            return Fail("cut short inside an element header");
+          }
+          length = U16(b, e.BigEndian);
+        }
+      } else if (!ReadLength32(e, length)) {
+        return false;
+      }
+      if (!Element(e, depth, end, tag, vr, length)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  bool Element(const Encoding& e,
+               int depth,
+               std::uint64_t end,
+               std::uint32_t tag,
+               gdcm::VR::VRType vr,
+               std::uint32_t length)
+  {
+    const bool pixelData = depth == 0 && tag == kPixelData;
+    if (length == kUndefinedLength) {
+      if (pixelData) {
+        if (!m_Encapsulated || (e.Explicit && vr != gdcm::VR::OB)) {
+          return Fail("pixel data of undefined length outside an encapsulated syntax");
+        }
+        m_HasPixelData = true;
+        if (m_HeaderOnly) {
+          m_Stopped = true;
+          return true;
+        }
+        return Fragments(end);
+      }
+      if (!e.Explicit || vr == gdcm::VR::SQ) {
+        return Sequence(e, depth + 1, end, false);
+      }
+      if (vr == gdcm::VR::UN) {
+        // Unknown VR of undefined length: an implicit little-endian sequence.
+        return Sequence(Encoding{ false, false }, depth + 1, end, false);
+      }
+      return Fail(TagText(tag) + " has an undefined length");
+    }
+    if (pixelData && m_HeaderOnly) {
+      if (m_Encapsulated) {
+        return Fail("encapsulated pixel data of defined length");
+      }
+      m_HasPixelData = true;
+      m_PixelLength = length;
+      m_Stopped = true;
+      return true;
+    }
+    if (!Fits(tag, length, end)) {
+      return false;
+    }
+    const std::uint64_t valueEnd = m_In.Position() + length;
+    if (e.Explicit && vr == gdcm::VR::SQ) {
+      if (length % 2 != 0) {
+        return Fail(TagText(tag) + " is a sequence of odd length");
+      }
+      return Sequence(e, depth + 1, valueEnd, true);
+    }
+    if (pixelData) {
+      if (m_Encapsulated) {
+        return Fail("encapsulated pixel data of defined length");
+      }
+      m_HasPixelData = true;
+      m_PixelLength = length;
+      return m_In.Skip(length) ? true : Fail("cut short inside the pixel data");
+    }
+    if ((!e.Explicit || vr == gdcm::VR::UN) && length >= 8) {
+      // A value that opens with an item is read as a sequence.
+      unsigned char b[4];
+      if (!m_In.Read(b, 4)) {
+        return Fail("cut short inside a value");
+      }
+      const Encoding inner = e.Explicit ? Encoding{ false, false } : e;
+      const std::uint32_t first =
+        (std::uint32_t(U16(b, inner.BigEndian)) << 16) | U16(b + 2, inner.BigEndian);
+      if (first == kItem) {
+        if (length % 2 != 0) {
+          return Fail(TagText(tag) + " is a sequence of odd length");
+        }
+        return Sequence(inner, depth + 1, valueEnd, true, true);
+      }
+      return m_In.Skip(length - 4) ? true : Fail("cut short inside a value");
+    }
+    if (depth == 0 && ((tag >> 16) == 0x0028) &&
+        (tag == kRows || tag == kColumns || tag == kBitsAllocated || tag == kSamplesPerPixel)) {
+      unsigned char b[2];
+      if (length != 2 || !m_In.Read(b, 2)) {
+        return Fail(TagText(tag) + " is not one 16-bit value");
+      }
+      const std::uint16_t value = U16(b, e.BigEndian);
+      if (tag == kRows) {
+        m_Rows = value;
+      } else if (tag == kColumns) {
+        m_Columns = value;
+      } else if (tag == kBitsAllocated) {
+        m_BitsAllocated = value;
+      } else {
+        m_SamplesPerPixel = value;
+      }
+      return true;
+    }
+    if (depth == 0 && tag == kNumberOfFrames) {
+      char text[17] = { 0 };
+      if (length > 16 || !m_In.Read(text, length)) {
+        return Fail("NumberOfFrames is not a number");
+      }
+      m_Frames = text;
+      m_HasFrames = true;
+      return true;
+    }
+    return m_In.Skip(length) ? true : Fail("cut short inside a value");
+  }
+
+  // Items up to `end` (defined length) or to the sequence delimiter.
+  bool Sequence(const Encoding& e,
+                int depth,
+                std::uint64_t end,
+                bool defined,
+                bool firstTagRead = false)
+  {
+    if (depth > kMaxDepth) {
+      return Fail("sequences nested too deep");
+    }
+    while (true) {
+      if (defined && m_In.Position() == end) {
+        return true;
+      }
+      std::uint32_t tag = kItem;
+      if (!firstTagRead && !ReadTag(e, tag)) {
+        return false;
+      }
+      firstTagRead = false;
+      std::uint32_t length = 0;
+      if (!ReadLength32(e, length)) {
+        return false;
+      }
+      if (tag == kSequenceDelimiter) {
+        if (defined) {
+          return Fail("a sequence delimiter in a sequence of defined length");
+        }
+        return length == 0 ? true : Fail("a sequence delimiter with a length");
+      }
+      if (tag != kItem) {
+        return Fail(TagText(tag) + " where a sequence item belongs");
+      }
+      if (length == kUndefinedLength) {
+        if (!DataSet(e, depth, end, true)) {
+          return false;
+        }
+        continue;
+      }
+      if (length % 2 != 0) {
+        return Fail("a sequence item of odd length");
+      }
+      if (!Fits(kItem, length, end)) {
+        return false;
+      }
+      if (!DataSet(e, depth, m_In.Position() + length, false)) {
+        return false;
+      }
+    }
+  }
+
+  // Encapsulated pixel data: the offset table and the fragments, each an
+  // item of defined even length, then the sequence delimiter.
+  bool Fragments(std::uint64_t end)
+  {
+    const Encoding little;
+    int items = 0;
+    while (true) {
+      std::uint32_t tag = 0;
+      std::uint32_t length = 0;
+      if (!ReadTag(little, tag) || !ReadLength32(little, length)) {
+        return false;
+      }
+      if (tag == kSequenceDelimiter) {
+        if (length != 0) {
+          return Fail("a sequence delimiter with a length");
+        }
+        if (items == 0) {
+          return Fail("encapsulated pixel data without an offset table");
+        }
+        m_Fragments = items - 1;
+        return true;
+      }
+      if (tag != kItem || length == kUndefinedLength) {
+        return Fail("encapsulated pixel data with a damaged fragment");
+      }
+      if (length % 2 != 0 || (items == 0 && length % 4 != 0)) {
+        return Fail("encapsulated pixel data with a fragment of odd length");
+      }
+      if (!Fits(kItem, length, end) || !m_In.Skip(length)) {
+        return Fail("encapsulated pixel data cut short");
+      }
+      ++items;
+    }
+  }
+
+  bool CheckPixelData()
+  {
+    if (!m_HasPixelData) {
+      return true;
+    }
+    if (m_Rows == 0 || m_Columns == 0 || m_BitsAllocated == 0) {
+      return Fail("pixel data without Rows, Columns or BitsAllocated");
+    }
+    static const int kBits[] = { 1, 8, 12, 16, 24, 32, 64 };
+    if (std::find(std::begin(kBits), std::end(kBits), m_BitsAllocated) == std::end(kBits)) {
+      return Fail("BitsAllocated " + std::to_string(m_BitsAllocated) + " is not supported");
+    }
+    if (m_SamplesPerPixel < 1 || m_SamplesPerPixel > 4) {
+      return Fail("SamplesPerPixel " + std::to_string(m_SamplesPerPixel) + " is not supported");
+    }
+    unsigned long long frames = 1;
+    if (m_HasFrames) {
+      std::string text = m_Frames;
+      const std::size_t first = text.find_first_not_of(" ");
+      const std::size_t last = text.find_last_not_of(std::string(" \0", 2));
+      text = first == std::string::npos ? "" : text.substr(first, last - first + 1);
+      char* stop = nullptr;
+      frames = text.empty() || text[0] == '-' ? 0 : std::strtoull(text.c_str(), &stop, 10);
+      if (frames < 1 || frames > 0x7fffffffull || !stop || *stop != '\0') {
+        return Fail("NumberOfFrames is not a positive number");
+      }
+    }
+    const unsigned __int128 bits = static_cast<unsigned __int128>(m_Rows) * m_Columns *
+                                   m_SamplesPerPixel * frames * m_BitsAllocated;
+    const unsigned __int128 bytes = (bits + 7) / 8;
+    if (m_Encapsulated) {
+      if (!m_HeaderOnly && static_cast<unsigned long long>(m_Fragments) < frames) {
+        return Fail("encapsulated pixel data with fewer fragments than frames");
+      }
+      if (bytes > kMaxDecoded) {
+        return Fail("the decoded pixel data would exceed 2 GiB");
+      }
+      return true;
+    }
+    if (bytes > m_PixelLength) {
+      return Fail("pixel data of " + std::to_string(m_PixelLength) +
+                  " bytes where the image needs " +
+                  std::to_string(static_cast<unsigned long long>(bytes)));
+    }
+    return true;
+  }
+
+  ByteStream& m_In;
+  const bool m_Encapsulated;
+  // Stop at the pixel data: their value is neither walked nor required to
+  // be in the file.
+  const bool m_HeaderOnly;
+  bool m_Stopped = false;
+  std::uint64_t m_FileEnd = 0;
+  bool m_HasPixelData = false;
+  std::uint64_t m_PixelLength = 0;
+  int m_Fragments = 0;
+  unsigned m_Rows = 0;
+  unsigned m_Columns = 0;
+  unsigned m_BitsAllocated = 0;
+  unsigned m_SamplesPerPixel = 1;
+  bool m_HasFrames = false;
+  std::string m_Frames;
+};
+
+// What the start of the file and its meta group say.
+struct Layout
+{
+  // Where the data set starts, and how it is encoded.
+  std::uint64_t DataSetStart = 0;
+  Encoding DataSet;
+  bool Deflated = false;
+  bool Encapsulated = false;
+  // No meta group: a plain implicit little-endian data set.
+  bool Plain = false;
+};
+
+bool ReadLayout(const char* fileName, std::uint64_t size, Layout& layout, std::string& reason)
+{
+  std::FILE* file = std::fopen(fileName, "rb");
+  if (!file) {
+    reason = "cannot be opened";
+    return false;
+  }
+  unsigned char head[136] = { 0 };
+  const std::size_t got = std::fread(head, 1, sizeof head, file);
+  std::fclose(file);
+  auto group = [&](std::size_t at) {
+    return at + 2 <= got ? static_cast<unsigned>(head[at] | (head[at + 1] << 8)) : 0xffffu;
+  };
+  std::uint64_t metaStart = 0;
+  if (got >= 132 && std::memcmp(head + 128, "DICM", 4) == 0) {
+    metaStart = 132;
+    if (group(132) != 0x0002) {
+      reason = "no meta header after the DICM marker";
+      return false;
+    }
+  } else if (group(0) == 0x0002) {
+    metaStart = 0;
+  } else if (group(0) == 0x0008 && got >= 8) {
+    layout.Plain = true;
+    layout.DataSetStart = 0;
+    layout.DataSet = Encoding{ false, false };
+    return true;
+  } else {
+    reason = "not a DICOM file (no DICM marker)";
+    return false;
+  }
+
+  // The meta group: explicit little endian, elements of group 0002.
+  ByteStream in(fileName, metaStart, false);
+  in.SetSize(size - metaStart);
+  if (!in.Good()) {
+    reason = "cannot be opened";
+    return false;
+  }
+  bool hasGroupLength = false;
+  std::uint64_t groupLength = 0;
+  std::uint64_t groupStart = 0;
+  std::string syntax;
+  std::uint64_t metaEnd = 0;
+  bool first = true;
+  while (true) {
+    unsigned char h[8];
+    if (in.Left() == 0) {
+      metaEnd = in.Position();
+      break;
+    }
+    if (in.Left() < 8 || !in.Read(h, 4)) {
+      reason = "cut short inside the meta header";
+      return false;
+    }
+    const std::uint32_t tag = (std::uint32_t(h[0] | (h[1] << 8)) << 16) | (h[2] | (h[3] << 8));
+    if ((tag >> 16) != 0x0002) {
+      metaEnd = in.Position() - 4;
+      break;
+    }
+    char code[2];
+    if (!in.Read(code, 2)) {
+      reason = "cut short inside the meta header";
+      return false;
+    }
+    const gdcm::VR::VRType vr = gdcm::VR::GetVRTypeFromFile(code);
+    if (vr == gdcm::VR::INVALID || vr == gdcm::VR::VR_END || vr == gdcm::VR::SQ) {
+      reason = "damaged meta header: " + TagText(tag) + " has no valid VR";
+      return false;
+    }
+    std::uint32_t length = 0;
+    if (gdcm::VR::GetLength(vr) == 4) {
+      if (!in.Read(h, 6)) {
+        reason = "cut short inside the meta header";
+        return false;
+      }
+      length = std::uint32_t(h[2]) | (std::uint32_t(h[3]) << 8) | (std::uint32_t(h[4]) << 16) |
+               (std::uint32_t(h[5]) << 24);
+    } else {
+      if (!in.Read(h, 2)) {
+        reason = "cut short inside the meta header";
+        return false;
+      }
+      length = h[0] | (h[1] << 8);
+    }
+    if (length == kUndefinedLength || length > in.Left()) {
+      reason = "damaged meta header: " + TagText(tag) + " length " + std::to_string(length) +
+               " runs past the end of the file (" + std::to_string(in.Left()) + " bytes left)";
+      return false;
+    }
+    if (length % 2 != 0) {
+      reason = "damaged meta header: " + TagText(tag) + " has an odd length";
+      return false;
+    }
+    if (tag == kGroupLength) {
+      unsigned char v[4];
+      if (!first || vr != gdcm::VR::UL || length != 4 || !in.Read(v, 4)) {
+        reason = "damaged meta header: a misplaced or malformed group length";
+        return false;
+      }
+      hasGroupLength = true;
+      groupLength = std::uint32_t(v[0]) | (std::uint32_t(v[1]) << 8) | (std::uint32_t(v[2]) << 16) |
+                    (std::uint32_t(v[3]) << 24);
+      groupStart = in.Position();
+    } else if (tag == kTransferSyntax) {
+      if (length > 64) {
+        reason = "damaged meta header: a transfer syntax UID longer than 64 characters";
+        return false;
+      }
+      char text[65] = { 0 };
+      if (!in.Read(text, length)) {
+        reason = "cut short inside the meta header";
+        return false;
+      }
+      syntax.assign(text, length);
+    } else if (!in.Skip(length)) {
+      reason = "cut short inside the meta header";
+      return false;
+    }
+    first = false;
+  }
+  if (hasGroupLength && metaEnd - groupStart != groupLength) {
+    reason = "the meta group length " + std::to_string(groupLength) +
+             " does not match the meta header (" + std::to_string(metaEnd - groupStart) + " bytes)";
+    return false;
+  }
+  while (!syntax.empty() && (syntax.back() == '\0' || syntax.back() == ' ')) {
+    syntax.pop_back();
+  }
+  if (syntax.empty()) {
+    reason = "the meta header has no transfer syntax";
+    return false;
+  }
+  typedef gdcm::TransferSyntax TS;
+  const TS::TSType type = TS::GetTSType(syntax.c_str());
+  switch (type) {
+    case TS::ImplicitVRLittleEndian:
+    case TS::ExplicitVRLittleEndian:
+    case TS::DeflatedExplicitVRLittleEndian:
+    case TS::ExplicitVRBigEndian:
+    case TS::JPEGBaselineProcess1:
+    case TS::JPEGExtendedProcess2_4:
+    case TS::JPEGExtendedProcess3_5:
+    case TS::JPEGSpectralSelectionProcess6_8:
+    case TS::JPEGFullProgressionProcess10_12:
+    case TS::JPEGLosslessProcess14:
+    case TS::JPEGLosslessProcess14_1:
+    case TS::JPEGLSLossless:
+    case TS::JPEGLSNearLossless:
+    case TS::JPEG2000Lossless:
+    case TS::JPEG2000:
+    case TS::JPEG2000Part2Lossless:
+    case TS::JPEG2000Part2:
+    case TS::RLELossless:
+      break;
+    default:
+      reason = "transfer syntax " + syntax + " is not supported";
+      return false;
+  }
+  // GDCM and dcmtk must agree on the name.
+  if (DcmXfer(syntax.c_str()).getXfer() == EXS_Unknown) {
+    reason = "transfer syntax " + syntax + " is not supported";
+    return false;
+  }
+  const TS ts(type);
+  layout.DataSetStart = metaStart + metaEnd;
+  layout.DataSet = Encoding{ type != TS::ImplicitVRLittleEndian, type == TS::ExplicitVRBigEndian };
+  layout.Deflated = type == TS::DeflatedExplicitVRLittleEndian;
+  layout.Encapsulated = ts.IsEncapsulated();
+  return true;
+}
+
+bool WalkDataSet(const char* fileName,
+                 std::uint64_t size,
+                 const Layout& layout,
+                 bool headerOnly,
+                 std::string& reason)
+{
+  std::uint64_t dataSetSize = size - layout.DataSetStart;
+  if (layout.Deflated) {
+    ByteStream measure(fileName, layout.DataSetStart, true);
+    if (!measure.Good() || !measure.MeasureToEnd(kMaxInflated)) {
+      reason = measure.Position() > kMaxInflated ? "the deflated data set exceeds 2 GiB"
+                                                 : "the deflated data set is damaged";
+      return false;
+    }
+    dataSetSize = measure.Position();
+  }
+  ByteStream in(fileName, layout.DataSetStart, layout.Deflated);
+  in.SetSize(dataSetSize);
+  if (!in.Good()) {
+    reason = "cannot be opened";
+    return false;
+  }
+  Walker walker(in, layout.Encapsulated, headerOnly);
+  if (!walker.WalkFile(layout.DataSet)) {
+    reason = walker.Reason.empty() ? "damaged data set" : walker.Reason;
+    return false;
+  }
+  return true;
+}
+
+bool ParseWithDcmtk(const char* fileName,
+                    const Layout& layout,
+                    bool headerOnly,
+                    std::string& reason)
+{
+  ConfigureDcmtk();
+  try {
+    DcmFileFormat file;
+    const OFCondition status =
+      file.loadFileUntilTag(OFFilename(fileName),
+                            layout.Plain ? EXS_LittleEndianImplicit : EXS_Unknown,
+                            EGL_noChange,
+                            kMaxReadLength,
+                            layout.Plain ? ERM_dataset : ERM_fileOnly,
+                            headerOnly ? DCM_PixelData : DcmTagKey(0xffff, 0xffff));
+    if (status.bad()) {
+      reason = std::string("dcmtk: ") + status.text();
+      return false;
+    }
+  } catch (const std::bad_alloc&) {
+    reason = "dcmtk: out of memory";
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+bool ruvoDicomFileCheck::Check(const char* fileName, Scope scope, std::string& reason)
+{
+  reason.clear();
+  if (!fileName || !*fileName) {
+    reason = "no file name";
+    return false;
+  }
+  struct stat info;
+  if (::stat(fileName, &info) != 0) {
+    reason = "cannot be opened";
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    reason = "not a regular file";
+    return false;
+  }
+  if (info.st_size <= 0) {
+    reason = "empty file";
+    return false;
+  }
+  const std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
+  Layout layout;
+  const bool headerOnly = scope == HEADER;
+  return ReadLayout(fileName, size, layout, reason) &&
+         WalkDataSet(fileName, size, layout, headerOnly, reason) &&
+         ParseWithDcmtk(fileName, layout, headerOnly, reason);
+}
