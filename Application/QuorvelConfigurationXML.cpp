@@ -4,6 +4,7 @@
 #include "qxuDOMTreeErrorReporter.h"
 #include "ruvoLog.h"
 #include "ruvoString.h"
+#include "ruvoTemporaryPaths.h"
 #include "ruvoXMLStorage.h"
 #include "ruvoXMLString.h"
 
@@ -369,7 +370,7 @@ bool ReplaceFile(const std::string& path, const char* bytes, std::size_t size)
   std::string pattern = folder + "/.qvlconf-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
-  int fd = ::mkstemp(name.data());
+  int fd = ruvoTemporaryPaths::MakeFile(name.data());
   if (fd < 0) {
     return false;
   }
@@ -384,9 +385,11 @@ bool ReplaceFile(const std::string& path, const char* bytes, std::size_t size)
   bool ok = WriteAllBytes(fd, bytes, size) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   if (ok && ::rename(name.data(), path.c_str()) == 0) {
+    ruvoTemporaryPaths::Unregister(name.data());
     return true;
   }
   ::unlink(name.data());
+  ruvoTemporaryPaths::Unregister(name.data());
   return false;
 }
 
