@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <locale>
+#include <sstream>
 
 #define QVL_REAL(member)                                                                           \
   {                                                                                                \
@@ -13,6 +15,16 @@
   }
 
 namespace {
+
+// "%.16g" in the C locale.
+std::string Number(double value)
+{
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out.precision(16);
+  out << value;
+  return out.str();
+}
 
 const QuorvelConfigurationField kFields[] = {
   QVL_REAL(rhoIntercept),
@@ -85,6 +97,25 @@ void QuorvelSetField(QuorvelConfiguration& config,
     truncated = -1;
   }
   config.*field.integer = static_cast<int>(truncated);
+}
+
+std::string QuorvelIntegrationStepsProblem(double steps)
+{
+  if (steps >= 1 && steps < QuorvelMaxIntegrationSteps + 1.0) {
+    return std::string();
+  }
+  return "StepsNumber must be from 1 to " + std::to_string(QuorvelMaxIntegrationSteps) + ", not " +
+         Number(steps);
+}
+
+std::string QuorvelConfigurationProblem(const QuorvelConfiguration& config)
+{
+  std::string problem = QuorvelIntegrationStepsProblem(config.m_IntegrationSteps);
+  if (problem.empty() && config.minElasticity > config.maxElasticity) {
+    problem = "MinElasticity " + Number(config.minElasticity) + " is above MaxElasticity " +
+              Number(config.maxElasticity) + ": every element would get the upper bound";
+  }
+  return problem;
 }
 
 bool QuorvelConfigurationEqual(const QuorvelConfiguration& a, const QuorvelConfiguration& b)

@@ -2,6 +2,7 @@
 #define QuorvelConfiguration_h
 
 #include <cstddef>
+#include <string>
 
 // Every parameter of the density mapping: calibration HU -> RhoQCT, its
 // optional correction into RhoAsh, the optional wet conversion, the
@@ -67,6 +68,23 @@ double QuorvelGetField(const QuorvelConfiguration& config, const QuorvelConfigur
 void QuorvelSetField(QuorvelConfiguration& config,
                      const QuorvelConfigurationField& field,
                      double value);
+
+// The largest number of integration steps per direction. A hexahedron takes
+// steps^3 samples (a million at this bound, twice that in the E modality);
+// 4 to 10 steps are usual, and more than 100 only makes a run endless.
+constexpr int QuorvelMaxIntegrationSteps = 100;
+
+// Empty when `steps` can be the number of integration steps (1 to
+// QuorvelMaxIntegrationSteps; a fraction is later truncated), else why not.
+std::string QuorvelIntegrationStepsProblem(double steps);
+
+// Empty when the record can be used for a mapping, else the first reason it
+// cannot: the integration steps, or MinElasticity above MaxElasticity (the
+// bounds apply to every modulus, inside the law or on the element's mean,
+// so every element would get MaxElasticity). Equal bounds are accepted: one
+// modulus for every element. Both configuration readers and the mapping
+// use it.
+std::string QuorvelConfigurationProblem(const QuorvelConfiguration& config);
 
 // True when every member is equal.
 bool QuorvelConfigurationEqual(const QuorvelConfiguration& a, const QuorvelConfiguration& b);

@@ -4,6 +4,7 @@
 #include "qxuDOMTreeErrorReporter.h"
 #include "ruvoLog.h"
 #include "ruvoString.h"
+#include "ruvoTemporaryPaths.h"
 #include "ruvoXMLStorage.h"
 #include "ruvoXMLString.h"
 
@@ -270,7 +271,7 @@ bool ReadSections(DOMElement* root,
                   QuorvelConfiguration& c)
 {
   bool failed = false;
-  bool sawSteps = false;
+  std::string stepsProblem;
   bool sawWet = false;
   for (DOMElement* element = FirstChildElement(root); element != nullptr;
        element = NextSiblingElement(element)) {
@@ -289,9 +290,10 @@ bool ReadSections(DOMElement* root,
       ReadElasticity(section, element, path, version, c, failed);
     } else if (IsNamed(element, "YOUNGMODULE")) {
       c.m_YoungModuleCalculationModality = section.Flag("CalculationModality", "E");
-      double steps = section.Number("StepsNumber");
-      c.m_IntegrationSteps = (steps >= 1 && steps <= 1000000) ? static_cast<int>(steps) : 0;
-      sawSteps = true;
+      const double steps = section.Number("StepsNumber");
+      // Checked on the value read, which may be far beyond an int.
+      stepsProblem = QuorvelIntegrationStepsProblem(steps);
+      c.m_IntegrationSteps = stepsProblem.empty() ? static_cast<int>(steps) : 0;
     } else if (IsNamed(element, "ADVANCED")) {
       std::string usage;
       if (section.Text("RhoUsage", usage)) {
@@ -310,12 +312,17 @@ bool ReadSections(DOMElement* root,
   if (failed) {
     return false;
   }
-  if (sawSteps && c.m_IntegrationSteps < 1) {
-    LogFailure(path, "StepsNumber must be a whole number of at least 1", 260);
+  if (!stepsProblem.empty()) {
+    LogFailure(path, stepsProblem, 260);
     return false;
   }
   if (sawWet && !(c.a_rhoWet > 0)) {
     LogFailure(path, "the wet conversion factor \"a\" must be positive", 265);
+    return false;
+  }
+  const std::string problem = QuorvelConfigurationProblem(c);
+  if (!problem.empty()) {
+    LogFailure(path, problem, 270);
     return false;
   }
   return true;
@@ -369,7 +376,7 @@ bool ReplaceFile(const std::string& path, const char* bytes, std::size_t size)
   std::string pattern = folder + "/.qvlconf-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
-  int fd = ::mkstemp(name.data());
+  int fd = ruvoTemporaryPaths::MakeFile(name.data());
   if (fd < 0) {
     return false;
   }
@@ -384,9 +391,11 @@ bool ReplaceFile(const std::string& path, const char* bytes, std::size_t size)
   bool ok = WriteAllBytes(fd, bytes, size) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   if (ok && ::rename(name.data(), path.c_str()) == 0) {
+    ruvoTemporaryPaths::Unregister(name.data());
     return true;
   }
   ::unlink(name.data());
+  ruvoTemporaryPaths::Unregister(name.data());
   return false;
 }
 

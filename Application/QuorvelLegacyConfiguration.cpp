@@ -147,8 +147,9 @@ int QuorvelReadLegacyConfiguration(const char* path, QuorvelConfiguration& confi
       QuorvelSetField(read, *field, value);
     }
   }
-  if (read.m_IntegrationSteps < 1) {
-    Fail(file, "the number of integration steps must be at least 1", 110);
+  const std::string problem = QuorvelConfigurationProblem(read);
+  if (!problem.empty()) {
+    Fail(file, problem, 110);
     return 1;
   }
   read.m_DensityOutput = read.m_YoungModuleCalculationModality == 0 ? 1 : 0;

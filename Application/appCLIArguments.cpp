@@ -57,7 +57,7 @@ bool EndsWith(const std::string& text, const char* suffix)
 void Report(int console, const std::string& message)
 {
   if (console != 0) {
-    appPrintFramedError(message.c_str());
+    ruvoPrintErrorBlock(message.c_str());
   } else {
     ruvoShowErrorMessage("%s", message.c_str());
   }
@@ -85,12 +85,6 @@ int TakeExistingFile(const std::string& text, ruvoString& member, int console)
   return 0;
 }
 } // namespace
-
-void appPrintFramedError(const char* message)
-{
-  std::printf("-----ERROR-----\n%s---------------\n", message != nullptr ? message : "");
-  std::fflush(stdout);
-}
 
 void appPrintUsage()
 {

@@ -16,9 +16,6 @@ int appParseOutputMesh(ruvoString argument, appCLIParameters& parameters, int co
 bool appFileExists(const char* path, int console);
 ruvoString appMakeAbsolutePath(const char* path);
 
-// "-----ERROR-----\n", the message as it stands, "---------------\n".
-void appPrintFramedError(const char* message);
-
 // The whole console entry after the application object exists: banner, mode,
 // checks, priority and one run. Returns the exit status: 1 for a rejected
 // command line, 2 for a run that failed, 0 for a run that succeeded.

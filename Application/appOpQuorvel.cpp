@@ -257,10 +257,9 @@ void appOpQuorvel::ReportUnsupportedCell(vtkUnstructuredGrid* grid, int64_t cell
 
 int appOpQuorvel::ValidateConfiguration(const QuorvelConfiguration& conf, vtkUnstructuredGrid* grid)
 {
-  if (conf.m_IntegrationSteps < 1) {
-    std::string msg =
-      "StepsNumber must be at least 1, got " + std::to_string(conf.m_IntegrationSteps);
-    ruvoLogError(kSource, 250, msg.c_str());
+  const std::string problem = QuorvelConfigurationProblem(conf);
+  if (!problem.empty()) {
+    ruvoLogError(kSource, 250, problem.c_str());
     return 1;
   }
   if (conf.densityIntervalsNumber != 0 && conf.densityIntervalsNumber != 1) {

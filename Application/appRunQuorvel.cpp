@@ -78,7 +78,7 @@ public:
       }
     }
     if (m_TextMode) {
-      appPrintFramedError(message.c_str());
+      ruvoPrintErrorBlock(message.c_str());
     } else {
       ruvoShowErrorMessage("%s", message.c_str());
     }

@@ -1,6 +1,7 @@
 // QuorvelCLI: maps CT density onto a finite-element mesh from the command line.
 #include "appCLIArguments.h"
 #include "appCLILogic.h"
+#include "ruvoInterruptCleanup.h"
 #include "ruvoProcessMemory.h"
 #include "ruvoSetLogicManager.h"
 #include "ruvoTextMode.h"
@@ -27,6 +28,9 @@ public:
 
 int main(int argc, char** argv)
 {
+  // Before any other thread starts: an interrupted run removes its private
+  // folders and the files beside its outputs, and exits with 128 + signal.
+  ruvoInterruptCleanup::Install();
   ruvoProcessMemory::KeepFreedMemoryForReuse();
   auto* app = new LocalApp;
   wxApp::SetInstance(app);

@@ -287,7 +287,7 @@ TEST(QuorvelConfigurationTest, LegacyBadValuesFailNamingFileAndLeaveRecord)
     { "short.conf", values + "1 4", "values" },
     { "text.conf", values + "1 x 0", "m_IntegrationSteps" },
     { "comment.conf", " # not a comment\n" + values + "1 4 0", "not a number" },
-    { "steps.conf", values + "1 0 0", "integration steps" },
+    { "steps.conf", values + "1 0 0", "StepsNumber" },
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
@@ -305,6 +305,69 @@ TEST(QuorvelConfigurationTest, LegacyBadValuesFailNamingFileAndLeaveRecord)
   EXPECT_EQ(c.m_DensityOutput, 0); // modality E gives rhoQCT
   QuorvelConfiguration d;
   EXPECT_EQ(QuorvelReadLegacyConfiguration(folder.Path("none.conf").c_str(), d, false), 1);
+}
+
+// Steps beyond the bound would make a run endless; crossed bounds would give
+// every element MaxElasticity. Both readers refuse them naming file and value.
+TEST(QuorvelConfigurationTest, EndlessStepsAndCrossedBoundsAreRefusedNamingFileAndValue)
+{
+  TempFolder folder;
+  auto elasticity = [](const char* min, const char* max) {
+    return std::string(
+             "<DENSITY_ELASTICITY_RELATIONSHIP IntervalsType=\"SINGLE\" MinElasticity=\"") +
+           min + "\" MaxElasticity=\"" + max + "\"/>";
+  };
+  auto steps = [](const char* value) {
+    return std::string("<YOUNGMODULE CalculationModality=\"HU\" StepsNumber=\"") + value + "\"/>";
+  };
+  std::string legacy;
+  for (int i = 0; i < 29; ++i) {
+    legacy += (i == 2 || i == 3 || i == 14) ? "0 " : "1.5 ";
+  }
+  struct Case
+  {
+    const char* name;
+    std::string content;
+    bool refused;
+    const char* value; // named in the message, or the steps read
+  };
+  const std::vector<Case> cases = {
+    { "steps-0.xml", ConfigurationXML("2", steps("0")), true, "not 0" },
+    { "steps-101.xml", ConfigurationXML("2", steps("101")), true, "not 101" },
+    { "steps-1e6.xml", ConfigurationXML("2", steps("1e6")), true, "not 1000000" },
+    { "steps-1e12.xml", ConfigurationXML("2", steps("1e12")), true, "not 1000000000000" },
+    { "steps-neg.xml", ConfigurationXML("2", steps("-3")), true, "not -3" },
+    { "crossed.xml",
+      ConfigurationXML("2", elasticity("5000", "1")),
+      true,
+      "MinElasticity 5000 is above MaxElasticity 1" },
+    { "steps-100.xml", ConfigurationXML("2", steps("100")), false, "100" },
+    { "steps-1.xml", ConfigurationXML("2", steps("1")), false, "1" },
+    { "equal.xml", ConfigurationXML("2", elasticity("7", "7") + steps("6")), false, "6" },
+    { "steps-0.conf", legacy + "0 0 0", true, "not 0" },
+    { "steps-101.conf", legacy + "0 101 0", true, "not 101" },
+    { "steps-1e6.conf", legacy + "0 1000000 0", true, "not 1000000" },
+    { "steps-100.conf", legacy + "0 100 0", false, "100" },
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const std::string path = folder.File(test.name, test.content);
+    const bool isLegacy = path.size() > 5 && path.compare(path.size() - 5, 5, ".conf") == 0;
+    QuorvelConfiguration c;
+    c.m_IntegrationSteps = 3;
+    ruvoTestLog log;
+    const int result = isLegacy ? QuorvelReadLegacyConfiguration(path.c_str(), c, false)
+                                : QuorvelReadConfigurationXML(path.c_str(), c);
+    if (test.refused) {
+      EXPECT_EQ(result, 1);
+      EXPECT_TRUE(log.Contains(path)) << log.Text();
+      EXPECT_TRUE(log.Contains(test.value)) << log.Text();
+      EXPECT_EQ(c.m_IntegrationSteps, 3); // the record is kept
+    } else {
+      EXPECT_EQ(result, 0) << log.Text();
+      EXPECT_EQ(std::to_string(c.m_IntegrationSteps), test.value);
+    }
+  }
 }
 
 TEST(QuorvelConfigurationTest, TagsStoredAndLoadedBack)

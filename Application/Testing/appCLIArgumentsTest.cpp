@@ -113,8 +113,8 @@ TEST_F(appCLICommandLine, RejectedCommandLinesPrintTheirMessageAndExitWithOne)
         "\n\nERROR: Wrong Configuration file parameter!!!\n\n",
       false },
     { { "m.inp", "ct.vtk", "conf.xml", "out.txt", "5", "ON" },
-      ansys + "-----ERROR-----\nOutput mesh single file should be .vtk, .inp or .cdb\nout.txt is "
-              "wrong---------------\n\n\nERROR: Wrong Output Mesh parameter!!!\n\n",
+      ansys + Framed("Output mesh single file should be .vtk, .inp or .cdb\nout.txt is wrong\n") +
+        "\n\nERROR: Wrong Output Mesh parameter!!!\n\n",
       false },
     { { "m.inp", "ct.vtk", "conf.xml", "n.txt;e.txt", "5", "ON" },
       ansys + Framed("Output mesh should contains three files\nn.txt;e.txt is wrong\n") +

@@ -338,6 +338,15 @@ TEST(appOpQuorvel, ConfigurationThatCannotMapIsRejectedWithItsReason)
   };
   const Case cases[] = {
     { "steps 0", [](QuorvelConfiguration& c) { c.m_IntegrationSteps = 0; }, "StepsNumber" },
+    { "steps beyond the bound",
+      [](QuorvelConfiguration& c) { c.m_IntegrationSteps = QuorvelMaxIntegrationSteps + 1; },
+      "StepsNumber must be from 1 to 100, not 101" },
+    { "crossed bounds",
+      [](QuorvelConfiguration& c) {
+        c.minElasticity = 50;
+        c.maxElasticity = 10;
+      },
+      "MinElasticity 50 is above MaxElasticity 10" },
     { "steps 1 leave a tetrahedron without samples",
       [](QuorvelConfiguration& c) { c.m_IntegrationSteps = 1; },
       "no sample point" },

@@ -32,8 +32,8 @@ void ruvoShowErrorMessage(const char* format, ...) RUVO_PRINTF_FORMAT(1, 2);
 void ruvoShowWarningMessage(const char* format, ...) RUVO_PRINTF_FORMAT(1, 2);
 void ruvoShowInformation(const char* format, ...) RUVO_PRINTF_FORMAT(1, 2);
 
-// Prints the console error block on standard output:
-// "-----ERROR-----", the message, "---------------".
+// Prints the console error block on standard output: "-----ERROR-----\n",
+// the message ending in exactly one added or kept "\n", "---------------\n".
 void ruvoPrintErrorBlock(const char* message);
 
 // Formats printf-style through the shared message buffer under the log lock

@@ -4,6 +4,7 @@
 #include "ruvoTextMode.h"
 
 #include <cstdio>
+#include <string>
 
 #include <wx/msgdlg.h>
 
@@ -48,7 +49,11 @@ void ShowBox(BoxKind kind, const char* format, va_list args)
 
 void ruvoPrintErrorBlock(const char* message)
 {
-  std::printf("-----ERROR-----\n%s\n---------------\n", message ? message : "");
+  std::string text = message != nullptr ? message : "";
+  if (text.empty() || text.back() != '\n') {
+    text += '\n';
+  }
+  std::printf("-----ERROR-----\n%s---------------\n", text.c_str());
   std::fflush(stdout);
 }
 

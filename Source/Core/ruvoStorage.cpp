@@ -1,6 +1,7 @@
 #include "ruvoStorage.h"
 
 #include "ruvoLog.h"
+#include "ruvoTemporaryPaths.h"
 #include "ruvoUserFolders.h"
 #include "ruvoUtilities.h"
 
@@ -46,7 +47,7 @@ ruvoStorage::ruvoStorage()
     std::string pattern = base + "/quorvel-storage.XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
-    if (::mkdtemp(buffer.data()) != nullptr) {
+    if (ruvoTemporaryPaths::MakeFolder(buffer.data()) != nullptr) {
       m_OwnedTmpFolder = buffer.data();
     }
   }
@@ -62,6 +63,7 @@ ruvoStorage::~ruvoStorage()
   if (!m_OwnedTmpFolder.empty()) {
     std::error_code error;
     std::filesystem::remove_all(m_OwnedTmpFolder, error);
+    ruvoTemporaryPaths::Unregister(m_OwnedTmpFolder);
   }
 }
 

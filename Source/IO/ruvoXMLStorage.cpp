@@ -4,6 +4,7 @@
 #include "ruvoDirectory.h"
 #include "ruvoLog.h"
 #include "ruvoStorable.h"
+#include "ruvoTemporaryPaths.h"
 #include "ruvoXMLElement.h"
 #include "ruvoXMLString.h"
 
@@ -98,7 +99,7 @@ int CreateExclusiveFile(const std::string& folder, const std::string& base, std:
   std::string pattern = JoinPath(folder, (base + ".#tmp.XXXXXX").c_str());
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
-  int fd = ::mkstemp(buffer.data());
+  int fd = ruvoTemporaryPaths::MakeFile(buffer.data());
   if (fd >= 0) {
     name = buffer.data();
   }
@@ -161,10 +162,12 @@ bool MoveFileOnto(const std::string& source, const std::string& target)
   ok = ok && ::fsync(out) == 0;
   ok = (::close(out) == 0) && ok;
   if (ok && ::rename(copyName.c_str(), target.c_str()) == 0) {
+    ruvoTemporaryPaths::Unregister(copyName);
     ::unlink(source.c_str());
     return true;
   }
   ::unlink(copyName.c_str());
+  ruvoTemporaryPaths::Unregister(copyName);
   return false;
 }
 
@@ -516,10 +519,14 @@ int ruvoXMLStorage::InternalStore()
   if (result != 0) {
     // The old document stays as it was.
     ::unlink(tmpName.c_str());
+    ruvoTemporaryPaths::Unregister(tmpName);
     return result;
   }
 
-  if (::rename(tmpName.c_str(), url.c_str()) != 0) {
+  const bool renamed = ::rename(tmpName.c_str(), url.c_str()) == 0;
+  // Either in place, or kept as the copy the message below names.
+  ruvoTemporaryPaths::Unregister(tmpName);
+  if (!renamed) {
     m_TmpFileNames.insert(tmpName);
     ruvoShowErrorMessage(
       "Unable to resolve URL for output XML file, a copy of the file can be found in: %s",

@@ -1,6 +1,7 @@
 #include "ruvoMeshReaderCache.h"
 
 #include "ruvoLog.h"
+#include "ruvoTemporaryPaths.h"
 #include "ruvoUserFolders.h"
 
 #include <filesystem>
@@ -36,7 +37,7 @@ int ruvoMeshReaderCache::Create()
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   // mkdtemp makes a new folder of mode 0700 with a unique name.
-  if (!mkdtemp(buffer.data())) {
+  if (!ruvoTemporaryPaths::MakeFolder(buffer.data())) {
     ruvoLogMessage("Cloud not create Read Cache Directory");
     return 1;
   }
@@ -65,6 +66,7 @@ void ruvoMeshReaderCache::Remove()
   std::error_code error;
   // remove_all does not follow symbolic links out of the folder.
   std::filesystem::remove_all(m_Folder, error);
+  ruvoTemporaryPaths::Unregister(m_Folder);
   if (error) {
     ruvoLogWarning("Source\\Operations\\ruvoMeshReaderCache",
                    61,

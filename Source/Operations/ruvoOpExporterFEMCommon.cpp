@@ -7,6 +7,7 @@
 #include "ruvoLog.h"
 #include "ruvoMatrix.h"
 #include "ruvoProgressBarHelper.h"
+#include "ruvoTemporaryPaths.h"
 #include "ruvoUtilities.h"
 #include "ruvoVMEMesh.h"
 #include "ruvoVMEOutputMesh.h"
@@ -95,6 +96,7 @@ ruvoOpExporterFEMCommon::~ruvoOpExporterFEMCommon()
   m_ProgressHelper = nullptr;
   if (!m_TempPath.empty()) {
     std::remove(m_TempPath.c_str());
+    ruvoTemporaryPaths::Unregister(m_TempPath);
   }
 }
 
@@ -364,7 +366,7 @@ int ruvoOpExporterFEMCommon::BeginWrite(const char* path, FILE** file)
   // The text goes to a private file next to the target, renamed over it
   // once complete, so a failed write never leaves a truncated file.
   std::string temp = std::string(path) + ".XXXXXX";
-  const int fd = mkstemp(&temp[0]);
+  const int fd = ruvoTemporaryPaths::MakeFile(&temp[0]);
   FILE* f = nullptr;
   if (fd >= 0) {
     const mode_t mask = umask(0);
@@ -374,6 +376,7 @@ int ruvoOpExporterFEMCommon::BeginWrite(const char* path, FILE** file)
     if (f == nullptr) {
       close(fd);
       std::remove(temp.c_str());
+      ruvoTemporaryPaths::Unregister(temp);
     }
   }
   if (f == nullptr) {
@@ -389,6 +392,7 @@ int ruvoOpExporterFEMCommon::BeginWrite(const char* path, FILE** file)
   }
   setvbuf(f, nullptr, _IOFBF, 1 << 20);
   m_TempPath = temp;
+  ruvoTemporaryPaths::Register(temp, false); // the fallback name too
   m_TargetPath = path;
   *file = f;
 
@@ -425,6 +429,7 @@ int ruvoOpExporterFEMCommon::EndWrite(FILE* file, int result)
   if (result != 0 && !m_TempPath.empty()) {
     std::remove(m_TempPath.c_str());
   }
+  ruvoTemporaryPaths::Unregister(m_TempPath);
   m_TempPath.clear();
   delete m_ProgressHelper;
   m_ProgressHelper = nullptr;

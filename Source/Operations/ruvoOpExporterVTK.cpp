@@ -8,6 +8,7 @@
 #include "ruvoLog.h"
 #include "ruvoMatrix.h"
 #include "ruvoProgressBarHelper.h"
+#include "ruvoTemporaryPaths.h"
 #include "ruvoTextMode.h"
 #include "ruvoUtilities.h"
 #include "ruvoVME.h"
@@ -222,7 +223,7 @@ int ruvoOpExporterVTK::Export()
   std::vector<char> temp(target.begin(), target.end());
   const char suffix[] = ".tmpXXXXXX";
   temp.insert(temp.end(), suffix, suffix + sizeof suffix);
-  const int fd = target.empty() ? -1 : ::mkstemp(temp.data());
+  const int fd = target.empty() ? -1 : ruvoTemporaryPaths::MakeFile(temp.data());
   if (fd < 0) {
     LogFailure("Cannot create a file beside " + target + ": " + std::strerror(errno));
     RemoveStale(target);
@@ -248,6 +249,7 @@ int ruvoOpExporterVTK::Export()
   const bool hasContent = ::stat(tempPath.c_str(), &info) == 0 && info.st_size > 0;
   if (written != 1 || writer->GetErrorCode() != vtkErrorCode::NoError || !hasContent) {
     std::remove(tempPath.c_str());
+    ruvoTemporaryPaths::Unregister(tempPath);
     LogFailure("Cannot write the VTK file " + target);
     RemoveStale(target);
     return 1;
@@ -255,9 +257,11 @@ int ruvoOpExporterVTK::Export()
   if (std::rename(tempPath.c_str(), target.c_str()) != 0) {
     const std::string reason = std::strerror(errno);
     std::remove(tempPath.c_str());
+    ruvoTemporaryPaths::Unregister(tempPath);
     LogFailure("Cannot put the VTK file in place at " + target + ": " + reason);
     RemoveStale(target);
     return 1;
   }
+  ruvoTemporaryPaths::Unregister(tempPath);
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "ruvoVMEMeshAnsysTextExporter.h"
 
 #include "ruvoLog.h"
+#include "ruvoTemporaryPaths.h"
 #include "ruvoUtilities.h"
 #include "ruvoVMEMesh.h"
 
@@ -62,7 +63,7 @@ public:
     }
     m_Path = path;
     m_Temp = path + ".tmpXXXXXX";
-    const int fd = ::mkstemp(m_Temp.data());
+    const int fd = ruvoTemporaryPaths::MakeFile(m_Temp.data());
     if (fd >= 0) {
       const mode_t mask = ::umask(0);
       ::umask(mask);
@@ -71,6 +72,7 @@ public:
       if (m_File == nullptr) {
         ::close(fd);
         std::remove(m_Temp.c_str());
+        ruvoTemporaryPaths::Unregister(m_Temp);
       }
     }
     if (m_File == nullptr) {
@@ -113,6 +115,7 @@ public:
     if (!ok) {
       std::remove(m_Temp.c_str());
     }
+    ruvoTemporaryPaths::Unregister(m_Temp);
     m_Temp.clear();
     return ok;
   }
@@ -124,6 +127,7 @@ public:
       m_File = nullptr;
       if (!m_Temp.empty()) {
         std::remove(m_Temp.c_str());
+        ruvoTemporaryPaths::Unregister(m_Temp);
       }
     }
     m_Temp.clear();

@@ -3,6 +3,7 @@
 #include "ruvoGUIBusyInfo.h"
 #include "ruvoLog.h"
 #include "ruvoSettingsStore.h"
+#include "ruvoTemporaryPaths.h"
 #include "ruvoTextMode.h"
 
 #define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
@@ -180,7 +181,7 @@ bool ReplaceFile(const char* fileName, const std::string& bytes)
   std::string pattern = std::string(fileName) + ".XXXXXX";
   std::vector<char> tmp(pattern.begin(), pattern.end());
   tmp.push_back('\0');
-  int fd = ::mkstemp(tmp.data());
+  int fd = ruvoTemporaryPaths::MakeFile(tmp.data());
   if (fd < 0) {
     return false;
   }
@@ -200,6 +201,7 @@ bool ReplaceFile(const char* fileName, const std::string& bytes)
   if (!ok) {
     ::unlink(tmp.data());
   }
+  ruvoTemporaryPaths::Unregister(tmp.data());
   return ok;
 }
 

@@ -6,6 +6,7 @@
 #include "ruvoStorage.h"
 #include "ruvoTagArray.h"
 #include "ruvoTagItem.h"
+#include "ruvoTemporaryPaths.h"
 #include "ruvoUtilities.h"
 #include "ruvoVTKLegacyCheck.h"
 
@@ -256,7 +257,7 @@ std::string MakePrivateFolder()
   }
   std::string pattern = base + "/ruvoItemCopy.XXXXXX";
   std::string buffer(pattern);
-  if (::mkdtemp(&buffer[0]) == nullptr) {
+  if (ruvoTemporaryPaths::MakeFolder(&buffer[0]) == nullptr) {
     return std::string();
   }
   return buffer;
@@ -411,6 +412,7 @@ void ruvoVMEItemVTK::DeepCopyByFile(ruvoVMEItem* other)
     std::error_code error;
     if (!folder.empty()) {
       std::filesystem::remove_all(folder, error);
+      ruvoTemporaryPaths::Unregister(folder);
     }
     vtkDataSet* copy = data->NewInstance();
     copy->DeepCopy(data);
@@ -433,6 +435,7 @@ void ruvoVMEItemVTK::DeepCopyByFile(ruvoVMEItem* other)
   ruvoLogMessage("<<<<<Read temp file : %s", path.c_str());
   std::error_code error;
   std::filesystem::remove_all(folder, error);
+  ruvoTemporaryPaths::Unregister(folder);
 
   if (read == 0) {
     source->ReleaseData();

@@ -1,5 +1,7 @@
 #include "ruvoZipUtility.h"
 
+#include "ruvoTemporaryPaths.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -186,7 +188,7 @@ std::vector<ruvoString> ExtractZipArchive(const ruvoString& archive, int* result
   std::string pattern = folder + "/" + EXTRACT_FOLDER_PREFIX + "XXXXXX";
   std::vector<char> tmp(pattern.begin(), pattern.end());
   tmp.push_back('\0');
-  if (::mkdtemp(tmp.data()) == nullptr) {
+  if (ruvoTemporaryPaths::MakeFolder(tmp.data()) == nullptr) {
     status = 1;
     return finish();
   }
@@ -224,6 +226,7 @@ std::vector<ruvoString> ExtractZipArchive(const ruvoString& archive, int* result
   }
   if (written.empty()) {
     ::rmdir(outFolder.c_str());
+    ruvoTemporaryPaths::Unregister(outFolder);
   }
   return finish();
 }
@@ -244,5 +247,6 @@ void RemoveExtractedFiles(const std::vector<ruvoString>& files)
   }
   for (const std::string& folder : folders) {
     ::rmdir(folder.c_str());
+    ruvoTemporaryPaths::Unregister(folder);
   }
 }

@@ -1,0 +1,113 @@
+#include "ruvoTemporaryPaths.h"
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <system_error>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+namespace {
+// Made on first use and never destroyed, so a path can still be removed
+// while static objects are being destroyed at exit.
+struct Registry
+{
+  std::mutex lock;
+  std::map<std::string, bool> paths; // path -> is a folder
+};
+
+Registry& TheRegistry()
+{
+  static Registry* registry = new Registry;
+  return *registry;
+}
+
+void RemovePath(const std::string& path, bool isFolder)
+{
+  if (!isFolder) {
+    ::unlink(path.c_str());
+    return;
+  }
+  // remove_all does not follow symbolic links. Another thread may still be
+  // writing into the folder: a name made after the listing leaves the folder
+  // not empty, so the removal is tried again.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) {
+      return;
+    }
+  }
+}
+
+// The caller holds the lock.
+void RemoveEverything(Registry& registry)
+{
+  for (const auto& entry : registry.paths) {
+    RemovePath(entry.first, entry.second);
+  }
+  registry.paths.clear();
+}
+} // namespace
+
+char* ruvoTemporaryPaths::MakeFolder(char* pattern)
+{
+  Registry& registry = TheRegistry();
+  std::lock_guard<std::mutex> guard(registry.lock);
+  char* made = ::mkdtemp(pattern);
+  if (made != nullptr) {
+    registry.paths[made] = true;
+  }
+  return made;
+}
+
+int ruvoTemporaryPaths::MakeFile(char* pattern)
+{
+  Registry& registry = TheRegistry();
+  std::lock_guard<std::mutex> guard(registry.lock);
+  const int fd = ::mkstemp(pattern);
+  if (fd >= 0) {
+    registry.paths[pattern] = false;
+  }
+  return fd;
+}
+
+void ruvoTemporaryPaths::Register(const std::string& path, bool isFolder)
+{
+  if (path.empty()) {
+    return;
+  }
+  Registry& registry = TheRegistry();
+  std::lock_guard<std::mutex> guard(registry.lock);
+  registry.paths[path] = isFolder;
+}
+
+void ruvoTemporaryPaths::Unregister(const std::string& path)
+{
+  Registry& registry = TheRegistry();
+  std::lock_guard<std::mutex> guard(registry.lock);
+  registry.paths.erase(path);
+}
+
+bool ruvoTemporaryPaths::IsRegistered(const std::string& path)
+{
+  Registry& registry = TheRegistry();
+  std::lock_guard<std::mutex> guard(registry.lock);
+  return registry.paths.count(path) != 0;
+}
+
+void ruvoTemporaryPaths::RemoveAll()
+{
+  Registry& registry = TheRegistry();
+  std::lock_guard<std::mutex> guard(registry.lock);
+  RemoveEverything(registry);
+}
+
+void ruvoTemporaryPaths::RemoveAllAndExit(int status)
+{
+  Registry& registry = TheRegistry();
+  registry.lock.lock(); // kept until the process ends
+  RemoveEverything(registry);
+  ::_exit(status);
+}
