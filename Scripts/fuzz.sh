@@ -110,7 +110,7 @@ run_target() {
   fi
   local status=0
   TMPDIR="$TOP/$tmp" \
-    ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1:${ASAN_OPTIONS:-}" \
+    ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}" \
     "$BUILD_DIR/fuzz/fuzz_$t" "$corpus" \
     -dict="Fuzz/Dictionaries/$(dictionary "$t").dict" \
