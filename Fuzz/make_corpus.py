@@ -1,0 +1,439 @@
+#!/usr/bin/python3
+"""Writes the seed corpora of the fuzz targets into Fuzz/Corpus/<target>/.
+
+Small valid files of every format: the repository's mesh fixtures, meshes
+made by gmsh, VTK files written by VTK, DICOM slices written by dcmtk's
+dump2dcm (and converted by gdcmconv), Scanco and MetaImage files laid out
+byte by byte as the importer tests lay them out, and storage documents and
+archives as the framework writes them. Two-file inputs hold the first file,
+the separator line of Fuzz/quorvelFuzzSupport.cpp, then the second file.
+
+Run once after a format change: python3 Fuzz/make_corpus.py
+"""
+
+import io
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+import vtk
+from vtk.util import numpy_support
+import numpy
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOP = os.path.dirname(HERE)
+CORPUS = os.path.join(HERE, "Corpus")
+DATA = os.path.join(TOP, "Testing", "Data")
+SEPARATOR = b"\n--8<--\n"
+
+
+def put(target, name, data):
+    folder = os.path.join(CORPUS, target)
+    os.makedirs(folder, exist_ok=True)
+    if isinstance(data, str):
+        data = data.encode()
+    with open(os.path.join(folder, name), "wb") as out:
+        out.write(data)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def vtk_text(writer_class, data, binary):
+    """The bytes `writer_class` writes for `data`, binary or ASCII."""
+    with tempfile.TemporaryDirectory() as tmp:
+        # The PLY writer wants its extension for binary files.
+        path = os.path.join(tmp, "data.ply" if writer_class is vtk.vtkPLYWriter else "data")
+        writer = writer_class()
+        writer.SetInputData(data)
+        writer.SetFileName(path)
+        if binary:
+            writer.SetFileTypeToBinary()
+        else:
+            writer.SetFileTypeToASCII()
+        writer.Write()
+        return read(path)
+
+
+# ---- meshes -----------------------------------------------------------------
+
+def unstructured(cell_type, points, cells):
+    grid = vtk.vtkUnstructuredGrid()
+    pts = vtk.vtkPoints()
+    for p in points:
+        pts.InsertNextPoint(*p)
+    grid.SetPoints(pts)
+    for cell in cells:
+        ids = vtk.vtkIdList()
+        for i in cell:
+            ids.InsertNextId(i)
+        grid.InsertNextCell(cell_type, ids)
+    return grid
+
+
+TET_POINTS = [(0, 0, 0), (1, 0, 0), (0, 1, 0), (0, 0, 1), (1, 1, 1)]
+TET_CELLS = [(0, 1, 2, 3), (1, 2, 3, 4)]
+HEX_POINTS = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0), (0, 0, 1), (1, 0, 1), (1, 1, 1), (0, 1, 1)]
+
+
+def mesh_seeds():
+    for name in ("widefields.cdb",):
+        put("ansys_cdb", name, read(os.path.join(DATA, "Ansys", name)))
+    put("ansys_cdb", "components.cdb",
+        "/PREP7\nET,1,185\nNBLOCK,6,SOLID,         5,         5\n(3i9,6e21.13e3)\n"
+        + "".join("%9d%9d%9d%21.13E%21.13E%21.13E\n" % (i + 1, 0, 0, *p)
+                  for i, p in enumerate(TET_POINTS))
+        + "N,R5.3,LOC,       -1,\nEBLOCK,19,SOLID,         2,         2\n(19i9)\n"
+        + "%9d%9d%9d%9d%9d%9d%9d%9d%9d%9d%9d%9d%9d%9d%9d\n" % (1, 1, 1, 1, 0, 0, 0, 0, 4, 0, 1, 1, 2, 3, 4)
+        + "%9d%9d%9d%9d%9d%9d%9d%9d%9d%9d%9d%9d%9d%9d%9d\n" % (2, 1, 1, 1, 0, 0, 0, 0, 4, 0, 2, 2, 3, 4, 5)
+        + "%9d\n" % -1
+        + "CMBLOCK,BONE    ,ELEM,       2\n(8i10)\n         1        -2\n"
+        + "MPTEMP,R5.0, 1, 1,  0.00000000    ,\n"
+        + "MPDATA,R5.0, 1,EX  ,       1, 1, 1.7000000000000E+04,\n"
+        + "MPDATA,R5.0, 1,NUXY,       1, 1, 3.0000000000000E-01,\n"
+        + "MPDATA,R5.0, 1,DENS,       2, 1, 1.8000000000000E-09,\n/GO\nFINISH\n")
+    for name in ("blocks.inp", "components.inp", "hex20.inp"):
+        put("ansys_inp", name, read(os.path.join(DATA, "Ansys", name)))
+    put("abaqus_inp", "cae_bone.inp", read(os.path.join(DATA, "Abaqus", "cae_bone.inp")))
+    with tempfile.TemporaryDirectory() as tmp:
+        for geo in ("tet", "hex", "wedge"):
+            out = os.path.join(tmp, geo + ".inp")
+            subprocess.run(["gmsh", "-3", "-clscale", "2", "-format", "inp", "-o", out,
+                            os.path.join(DATA, "Abaqus", geo + ".geo")],
+                           check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            put("abaqus_inp", "gmsh_" + geo + ".inp", read(out))
+
+    nodes = "".join("%d %g %g %g\n" % (i + 1, *p) for i, p in enumerate(TET_POINTS))
+    elements = "1 1 2 3 4\n2 2 3 4 5\n"
+    put("text_mesh", "tetra.txt", nodes.encode() + SEPARATOR + elements.encode())
+    hex_nodes = "".join("%d\t%g\t%g\t%g\n" % (i + 10, *p) for i, p in enumerate(HEX_POINTS))
+    put("text_mesh", "hexa.txt",
+        hex_nodes.encode() + SEPARATOR + b"7 10 11 12 13 14 15 16 17\n")
+
+    tets = unstructured(vtk.VTK_TETRA, TET_POINTS, TET_CELLS)
+    hexa = unstructured(vtk.VTK_HEXAHEDRON, HEX_POINTS, [range(8)])
+    for name, grid in (("tetra", tets), ("hexa", hexa)):
+        put("vtk_mesh", name + "_ascii.vtk", vtk_text(vtk.vtkUnstructuredGridWriter, grid, False))
+        put("vtk_mesh", name + "_binary.vtk", vtk_text(vtk.vtkUnstructuredGridWriter, grid, True))
+
+
+# ---- CT sources -------------------------------------------------------------
+
+def image(dims, scalar_type):
+    img = vtk.vtkImageData()
+    img.SetDimensions(*dims)
+    img.SetSpacing(0.5, 0.5, 1.0)
+    img.SetOrigin(-1, 0, 2)
+    img.AllocateScalars(scalar_type, 1)
+    values = numpy_support.vtk_to_numpy(img.GetPointData().GetScalars())
+    values[:] = (numpy.arange(values.size) * 37 % 200) - 50
+    return img
+
+
+def image_seeds():
+    for name, kind, binary in (("short_ascii", vtk.VTK_SHORT, False),
+                               ("short_binary", vtk.VTK_SHORT, True),
+                               ("float_binary", vtk.VTK_FLOAT, True)):
+        put("vtk_image", name + ".vtk",
+            vtk_text(vtk.vtkStructuredPointsWriter, image((3, 2, 2), kind), binary))
+    grid = vtk.vtkRectilinearGrid()
+    grid.SetDimensions(2, 3, 2)
+    for axis, values in ((grid.SetXCoordinates, (0, 1)), (grid.SetYCoordinates, (0, 0.5, 2)),
+                         (grid.SetZCoordinates, (3, 1))):
+        array = vtk.vtkDoubleArray()
+        for v in values:
+            array.InsertNextValue(v)
+        axis(array)
+    scalars = vtk.vtkShortArray()
+    scalars.SetName("HU")
+    for i in range(12):
+        scalars.InsertNextValue(i * 100 - 300)
+    grid.GetPointData().SetScalars(scalars)
+    put("vtk_image", "rectilinear.vtk", vtk_text(vtk.vtkRectilinearGridWriter, grid, False))
+
+    raw = struct.pack("<12h", *[i * 100 - 500 for i in range(12)])
+    header = ("ObjectType = Image\nNDims = 3\nBinaryData = True\nBinaryDataByteOrderMSB = False\n"
+              "CompressedData = False\nTransformMatrix = 1 0 0 0 1 0 0 0 1\nOffset = -1 0 2\n"
+              "CenterOfRotation = 0 0 0\nAnatomicalOrientation = RAI\nElementSpacing = 0.5 0.5 1\n"
+              "DimSize = 3 2 2\nElementType = MET_SHORT\n")
+    put("metaimage", "raw_file.mha",
+        (header + "ElementDataFile = image.raw").encode() + SEPARATOR + raw)
+    put("metaimage", "local.mha", (header + "ElementDataFile = LOCAL\n").encode() + raw)
+    rotated = header.replace("1 0 0 0 1 0 0 0 1", "0 1 0 -1 0 0 0 0 1").replace(
+        "MET_SHORT", "MET_UCHAR").replace("DimSize = 3 2 2", "DimSize = 4 3 1")
+    put("metaimage", "slice_uchar.mha",
+        (rotated + "ElementDataFile = LOCAL\n").encode() + bytes(range(0, 240, 20)))
+
+    put("scanco_isq", "short.isq", isq((3, 2, 2), (60, 40, 40), 4096,
+                                       [i * 500 - 1000 for i in range(12)]))
+    put("scanco_isq", "offset.isq", isq((2, 2, 1), (20, 20, 10), 8192, [0, 1, 2, 3], 1))
+    put("scanco_aim", "v3_short.aim", aim(True, 0x20002, (3, 2, 2), (0.025, 0.025, 0.04),
+                                          "Mu_Scaling                    8192\n"
+                                          "HU: mu water                  0.5\n"
+                                          "Density: unit                 mg HA/ccm\n",
+                                          struct.pack("<12h", *[i * 1000 - 2000 for i in range(12)])))
+    put("scanco_aim", "v2_char.aim", aim(False, 0x10001, (2, 2, 2), (0.05, 0.0625, 0.1), "",
+                                         bytes([0, 1, 127, 128, 255, 10, 20, 30])))
+    pairs = bytes([3, 7, 4, 9, 10, 1])
+    put("scanco_aim", "v3_pairs.aim", aim(True, 0x80002, (5, 2, 1), (0.01, 0.01, 0.01), "",
+                                          struct.pack("<Q", len(pairs) + 8) + pairs))
+    put("scanco_aim", "v2_bits.aim", aim(False, 0x60001, (3, 3, 2), (0.01, 0.01, 0.01), "",
+                                         bytes([0x01, 0x10, 0x01, 0x00, 0x00])))
+
+    ply_seeds()
+    dicom_seeds()
+
+
+def isq(dims, phys, mu, voxels, data_offset=0):
+    h = bytearray(512 * (data_offset + 1))
+    h[0:16] = b"CTDATA-HEADER_V1"
+    struct.pack_into("<i", h, 16, 3)
+    for i in range(3):
+        struct.pack_into("<i", h, 44 + 4 * i, dims[i])
+        struct.pack_into("<i", h, 56 + 4 * i, phys[i])
+    struct.pack_into("<i", h, 88, mu)
+    h[508] = data_offset & 0xFF
+    h[509] = (data_offset >> 8) & 0xFF
+    return bytes(h) + struct.pack("<%dh" % len(voxels), *voxels)
+
+
+def vax_f(value):
+    bits = struct.unpack("<I", struct.pack("<f", value * 4.0))[0]
+    return struct.pack("<HH", bits >> 16, bits & 0xFFFF)
+
+
+def aim(v3, code, dims, sizes, log, data):
+    step = 8 if v3 else 4
+    pre = 24 if v3 else 20
+    structure = 280 if v3 else 140
+    start = 16 + pre if v3 else pre
+    f = bytearray(start + structure)
+    if v3:
+        f[0:16] = b"AIMDATA_V030   \0"
+        struct.pack_into("<QQQ", f, 16, pre, structure, len(log))
+    else:
+        struct.pack_into("<III", f, 0, pre, structure, len(log))
+    at = start + (12 if v3 else 20)
+    struct.pack_into("<I", f, at, code)
+    for i in range(3):
+        struct.pack_into("<i", f, at + 4 + (3 + i) * step, dims[i])
+        where = at + 4 + (21 + i) * step
+        if v3:
+            struct.pack_into("<i", f, where, int(round(sizes[i] * 1e6)))
+        else:
+            f[where:where + 4] = vax_f(sizes[i])
+    return bytes(f) + log.encode() + data
+
+
+def ply_seeds():
+    sphere = vtk.vtkSphereSource()
+    sphere.SetThetaResolution(4)
+    sphere.SetPhiResolution(3)
+    sphere.Update()
+    surface = sphere.GetOutput()
+    points = surface.GetNumberOfPoints()
+    full = struct.pack("<%dd" % points, *[100.0 * i for i in range(points)])
+    half = struct.pack("<%dd" % (points // 2), *[50.0 * i for i in range(points // 2)])
+    for name, binary in (("ascii", False), ("binary", True)):
+        ply = vtk_text(vtk.vtkPLYWriter, surface, binary)
+        put("ply_stradview", name + "_full.ply", ply + SEPARATOR + full)
+        put("ply_stradview", name + "_header.ply", ply + SEPARATOR + bytes(256) + full)
+    put("ply_stradview", "ascii_half.ply",
+        vtk_text(vtk.vtkPLYWriter, surface, False) + SEPARATOR + bytes(256) + half)
+
+
+def dicom_dump(rows, columns, signed, bits, raw):
+    return ("(0008,0008) CS [ORIGINAL\\PRIMARY\\AXIAL]\n"
+            "(0008,0016) UI =CTImageStorage\n"
+            "(0008,0018) UI [1.2.826.0.1.3680043.9.7777.2.1]\n"
+            "(0008,0060) CS [CT]\n"
+            "(0008,103e) LO [Thorax]\n"
+            "(0010,0010) PN [DOE^JANE]\n"
+            "(0018,0050) DS [2.5]\n"
+            "(0020,000d) UI [1.2.826.0.1.3680043.9.7777.1]\n"
+            "(0020,000e) UI [1.2.826.0.1.3680043.9.7777.1.1]\n"
+            "(0020,0012) IS [1]\n"
+            "(0020,0013) IS [1]\n"
+            "(0020,0032) DS [-4\\2\\10]\n"
+            "(0020,0037) DS [1\\0\\0\\0\\1\\0]\n"
+            "(0028,0002) US 1\n"
+            "(0028,0004) CS [MONOCHROME2]\n"
+            "(0028,0010) US %d\n"
+            "(0028,0011) US %d\n"
+            "(0028,0030) DS [1.5\\0.5]\n"
+            "(0028,0100) US 16\n"
+            "(0028,0101) US %d\n"
+            "(0028,0102) US %d\n"
+            "(0028,0103) US %d\n"
+            "(0028,1052) DS [-1024]\n"
+            "(0028,1053) DS [1]\n"
+            "(7fe0,0010) OW =%s\n") % (rows, columns, bits, bits - 1, 1 if signed else 0, raw)
+
+
+def dicom_seeds():
+    if shutil.which("dump2dcm") is None:
+        print("dump2dcm missing: no DICOM seeds", file=sys.stderr)
+        return
+    rows, columns = 4, 6
+    with tempfile.TemporaryDirectory() as tmp:
+        raw = os.path.join(tmp, "pixels.raw")
+        with open(raw, "wb") as f:
+            f.write(struct.pack("<%dH" % (rows * columns),
+                                *[1024 + 40 * i for i in range(rows * columns)]))
+        dump = os.path.join(tmp, "slice.dump")
+        with open(dump, "w") as f:
+            f.write(dicom_dump(rows, columns, False, 12, raw))
+        for syntax in ("+te", "+ti", "+tb"):
+            out = os.path.join(tmp, "slice" + syntax + ".dcm")
+            subprocess.run(["dump2dcm", syntax, dump, out], check=True)
+            put("dicom_slice", "uncompressed" + syntax.replace("+", "_") + ".dcm", read(out))
+        if shutil.which("gdcmconv") is not None:
+            source = os.path.join(tmp, "slice+te.dcm")
+            for option in ("--jpeg", "--rle", "--jpegls"):
+                out = os.path.join(tmp, "conv" + option + ".dcm")
+                if subprocess.run(["gdcmconv", option, source, out],
+                                  stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL).returncode == 0:
+                    put("dicom_slice", option.strip("-") + ".dcm", read(out))
+
+
+# ---- configurations ---------------------------------------------------------
+
+def config_seeds():
+    example = read(os.path.join(TOP, "Example", "config.xml"))
+    put("config_xml", "example.xml", example)
+    text = example.decode()
+    three = (text.replace('IntervalsType="SINGLE" MinElasticity', 'IntervalsType="THREE" MinElasticity')
+             .replace('<DENSITY_LIMITS Rho1="0" Rho2="0"/>', '<DENSITY_LIMITS Rho1="0.3" Rho2="1.2"/>')
+             .replace('<DENSITY_INTERVAL_1 a="0" b="0" c="0"/>', '<DENSITY_INTERVAL_1 a="1" b="2000" c="1.2"/>')
+             .replace('CalculationModality="HU"', 'CalculationModality="E"')
+             .replace('ROCalibrationCorrectionIsActive="false"', 'ROCalibrationCorrectionIsActive="true"')
+             .replace('ROWetConversionIsActive="false"', 'ROWetConversionIsActive="true"')
+             .replace('RhoUsage="rhoQCT"', 'RhoUsage="rhoAsh"'))
+    put("config_xml", "three_intervals.xml", three)
+
+    values = []
+    for i in range(1, 33):
+        if i in (3, 4, 15):
+            values.append("1")
+        elif i == 30:
+            values.append("0")
+        elif i == 31:
+            values.append("4")
+        else:
+            values.append("%d.5" % i)
+    put("config_legacy", "one_line.conf", " ".join(values) + "\n")
+    put("config_legacy", "commented.conf",
+        "# legacy configuration\n" + "".join(v + "\n#comment\n" for v in values))
+
+
+# ---- storage documents ------------------------------------------------------
+
+def vtk_entry(data, writer_class):
+    return vtk_text(writer_class, data, True)
+
+
+def storage_seeds():
+    poly = vtk.vtkSphereSource()
+    poly.SetThetaResolution(3)
+    poly.SetPhiResolution(3)
+    poly.Update()
+    surface = poly.GetOutput()
+    tets = unstructured(vtk.VTK_TETRA, TET_POINTS, TET_CELLS)
+    img = image((2, 2, 2), vtk.VTK_SHORT)
+    entries = [
+        ("scene.1.vtk", vtk_entry(surface, vtk.vtkPolyDataWriter)),
+        ("scene.2.vtk", vtk_entry(tets, vtk.vtkUnstructuredGridWriter)),
+        ("scene.3.vtk", vtk_entry(img, vtk.vtkStructuredPointsWriter)),
+        # The encrypted item's entry: Base64 text (not a real cipher text).
+        ("scene.4.vtk", b"U2FsdGVkX19zb21lIGJ5dGVzIG9mIGEgY2lwaGVyIHRleHQ=\n"),
+    ]
+    for name, compression in (("stored", zipfile.ZIP_STORED), ("deflated", zipfile.ZIP_DEFLATED)):
+        buffer = io.BytesIO()
+        with zipfile.ZipFile(buffer, "w", compression) as archive:
+            for entry, data in entries:
+                archive.writestr(zipfile.ZipInfo(entry, (2020, 1, 1, 0, 0, 0)), data, compression)
+        put("data_vector_zip", name + ".zvtk", buffer.getvalue())
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as archive:
+        for entry, data in entries[:3]:
+            archive.writestr(zipfile.ZipInfo("scene.0/" + entry, (2020, 1, 1, 0, 0, 0)), data,
+                             zipfile.ZIP_DEFLATED)
+    put("data_vector_zip", "in_folder.zvtk", buffer.getvalue())
+
+    put("kdx_storage", "surface.kdx", kdx(SURFACE_NODE))
+    put("kdx_storage", "volume.kdx", kdx(VOLUME_NODE))
+    put("kdx_storage", "both.kdx", kdx(SURFACE_NODE + VOLUME_NODE.replace('Id="2"', 'Id="3"')))
+
+
+# The layout ruvoVMEStorage writes (pretty-printed with carriage returns).
+ITEM = """<VItem Type="ruvoVMEItemVTK"><URL>{url}</URL><Id>{id}</Id><DataType>{type}</DataType>\
+<TimeStamp>{time}</TimeStamp><Crypting>false</Crypting><Bounds>0 1 0 1 0 1 </Bounds>\
+<TagArray NumberOfTags="1" Type="ruvoTagArray"><Name></Name>\
+<TItem Mult="1" Name="MD5Checksum" Type="STR"><TItem><TC>8A8C7DE9CEAC78D57E87AAF1CA9CF766</TC>\
+</TItem></TItem></TagArray></VItem>"""
+
+SURFACE_NODE = """<Node Crypting="0" ExpandedVME="0" Id="1" Name="surface" Type="ruvoVMESurface">\
+<Attributes NumberOfItems="2"><Item Type="qxaMaterial"><Name>MaterialAttributes</Name>\
+<MaterialName>bone</MaterialName><Value>1</Value><Ambient0>1</Ambient0><Ambient1>1</Ambient1>\
+<Ambient2>1</Ambient2><AmbientIntensity>0</AmbientIntensity><Diffuse0>0.87</Diffuse0>\
+<Diffuse1>0.33</Diffuse1><Diffuse2>0.33</Diffuse2><DiffuseIntensity>1</DiffuseIntensity>\
+<Specular0>1</Specular0><Specular1>1</Specular1><Specular2>1</Specular2>\
+<SpecularIntensity>0</SpecularIntensity><SpecularPower>0</SpecularPower><Opacity>1</Opacity>\
+<Representation>2</Representation><MaterialType>0</MaterialType></Item>\
+<Item Type="ruvoTagArray" NumberOfTags="2"><Name>TagArray</Name>\
+<TItem Mult="1" Name="VME_NATURE" Type="STR"><TItem><TC>NATURAL</TC></TItem></TItem>\
+<TItem Mult="3" Name="Spacing" Type="NUM"><TItem><TC>0.5</TC><TC>0.5</TC><TC>1</TC></TItem></TItem>\
+</Item></Attributes><Links NumberOfLinks="0"/><Children NumberOfItems="0"/>\
+<DataVector ArchiveFileName="scene.0.zvtk" ItemTypeName="ruvoVMEItemVTK" NumberOfItems="2" \
+SingleFileMode="true" VectorID="0">""" + ITEM.format(url="scene.1.vtk", id=1, type="vtkPolyData", time=0) + \
+    ITEM.format(url="scene.2.vtk", id=2, type="vtkPolyData", time=1) + """</DataVector>\
+<MatrixVector NumberOfItems="1"><Matrix TimeStamp="0">1 0 0 2 0 1 0 0 0 0 1 0 0 0 0 1</Matrix>\
+</MatrixVector></Node>"""
+
+VOLUME_NODE = """<Node Crypting="0" ExpandedVME="0" Id="2" Name="volume" Type="ruvoVMEVolumeGray">\
+<Attributes NumberOfItems="1"><Item Type="qxaVolumeMaterial"><Name>VolumeMaterialAttributes</Name>\
+<MaterialName>new material</MaterialName><Level_LUT>-0.5</Level_LUT><Window_LUT>-1</Window_LUT>\
+<HueRange0>0</HueRange0><HueRange1>0.66667</HueRange1><SaturationRange0>1</SaturationRange0>\
+<SaturationRange1>1</SaturationRange1><TableRange0>0</TableRange0><TableRange1>-1</TableRange1>\
+<GammaCorrection>1</GammaCorrection><NumValues>2</NumValues><LUT_VALUE_0>0 0 0 1 </LUT_VALUE_0>\
+<LUT_VALUE_1>1 1 1 1 </LUT_VALUE_1><InterpolationType>0</InterpolationType><Shade>0</Shade>\
+<NumOpacityValues>0</NumOpacityValues><NumGradientValues>0</NumGradientValues></Item></Attributes>\
+<Links NumberOfLinks="0"/><Children NumberOfItems="0"/><DataVector ItemTypeName="ruvoVMEItemVTK" \
+NumberOfItems="1" SingleFileMode="false" VectorID="3">""" + \
+    ITEM.format(url="scene.4.vtk", id=4, type="vtkImageData", time=0) + \
+    """</DataVector><MatrixVector NumberOfItems="0"/></Node>"""
+
+
+def kdx(nodes):
+    count = nodes.count("<Node ")
+    text = ("""<?xml version="1.0" encoding="UTF-8" standalone="yes" ?>\
+<KDX Version="2.2"><Root Crypting="0" ExpandedVME="0" Id="-1" MaxNodeId="3" Name="Root" \
+Type="ruvoVMERoot"><Attributes NumberOfItems="0"/><Links NumberOfLinks="0"/>\
+<Children NumberOfItems="%d">%s</Children><MaxItemId>4</MaxItemId>\
+<Transform TimeStamp="0">1 0 0 0 \n0 1 0 0 \n0 0 1 0 \n0 0 0 1 \n</Transform></Root></KDX>""" %
+            (count, nodes))
+    return text.replace("><", ">\r<")
+
+
+def main():
+    if os.path.isdir(CORPUS):
+        shutil.rmtree(CORPUS)
+    mesh_seeds()
+    image_seeds()
+    config_seeds()
+    storage_seeds()
+    total = 0
+    for folder, _, files in os.walk(CORPUS):
+        total += sum(os.path.getsize(os.path.join(folder, f)) for f in files)
+    print("corpus: %d bytes" % total)
+
+
+if __name__ == "__main__":
+    main()

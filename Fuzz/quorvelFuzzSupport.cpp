@@ -1,0 +1,250 @@
+#include "quorvelFuzzSupport.h"
+
+#include "appCLILogic.h"
+#include "qxaMaterial.h"
+#include "qxaVolumeMaterial.h"
+#include "ruvoObjectFactory.h"
+#include "ruvoSetLogicManager.h"
+#include "ruvoTagArray.h"
+#include "ruvoTextMode.h"
+#include "ruvoVMEGeneric.h"
+#include "ruvoVMEGenericAbstract.h"
+#include "ruvoVMEImage.h"
+#include "ruvoVMEItemVTK.h"
+#include "ruvoVMELandmark.h"
+#include "ruvoVMELandmarkCloud.h"
+#include "ruvoVMEMesh.h"
+#include "ruvoVMEPointCloud.h"
+#include "ruvoVMEPointSet.h"
+#include "ruvoVMEPolyline.h"
+#include "ruvoVMESurface.h"
+#include "ruvoVMEVector.h"
+#include "ruvoVMEVolumeGray.h"
+#include "ruvoVMEVolumeRGB.h"
+
+#if __has_include("ruvoMeshConnectivity.h")
+#include "ruvoMeshConnectivity.h"
+#define QUORVEL_FUZZ_CONNECTIVITY 1
+#endif
+
+#include <vtkDataSet.h>
+#include <vtkUnstructuredGrid.h>
+
+#include <wx/app.h>
+#include <wx/log.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include <unistd.h>
+
+// Registers the scalar-matrix item, whose header needs g++ (numerics
+// library); defined in quorvelFuzzScalarMatrix.cpp.
+void quorvelFuzzRegisterScalarMatrix(ruvoObjectFactory* factory);
+
+namespace {
+// Drops every record: the targets run millions of inputs.
+class QuietLog : public wxLog
+{
+protected:
+  void DoLogRecord(wxLogLevel, const wxString&, const wxLogRecordInfo&) override {}
+};
+
+std::string& ProcessFolder()
+{
+  static std::string folder;
+  return folder;
+}
+
+void RemoveProcessFolder()
+{
+  std::error_code error;
+  std::filesystem::remove_all(ProcessFolder(), error);
+}
+
+std::string MakePrivateFolder(const std::string& parent, const char* prefix)
+{
+  std::string pattern = parent + "/" + prefix + "XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (::mkdtemp(buffer.data()) == nullptr) {
+    std::perror("mkdtemp");
+    std::abort();
+  }
+  return buffer.data();
+}
+
+// HOME, the XDG folders and TMPDIR inside one private folder.
+void UsePrivateHome()
+{
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string parent = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  ProcessFolder() = MakePrivateFolder(parent, "quorvel-fuzz-");
+  std::atexit(RemoveProcessFolder);
+  const std::string home = ProcessFolder();
+  const std::string temporary = home + "/tmp";
+  std::filesystem::create_directories(temporary);
+  ::setenv("HOME", home.c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+  ::setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
+  ::setenv("TMPDIR", temporary.c_str(), 1);
+  ::unsetenv("RUVO_AUTOLOAD_PATH");
+}
+
+class FuzzFactory : public ruvoObjectFactory
+{
+public:
+  ruvoObjectMacro(FuzzFactory, ruvoObjectFactory);
+  const char* GetDescription() const override { return "Fuzz target classes"; }
+};
+
+template<class T>
+ruvoObject* Create()
+{
+  return T::New();
+}
+} // namespace
+
+// The console tool's set-up (Application/main.cpp), once per process.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+  UsePrivateHome();
+  // The application object exists only for its name, as in the console tool.
+  wxApp::SetInstance(new wxApp);
+  wxTheApp->SetAppName("Quorvel");
+  ruvoSetLogicManager(new appCLILogic);
+  if (std::getenv("QUORVEL_FUZZ_LOG") != nullptr) {
+    delete wxLog::SetActiveTarget(new wxLogStderr(stderr));
+  } else {
+    delete wxLog::SetActiveTarget(new QuietLog);
+  }
+  wxLog::SetTimestamp(wxString());
+  ruvoSetTextMode(true);
+  return 0;
+}
+
+namespace quorvelFuzz {
+
+const char* const Separator = "\n--8<--\n";
+
+Folder::Folder()
+{
+  const char* tmp = std::getenv("TMPDIR");
+  m_Path = MakePrivateFolder(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp", "input-");
+}
+
+Folder::~Folder()
+{
+  std::error_code error;
+  std::filesystem::remove_all(m_Path, error);
+}
+
+std::string Folder::Write(const std::string& name, const std::string& bytes) const
+{
+  const std::string path = m_Path + "/" + name;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    std::abort();
+  }
+  return path;
+}
+
+std::string Folder::Write(const std::string& name, const uint8_t* data, size_t size) const
+{
+  return Write(name, std::string(reinterpret_cast<const char*>(data), size));
+}
+
+Parts Split(const uint8_t* data, size_t size)
+{
+  Parts parts;
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  const std::string::size_type at = input.find(Separator);
+  if (at == std::string::npos) {
+    parts.First = input;
+    return parts;
+  }
+  parts.First = input.substr(0, at);
+  parts.Second = input.substr(at + std::strlen(Separator));
+  parts.HasSecond = true;
+  return parts;
+}
+
+void CollectMeshGrids(ruvoVMERoot* root, bool checkConnectivity)
+{
+  const int n = root->GetNumberOfChildren();
+  for (int i = 0; i < n; ++i) {
+    auto* mesh = ruvoVMEMesh::SafeDownCast(root->GetChild(i));
+    if (mesh == nullptr) {
+      return;
+    }
+    mesh->Modified();
+    mesh->Update();
+    vtkDataSet* data = mesh->GetOutput() != nullptr ? mesh->GetOutput()->GetVTKData() : nullptr;
+    auto* grid = vtkUnstructuredGrid::SafeDownCast(data);
+    if (grid == nullptr) {
+      return;
+    }
+    grid->Modified();
+#ifdef QUORVEL_FUZZ_CONNECTIVITY
+    if (checkConnectivity) {
+      std::string message;
+      ruvoCheckMeshConnectivity(grid, message);
+    }
+#else
+    (void)checkConnectivity;
+#endif
+  }
+}
+
+void UpdateScalarSource(ruvoVME* source)
+{
+  if (source == nullptr) {
+    return;
+  }
+  source->Modified();
+  source->Update();
+  if (ruvoVMEOutput* out = source->GetOutput()) {
+    out->Update();
+    if (vtkDataSet* data = out->GetVTKData()) {
+      data->Modified();
+    }
+  }
+}
+
+void RegisterStorageClasses()
+{
+  static const bool registered = [] {
+    FuzzFactory* factory = FuzzFactory::New();
+    factory->RegisterNewObject("ruvoVMERoot", "", &Create<ruvoVMERoot>);
+    factory->RegisterNewObject("ruvoVMEGenericAbstract", "", &Create<ruvoVMEGenericAbstract>);
+    factory->RegisterNewObject("ruvoVMEGeneric", "", &Create<ruvoVMEGeneric>);
+    factory->RegisterNewObject("ruvoVMESurface", "", &Create<ruvoVMESurface>);
+    factory->RegisterNewObject("ruvoVMEMesh", "", &Create<ruvoVMEMesh>);
+    factory->RegisterNewObject("ruvoVMEImage", "", &Create<ruvoVMEImage>);
+    factory->RegisterNewObject("ruvoVMEVolumeGray", "", &Create<ruvoVMEVolumeGray>);
+    factory->RegisterNewObject("ruvoVMEVolumeRGB", "", &Create<ruvoVMEVolumeRGB>);
+    factory->RegisterNewObject("ruvoVMEPolyline", "", &Create<ruvoVMEPolyline>);
+    factory->RegisterNewObject("ruvoVMEVector", "", &Create<ruvoVMEVector>);
+    factory->RegisterNewObject("ruvoVMEPointSet", "", &Create<ruvoVMEPointSet>);
+    factory->RegisterNewObject("ruvoVMEPointCloud", "", &Create<ruvoVMEPointCloud>);
+    factory->RegisterNewObject("ruvoVMELandmarkCloud", "", &Create<ruvoVMELandmarkCloud>);
+    factory->RegisterNewObject("ruvoVMELandmark", "", &Create<ruvoVMELandmark>);
+    factory->RegisterNewObject("ruvoVMEItemVTK", "", &Create<ruvoVMEItemVTK>);
+    factory->RegisterNewObject("ruvoTagArray", "", &Create<ruvoTagArray>);
+    factory->RegisterNewObject("qxaMaterial", "", &Create<qxaMaterial>);
+    factory->RegisterNewObject("qxaVolumeMaterial", "", &Create<qxaVolumeMaterial>);
+    quorvelFuzzRegisterScalarMatrix(factory);
+    ruvoObjectFactory::RegisterFactory(factory);
+    return true;
+  }();
+  (void)registered;
+}
+
+} // namespace quorvelFuzz
