@@ -8,5 +8,7 @@ BUILD_DIR="${QUORVEL_BUILD_DIR:-build}"
 TEST_HOME="$(mktemp -d)"
 trap 'rm -rf "$TEST_HOME"' EXIT
 JOBS="${QUORVEL_JOBS:-$(nproc)}"
-HOME="$TEST_HOME" xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --repeat until-pass:2 "$@"
+# -noreset: by default the X server starts over each time its last client
+# leaves, and a test that connects meanwhile is refused (its GUI start fails).
+HOME="$TEST_HOME" xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
+  ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" "$@"

@@ -141,11 +141,11 @@ TEST(ruvoVMETree, RemoveChildWithWrongIndexWarnsAndVisibleOnlyIndexRemovesTheVis
 {
   ruvoTestLog log;
   ruvoTestLogicManager manager;
+  int destroyed = 0; // outlives the root, whose nodes count into it
   ruvoAutoPointer<ruvoVMERoot> root = ruvoVMERoot::New();
   ruvoTestNode* hidden = NewChild(root, "Hidden");
   ruvoTestNode* visible = NewChild(root, "Visible");
   hidden->SetVisibleToTraverse(false);
-  int destroyed = 0;
   visible->DestroyedCounter = &destroyed;
 
   root->RemoveChild(5);
@@ -177,9 +177,9 @@ TEST(ruvoVMETree, RemovingAChildShutsItDown)
 TEST(ruvoVMETree, ReleasingTheLastOutsideReferenceOfAnAttachedNodeDetachesAndDestroysIt)
 {
   ruvoTestLog log;
+  int destroyed = 0; // outlives the root, whose nodes count into it
   ruvoAutoPointer<ruvoVMERoot> root = ruvoVMERoot::New();
   ruvoTestNode* node = NewChild(root, "Node");
-  int destroyed = 0;
   node->DestroyedCounter = &destroyed;
 
   node->Delete();
@@ -265,9 +265,9 @@ TEST(ruvoVMETree, AFailedInitializationUnderTheNewParentLeavesTheNodeWhereItWas)
 
 TEST(ruvoVMETree, AnUnheldNodeSurvivesBeingNumberedWhenAttached)
 {
+  int destroyed = 0; // outlives the root, whose nodes count into it
   ruvoAutoPointer<ruvoVMERoot> root = ruvoVMERoot::New();
   ruvoTestNode* node = ruvoTestNode::New(); // count 0: the iterator's reference must not free it
-  int destroyed = 0;
   node->DestroyedCounter = &destroyed;
 
   ASSERT_EQ(0, root->AddChild(node));
