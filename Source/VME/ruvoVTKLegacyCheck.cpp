@@ -194,6 +194,45 @@ std::string Quoted(std::string_view word)
   return text + (word.size() > 40 ? "...'" : "'");
 }
 
+std::vector<std::string_view> SplitWords(std::string_view text)
+{
+  std::vector<std::string_view> words;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && IsSpace(text[i])) {
+      ++i;
+    }
+    const std::size_t begin = i;
+    while (i < text.size() && !IsSpace(text[i])) {
+      ++i;
+    }
+    if (i > begin) {
+      words.push_back(text.substr(begin, i - begin));
+    }
+  }
+  return words;
+}
+
+// The values of an INFORMATION DATA line as the reader takes them: one
+// number, or a count followed by that many numbers.
+bool NumericData(std::string_view text)
+{
+  const std::vector<std::string_view> words = SplitWords(text);
+  double value = 0.0;
+  for (std::string_view word : words) {
+    if (!ParseReal(word, false, value)) {
+      return false;
+    }
+  }
+  if (words.size() == 1) {
+    return true;
+  }
+  bool negative = false;
+  unsigned long long count = 0;
+  return !words.empty() && ParseInteger(words[0], negative, count) && !negative &&
+         count == words.size() - 1;
+}
+
 bool MultiplyFits(Int a, Int b, Int& product)
 {
   return !__builtin_mul_overflow(a, b, &product) && product >= 0;
@@ -549,6 +588,11 @@ bool Checker::Metadata(Int components)
         if (!Line(name) || !StartsWith(name, "NAME ") || name.size() > kMaxLine || !Line(data) ||
             !StartsWith(data, "DATA ") || data.size() > kMaxLine) {
           return Fail("an INFORMATION key is not a NAME line and a DATA line");
+        }
+        const std::vector<std::string_view> key = SplitWords(name);
+        if (key.size() != 4 || key[2] != "LOCATION" || !NumericData(data.substr(5))) {
+          return Fail("an INFORMATION key is not 'NAME <key> LOCATION <class>' with a number or a "
+                      "counted list of numbers");
         }
       }
     } else {

@@ -202,3 +202,95 @@ TEST_F(ruvoOpImporterPLYTest, FilesWithoutFacesOrBodyGiveSurfacesWithoutData)
     }
   }
 }
+
+TEST_F(ruvoOpImporterPLYTest, FilesWhoseStructureLiesAreRefusedBeforeVTKReadsThem)
+{
+  const std::string vertex = "element vertex 3\nproperty float x\nproperty float y\n"
+                             "property float z\n";
+  const std::string face = "element face 1\nproperty list uchar int vertex_indices\n";
+  const std::string ascii = "ply\nformat ascii 1.0\n" + vertex + face + "end_header\n";
+  const std::string points = "0 0 0\n1 0 0\n0 1 0\n";
+  const std::string little = "ply\nformat binary_little_endian 1.0\n" + vertex + face +
+                             "end_header\n" + std::string(36, '\0');
+  const std::string signedCount = "ply\nformat binary_little_endian 1.0\n" + vertex +
+                                  "element face 1\nproperty list char int vertex_indices\n"
+                                  "end_header\n" +
+                                  std::string(36, '\0');
+  const struct
+  {
+    const char* Name;
+    std::string Text;
+    const char* Reason;
+  } cases[] = {
+    { "good.ply", ascii + points + "3 0 1 2\n", nullptr },
+    { "outside.ply", ascii + points + "3 0 1 7\n", "names vertex 7" },
+    { "negative.ply", ascii + points + "3 0 -1 2\n", "names vertex -1" },
+    { "empty_face.ply", ascii + points + "0\n", "has 0 vertices" },
+    { "few_values.ply", ascii + points + "3 0 1\n", "too few values" },
+    { "many_values.ply", ascii + points + "3 0 1 2 2\n", "too many values" },
+    { "short_vertex.ply", ascii + "0 0 0\n1 0\n0 1 0\n3 0 1 2\n", "too few values" },
+    { "no_line_end.ply", ascii + points + "3 0 1 2", "no line end" },
+    { "not_a_number.ply", ascii + "0 0 0\n1 x 0\n0 1 0\n3 0 1 2\n", "does not fit" },
+    { "count_too_big.ply", ascii + points + "300 0 1 2\n", "does not fit" },
+    { "unknown_type.ply",
+      "ply\nformat ascii 1.0\nelement vertex 1\nproperty quad x\nend_header\n",
+      "unknown property type" },
+    { "float_count.ply",
+      "ply\nformat ascii 1.0\n" + vertex +
+        "element face 1\nproperty list float int vertex_indices\n"
+        "end_header\n" +
+        points + "3 0 1 2\n",
+      "list property types" },
+    { "property_first.ply",
+      "ply\nformat ascii 1.0\nproperty float x\nend_header\n",
+      "before any element" },
+    { "scalar_indices.ply",
+      "ply\nformat ascii 1.0\n" + vertex +
+        "element face 1\nproperty int vertex_indices\n"
+        "end_header\n" +
+        points + "1\n",
+      "not a list" },
+    { "no_indices.ply",
+      "ply\nformat ascii 1.0\n" + vertex + "element face 1\nproperty uchar red\nend_header\n" +
+        points + "1\n",
+      "vertex_indices" },
+    { "no_xyz.ply",
+      "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\nend_header\n"
+      "0 0\n",
+      "no z property" },
+    { "skipped_first.ply",
+      "ply\nformat ascii 1.0\nelement edge 1\nproperty int a\n" + vertex + "end_header\n1\n" +
+        points,
+      "follows an element" },
+    { "no_end.ply", "ply\nformat ascii 1.0\n" + vertex, "end_header" },
+    { "bad_format.ply",
+      "ply\nformat binary_middle_endian 1.0\n" + vertex + "end_header\n",
+      "unknown format" },
+    { "binary_short.ply",
+      little + std::string("\x03\x00\x00\x00\x00\x01\x00\x00\x00", 9),
+      "stops short" },
+    { "binary_long.ply",
+      little + std::string("\x03\0\0\0\0\x01\0\0\0\x02\0\0\0\0", 14),
+      "longer than its elements" },
+    { "binary_outside.ply",
+      little + std::string("\x03\0\0\0\0\x01\0\0\0\x09\0\0\0", 13),
+      "names vertex 9" },
+    { "binary_negative_count.ply", signedCount + "\xff", "negative list length" },
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = Path(c.Name);
+    std::ofstream(path, std::ios::binary) << c.Text;
+    ruvoTestLog log;
+    ImporterPointer op = Importer();
+    op->SetFileName(path.c_str());
+    EXPECT_EQ(c.Reason == nullptr ? 0 : 1, op->Import());
+    if (c.Reason != nullptr) {
+      EXPECT_TRUE(log.Contains(c.Reason)) << log.Text();
+      std::vector<ruvoVME*> surfaces;
+      op->GetImportedVMEs(surfaces);
+      ASSERT_EQ(1u, surfaces.size());
+      EXPECT_EQ(nullptr, Data(surfaces[0]));
+    }
+  }
+}

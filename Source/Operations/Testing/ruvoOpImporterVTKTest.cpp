@@ -437,3 +437,73 @@ TEST_F(ruvoOpImporterVTKTest, InteractiveRunReportsItsResultToTheListener)
   EXPECT_STREQ("VTKImporter", copy->GetLabel());
   EXPECT_STREQ(ok->GetFileName(), copy->GetFileName());
 }
+
+TEST_F(ruvoOpImporterVTKTest, MeshesOfBothVersionsAndEncodingsImportWithTheirData)
+{
+  vtkSmartPointer<vtkUnstructuredGrid> grid = Tetra();
+  vtkNew<vtkFloatArray> density;
+  density->SetName("density");
+  for (int p = 0; p < 4; ++p) {
+    density->InsertNextValue(1.5f * p);
+  }
+  grid->GetPointData()->SetScalars(density);
+  for (int version : { 42, 51 }) {
+    for (bool binary : { false, true }) {
+      const std::string name = "mesh" + std::to_string(version) + (binary ? "b" : "a") + ".vtk";
+      SCOPED_TRACE(name);
+      vtkNew<vtkDataSetWriter> writer;
+      writer->SetInputData(grid);
+      writer->SetFileVersion(version);
+      writer->SetFileName(Path(name).c_str());
+      if (binary) {
+        writer->SetFileTypeToBinary();
+      }
+      ASSERT_EQ(1, writer->Write());
+      ImporterPointer op = Importer(Path(name));
+      ASSERT_EQ(0, op->Import());
+      auto* read = vtkUnstructuredGrid::SafeDownCast(op->GetOutput()->GetOutput()->GetVTKData());
+      ASSERT_NE(nullptr, read);
+      ASSERT_EQ(4, read->GetNumberOfPoints());
+      ASSERT_EQ(1, read->GetNumberOfCells());
+      EXPECT_EQ(VTK_TETRA, read->GetCellType(0));
+      vtkDataArray* values = read->GetPointData()->GetArray("density");
+      ASSERT_NE(nullptr, values);
+      EXPECT_EQ(4.5, values->GetComponent(3, 0));
+      op->GetOutput()->ReparentTo(nullptr);
+    }
+  }
+}
+
+TEST_F(ruvoOpImporterVTKTest, FilesWhoseStructureLiesAreRefusedBeforeVTKReadsThem)
+{
+  // Each would make VTK's legacy reader read past its buffers, allocate
+  // without bound or build cells on missing points.
+  const std::string mesh = "# vtk DataFile Version 4.2\nmesh\nASCII\nDATASET UNSTRUCTURED_GRID\n"
+                           "POINTS 4 float\n0 0 0 1 0 0 0 1 0 0 0 1\n";
+  const std::string mesh51 = "# vtk DataFile Version 5.1\nmesh\nBINARY\nDATASET UNSTRUCTURED_GRID\n"
+                             "POINTS 0 float\nCELLS 2 4\nOFFSETS vtktypeint64\n";
+  const struct
+  {
+    const char* Name;
+    std::string Text;
+  } cases[] = {
+    { "outside.vtk", mesh + "CELLS 1 5\n4 0 1 2 57\nCELL_TYPES 1\n10\n" },
+    { "negative.vtk", mesh + "CELLS 1 5\n4 0 -1 2 3\nCELL_TYPES 1\n10\n" },
+    { "overrun.vtk", mesh + "CELLS 1 5\n200 0 1 2 3\nCELL_TYPES 1\n10\n" },
+    { "types.vtk", mesh + "CELLS 1 5\n4 0 1 2 3\nCELL_TYPES 3\n10 10 10\n" },
+    { "huge.vtk", mesh + "CELLS 2000000000 2000000000\n" },
+    { "offsets.vtk", mesh51 + std::string(15, '\0') + "\x07" + "\n" },
+    { "image.vtk",
+      "# vtk DataFile Version 4.2\ni\nBINARY\nDATASET STRUCTURED_POINTS\n"
+      "DIMENSIONS 2000 2000 2000\nPOINT_DATA 8000000000\n"
+      "SCALARS s double\nLOOKUP_TABLE default\n\x01\x02\n" },
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::ofstream(Path(c.Name), std::ios::binary) << c.Text;
+    ImporterPointer op = Importer(Path(c.Name));
+    ruvoTestLog log;
+    const std::string printed = ExpectImportFails(*op, "Source\\Operations\\ruvoOpImporterVTK");
+    EXPECT_NE(std::string::npos, printed.find("-----ERROR-----\nError reading VTK file."));
+  }
+}
