@@ -529,7 +529,11 @@ bool appRunQuorvel(int mode,
                       { quorvel });
     }
     if (quorvel->Execute() == 1) {
-      return run.Fail("Quorvel Execution Error", { quorvel });
+      std::string message = "Quorvel Execution Error";
+      if (!quorvel->GetErrorMessage().empty()) {
+        message += "\n" + quorvel->GetErrorMessage();
+      }
+      return run.Fail(message, { quorvel });
     }
     quorvel->OpDo();
     ruvoVME* result = quorvel->GetOutput();
