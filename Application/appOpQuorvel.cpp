@@ -16,6 +16,7 @@
 #include <vtkDataSet.h>
 #include <vtkDoubleArray.h>
 #include <vtkFieldData.h>
+#include <vtkIntArray.h>
 #include <vtkMatrix4x4.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
@@ -40,6 +41,23 @@ QuorvelConfiguration g_Configuration;
 std::string CellText(int64_t cellId, int cellType)
 {
   return "cell " + std::to_string(cellId) + " (VTK cell type " + std::to_string(cellType) + ")";
+}
+
+// "element Id <n> (cell <i>)" by the mesh's element numbers, else "cell <i>".
+std::string ElementText(vtkUnstructuredGrid* grid, int64_t cellId)
+{
+  const std::string cell = "cell " + std::to_string(cellId);
+  vtkIntArray* ids = ruvoVMEMesh::GetElementsIDArrayFromGrid(grid);
+  if (ids == nullptr || cellId >= ids->GetNumberOfTuples()) {
+    return cell;
+  }
+  return "element Id " + std::to_string(ids->GetValue(cellId)) + " (" + cell + ")";
+}
+
+bool IsFinite(const ElementMaterialRecord& r)
+{
+  return std::isfinite(r.rhoQCT) && std::isfinite(r.rhoAsh) && std::isfinite(r.rhoWet) &&
+         std::isfinite(r.E);
 }
 
 bool IsIdentity(const ruvoMatrix* pose)
@@ -348,6 +366,18 @@ int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* reco
     ElementMaterialRecord& record = records[i];
     ComputeMaterial(meanHU, eModality ? &meanE : nullptr, conf, record);
     record.cell = i;
+    // A mean that is not finite would pass for a mapped element (minus
+    // infinity even floors to a plausible density), so the run stops here.
+    const bool source = !std::isfinite(meanHU) || (eModality && !std::isfinite(meanE));
+    if (source || !IsFinite(record)) {
+      m_ErrorMessage = "The density or modulus of " + ElementText(grid, i) + " is not finite: ";
+      m_ErrorMessage += source ? "the CT values sampled there are not finite (NaN or infinity "
+                                 "in the CT source)"
+                               : "the calibration or the law overflows there";
+      ruvoLogError(kSource, 330, m_ErrorMessage.c_str());
+      progress.CloseProgressBar();
+      return 1;
+    }
     const int percent = static_cast<int>((i + 1) * 100 / count);
     if (percent != lastPercent) {
       progress.UpdateProgressBar(percent);
@@ -476,6 +506,7 @@ void appOpQuorvel::StoreConfigurationTags(ruvoVME* node, const QuorvelConfigurat
 
 int appOpQuorvel::Execute()
 {
+  m_ErrorMessage.clear();
   ruvoVMEMesh* input = ruvoVMEMesh::SafeDownCast(m_Input);
   if (input == nullptr) {
     ruvoLogError(kSource, 480, "Quorvel needs a mesh as input");

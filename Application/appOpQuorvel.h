@@ -11,6 +11,7 @@
 #include "appOpQuorvelCommon.h"
 
 #include <cstdint>
+#include <string>
 
 class Element;
 class ruvoMatrix;
@@ -39,8 +40,13 @@ public:
 
   // Maps m_Configuration onto the input mesh. 0 on success; 1 (error
   // logged, no result mesh) when the HU source, the mesh or the
-  // configuration cannot be used.
+  // configuration cannot be used, or at the first element whose density
+  // or modulus is not finite.
   int Execute() override;
+
+  // Why the last Execute stopped at an element (its non-finite values), for
+  // the console's error block; empty otherwise.
+  const std::string& GetErrorMessage() const { return m_ErrorMessage; }
 
   // A new element for cell `cellId` of the grid, by VTK cell type, nodes
   // filled; null (error naming the cell) for an unsupported cell.
@@ -112,6 +118,7 @@ protected:
   int Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* records, bool eModality);
 
   int64_t m_ElementsOutside = 0;
+  std::string m_ErrorMessage;
 };
 
 #endif

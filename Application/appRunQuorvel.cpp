@@ -7,6 +7,7 @@
 #include "ruvoGUIBusyInfo.h"
 #include "ruvoGUIDicomSettings.h"
 #include "ruvoLog.h"
+#include "ruvoMeshConnectivity.h"
 #include "ruvoOpExporterAbaqusFile.h"
 #include "ruvoOpExporterAnsysCDBFile.h"
 #include "ruvoOpExporterAnsysInputFile.h"
@@ -206,7 +207,8 @@ bool ImportMesh(Run& run, int mode, const appCLIParameters& p)
   return false;
 }
 
-// Step 3: every child of the root must be a mesh with an unstructured grid.
+// Step 3: every child of the root must be a mesh with an unstructured grid
+// of sound connectivity.
 bool CollectMeshes(Run& run, const appCLIParameters& p, std::vector<ruvoVMEMesh*>& meshes)
 {
   ruvoVMERoot* root = run.Root();
@@ -233,6 +235,12 @@ bool CollectMeshes(Run& run, const appCLIParameters& p, std::vector<ruvoVMEMesh*
     auto* grid = vtkUnstructuredGrid::SafeDownCast(data);
     if (grid == nullptr) {
       return run.Fail("Input Mesh Datatype error\n");
+    }
+    // Once per mesh, whatever the format it came from: ids in range and
+    // node counts matching the cell types.
+    std::string problem;
+    if (ruvoCheckMeshConnectivity(grid, problem) != 0) {
+      return run.Fail("Input Mesh error\n" + problem);
     }
     grid->Modified();
   }
@@ -529,7 +537,11 @@ bool appRunQuorvel(int mode,
                       { quorvel });
     }
     if (quorvel->Execute() == 1) {
-      return run.Fail("Quorvel Execution Error", { quorvel });
+      std::string message = "Quorvel Execution Error";
+      if (!quorvel->GetErrorMessage().empty()) {
+        message += "\n" + quorvel->GetErrorMessage();
+      }
+      return run.Fail(message, { quorvel });
     }
     quorvel->OpDo();
     ruvoVME* result = quorvel->GetOutput();

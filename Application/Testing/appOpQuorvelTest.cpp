@@ -17,13 +17,17 @@
 #include <vtkCellType.h>
 #include <vtkDataArray.h>
 #include <vtkDoubleArray.h>
+#include <vtkFloatArray.h>
 #include <vtkImageData.h>
+#include <vtkIntArray.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkSmartPointer.h>
 #include <vtkUnstructuredGrid.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -429,6 +433,13 @@ protected:
       vtkIdType pyramid[5] = { 0, 1, 2, 3, 4 };
       grid->InsertNextCell(VTK_PYRAMID, 5, pyramid);
     }
+    // Element numbers from 41.
+    auto ids = vtkSmartPointer<vtkIntArray>::New();
+    ids->SetName("Id");
+    for (vtkIdType i = 0; i < grid->GetNumberOfCells(); ++i) {
+      ids->InsertNextValue(static_cast<int>(41 + i));
+    }
+    grid->GetCellData()->AddArray(ids);
     if (withEX) {
       auto ex = vtkSmartPointer<vtkDoubleArray>::New();
       ex->SetName("EX");
@@ -575,6 +586,63 @@ TEST_F(QuorvelMapping, UnsupportedCellIsAnErrorNamingItAndLeavesNoResult)
   EXPECT_TRUE(log.Contains("cell 1 (VTK cell type 14)")) << log.Text();
   EXPECT_EQ(nullptr, m_Op->GetOutput());
   EXPECT_EQ(children, m_Root->GetNumberOfChildren());
+}
+
+// A float CT of 4 x 4 x 4 voxels (HU 10 x) with one voxel not finite: the
+// hexahedron over [0, 1]^3 samples only voxels with every index 0 or 1.
+TEST_F(QuorvelMapping, NonFiniteCTValuesStopAtTheFirstElementThatSamplesThem)
+{
+  struct Case
+  {
+    const char* name;
+    int voxel[3];
+    float value;
+    int modality;
+    bool fails;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const Case cases[] = {
+    { "NaN where no element samples", { 3, 3, 3 }, nan, 0, false },
+    { "NaN where no element samples, E modality", { 3, 2, 0 }, nan, 1, false },
+    { "NaN inside the element", { 1, 0, 1 }, nan, 0, true },
+    { "infinity inside the element, E modality", { 0, 1, 0 }, inf, 1, true },
+    { "minus infinity inside the element", { 1, 1, 1 }, -inf, 0, true },
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto image = vtkSmartPointer<vtkImageData>::New();
+    image->SetDimensions(4, 4, 4);
+    auto values = vtkSmartPointer<vtkFloatArray>::New();
+    values->SetName("HU");
+    values->SetNumberOfTuples(64);
+    for (int v = 0; v < 64; ++v) {
+      values->SetValue(v, 10.0f * (v % 4));
+    }
+    values->SetValue((k.voxel[2] * 4 + k.voxel[1]) * 4 + k.voxel[0], k.value);
+    image->GetPointData()->SetScalars(values);
+    ASSERT_EQ(0, m_Volume->SetData(image, 0));
+
+    SetMesh(0.0);
+    m_Op->m_Configuration.m_IntegrationSteps = 2;
+    m_Op->m_Configuration.m_YoungModuleCalculationModality = k.modality;
+    ruvoTestLog log;
+    if (!k.fails) {
+      ASSERT_EQ(0, m_Op->Execute()) << log.Text();
+      EXPECT_TRUE(std::isfinite(CellValue("EX")));
+      EXPECT_EQ("", m_Op->GetErrorMessage());
+      m_Op->OpStop(OP_RUN_CANCEL);
+      continue;
+    }
+    const int children = m_Root->GetNumberOfChildren();
+    EXPECT_EQ(1, m_Op->Execute());
+    EXPECT_EQ(nullptr, m_Op->GetOutput());
+    EXPECT_EQ(children, m_Root->GetNumberOfChildren());
+    const std::string& message = m_Op->GetErrorMessage();
+    EXPECT_NE(std::string::npos, message.find("element Id 41 (cell 0)")) << message;
+    EXPECT_NE(std::string::npos, message.find("NaN or infinity in the CT source")) << message;
+    EXPECT_TRUE(log.Contains(message)) << log.Text();
+  }
 }
 
 TEST_F(QuorvelMapping, MissingHUSourceIsAnError)

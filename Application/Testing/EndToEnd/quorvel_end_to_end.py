@@ -474,20 +474,70 @@ class EndToEnd(unittest.TestCase):
         broken = self.path("broken.xml")
         with open(broken, "w") as f:
             f.write("<CONFIGURATION Version='2'><YOUNGMODULE StepsNumber='x'/>")
-        cases = [
-            (("ABAQUS", mesh, "ct.mha", broken, "out.inp", "1", "OFF"), b"-----ERROR-----"),
-            (("ABAQUS", mesh, "ct.mha", conf, "/nonexistent/out.inp", "1", "OFF"),
-             b"Cannot write the output file"),
-        ]
+        endless, _ = self.config(steps=1000000)
+        endless = shutil.move(endless, self.path("endless.xml"))
+        crossed, _ = self.config(emin=5000.0, emax=1.0)
+        crossed = shutil.move(crossed, self.path("crossed.xml"))
+        conf, _ = self.config()
         with open(self.path("bad.mha"), "w") as f:
             f.write("ObjectType = Image\nNDims = 3\nDimSize = 5 5 5\n")
-        cases.append((("ABAQUS", mesh, "bad.mha", conf, "out.inp", "1", "OFF"), b"-----ERROR-----"))
-        for args, needle in cases:
+        with open(self.path("bad.vtk"), "w") as f:
+            f.write("# vtk DataFile Version 3.0\nbad\nASCII\nDATASET UNSTRUCTURED_GRID\n")
+        bad_vtk = self.path("bad.vtk")
+        # (arguments, framed message, text of the log)
+        cases = [
+            (("ABAQUS", mesh, "ct.mha", broken, "out.inp", "1", "OFF"),
+             b"Configuration file error: " + broken.encode() + b"\n", b"well-formed"),
+            (("ABAQUS", mesh, "ct.mha", endless, "out.inp", "1", "OFF"),
+             b"Configuration file error: " + endless.encode() + b"\n",
+             b"StepsNumber must be from 1 to 100, not 1000000"),
+            (("ABAQUS", mesh, "ct.mha", crossed, "out.inp", "1", "OFF"),
+             b"Configuration file error: " + crossed.encode() + b"\n",
+             b"MinElasticity 5000 is above MaxElasticity 1"),
+            (("ABAQUS", mesh, "ct.mha", conf, "/nonexistent/out.inp", "1", "OFF"),
+             b"Cannot write the output file: /nonexistent/out.inp\n", b""),
+            (("ABAQUS", mesh, "bad.mha", conf, "out.inp", "1", "OFF"),
+             b"MHA Volume import error, file: " + self.path("bad.mha").encode() + b"\n", b""),
+            (("ABAQUS", bad_vtk, "ct.mha", conf, "out.inp", "1", "OFF"),
+             b"VTK import error on file: " + bad_vtk.encode() + b"\n", b""),
+        ]
+        for args, message, logged in cases:
             with self.subTest(args=args):
                 result = self.run_cli(*args)
                 self.assertEqual(2, result.returncode, result.stdout + result.stderr)
-                self.assertIn(needle, result.stdout)
+                # The run's own block: its message, then the rule on a line of its own.
+                self.assertIn(b"-----ERROR-----\n" + message + b"---------------\n", result.stdout)
+                self.assertIn(logged, result.stderr)
                 self.assertFalse(os.path.exists(self.path("out.inp")))
+
+    def test_non_finite_ct_values_fail_at_the_first_element_sampling_them(self):
+        mesh = self.gmsh_box("inp", size=5.0)
+        origin, spacing, dims = (-1.0, -1.0, -1.0), (1.0, 1.0, 1.0), (15, 13, 13)
+        conf, _ = self.config()
+        cells = meshio.read(mesh).cells_dict["tetra"]
+        points = meshio.read(mesh).points
+        # NaN at x = 13 only (beyond the box, which ends at x = 10), then also
+        # at the voxel (5, 5, 5) inside it.
+        values = np.full((dims[2], dims[1], dims[0]), 700.0)
+        values[:, :, 14] = np.nan
+        write_metaimage(self.path("ct.mha"), origin, spacing, dims, values)
+        self.assert_ok(self.run_cli("ABAQUS", mesh, "ct.mha", conf, "out.vtk", "1", "OFF"))
+        os.remove(self.path("out.vtk"))
+        values[6, 6, 6] = np.nan
+        write_metaimage(self.path("ct.mha"), origin, spacing, dims, values)
+        result = self.run_cli("ABAQUS", mesh, "ct.mha", conf, "out.vtk", "1", "OFF")
+        self.assertEqual(2, result.returncode, result.stdout + result.stderr)
+        found = re.search(rb"-----ERROR-----\nQuorvel Execution Error\nThe density or modulus of "
+                          rb"element Id (\d+) \(cell (\d+)\) is not finite: the CT values sampled "
+                          rb"there are not finite \(NaN or infinity in the CT source\)\n"
+                          rb"---------------\n", result.stdout)
+        self.assertIsNotNone(found, result.stdout)
+        self.assertNotIn(b"Mesh export error", result.stdout)
+        self.assertFalse(os.path.exists(self.path("out.vtk")))
+        # The element named reaches within one voxel of (5, 5, 5).
+        corners = points[cells[int(found.group(2))]]
+        self.assertTrue(np.all(corners.min(axis=0) < 6.0) and np.all(corners.max(axis=0) > 4.0),
+                        corners)
 
     def test_paths_with_spaces_and_non_ascii_characters(self):
         folder = self.path("dossier été")
