@@ -168,6 +168,7 @@ done
 echo "fuzz: $((${#TARGETS[@]} - failed)) passed, $failed failed"
 if [ "$failed" -gt 0 ]; then
   echo "Logs in $BUILD_DIR/logs/, crashing inputs in $BUILD_DIR/crashes/ (rerun one with" \
-    "$BUILD_DIR/fuzz/fuzz_<target> <file>, QUORVEL_FUZZ_LOG=1 shows the log)."
+    "$BUILD_DIR/fuzz/fuzz_<target> <file>, QUORVEL_FUZZ_LOG=1 shows the log," \
+    "ASAN_OPTIONS=fast_unwind_on_malloc=0 gives whole stacks inside the libraries)."
   exit 1
 fi
