@@ -104,9 +104,11 @@ def mesh_seeds():
     with tempfile.TemporaryDirectory() as tmp:
         for geo in ("tet", "hex", "wedge"):
             out = os.path.join(tmp, geo + ".inp")
-            subprocess.run(["gmsh", "-3", "-clscale", "2", "-format", "inp", "-o", out,
+            # A relative output name: gmsh writes it into the heading.
+            subprocess.run(["gmsh", "-3", "-clscale", "2", "-format", "inp", "-o", geo + ".inp",
                             os.path.join(DATA, "Abaqus", geo + ".geo")],
-                           check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                           check=True, cwd=tmp, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
             put("abaqus_inp", "gmsh_" + geo + ".inp", read(out))
 
     nodes = "".join("%d %g %g %g\n" % (i + 1, *p) for i, p in enumerate(TET_POINTS))

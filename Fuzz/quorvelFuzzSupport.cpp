@@ -28,6 +28,7 @@
 #endif
 
 #include <vtkDataSet.h>
+#include <vtkSMPTools.h>
 #include <vtkUnstructuredGrid.h>
 
 #include <wx/app.h>
@@ -125,6 +126,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   }
   wxLog::SetTimestamp(wxString());
   ruvoSetTextMode(true);
+  // One thread: runs repeat exactly, and parallel targets do not compete.
+  vtkSMPTools::Initialize(1);
   return 0;
 }
 

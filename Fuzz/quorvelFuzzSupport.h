@@ -12,6 +12,7 @@
 // The process runs with HOME, the XDG folders and TMPDIR inside a private
 // folder (under $TMPDIR), so settings and caches never reach the real home.
 // Logs are dropped unless QUORVEL_FUZZ_LOG is set (then they go to stderr).
+// VTK's parallel loops run on one thread.
 
 #include "ruvoOp.h"
 #include "ruvoVME.h"

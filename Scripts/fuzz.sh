@@ -4,7 +4,9 @@
 # corpus with its dictionary. Usage:
 #   Scripts/fuzz.sh [SECONDS] [TARGET...]      (targets: names in Fuzz/CMakeLists.txt)
 # QUORVEL_FUZZ_JOBS runs that many targets at once (default 1, at most the
-# core count); QUORVEL_JOBS sets the build's parallel jobs. New inputs stay
+# core count); QUORVEL_JOBS sets the build's parallel jobs;
+# QUORVEL_FUZZ_KEEP_GOING=1 keeps fuzzing after a finding (libFuzzer's fork
+# mode) to collect several crashing inputs in one run. New inputs stay
 # in build-fuzz/corpus/<target>; a crashing input is kept in
 # build-fuzz/crashes/<target>/ and the log in build-fuzz/logs/<target>.log.
 # Exit status 1 when any target crashed, leaked, timed out or ran out of
@@ -109,6 +111,12 @@ run_target() {
     cp -n "Fuzz/Corpus/$t"/* "$corpus"/ 2>/dev/null || true
   fi
   local status=0
+  local extra=()
+  if [ "${QUORVEL_FUZZ_KEEP_GOING:-0}" = 1 ]; then
+    extra=(-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
+  fi
+  local stamp="$BUILD_DIR/logs/$t.start"
+  touch "$stamp"
   TMPDIR="$TOP/$tmp" \
     ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}" \
@@ -116,30 +124,24 @@ run_target() {
     -dict="Fuzz/Dictionaries/$(dictionary "$t").dict" \
     -max_total_time="$SECONDS_PER_TARGET" -timeout=10 -rss_limit_mb=2048 \
     -max_len="$(max_len "$t")" -close_fd_mask=1 -print_final_stats=1 \
-    -artifact_prefix="$crashes/" >"$log" 2>&1 || status=$?
+    -artifact_prefix="$crashes/" "${extra[@]}" >"$log" 2>&1 || status=$?
   rm -rf "$tmp"
   local runs
   runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
   if [ -z "$runs" ]; then
-    runs="$(sed -n 's/^Done \([0-9]*\) runs.*/\1/p' "$log" | tail -1)"
+    runs="$(sed -n 's/^#\([0-9]*\):* .*/\1/p' "$log" | tail -1)"
   fi
+  # The kinds of the inputs written in this run (crash-, leak-, timeout-,
+  # oom-, slow-unit-), with the first frame of ours in the first report.
+  local kinds
+  kinds="$(find "$crashes" -type f -newer "$stamp" -printf '%f\n' |
+    sed 's/-[0-9a-f]*$//' | sort | uniq -c | awk '{printf "%s%s x%s", sep, $2, $1; sep=", "}')"
   local result=ok
-  if [ "$status" -ne 0 ]; then
-    if grep -q "ERROR: libFuzzer: timeout" "$log"; then
-      result=timeout
-    elif grep -q "ERROR: libFuzzer: out-of-memory" "$log"; then
-      result=out-of-memory
-    elif grep -q "ERROR: LeakSanitizer" "$log"; then
-      result=leak
-    else
-      result=crash
-    fi
-    local artifact
-    artifact="$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | tail -1)"
+  if [ "$status" -ne 0 ] || [ -n "$kinds" ]; then
     local top
     top="$(grep -m1 -E '^ *#[0-9]+ .* in (ruvo|qxu|qxa|app|Quorvel|Element|Tetra|Hexa|Wedge)' "$log" |
-      sed 's/^ *//' || true)"
-    result="$result ${artifact:-} ${top:+[$top]}"
+      sed 's/^ *#[0-9]* 0x[0-9a-f]* in //' || true)"
+    result="${kinds:-failed (status $status)}${top:+ [$top]}"
   fi
   printf '%-16s %10s execs  %s\n' "$t" "${runs:-?}" "$result" >"$BUILD_DIR/logs/$t.result"
 }
@@ -166,6 +168,7 @@ done
 echo "fuzz: $((${#TARGETS[@]} - failed)) passed, $failed failed"
 if [ "$failed" -gt 0 ]; then
   echo "Logs in $BUILD_DIR/logs/, crashing inputs in $BUILD_DIR/crashes/ (rerun one with" \
-    "$BUILD_DIR/fuzz/fuzz_<target> <file>, QUORVEL_FUZZ_LOG=1 shows the log)."
+    "$BUILD_DIR/fuzz/fuzz_<target> <file>, QUORVEL_FUZZ_LOG=1 shows the log," \
+    "ASAN_OPTIONS=fast_unwind_on_malloc=0 gives whole stacks inside the libraries)."
   exit 1
 fi
