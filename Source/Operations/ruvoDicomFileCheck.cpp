@@ -40,6 +40,7 @@ const std::uint32_t kSequenceDelimiter = 0xfffee0ddu;
 const std::uint32_t kPixelData = 0x7fe00010u;
 const std::uint32_t kGroupLength = 0x00020000u;
 const std::uint32_t kTransferSyntax = 0x00020010u;
+const std::uint32_t kRecognitionCode = 0x00080010u;
 const std::uint32_t kSamplesPerPixel = 0x00280002u;
 const std::uint32_t kNumberOfFrames = 0x00280008u;
 const std::uint32_t kRows = 0x00280010u;
@@ -176,9 +177,10 @@ struct Encoding
 class Walker
 {
 public:
-  Walker(ByteStream& in, bool encapsulated, bool headerOnly)
+  Walker(ByteStream& in, bool encapsulated, bool rle, bool headerOnly)
     : m_In(in)
     , m_Encapsulated(encapsulated)
+    , m_Rle(rle)
     , m_HeaderOnly(headerOnly)
   {
   }
@@ -358,23 +360,6 @@ private:
       m_PixelLength = length;
       return m_In.Skip(length) ? true : Fail("cut short inside the pixel data");
     }
-    if ((!e.Explicit || vr == gdcm::VR::UN) && length >= 8) {
-      // A value that opens with an item is read as a sequence.
-      unsigned char b[4];
-      if (!m_In.Read(b, 4)) {
-        return Fail("cut short inside a value");
-      }
-      const Encoding inner = e.Explicit ? Encoding{ false, false } : e;
-      const std::uint32_t first =
-        (std::uint32_t(U16(b, inner.BigEndian)) << 16) | U16(b + 2, inner.BigEndian);
-      if (first == kItem) {
-        if (length % 2 != 0) {
-          return Fail(TagText(tag) + " is a sequence of odd length");
-        }
-        return Sequence(inner, depth + 1, valueEnd, true, true);
-      }
-      return m_In.Skip(length - 4) ? true : Fail("cut short inside a value");
-    }
     if (depth == 0 && ((tag >> 16) == 0x0028) &&
         (tag == kRows || tag == kColumns || tag == kBitsAllocated || tag == kSamplesPerPixel)) {
       unsigned char b[2];
@@ -393,6 +378,21 @@ private:
       }
       return true;
     }
+    if (depth == 0 && tag == kRecognitionCode) {
+      // GDCM stops the process on a retired Recognition Code that does not
+      // name an ACR-NEMA file.
+      char text[8] = { 0 };
+      const std::uint32_t head = std::min<std::uint32_t>(length, sizeof text);
+      if (!m_In.Read(text, head) || !m_In.Skip(length - head)) {
+        return Fail("cut short inside a value");
+      }
+      const std::string code(text, head);
+      if (code.compare(0, 8, "ACR-NEMA") != 0 && code.compare(0, 7, "ACRNEMA") != 0 &&
+          code.compare(0, 8, "MIPS 2.0") != 0) {
+        return Fail("a Recognition Code (0008,0010) that names no ACR-NEMA version");
+      }
+      return true;
+    }
     if (depth == 0 && tag == kNumberOfFrames) {
       char text[17] = { 0 };
       if (length > 16 || !m_In.Read(text, length)) {
@@ -401,6 +401,23 @@ private:
       m_Frames = text;
       m_HasFrames = true;
       return true;
+    }
+    if ((!e.Explicit || vr == gdcm::VR::UN) && length >= 8) {
+      // A value that opens with an item is read as a sequence.
+      unsigned char b[4];
+      if (!m_In.Read(b, 4)) {
+        return Fail("cut short inside a value");
+      }
+      const Encoding inner = e.Explicit ? Encoding{ false, false } : e;
+      const std::uint32_t first =
+        (std::uint32_t(U16(b, inner.BigEndian)) << 16) | U16(b + 2, inner.BigEndian);
+      if (first == kItem) {
+        if (length % 2 != 0) {
+          return Fail(TagText(tag) + " is a sequence of odd length");
+        }
+        return Sequence(inner, depth + 1, valueEnd, true, true);
+      }
+      return m_In.Skip(length - 4) ? true : Fail("cut short inside a value");
     }
     return m_In.Skip(length) ? true : Fail("cut short inside a value");
   }
@@ -483,11 +500,115 @@ private:
       if (length % 2 != 0 || (items == 0 && length % 4 != 0)) {
         return Fail("encapsulated pixel data with a fragment of odd length");
       }
-      if (!Fits(kItem, length, end) || !m_In.Skip(length)) {
+      if (!Fits(kItem, length, end)) {
+        return false;
+      }
+      if (m_Rle && items > 0) {
+        if (!RleFrame(length)) {
+          return false;
+        }
+      } else if (!m_In.Skip(length)) {
         return Fail("encapsulated pixel data cut short");
       }
       ++items;
     }
+  }
+
+  // One RLE frame (a fragment of `length` bytes): its header and segments,
+  // each of which must decode to exactly Rows x Columns bytes (GDCM's
+  // decoder stops the process on any other count).
+  bool RleFrame(std::uint64_t length)
+  {
+    if (m_Rows == 0 || m_Columns == 0 || m_BitsAllocated == 0 || m_BitsAllocated % 8 != 0 ||
+        m_SamplesPerPixel < 1 || m_SamplesPerPixel > 4) {
+      return Fail("RLE pixel data without the image attributes before them");
+    }
+    const std::uint64_t need = static_cast<std::uint64_t>(m_Rows) * m_Columns;
+    const std::uint32_t segments = m_SamplesPerPixel * (m_BitsAllocated / 8);
+    unsigned char header[64];
+    if (length < 64 || !m_In.Read(header, 64)) {
+      return Fail("an RLE frame without its header");
+    }
+    if (U32(header, false) != segments) {
+      return Fail("an RLE frame of " + std::to_string(U32(header, false)) +
+                  " segments where the image has " + std::to_string(segments));
+    }
+    std::uint64_t offsets[16];
+    for (std::uint32_t i = 0; i < segments; ++i) {
+      offsets[i] = U32(header + 4 + 4 * i, false);
+    }
+    offsets[segments] = length;
+    if (offsets[0] != 64) {
+      return Fail("an RLE frame whose first segment does not follow its header");
+    }
+    for (std::uint32_t i = 0; i < segments; ++i) {
+      if (offsets[i + 1] <= offsets[i]) {
+        return Fail("an RLE frame with misplaced segments");
+      }
+    }
+    for (std::uint32_t i = 0; i < segments; ++i) {
+      if (!RleSegment(offsets[i + 1] - offsets[i], need)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  bool RleSegment(std::uint64_t length, std::uint64_t need)
+  {
+    unsigned char buffer[4096];
+    std::size_t at = 0;
+    std::size_t filled = 0;
+    std::uint64_t left = length;
+    auto refill = [&]() {
+      if (left == 0) {
+        return false;
+      }
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, sizeof buffer));
+      if (!m_In.Read(buffer, n)) {
+        return false;
+      }
+      left -= n;
+      at = 0;
+      filled = n;
+      return true;
+    };
+    auto consume = [&](std::uint64_t count) {
+      while (count > 0) {
+        if (at == filled && !refill()) {
+          return false;
+        }
+        const std::uint64_t take = std::min<std::uint64_t>(count, filled - at);
+        at += static_cast<std::size_t>(take);
+        count -= take;
+      }
+      return true;
+    };
+    std::uint64_t produced = 0;
+    bool complete = true;
+    while (produced < need) {
+      if (at == filled && !refill()) {
+        break;
+      }
+      const int n = static_cast<signed char>(buffer[at++]);
+      if (n >= 0) {
+        complete = consume(static_cast<std::uint64_t>(n) + 1);
+        produced += static_cast<std::uint64_t>(n) + 1;
+      } else if (n != -128) {
+        complete = consume(1);
+        produced += static_cast<std::uint64_t>(1 - n);
+      }
+      if (!complete) {
+        break;
+      }
+    }
+    if (!m_In.Good()) {
+      return Fail("encapsulated pixel data cut short");
+    }
+    if (!complete || produced != need) {
+      return Fail("an RLE segment that does not decode to Rows x Columns bytes");
+    }
+    return m_In.Skip(left) ? true : Fail("encapsulated pixel data cut short");
   }
 
   bool CheckPixelData()
@@ -524,6 +645,10 @@ private:
       if (!m_HeaderOnly && static_cast<unsigned long long>(m_Fragments) < frames) {
         return Fail("encapsulated pixel data with fewer fragments than frames");
       }
+      // RLE keeps every frame in one fragment.
+      if (!m_HeaderOnly && m_Rle && static_cast<unsigned long long>(m_Fragments) != frames) {
+        return Fail("RLE pixel data with another count of fragments than frames");
+      }
       if (bytes > kMaxDecoded) {
         return Fail("the decoded pixel data would exceed 2 GiB");
       }
@@ -539,6 +664,7 @@ private:
 
   ByteStream& m_In;
   const bool m_Encapsulated;
+  const bool m_Rle;
   // Stop at the pixel data: their value is neither walked nor required to
   // be in the file.
   const bool m_HeaderOnly;
@@ -563,6 +689,7 @@ struct Layout
   Encoding DataSet;
   bool Deflated = false;
   bool Encapsulated = false;
+  bool Rle = false;
   // No meta group: a plain implicit little-endian data set.
   bool Plain = false;
 };
@@ -736,6 +863,7 @@ bool ReadLayout(const char* fileName, std::uint64_t size, Layout& layout, std::s
   layout.DataSet = Encoding{ type != TS::ImplicitVRLittleEndian, type == TS::ExplicitVRBigEndian };
   layout.Deflated = type == TS::DeflatedExplicitVRLittleEndian;
   layout.Encapsulated = ts.IsEncapsulated();
+  layout.Rle = type == TS::RLELossless;
   return true;
 }
 
@@ -761,7 +889,7 @@ bool WalkDataSet(const char* fileName,
     reason = "cannot be opened";
     return false;
   }
-  Walker walker(in, layout.Encapsulated, headerOnly);
+  Walker walker(in, layout.Encapsulated, layout.Rle, headerOnly);
   if (!walker.WalkFile(layout.DataSet)) {
     reason = walker.Reason.empty() ? "damaged data set" : walker.Reason;
     return false;
