@@ -18,10 +18,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -177,10 +177,20 @@ struct Encoding
 class Walker
 {
 public:
-  Walker(ByteStream& in, bool encapsulated, bool rle, bool headerOnly)
+  // The compressed streams whose frame headers are checked.
+  enum Codec
+  {
+    NO_CODEC,
+    JPEG_CODEC,
+    JPEG_LS_CODEC,
+    JPEG2000_CODEC
+  };
+
+  Walker(ByteStream& in, bool encapsulated, bool rle, Codec codec, bool headerOnly)
     : m_In(in)
     , m_Encapsulated(encapsulated)
     , m_Rle(rle)
+    , m_Codec(codec)
     , m_HeaderOnly(headerOnly)
   {
   }
@@ -477,8 +487,17 @@ private:
   bool Fragments(std::uint64_t end)
   {
     const Encoding little;
+    unsigned long long frames = 1;
+    if (!FrameCount(frames)) {
+      return false;
+    }
+    // Frame starts from the offset table, counted from the first fragment.
+    std::vector<std::uint32_t> starts;
+    std::size_t nextStart = 0;
+    std::uint64_t first = 0;
     int items = 0;
     while (true) {
+      const std::uint64_t itemStart = m_In.Position();
       std::uint32_t tag = 0;
       std::uint32_t length = 0;
       if (!ReadTag(little, tag) || !ReadLength32(little, length)) {
@@ -490,6 +509,9 @@ private:
         }
         if (items == 0) {
           return Fail("encapsulated pixel data without an offset table");
+        }
+        if (nextStart != starts.size()) {
+          return Fail("an offset table that points between fragments");
         }
         m_Fragments = items - 1;
         return true;
@@ -503,8 +525,26 @@ private:
       if (!Fits(kItem, length, end)) {
         return false;
       }
-      if (m_Rle && items > 0) {
+      if (items == 0) {
+        if (length > 0 && !OffsetTable(length, frames, starts)) {
+          return false;
+        }
+        first = m_In.Position();
+      } else if (m_Rle) {
         if (!RleFrame(length)) {
+          return false;
+        }
+      } else if (m_Codec != NO_CODEC) {
+        bool frameStart = false;
+        if (!starts.empty()) {
+          const std::uint64_t offset = itemStart - first;
+          if (nextStart < starts.size() && offset > starts[nextStart]) {
+            return Fail("an offset table that points between fragments");
+          }
+          frameStart = nextStart < starts.size() && offset == starts[nextStart];
+          nextStart += frameStart ? 1 : 0;
+        }
+        if (!CodecFragment(length, items == 1, !starts.empty(), frameStart)) {
           return false;
         }
       } else if (!m_In.Skip(length)) {
@@ -512,6 +552,164 @@ private:
       }
       ++items;
     }
+  }
+
+  // The basic offset table of `length` bytes: one offset per frame, the
+  // first 0, increasing.
+  bool OffsetTable(std::uint32_t length,
+                   unsigned long long frames,
+                   std::vector<std::uint32_t>& starts)
+  {
+    if (length / 4 != frames) {
+      return Fail("an offset table of " + std::to_string(length / 4) + " entries for " +
+                  std::to_string(frames) + " frames");
+    }
+    starts.resize(length / 4);
+    for (std::uint32_t& start : starts) {
+      unsigned char b[4];
+      if (!m_In.Read(b, 4)) {
+        return Fail("encapsulated pixel data cut short");
+      }
+      start = U32(b, false);
+    }
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+      if ((i == 0 && starts[0] != 0) || (i > 0 && starts[i] <= starts[i - 1])) {
+        return Fail("an offset table that points between fragments");
+      }
+    }
+    return true;
+  }
+
+  // A fragment of a JPEG family stream. A frame's first fragment (from the
+  // offset table; without one, every fragment that opens with the stream's
+  // start marker) must describe the image of the attributes: GDCM decodes
+  // into a buffer sized by them, and a larger stream overruns it.
+  bool CodecFragment(std::uint32_t length, bool firstFragment, bool table, bool frameStart)
+  {
+    const std::size_t head = std::min<std::uint32_t>(length, 65536);
+    std::vector<unsigned char> bytes(head);
+    if (!m_In.Read(bytes.data(), head) || !m_In.Skip(length - head)) {
+      return Fail("encapsulated pixel data cut short");
+    }
+    const bool opens =
+      head >= 4 && bytes[0] == 0xff && bytes[1] == (m_Codec == JPEG2000_CODEC ? 0x4f : 0xd8);
+    if (!table) {
+      frameStart = opens;
+      if (firstFragment && !opens) {
+        return Fail("compressed pixel data that do not open with a frame");
+      }
+    } else if (frameStart && !opens) {
+      return Fail("compressed pixel data whose frame does not open with its marker");
+    }
+    if (!frameStart) {
+      return true;
+    }
+    ++m_FrameStarts;
+    StreamImage image;
+    if (!(m_Codec == JPEG2000_CODEC ? ReadSiz(bytes, image) : ReadSof(bytes, image))) {
+      return Fail("a compressed frame without a readable frame header");
+    }
+    if (image.Columns != m_Columns || image.Rows != m_Rows ||
+        image.Components != m_SamplesPerPixel || image.Precision < 1 ||
+        image.Precision > m_BitsAllocated) {
+      return Fail("a compressed frame of " + std::to_string(image.Columns) + " x " +
+                  std::to_string(image.Rows) + " x " + std::to_string(image.Components) + " at " +
+                  std::to_string(image.Precision) + " bits where the attributes say " +
+                  std::to_string(m_Columns) + " x " + std::to_string(m_Rows) + " x " +
+                  std::to_string(m_SamplesPerPixel) + " at up to " +
+                  std::to_string(m_BitsAllocated) + " bits");
+    }
+    return true;
+  }
+
+  struct StreamImage
+  {
+    unsigned long long Columns = 0;
+    unsigned long long Rows = 0;
+    unsigned Components = 0;
+    unsigned Precision = 0;
+  };
+
+  static unsigned BE16(const std::vector<unsigned char>& b, std::size_t at)
+  {
+    return (unsigned(b[at]) << 8) | b[at + 1];
+  }
+  static unsigned long long BE32(const std::vector<unsigned char>& b, std::size_t at)
+  {
+    return (static_cast<unsigned long long>(BE16(b, at)) << 16) | BE16(b, at + 2);
+  }
+
+  // The frame header of a JPEG or JPEG-LS stream (SOFn, or SOF55), before
+  // the first scan.
+  bool ReadSof(const std::vector<unsigned char>& b, StreamImage& image) const
+  {
+    std::size_t at = 2;
+    while (at + 4 <= b.size()) {
+      if (b[at] != 0xff) {
+        return false;
+      }
+      const unsigned marker = b[at + 1];
+      if (marker == 0xff) {
+        ++at;
+        continue;
+      }
+      if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) {
+        at += 2;
+        continue;
+      }
+      const unsigned length = BE16(b, at + 2);
+      const bool frame = m_Codec == JPEG_LS_CODEC
+                           ? marker == 0xf7
+                           : (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 &&
+                              marker != 0xc8 && marker != 0xcc);
+      if (frame) {
+        if (length < 8 || at + 2 + length > b.size()) {
+          return false;
+        }
+        image.Precision = b[at + 4];
+        image.Rows = BE16(b, at + 5);
+        image.Columns = BE16(b, at + 7);
+        image.Components = b[at + 9];
+        return true;
+      }
+      if (marker == 0xda || marker == 0xd9 || length < 2) {
+        return false;
+      }
+      at += 2 + length;
+    }
+    return false;
+  }
+
+  // The SIZ segment that follows SOC in a JPEG 2000 codestream.
+  static bool ReadSiz(const std::vector<unsigned char>& b, StreamImage& image)
+  {
+    if (b.size() < 42 || b[2] != 0xff || b[3] != 0x51) {
+      return false;
+    }
+    const unsigned components = BE16(b, 40);
+    if (BE16(b, 4) != 38 + 3 * components || b.size() < 42 + 3 * std::size_t(components)) {
+      return false;
+    }
+    const unsigned long long x = BE32(b, 8);
+    const unsigned long long y = BE32(b, 12);
+    const unsigned long long x0 = BE32(b, 16);
+    const unsigned long long y0 = BE32(b, 20);
+    if (x <= x0 || y <= y0 || BE32(b, 24) == 0 || BE32(b, 28) == 0 || components == 0) {
+      return false;
+    }
+    image.Columns = x - x0;
+    image.Rows = y - y0;
+    image.Components = components;
+    image.Precision = 0;
+    for (unsigned c = 0; c < components; ++c) {
+      const std::size_t at = 42 + 3 * std::size_t(c);
+      // Every component at full resolution, and the deepest one counts.
+      if (b[at + 1] != 1 || b[at + 2] != 1) {
+        return false;
+      }
+      image.Precision = std::max(image.Precision, unsigned(b[at] & 0x7f) + 1);
+    }
+    return true;
   }
 
   // One RLE frame (a fragment of `length` bytes): its header and segments,
@@ -611,6 +809,25 @@ private:
     return m_In.Skip(left) ? true : Fail("encapsulated pixel data cut short");
   }
 
+  // NumberOfFrames, 1 when absent.
+  bool FrameCount(unsigned long long& frames)
+  {
+    frames = 1;
+    if (!m_HasFrames) {
+      return true;
+    }
+    std::string text = m_Frames;
+    const std::size_t first = text.find_first_not_of(" ");
+    const std::size_t last = text.find_last_not_of(std::string(" \0", 2));
+    text = first == std::string::npos ? "" : text.substr(first, last - first + 1);
+    char* stop = nullptr;
+    frames = text.empty() || text[0] == '-' ? 0 : std::strtoull(text.c_str(), &stop, 10);
+    if (frames < 1 || frames > 0x7fffffffull || !stop || *stop != '\0') {
+      return Fail("NumberOfFrames is not a positive number");
+    }
+    return true;
+  }
+
   bool CheckPixelData()
   {
     if (!m_HasPixelData) {
@@ -627,16 +844,8 @@ private:
       return Fail("SamplesPerPixel " + std::to_string(m_SamplesPerPixel) + " is not supported");
     }
     unsigned long long frames = 1;
-    if (m_HasFrames) {
-      std::string text = m_Frames;
-      const std::size_t first = text.find_first_not_of(" ");
-      const std::size_t last = text.find_last_not_of(std::string(" \0", 2));
-      text = first == std::string::npos ? "" : text.substr(first, last - first + 1);
-      char* stop = nullptr;
-      frames = text.empty() || text[0] == '-' ? 0 : std::strtoull(text.c_str(), &stop, 10);
-      if (frames < 1 || frames > 0x7fffffffull || !stop || *stop != '\0') {
-        return Fail("NumberOfFrames is not a positive number");
-      }
+    if (!FrameCount(frames)) {
+      return false;
     }
     const unsigned __int128 bits = static_cast<unsigned __int128>(m_Rows) * m_Columns *
                                    m_SamplesPerPixel * frames * m_BitsAllocated;
@@ -644,6 +853,11 @@ private:
     if (m_Encapsulated) {
       if (!m_HeaderOnly && static_cast<unsigned long long>(m_Fragments) < frames) {
         return Fail("encapsulated pixel data with fewer fragments than frames");
+      }
+      if (!m_HeaderOnly && m_Codec != NO_CODEC &&
+          static_cast<unsigned long long>(m_FrameStarts) != frames) {
+        return Fail("compressed pixel data of " + std::to_string(m_FrameStarts) +
+                    " frames where the attributes say " + std::to_string(frames));
       }
       // RLE keeps every frame in one fragment.
       if (!m_HeaderOnly && m_Rle && static_cast<unsigned long long>(m_Fragments) != frames) {
@@ -665,6 +879,8 @@ private:
   ByteStream& m_In;
   const bool m_Encapsulated;
   const bool m_Rle;
+  const Codec m_Codec;
+  int m_FrameStarts = 0;
   // Stop at the pixel data: their value is neither walked nor required to
   // be in the file.
   const bool m_HeaderOnly;
@@ -690,6 +906,7 @@ struct Layout
   bool Deflated = false;
   bool Encapsulated = false;
   bool Rle = false;
+  Walker::Codec Codec = Walker::NO_CODEC;
   // No meta group: a plain implicit little-endian data set.
   bool Plain = false;
 };
@@ -864,6 +1081,29 @@ bool ReadLayout(const char* fileName, std::uint64_t size, Layout& layout, std::s
   layout.Deflated = type == TS::DeflatedExplicitVRLittleEndian;
   layout.Encapsulated = ts.IsEncapsulated();
   layout.Rle = type == TS::RLELossless;
+  switch (type) {
+    case TS::JPEGBaselineProcess1:
+    case TS::JPEGExtendedProcess2_4:
+    case TS::JPEGExtendedProcess3_5:
+    case TS::JPEGSpectralSelectionProcess6_8:
+    case TS::JPEGFullProgressionProcess10_12:
+    case TS::JPEGLosslessProcess14:
+    case TS::JPEGLosslessProcess14_1:
+      layout.Codec = Walker::JPEG_CODEC;
+      break;
+    case TS::JPEGLSLossless:
+    case TS::JPEGLSNearLossless:
+      layout.Codec = Walker::JPEG_LS_CODEC;
+      break;
+    case TS::JPEG2000Lossless:
+    case TS::JPEG2000:
+    case TS::JPEG2000Part2Lossless:
+    case TS::JPEG2000Part2:
+      layout.Codec = Walker::JPEG2000_CODEC;
+      break;
+    default:
+      break;
+  }
   return true;
 }
 
@@ -889,7 +1129,7 @@ bool WalkDataSet(const char* fileName,
     reason = "cannot be opened";
     return false;
   }
-  Walker walker(in, layout.Encapsulated, layout.Rle, headerOnly);
+  Walker walker(in, layout.Encapsulated, layout.Rle, layout.Codec, headerOnly);
   if (!walker.WalkFile(layout.DataSet)) {
     reason = walker.Reason.empty() ? "damaged data set" : walker.Reason;
     return false;

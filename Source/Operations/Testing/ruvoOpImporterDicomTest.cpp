@@ -178,20 +178,38 @@ void Empty(std::string& b)
 {
   b.clear();
 }
-// The first RLE frame: its header follows the pixel data element (12
-// bytes), the offset table item and the fragment item header.
-size_t RleHeader(const std::string& b)
+// The first fragment of encapsulated pixel data: it follows the pixel data
+// element (12 bytes), the offset table item and the fragment item header.
+size_t FirstFragment(const std::string& b)
 {
   const size_t table = FindElement(b, 0x7fe0, 0x0010, "OB") + 12;
   return table + 8 + GetLittle(b, table + 4, 4) + 8;
 }
 void RleSegmentCount(std::string& b)
 {
-  PutLittle(b, RleHeader(b), 1794, 4);
+  PutLittle(b, FirstFragment(b), 1794, 4);
 }
 void RleShortSegment(std::string& b)
 {
-  PutLittle(b, RleHeader(b) + 8, 66, 4);
+  PutLittle(b, FirstFragment(b) + 8, 66, 4);
+}
+// 77 rows in the frame header of the stream (attributes: 12).
+void TallerJpeg2000(std::string& b)
+{
+  b[FirstFragment(b) + 15] = 77; // SIZ Ysiz, big endian
+}
+void TallerJpeg(std::string& b, char frameMarker)
+{
+  const size_t sof = b.find(std::string("\xff") + frameMarker, FirstFragment(b));
+  b[sof + 6] = 77; // SOF Y, big endian
+}
+void TallerJpegLossless(std::string& b)
+{
+  TallerJpeg(b, '\xc3');
+}
+void TallerJpegLS(std::string& b)
+{
+  TallerJpeg(b, '\xf7');
 }
 
 // Every point of the volume, carried to patient space by the volume's
@@ -802,8 +820,9 @@ TEST_F(DicomImport, AHugeLengthIsRefusedWithoutALargeAllocation)
 }
 
 // Slices damaged after the scan fail the build cleanly with the file and
-// the reason; no volume is made. The RLE cases are files that dcmtk reads
-// and GDCM's decoder stops the process on.
+// the reason; no volume is made. The compressed cases are files that dcmtk
+// reads and GDCM's decoders stop the process on (RLE) or overrun their
+// buffer with (a JPEG 2000 frame larger than the attributes say).
 TEST_F(DicomImport, SlicesDamagedBetweenScanAndBuildFailTheBuild)
 {
   struct Case
@@ -820,6 +839,12 @@ TEST_F(DicomImport, SlicesDamagedBetweenScanAndBuildFailTheBuild)
     { "recognition", "", SopClassAsRecognitionCode, "a Recognition Code (0008,0010)" },
     { "empty", "", Empty, "empty file" },
     { "rle segments", "--rle", RleSegmentCount, "an RLE frame of 1794 segments" },
+    { "jpeg 2000 size",
+      "--j2k",
+      TallerJpeg2000,
+      "a compressed frame of 16 x 77 x 1 at 16 bits where the attributes say 16 x 12 x 1" },
+    { "jpeg size", "--jpeg", TallerJpegLossless, "a compressed frame of 16 x 77 x 1" },
+    { "jpeg-ls size", "--jpegls", TallerJpegLS, "a compressed frame of 16 x 77 x 1" },
     { "rle decode",
       "--rle",
       RleShortSegment,
