@@ -586,7 +586,7 @@ private:
   // into a buffer sized by them, and a larger stream overruns it.
   bool CodecFragment(std::uint32_t length, bool firstFragment, bool table, bool frameStart)
   {
-    const std::size_t head = std::min<std::uint32_t>(length, 65536);
+    const std::size_t head = std::min<std::uint32_t>(length, 262144);
     std::vector<unsigned char> bytes(head);
     if (!m_In.Read(bytes.data(), head) || !m_In.Skip(length - head)) {
       return Fail("encapsulated pixel data cut short");
@@ -639,45 +639,148 @@ private:
     return (static_cast<unsigned long long>(BE16(b, at)) << 16) | BE16(b, at + 2);
   }
 
-  // The frame header of a JPEG or JPEG-LS stream (SOFn, or SOF55), before
-  // the first scan.
+  // The marker segments of a JPEG or JPEG-LS stream up to its first scan,
+  // held to what GDCM's decoders take without stopping the process: one
+  // frame header (JPEG: baseline, extended or progressive DCT at 8 or 12
+  // bits, or lossless at 2 to 16; JPEG-LS: SOF55 at 2 to 16), well-formed
+  // tables, and a first scan whose components and tables the headers
+  // define. No other marker may come before that scan.
   bool ReadSof(const std::vector<unsigned char>& b, StreamImage& image) const
   {
+    const bool ls = m_Codec == JPEG_LS_CODEC;
+    bool haveFrame = false;
+    unsigned process = 0;
+    unsigned componentIds[4] = { 0, 0, 0, 0 };
+    unsigned quantTables[4] = { 0, 0, 0, 0 };
+    bool quant[4] = { false, false, false, false };
+    bool dc[4] = { false, false, false, false };
+    bool ac[4] = { false, false, false, false };
     std::size_t at = 2;
-    while (at + 4 <= b.size()) {
-      if (b[at] != 0xff) {
+    while (true) {
+      while (at + 1 < b.size() && b[at] == 0xff && b[at + 1] == 0xff) {
+        ++at; // fill bytes
+      }
+      if (at + 4 > b.size() || b[at] != 0xff) {
         return false;
       }
       const unsigned marker = b[at + 1];
-      if (marker == 0xff) {
-        ++at;
-        continue;
-      }
-      if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) {
-        at += 2;
-        continue;
-      }
-      const unsigned length = BE16(b, at + 2);
-      const bool frame = m_Codec == JPEG_LS_CODEC
-                           ? marker == 0xf7
-                           : (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 &&
-                              marker != 0xc8 && marker != 0xcc);
-      if (frame) {
-        if (length < 8 || at + 2 + length > b.size()) {
-          return false;
-        }
-        image.Precision = b[at + 4];
-        image.Rows = BE16(b, at + 5);
-        image.Columns = BE16(b, at + 7);
-        image.Components = b[at + 9];
-        return true;
-      }
-      if (marker == 0xda || marker == 0xd9 || length < 2) {
+      const std::size_t length = BE16(b, at + 2);
+      const std::size_t seg = at + 4;
+      const std::size_t end = at + 2 + length;
+      if (length < 2 || end > b.size()) {
         return false;
       }
-      at += 2 + length;
+      if ((marker >= 0xe0 && marker <= 0xef) || marker == 0xfe) {
+        // Application data and comments.
+      } else if (marker == 0xdd) {
+        if (length != 4) {
+          return false;
+        }
+      } else if (ls && marker == 0xf8) {
+        // JPEG-LS preset parameters.
+      } else if (!ls && marker == 0xdb) {
+        for (std::size_t p = seg; p < end;) {
+          const unsigned precision = b[p] >> 4;
+          const unsigned table = b[p] & 0x0f;
+          if (precision > 1 || table > 3) {
+            return false;
+          }
+          quant[table] = true;
+          p += 1 + 64 * (precision + 1);
+          if (p > end) {
+            return false;
+          }
+        }
+      } else if (!ls && marker == 0xc4) {
+        for (std::size_t p = seg; p < end;) {
+          if (p + 17 > end) {
+            return false;
+          }
+          const unsigned tableClass = b[p] >> 4;
+          const unsigned table = b[p] & 0x0f;
+          std::size_t codes = 0;
+          for (int i = 1; i <= 16; ++i) {
+            codes += b[p + i];
+          }
+          if (tableClass > 1 || table > 3 || codes > 256) {
+            return false;
+          }
+          (tableClass == 0 ? dc : ac)[table] = true;
+          p += 17 + codes;
+          if (p > end) {
+            return false;
+          }
+        }
+      } else if (ls ? marker == 0xf7 : marker >= 0xc0 && marker <= 0xc3) {
+        if (haveFrame || length < 8) {
+          return false;
+        }
+        haveFrame = true;
+        process = marker;
+        image.Precision = b[seg];
+        image.Rows = BE16(b, seg + 1);
+        image.Columns = BE16(b, seg + 3);
+        image.Components = b[seg + 5];
+        const unsigned p = image.Precision;
+        const bool lossless = ls || marker == 0xc3;
+        const bool precisionOk =
+          lossless ? p >= 2 && p <= 16 : (marker == 0xc0 ? p == 8 : p == 8 || p == 12);
+        if (!precisionOk || image.Components < 1 || image.Components > 4 ||
+            length != 8 + 3 * std::size_t(image.Components)) {
+          return false;
+        }
+        for (unsigned c = 0; c < image.Components; ++c) {
+          const std::size_t q = seg + 6 + 3 * c;
+          const unsigned h = b[q + 1] >> 4;
+          const unsigned v = b[q + 1] & 0x0f;
+          componentIds[c] = b[q];
+          quantTables[c] = b[q + 2];
+          if (h < 1 || h > 4 || v < 1 || v > 4 || quantTables[c] > 3) {
+            return false;
+          }
+          for (unsigned d = 0; d < c; ++d) {
+            if (componentIds[d] == componentIds[c]) {
+              return false;
+            }
+          }
+        }
+      } else if (marker == 0xda) {
+        if (!haveFrame || length < 6) {
+          return false;
+        }
+        const unsigned n = b[seg];
+        if (n < 1 || n > image.Components || length != 6 + 2 * std::size_t(n)) {
+          return false;
+        }
+        const bool dct = !ls && process != 0xc3;
+        for (unsigned i = 0; i < n; ++i) {
+          const unsigned id = b[seg + 1 + 2 * i];
+          const unsigned tables = b[seg + 2 + 2 * i];
+          unsigned c = 0;
+          while (c < image.Components && componentIds[c] != id) {
+            ++c;
+          }
+          if (c == image.Components) {
+            return false;
+          }
+          if (ls) {
+            continue;
+          }
+          const unsigned dcTable = tables >> 4;
+          const unsigned acTable = tables & 0x0f;
+          if (dcTable > 3 || acTable > 3 || !dc[dcTable] || (dct && !quant[quantTables[c]])) {
+            return false;
+          }
+          if (dct && process != 0xc2 && !ac[acTable]) {
+            return false;
+          }
+        }
+        return true;
+      } else {
+        return false;
+      }
+      at = end;
     }
-    return false;
   }
 
   // The SIZ segment that follows SOC in a JPEG 2000 codestream.

@@ -211,6 +211,11 @@ void TallerJpegLS(std::string& b)
 {
   TallerJpeg(b, '\xf7');
 }
+// A lossless frame header turned progressive: no DCT process has 16 bits.
+void ProgressiveSixteenBitJpeg(std::string& b)
+{
+  b[b.find("\xff\xc3", FirstFragment(b)) + 1] = '\xc2';
+}
 
 // Every point of the volume, carried to patient space by the volume's
 // pose, holds the field (up to the rounding of the stored values).
@@ -821,8 +826,9 @@ TEST_F(DicomImport, AHugeLengthIsRefusedWithoutALargeAllocation)
 
 // Slices damaged after the scan fail the build cleanly with the file and
 // the reason; no volume is made. The compressed cases are files that dcmtk
-// reads and GDCM's decoders stop the process on (RLE) or overrun their
-// buffer with (a JPEG 2000 frame larger than the attributes say).
+// reads and GDCM's decoders stop the process on (RLE, the JPEG process) or
+// overrun their buffer with (a JPEG 2000 frame larger than the attributes
+// say).
 TEST_F(DicomImport, SlicesDamagedBetweenScanAndBuildFailTheBuild)
 {
   struct Case
@@ -845,6 +851,10 @@ TEST_F(DicomImport, SlicesDamagedBetweenScanAndBuildFailTheBuild)
       "a compressed frame of 16 x 77 x 1 at 16 bits where the attributes say 16 x 12 x 1" },
     { "jpeg size", "--jpeg", TallerJpegLossless, "a compressed frame of 16 x 77 x 1" },
     { "jpeg-ls size", "--jpegls", TallerJpegLS, "a compressed frame of 16 x 77 x 1" },
+    { "jpeg process",
+      "--jpeg",
+      ProgressiveSixteenBitJpeg,
+      "a compressed frame without a readable frame header" },
     { "rle decode",
       "--rle",
       RleShortSegment,
