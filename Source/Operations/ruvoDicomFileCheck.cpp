@@ -18,10 +18,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -40,6 +40,7 @@ const std::uint32_t kSequenceDelimiter = 0xfffee0ddu;
 const std::uint32_t kPixelData = 0x7fe00010u;
 const std::uint32_t kGroupLength = 0x00020000u;
 const std::uint32_t kTransferSyntax = 0x00020010u;
+const std::uint32_t kRecognitionCode = 0x00080010u;
 const std::uint32_t kSamplesPerPixel = 0x00280002u;
 const std::uint32_t kNumberOfFrames = 0x00280008u;
 const std::uint32_t kRows = 0x00280010u;
@@ -176,9 +177,20 @@ struct Encoding
 class Walker
 {
 public:
-  Walker(ByteStream& in, bool encapsulated, bool headerOnly)
+  // The compressed streams whose frame headers are checked.
+  enum Codec
+  {
+    NO_CODEC,
+    JPEG_CODEC,
+    JPEG_LS_CODEC,
+    JPEG2000_CODEC
+  };
+
+  Walker(ByteStream& in, bool encapsulated, bool rle, Codec codec, bool headerOnly)
     : m_In(in)
     , m_Encapsulated(encapsulated)
+    , m_Rle(rle)
+    , m_Codec(codec)
     , m_HeaderOnly(headerOnly)
   {
   }
@@ -358,23 +370,6 @@ private:
       m_PixelLength = length;
       return m_In.Skip(length) ? true : Fail("cut short inside the pixel data");
     }
-    if ((!e.Explicit || vr == gdcm::VR::UN) && length >= 8) {
-      // A value that opens with an item is read as a sequence.
-      unsigned char b[4];
-      if (!m_In.Read(b, 4)) {
-        return Fail("cut short inside a value");
-      }
-      const Encoding inner = e.Explicit ? Encoding{ false, false } : e;
-      const std::uint32_t first =
-        (std::uint32_t(U16(b, inner.BigEndian)) << 16) | U16(b + 2, inner.BigEndian);
-      if (first == kItem) {
-        if (length % 2 != 0) {
-          return Fail(TagText(tag) + " is a sequence of odd length");
-        }
-        return Sequence(inner, depth + 1, valueEnd, true, true);
-      }
-      return m_In.Skip(length - 4) ? true : Fail("cut short inside a value");
-    }
     if (depth == 0 && ((tag >> 16) == 0x0028) &&
         (tag == kRows || tag == kColumns || tag == kBitsAllocated || tag == kSamplesPerPixel)) {
       unsigned char b[2];
@@ -393,6 +388,21 @@ private:
       }
       return true;
     }
+    if (depth == 0 && tag == kRecognitionCode) {
+      // GDCM stops the process on a retired Recognition Code that does not
+      // name an ACR-NEMA file.
+      char text[8] = { 0 };
+      const std::uint32_t head = std::min<std::uint32_t>(length, sizeof text);
+      if (!m_In.Read(text, head) || !m_In.Skip(length - head)) {
+        return Fail("cut short inside a value");
+      }
+      const std::string code(text, head);
+      if (code.compare(0, 8, "ACR-NEMA") != 0 && code.compare(0, 7, "ACRNEMA") != 0 &&
+          code.compare(0, 8, "MIPS 2.0") != 0) {
+        return Fail("a Recognition Code (0008,0010) that names no ACR-NEMA version");
+      }
+      return true;
+    }
     if (depth == 0 && tag == kNumberOfFrames) {
       char text[17] = { 0 };
       if (length > 16 || !m_In.Read(text, length)) {
@@ -401,6 +411,23 @@ private:
       m_Frames = text;
       m_HasFrames = true;
       return true;
+    }
+    if ((!e.Explicit || vr == gdcm::VR::UN) && length >= 8) {
+      // A value that opens with an item is read as a sequence.
+      unsigned char b[4];
+      if (!m_In.Read(b, 4)) {
+        return Fail("cut short inside a value");
+      }
+      const Encoding inner = e.Explicit ? Encoding{ false, false } : e;
+      const std::uint32_t first =
+        (std::uint32_t(U16(b, inner.BigEndian)) << 16) | U16(b + 2, inner.BigEndian);
+      if (first == kItem) {
+        if (length % 2 != 0) {
+          return Fail(TagText(tag) + " is a sequence of odd length");
+        }
+        return Sequence(inner, depth + 1, valueEnd, true, true);
+      }
+      return m_In.Skip(length - 4) ? true : Fail("cut short inside a value");
     }
     return m_In.Skip(length) ? true : Fail("cut short inside a value");
   }
@@ -460,8 +487,17 @@ private:
   bool Fragments(std::uint64_t end)
   {
     const Encoding little;
+    unsigned long long frames = 1;
+    if (!FrameCount(frames)) {
+      return false;
+    }
+    // Frame starts from the offset table, counted from the first fragment.
+    std::vector<std::uint32_t> starts;
+    std::size_t nextStart = 0;
+    std::uint64_t first = 0;
     int items = 0;
     while (true) {
+      const std::uint64_t itemStart = m_In.Position();
       std::uint32_t tag = 0;
       std::uint32_t length = 0;
       if (!ReadTag(little, tag) || !ReadLength32(little, length)) {
@@ -474,6 +510,9 @@ private:
         if (items == 0) {
           return Fail("encapsulated pixel data without an offset table");
         }
+        if (nextStart != starts.size()) {
+          return Fail("an offset table that points between fragments");
+        }
         m_Fragments = items - 1;
         return true;
       }
@@ -483,11 +522,413 @@ private:
       if (length % 2 != 0 || (items == 0 && length % 4 != 0)) {
         return Fail("encapsulated pixel data with a fragment of odd length");
       }
-      if (!Fits(kItem, length, end) || !m_In.Skip(length)) {
+      if (!Fits(kItem, length, end)) {
+        return false;
+      }
+      if (items == 0) {
+        if (length > 0 && !OffsetTable(length, frames, starts)) {
+          return false;
+        }
+        first = m_In.Position();
+      } else if (m_Rle) {
+        if (!RleFrame(length)) {
+          return false;
+        }
+      } else if (m_Codec != NO_CODEC) {
+        bool frameStart = false;
+        if (!starts.empty()) {
+          const std::uint64_t offset = itemStart - first;
+          if (nextStart < starts.size() && offset > starts[nextStart]) {
+            return Fail("an offset table that points between fragments");
+          }
+          frameStart = nextStart < starts.size() && offset == starts[nextStart];
+          nextStart += frameStart ? 1 : 0;
+        }
+        if (!CodecFragment(length, items == 1, !starts.empty(), frameStart)) {
+          return false;
+        }
+      } else if (!m_In.Skip(length)) {
         return Fail("encapsulated pixel data cut short");
       }
       ++items;
     }
+  }
+
+  // The basic offset table of `length` bytes: one offset per frame, the
+  // first 0, increasing.
+  bool OffsetTable(std::uint32_t length,
+                   unsigned long long frames,
+                   std::vector<std::uint32_t>& starts)
+  {
+    if (length / 4 != frames) {
+      return Fail("an offset table of " + std::to_string(length / 4) + " entries for " +
+                  std::to_string(frames) + " frames");
+    }
+    starts.resize(length / 4);
+    for (std::uint32_t& start : starts) {
+      unsigned char b[4];
+      if (!m_In.Read(b, 4)) {
+        return Fail("encapsulated pixel data cut short");
+      }
+      start = U32(b, false);
+    }
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+      if ((i == 0 && starts[0] != 0) || (i > 0 && starts[i] <= starts[i - 1])) {
+        return Fail("an offset table that points between fragments");
+      }
+    }
+    return true;
+  }
+
+  // A fragment of a JPEG family stream. A frame's first fragment (from the
+  // offset table; without one, every fragment that opens with the stream's
+  // start marker) must describe the image of the attributes: GDCM decodes
+  // into a buffer sized by them, and a larger stream overruns it.
+  bool CodecFragment(std::uint32_t length, bool firstFragment, bool table, bool frameStart)
+  {
+    const std::size_t head = std::min<std::uint32_t>(length, 262144);
+    std::vector<unsigned char> bytes(head);
+    if (!m_In.Read(bytes.data(), head) || !m_In.Skip(length - head)) {
+      return Fail("encapsulated pixel data cut short");
+    }
+    const bool opens =
+      head >= 4 && bytes[0] == 0xff && bytes[1] == (m_Codec == JPEG2000_CODEC ? 0x4f : 0xd8);
+    if (!table) {
+      frameStart = opens;
+      if (firstFragment && !opens) {
+        return Fail("compressed pixel data that do not open with a frame");
+      }
+    } else if (frameStart && !opens) {
+      return Fail("compressed pixel data whose frame does not open with its marker");
+    }
+    if (!frameStart) {
+      return true;
+    }
+    ++m_FrameStarts;
+    StreamImage image;
+    if (!(m_Codec == JPEG2000_CODEC ? ReadSiz(bytes, image) : ReadSof(bytes, image))) {
+      return Fail("a compressed frame without a readable frame header");
+    }
+    if (image.Columns != m_Columns || image.Rows != m_Rows ||
+        image.Components != m_SamplesPerPixel || image.Precision < 1 ||
+        image.Precision > m_BitsAllocated) {
+      return Fail("a compressed frame of " + std::to_string(image.Columns) + " x " +
+                  std::to_string(image.Rows) + " x " + std::to_string(image.Components) + " at " +
+                  std::to_string(image.Precision) + " bits where the attributes say " +
+                  std::to_string(m_Columns) + " x " + std::to_string(m_Rows) + " x " +
+                  std::to_string(m_SamplesPerPixel) + " at up to " +
+                  std::to_string(m_BitsAllocated) + " bits");
+    }
+    return true;
+  }
+
+  struct StreamImage
+  {
+    unsigned long long Columns = 0;
+    unsigned long long Rows = 0;
+    unsigned Components = 0;
+    unsigned Precision = 0;
+  };
+
+  static unsigned BE16(const std::vector<unsigned char>& b, std::size_t at)
+  {
+    return (unsigned(b[at]) << 8) | b[at + 1];
+  }
+  static unsigned long long BE32(const std::vector<unsigned char>& b, std::size_t at)
+  {
+    return (static_cast<unsigned long long>(BE16(b, at)) << 16) | BE16(b, at + 2);
+  }
+
+  // The marker segments of a JPEG or JPEG-LS stream up to its first scan,
+  // held to what GDCM's decoders take without stopping the process: one
+  // frame header (JPEG: baseline, extended or progressive DCT at 8 or 12
+  // bits, or lossless at 2 to 16; JPEG-LS: SOF55 at 2 to 16), well-formed
+  // tables, and a first scan whose components and tables the headers
+  // define. No other marker may come before that scan.
+  bool ReadSof(const std::vector<unsigned char>& b, StreamImage& image) const
+  {
+    const bool ls = m_Codec == JPEG_LS_CODEC;
+    bool haveFrame = false;
+    unsigned process = 0;
+    unsigned componentIds[4] = { 0, 0, 0, 0 };
+    unsigned quantTables[4] = { 0, 0, 0, 0 };
+    bool quant[4] = { false, false, false, false };
+    bool dc[4] = { false, false, false, false };
+    bool ac[4] = { false, false, false, false };
+    std::size_t at = 2;
+    while (true) {
+      while (at + 1 < b.size() && b[at] == 0xff && b[at + 1] == 0xff) {
+        ++at; // fill bytes
+      }
+      if (at + 4 > b.size() || b[at] != 0xff) {
+        return false;
+      }
+      const unsigned marker = b[at + 1];
+      const std::size_t length = BE16(b, at + 2);
+      const std::size_t seg = at + 4;
+      const std::size_t end = at + 2 + length;
+      if (length < 2 || end > b.size()) {
+        return false;
+      }
+      if ((marker >= 0xe0 && marker <= 0xef) || marker == 0xfe) {
+        // Application data and comments.
+      } else if (marker == 0xdd) {
+        if (length != 4) {
+          return false;
+        }
+      } else if (ls && marker == 0xf8) {
+        // JPEG-LS preset parameters.
+      } else if (!ls && marker == 0xdb) {
+        for (std::size_t p = seg; p < end;) {
+          const unsigned precision = b[p] >> 4;
+          const unsigned table = b[p] & 0x0f;
+          if (precision > 1 || table > 3) {
+            return false;
+          }
+          quant[table] = true;
+          p += 1 + 64 * (precision + 1);
+          if (p > end) {
+            return false;
+          }
+        }
+      } else if (!ls && marker == 0xc4) {
+        for (std::size_t p = seg; p < end;) {
+          if (p + 17 > end) {
+            return false;
+          }
+          const unsigned tableClass = b[p] >> 4;
+          const unsigned table = b[p] & 0x0f;
+          std::size_t codes = 0;
+          for (int i = 1; i <= 16; ++i) {
+            codes += b[p + i];
+          }
+          if (tableClass > 1 || table > 3 || codes > 256) {
+            return false;
+          }
+          (tableClass == 0 ? dc : ac)[table] = true;
+          p += 17 + codes;
+          if (p > end) {
+            return false;
+          }
+        }
+      } else if (ls ? marker == 0xf7 : marker >= 0xc0 && marker <= 0xc3) {
+        if (haveFrame || length < 8) {
+          return false;
+        }
+        haveFrame = true;
+        process = marker;
+        image.Precision = b[seg];
+        image.Rows = BE16(b, seg + 1);
+        image.Columns = BE16(b, seg + 3);
+        image.Components = b[seg + 5];
+        const unsigned p = image.Precision;
+        const bool lossless = ls || marker == 0xc3;
+        const bool precisionOk =
+          lossless ? p >= 2 && p <= 16 : (marker == 0xc0 ? p == 8 : p == 8 || p == 12);
+        if (!precisionOk || image.Components < 1 || image.Components > 4 ||
+            length != 8 + 3 * std::size_t(image.Components)) {
+          return false;
+        }
+        for (unsigned c = 0; c < image.Components; ++c) {
+          const std::size_t q = seg + 6 + 3 * c;
+          const unsigned h = b[q + 1] >> 4;
+          const unsigned v = b[q + 1] & 0x0f;
+          componentIds[c] = b[q];
+          quantTables[c] = b[q + 2];
+          if (h < 1 || h > 4 || v < 1 || v > 4 || quantTables[c] > 3) {
+            return false;
+          }
+          for (unsigned d = 0; d < c; ++d) {
+            if (componentIds[d] == componentIds[c]) {
+              return false;
+            }
+          }
+        }
+      } else if (marker == 0xda) {
+        if (!haveFrame || length < 6) {
+          return false;
+        }
+        const unsigned n = b[seg];
+        if (n < 1 || n > image.Components || length != 6 + 2 * std::size_t(n)) {
+          return false;
+        }
+        const bool dct = !ls && process != 0xc3;
+        for (unsigned i = 0; i < n; ++i) {
+          const unsigned id = b[seg + 1 + 2 * i];
+          const unsigned tables = b[seg + 2 + 2 * i];
+          unsigned c = 0;
+          while (c < image.Components && componentIds[c] != id) {
+            ++c;
+          }
+          if (c == image.Components) {
+            return false;
+          }
+          if (ls) {
+            continue;
+          }
+          const unsigned dcTable = tables >> 4;
+          const unsigned acTable = tables & 0x0f;
+          if (dcTable > 3 || acTable > 3 || !dc[dcTable] || (dct && !quant[quantTables[c]])) {
+            return false;
+          }
+          if (dct && process != 0xc2 && !ac[acTable]) {
+            return false;
+          }
+        }
+        return true;
+      } else {
+        return false;
+      }
+      at = end;
+    }
+  }
+
+  // The SIZ segment that follows SOC in a JPEG 2000 codestream.
+  static bool ReadSiz(const std::vector<unsigned char>& b, StreamImage& image)
+  {
+    if (b.size() < 42 || b[2] != 0xff || b[3] != 0x51) {
+      return false;
+    }
+    const unsigned components = BE16(b, 40);
+    if (BE16(b, 4) != 38 + 3 * components || b.size() < 42 + 3 * std::size_t(components)) {
+      return false;
+    }
+    const unsigned long long x = BE32(b, 8);
+    const unsigned long long y = BE32(b, 12);
+    const unsigned long long x0 = BE32(b, 16);
+    const unsigned long long y0 = BE32(b, 20);
+    if (x <= x0 || y <= y0 || BE32(b, 24) == 0 || BE32(b, 28) == 0 || components == 0) {
+      return false;
+    }
+    image.Columns = x - x0;
+    image.Rows = y - y0;
+    image.Components = components;
+    image.Precision = 0;
+    for (unsigned c = 0; c < components; ++c) {
+      const std::size_t at = 42 + 3 * std::size_t(c);
+      // Every component at full resolution, and the deepest one counts.
+      if (b[at + 1] != 1 || b[at + 2] != 1) {
+        return false;
+      }
+      image.Precision = std::max(image.Precision, unsigned(b[at] & 0x7f) + 1);
+    }
+    return true;
+  }
+
+  // One RLE frame (a fragment of `length` bytes): its header and segments,
+  // each of which must decode to exactly Rows x Columns bytes (GDCM's
+  // decoder stops the process on any other count).
+  bool RleFrame(std::uint64_t length)
+  {
+    if (m_Rows == 0 || m_Columns == 0 || m_BitsAllocated == 0 || m_BitsAllocated % 8 != 0 ||
+        m_SamplesPerPixel < 1 || m_SamplesPerPixel > 4) {
+      return Fail("RLE pixel data without the image attributes before them");
+    }
+    const std::uint64_t need = static_cast<std::uint64_t>(m_Rows) * m_Columns;
+    const std::uint32_t segments = m_SamplesPerPixel * (m_BitsAllocated / 8);
+    unsigned char header[64];
+    if (length < 64 || !m_In.Read(header, 64)) {
+      return Fail("an RLE frame without its header");
+    }
+    if (U32(header, false) != segments) {
+      return Fail("an RLE frame of " + std::to_string(U32(header, false)) +
+                  " segments where the image has " + std::to_string(segments));
+    }
+    std::uint64_t offsets[16];
+    for (std::uint32_t i = 0; i < segments; ++i) {
+      offsets[i] = U32(header + 4 + 4 * i, false);
+    }
+    offsets[segments] = length;
+    if (offsets[0] != 64) {
+      return Fail("an RLE frame whose first segment does not follow its header");
+    }
+    for (std::uint32_t i = 0; i < segments; ++i) {
+      if (offsets[i + 1] <= offsets[i]) {
+        return Fail("an RLE frame with misplaced segments");
+      }
+    }
+    for (std::uint32_t i = 0; i < segments; ++i) {
+      if (!RleSegment(offsets[i + 1] - offsets[i], need)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  bool RleSegment(std::uint64_t length, std::uint64_t need)
+  {
+    unsigned char buffer[4096];
+    std::size_t at = 0;
+    std::size_t filled = 0;
+    std::uint64_t left = length;
+    auto refill = [&]() {
+      if (left == 0) {
+        return false;
+      }
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, sizeof buffer));
+      if (!m_In.Read(buffer, n)) {
+        return false;
+      }
+      left -= n;
+      at = 0;
+      filled = n;
+      return true;
+    };
+    auto consume = [&](std::uint64_t count) {
+      while (count > 0) {
+        if (at == filled && !refill()) {
+          return false;
+        }
+        const std::uint64_t take = std::min<std::uint64_t>(count, filled - at);
+        at += static_cast<std::size_t>(take);
+        count -= take;
+      }
+      return true;
+    };
+    std::uint64_t produced = 0;
+    bool complete = true;
+    while (produced < need) {
+      if (at == filled && !refill()) {
+        break;
+      }
+      const int n = static_cast<signed char>(buffer[at++]);
+      if (n >= 0) {
+        complete = consume(static_cast<std::uint64_t>(n) + 1);
+        produced += static_cast<std::uint64_t>(n) + 1;
+      } else if (n != -128) {
+        complete = consume(1);
+        produced += static_cast<std::uint64_t>(1 - n);
+      }
+      if (!complete) {
+        break;
+      }
+    }
+    if (!m_In.Good()) {
+      return Fail("encapsulated pixel data cut short");
+    }
+    if (!complete || produced != need) {
+      return Fail("an RLE segment that does not decode to Rows x Columns bytes");
+    }
+    return m_In.Skip(left) ? true : Fail("encapsulated pixel data cut short");
+  }
+
+  // NumberOfFrames, 1 when absent.
+  bool FrameCount(unsigned long long& frames)
+  {
+    frames = 1;
+    if (!m_HasFrames) {
+      return true;
+    }
+    std::string text = m_Frames;
+    const std::size_t first = text.find_first_not_of(" ");
+    const std::size_t last = text.find_last_not_of(std::string(" \0", 2));
+    text = first == std::string::npos ? "" : text.substr(first, last - first + 1);
+    char* stop = nullptr;
+    frames = text.empty() || text[0] == '-' ? 0 : std::strtoull(text.c_str(), &stop, 10);
+    if (frames < 1 || frames > 0x7fffffffull || !stop || *stop != '\0') {
+      return Fail("NumberOfFrames is not a positive number");
+    }
+    return true;
   }
 
   bool CheckPixelData()
@@ -506,16 +947,8 @@ private:
       return Fail("SamplesPerPixel " + std::to_string(m_SamplesPerPixel) + " is not supported");
     }
     unsigned long long frames = 1;
-    if (m_HasFrames) {
-      std::string text = m_Frames;
-      const std::size_t first = text.find_first_not_of(" ");
-      const std::size_t last = text.find_last_not_of(std::string(" \0", 2));
-      text = first == std::string::npos ? "" : text.substr(first, last - first + 1);
-      char* stop = nullptr;
-      frames = text.empty() || text[0] == '-' ? 0 : std::strtoull(text.c_str(), &stop, 10);
-      if (frames < 1 || frames > 0x7fffffffull || !stop || *stop != '\0') {
-        return Fail("NumberOfFrames is not a positive number");
-      }
+    if (!FrameCount(frames)) {
+      return false;
     }
     const unsigned __int128 bits = static_cast<unsigned __int128>(m_Rows) * m_Columns *
                                    m_SamplesPerPixel * frames * m_BitsAllocated;
@@ -523,6 +956,15 @@ private:
     if (m_Encapsulated) {
       if (!m_HeaderOnly && static_cast<unsigned long long>(m_Fragments) < frames) {
         return Fail("encapsulated pixel data with fewer fragments than frames");
+      }
+      if (!m_HeaderOnly && m_Codec != NO_CODEC &&
+          static_cast<unsigned long long>(m_FrameStarts) != frames) {
+        return Fail("compressed pixel data of " + std::to_string(m_FrameStarts) +
+                    " frames where the attributes say " + std::to_string(frames));
+      }
+      // RLE keeps every frame in one fragment.
+      if (!m_HeaderOnly && m_Rle && static_cast<unsigned long long>(m_Fragments) != frames) {
+        return Fail("RLE pixel data with another count of fragments than frames");
       }
       if (bytes > kMaxDecoded) {
         return Fail("the decoded pixel data would exceed 2 GiB");
@@ -539,6 +981,9 @@ private:
 
   ByteStream& m_In;
   const bool m_Encapsulated;
+  const bool m_Rle;
+  const Codec m_Codec;
+  int m_FrameStarts = 0;
   // Stop at the pixel data: their value is neither walked nor required to
   // be in the file.
   const bool m_HeaderOnly;
@@ -563,6 +1008,8 @@ struct Layout
   Encoding DataSet;
   bool Deflated = false;
   bool Encapsulated = false;
+  bool Rle = false;
+  Walker::Codec Codec = Walker::NO_CODEC;
   // No meta group: a plain implicit little-endian data set.
   bool Plain = false;
 };
@@ -736,6 +1183,30 @@ bool ReadLayout(const char* fileName, std::uint64_t size, Layout& layout, std::s
   layout.DataSet = Encoding{ type != TS::ImplicitVRLittleEndian, type == TS::ExplicitVRBigEndian };
   layout.Deflated = type == TS::DeflatedExplicitVRLittleEndian;
   layout.Encapsulated = ts.IsEncapsulated();
+  layout.Rle = type == TS::RLELossless;
+  switch (type) {
+    case TS::JPEGBaselineProcess1:
+    case TS::JPEGExtendedProcess2_4:
+    case TS::JPEGExtendedProcess3_5:
+    case TS::JPEGSpectralSelectionProcess6_8:
+    case TS::JPEGFullProgressionProcess10_12:
+    case TS::JPEGLosslessProcess14:
+    case TS::JPEGLosslessProcess14_1:
+      layout.Codec = Walker::JPEG_CODEC;
+      break;
+    case TS::JPEGLSLossless:
+    case TS::JPEGLSNearLossless:
+      layout.Codec = Walker::JPEG_LS_CODEC;
+      break;
+    case TS::JPEG2000Lossless:
+    case TS::JPEG2000:
+    case TS::JPEG2000Part2Lossless:
+    case TS::JPEG2000Part2:
+      layout.Codec = Walker::JPEG2000_CODEC;
+      break;
+    default:
+      break;
+  }
   return true;
 }
 
@@ -761,7 +1232,7 @@ bool WalkDataSet(const char* fileName,
     reason = "cannot be opened";
     return false;
   }
-  Walker walker(in, layout.Encapsulated, headerOnly);
+  Walker walker(in, layout.Encapsulated, layout.Rle, layout.Codec, headerOnly);
   if (!walker.WalkFile(layout.DataSet)) {
     reason = walker.Reason.empty() ? "damaged data set" : walker.Reason;
     return false;

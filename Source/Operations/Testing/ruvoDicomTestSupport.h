@@ -6,12 +6,15 @@
 // HU = 10x + 20y + 30z + 100 in patient millimetres. The folders are private
 // (mkdtemp) and removed with the object.
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -106,8 +109,9 @@ struct Series
   // Stored values unsigned 16-bit (else signed).
   bool Unsigned = true;
   int BitsStored = 12;
-  // Transfer syntax written by dump2dcm ("+te", "+tb", "+ti", "+td") and
-  // an optional gdcmconv conversion ("--jpeg", "--jpegls", ...).
+  // Transfer syntax written by dump2dcm ("+te", "+tb", "+ti", "+td"; "-F
+  // +ti" a data set without meta header; blanks separate arguments) and an
+  // optional gdcmconv conversion ("--jpeg", "--jpegls", ...).
   std::string DumpSyntax = "+te";
   std::string Conversion;
   bool WritePosition = true;
@@ -233,7 +237,14 @@ inline bool Write(const Series& s, const std::string& folder, int* sopCounter)
     dump.close();
     const std::string dicom = base + ".dcm";
     const std::string written = s.Conversion.empty() ? dicom : base + ".tmp";
-    if (Run({ "dump2dcm", s.DumpSyntax, base + ".dump", written }) != 0) {
+    std::vector<std::string> dump2dcm = { "dump2dcm" };
+    for (size_t start = 0; start < s.DumpSyntax.size();) {
+      const size_t end = std::min(s.DumpSyntax.find(' ', start), s.DumpSyntax.size());
+      dump2dcm.push_back(s.DumpSyntax.substr(start, end - start));
+      start = end + 1;
+    }
+    dump2dcm.insert(dump2dcm.end(), { base + ".dump", written });
+    if (Run(dump2dcm) != 0) {
       return false;
     }
     if (!s.Conversion.empty()) {
@@ -246,6 +257,53 @@ inline bool Write(const Series& s, const std::string& folder, int* sopCounter)
     std::remove((base + ".dump").c_str());
   }
   return true;
+}
+
+// ---- Byte-level damage of written files ----
+
+inline std::string ReadBytes(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const std::string& path, const std::string& bytes)
+{
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Offset of the little-endian header of element (group, element), whose VR
+// follows when `vr` is given; npos when absent.
+inline size_t FindElement(const std::string& bytes,
+                          uint16_t group,
+                          uint16_t element,
+                          const char* vr = nullptr)
+{
+  std::string pattern = { static_cast<char>(group & 0xff),
+                          static_cast<char>(group >> 8),
+                          static_cast<char>(element & 0xff),
+                          static_cast<char>(element >> 8) };
+  if (vr) {
+    pattern += vr;
+  }
+  return bytes.rfind(pattern);
+}
+
+inline void PutLittle(std::string& bytes, size_t at, uint32_t value, int width)
+{
+  for (int i = 0; i < width; ++i) {
+    bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+  }
+}
+
+inline uint32_t GetLittle(const std::string& bytes, size_t at, int width)
+{
+  uint32_t value = 0;
+  for (int i = width - 1; i >= 0; --i) {
+    value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+  }
+  return value;
 }
 
 } // namespace ruvoDicomTest

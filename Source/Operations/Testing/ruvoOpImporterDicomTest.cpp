@@ -31,7 +31,11 @@
 #include <vtkRectilinearGrid.h>
 #include <vtkShortArray.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -105,6 +109,114 @@ protected:
   int m_Sop = 0;
 };
 
+// Dump lines of `depth` sequences nested in one another, one item each.
+std::vector<std::string> NestedSequence(int depth)
+{
+  std::vector<std::string> lines;
+  for (int d = 0; d < depth; ++d) {
+    lines.push_back("(0008,1140) SQ (Sequence with undefined length #=1)");
+    lines.push_back("(fffe,e000) na (Item with undefined length #=1)");
+  }
+  lines.push_back("(0008,1150) UI =CTImageStorage");
+  for (int d = 0; d < depth; ++d) {
+    lines.push_back("(fffe,e00d) na (ItemDelimitationItem)");
+    lines.push_back("(fffe,e0dd) na (SequenceDelimitationItem)");
+  }
+  return lines;
+}
+
+// How often `needle` occurs in `text`.
+int Occurrences(const std::string& text, const std::string& needle)
+{
+  int count = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// Byte changes of a written slice (explicit little endian unless the case
+// converts it), each a kind of damage found in scanner folders.
+void BreakTransferSyntaxVR(std::string& b)
+{
+  b[FindElement(b, 0x0002, 0x0010, "UI") + 4] = '\0';
+  b[FindElement(b, 0x0002, 0x0010) + 5] = '\0';
+}
+void SetGroupLength10(std::string& b)
+{
+  PutLittle(b, FindElement(b, 0x0002, 0x0000, "UL") + 8, 10, 4);
+}
+void CutInMetaHeader(std::string& b)
+{
+  b.resize(200);
+}
+void LengthenPatientName(std::string& b)
+{
+  PutLittle(b, FindElement(b, 0x0010, 0x0010, "PN") + 6, 0x7ff0, 2);
+}
+void HugeMetaLength(std::string& b)
+{
+  PutLittle(b, FindElement(b, 0x0002, 0x0001, "OB") + 8, 0x7ffffff0, 4);
+}
+void DoubleRows(std::string& b)
+{
+  PutLittle(b, FindElement(b, 0x0028, 0x0010, "US") + 8, 24, 2);
+}
+void UndefinedPixelLength(std::string& b)
+{
+  PutLittle(b, FindElement(b, 0x7fe0, 0x0010, "OW") + 8, 0xffffffff, 4);
+}
+void SopClassAsRecognitionCode(std::string& b)
+{
+  PutLittle(b, FindElement(b, 0x0008, 0x0016, "UI") + 2, 0x0010, 2);
+}
+void CutInPixelData(std::string& b)
+{
+  b.resize(b.size() - 100);
+}
+void Empty(std::string& b)
+{
+  b.clear();
+}
+// The first fragment of encapsulated pixel data: it follows the pixel data
+// element (12 bytes), the offset table item and the fragment item header.
+size_t FirstFragment(const std::string& b)
+{
+  const size_t table = FindElement(b, 0x7fe0, 0x0010, "OB") + 12;
+  return table + 8 + GetLittle(b, table + 4, 4) + 8;
+}
+void RleSegmentCount(std::string& b)
+{
+  PutLittle(b, FirstFragment(b), 1794, 4);
+}
+void RleShortSegment(std::string& b)
+{
+  PutLittle(b, FirstFragment(b) + 8, 66, 4);
+}
+// 77 rows in the frame header of the stream (attributes: 12).
+void TallerJpeg2000(std::string& b)
+{
+  b[FirstFragment(b) + 15] = 77; // SIZ Ysiz, big endian
+}
+void TallerJpeg(std::string& b, char frameMarker)
+{
+  const size_t sof = b.find(std::string("\xff") + frameMarker, FirstFragment(b));
+  b[sof + 6] = 77; // SOF Y, big endian
+}
+void TallerJpegLossless(std::string& b)
+{
+  TallerJpeg(b, '\xc3');
+}
+void TallerJpegLS(std::string& b)
+{
+  TallerJpeg(b, '\xf7');
+}
+// A lossless frame header turned progressive: no DCT process has 16 bits.
+void ProgressiveSixteenBitJpeg(std::string& b)
+{
+  b[b.find("\xff\xc3", FirstFragment(b)) + 1] = '\xc2';
+}
+
 // Every point of the volume, carried to patient space by the volume's
 // pose, holds the field (up to the rounding of the stored values).
 void ExpectField(ruvoVMEVolumeGray* volume, double tolerance = 0.51)
@@ -155,6 +267,8 @@ TEST_P(DicomTransferSyntax, EverySyntaxGivesTheFieldOnAnAnisotropicGrid)
   Series series;
   series.DumpSyntax = GetParam().DumpSyntax;
   series.Conversion = GetParam().Conversion;
+  // Every file holds nested sequences, which the file check walks.
+  series.ExtraLines = NestedSequence(3);
   WriteSeries(series);
   ruvoOpImporterDicom importer;
   int result = 0;
@@ -182,6 +296,9 @@ INSTANTIATE_TEST_SUITE_P(Syntaxes,
                          DicomTransferSyntax,
                          ::testing::Values(SyntaxCase{ "ExplicitLittle", "+te", "" },
                                            SyntaxCase{ "ImplicitLittle", "+ti", "" },
+                                           SyntaxCase{ "ExplicitUndefinedLengths", "+te -e", "" },
+                                           SyntaxCase{ "ImplicitUndefinedLengths", "+ti -e", "" },
+                                           SyntaxCase{ "PlainImplicitDataSet", "-F +ti", "" },
                                            SyntaxCase{ "ExplicitBig", "+tb", "" },
                                            SyntaxCase{ "Deflated", "+td", "" },
                                            SyntaxCase{ "GdcmDeflated", "+te", "--deflated" },
@@ -574,6 +691,210 @@ TEST_F(DicomImport, DamagedSlicesFailTheBuildWithoutAVolume)
     EXPECT_EQ(nullptr, importer.GetOutput());
     EXPECT_TRUE(log.Contains("Scalar type of input slice differs"));
   }
+}
+
+// Damaged and stray files beside a good series: each is skipped at the scan
+// with one warning naming it and the reason, none reaches GDCM, and the
+// series builds as if they were not there (a copy of a slice that got in
+// would stand at the position of another and fail the build).
+TEST_F(DicomImport, DamagedFilesBesideAGoodSeriesAreSkippedWithOneWarningEach)
+{
+  Series series;
+  WriteSeries(series);
+  const std::string good = ReadBytes(m_Folder.File("slice0.dcm"));
+  struct Case
+  {
+    const char* Name;
+    void (*Damage)(std::string&);
+    const char* Reason;
+  };
+  const Case cases[] = {
+    { "meta_vr.dcm", BreakTransferSyntaxVR, "damaged meta header: (0002,0010) has no valid VR" },
+    { "group_length.dcm", SetGroupLength10, "the meta group length 10 does not match" },
+    { "cut_header.dcm", CutInMetaHeader, "damaged meta header" },
+    { "long_name.dcm",
+      LengthenPatientName,
+      "(0010,0010) length 32752 runs past the end of the file" },
+    { "huge_meta.dcm",
+      HugeMetaLength,
+      "damaged meta header: (0002,0001) length 2147483632 runs past the end of the file" },
+    { "rows.dcm", DoubleRows, "pixel data of 384 bytes where the image needs 768" },
+    { "undefined.dcm", UndefinedPixelLength, "pixel data of undefined length" },
+    { "recognition.dcm", SopClassAsRecognitionCode, "a Recognition Code (0008,0010)" },
+    { "empty.dcm", Empty, "empty file" },
+  };
+  for (const Case& c : cases) {
+    std::string bytes = good;
+    c.Damage(bytes);
+    WriteBytes(m_Folder.File(c.Name), bytes);
+  }
+  {
+    std::ofstream text(m_Folder.File("README.txt"));
+    text << "not a DICOM file\n";
+  }
+  // A folder named like a slice is scanned as a folder.
+  std::filesystem::create_directory(m_Folder.File("folder.dcm"));
+  {
+    std::ofstream text(m_Folder.File("folder.dcm/notes.dcm"));
+    text << "scanner notes\n";
+  }
+  // A pipe would block any reader.
+  ASSERT_EQ(0, ::mkfifo(m_Folder.File("pipe.dcm").c_str(), 0600));
+  // Sequences nested deeper than any scanner writes.
+  Series deep;
+  deep.SeriesUID = "1.2.826.0.1.3680043.9.7777.1.9";
+  deep.FilePrefix = "deep";
+  deep.Offsets = { 0.0, 2.5 };
+  deep.ExtraLines = NestedSequence(40);
+  WriteSeries(deep);
+
+  ruvoTestLog log;
+  ruvoOpImporterDicom importer;
+  Configure(importer);
+  importer.CreateSliceVTKPipeline();
+  ASSERT_TRUE(importer.OpenDir(m_Folder.Path().c_str()));
+  EXPECT_TRUE(log.Contains("Found 1 Dicom series")) << log.Text();
+  ASSERT_NE(nullptr, importer.GetSelectedSeries());
+  EXPECT_EQ(4, importer.GetSelectedSeries()->GetNumberOfSlices());
+  struct Warning
+  {
+    std::string Name;
+    std::string Reason;
+  };
+  std::vector<Warning> warnings = { { "README.txt", "not a DICOM file" },
+                                    { "notes.dcm", "not a DICOM file" },
+                                    { "pipe.dcm", "not a regular file" },
+                                    { "deep0.dcm", "sequences nested too deep" },
+                                    { "deep1.dcm", "sequences nested too deep" } };
+  for (const Case& c : cases) {
+    warnings.push_back({ c.Name, c.Reason });
+  }
+  for (const Warning& w : warnings) {
+    SCOPED_TRACE(w.Name);
+    const std::string skipped = "/" + w.Name + "> can not be opened and will be skipped: ";
+    EXPECT_EQ(1, Occurrences(log.Text(), skipped)) << log.Text();
+    EXPECT_TRUE(log.Contains(skipped + w.Reason)) << log.Text();
+  }
+  importer.SelectSeriesWithMostSlices();
+  importer.ImportDicomTags();
+  importer.CalculateCropExtent();
+  ASSERT_EQ(OP_RUN_OK, importer.BuildVMEVolume());
+  ExpectField(ruvoVMEVolumeGray::SafeDownCast(importer.GetOutput()));
+}
+
+// The scan of a folder that holds a file with a 2 GiB length in its meta
+// header runs in a child whose address space is limited to 512 MiB more
+// than it uses; the file is refused for that length (a reader that sized a
+// buffer by it would fail for want of memory, or without the limit take
+// 2 GiB).
+TEST_F(DicomImport, AHugeLengthIsRefusedWithoutALargeAllocation)
+{
+  Series series;
+  WriteSeries(series);
+  std::string bytes = ReadBytes(m_Folder.File("slice0.dcm"));
+  HugeMetaLength(bytes);
+  WriteBytes(m_Folder.File("huge.dcm"), bytes);
+  // The child runs the test again from the start instead of forking.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto scanWithinTheLimit = [this]() {
+    long used = 0;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.compare(0, 7, "VmSize:") == 0) {
+        used = std::atol(line.c_str() + 7) * 1024L;
+      }
+    }
+    const rlim_t limit = static_cast<rlim_t>(used) + (rlim_t(512) << 20);
+    const struct rlimit cap = { limit, limit };
+    if (used == 0 || ::setrlimit(RLIMIT_AS, &cap) != 0) {
+      std::_Exit(3);
+    }
+    ruvoTestLog log;
+    ruvoOpImporterDicom importer;
+    Configure(importer);
+    const bool scanned = importer.OpenDir(m_Folder.Path().c_str()) &&
+                         importer.GetSelectedSeries()->GetNumberOfSlices() == 4;
+    // Refused by the check, not by a reader that ran out of memory.
+    const bool refused = log.Contains("/huge.dcm> can not be opened and will be skipped: damaged "
+                                      "meta header: (0002,0001) length 2147483632");
+    std::_Exit(scanned && refused ? 0 : 4);
+  };
+  EXPECT_EXIT(scanWithinTheLimit(), ::testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
+}
+
+// Slices damaged after the scan fail the build cleanly with the file and
+// the reason; no volume is made. The compressed cases are files that dcmtk
+// reads and GDCM's decoders stop the process on (RLE, the JPEG process) or
+// overrun their buffer with (a JPEG 2000 frame larger than the attributes
+// say).
+TEST_F(DicomImport, SlicesDamagedBetweenScanAndBuildFailTheBuild)
+{
+  struct Case
+  {
+    const char* Name;
+    const char* Conversion;
+    void (*Damage)(std::string&);
+    const char* Reason;
+  };
+  const Case cases[] = {
+    { "meta", "", BreakTransferSyntaxVR, "damaged meta header: (0002,0010) has no valid VR" },
+    { "element", "", LengthenPatientName, "(0010,0010) length 32752 runs past the end" },
+    { "pixels", "", CutInPixelData, "(7fe0,0010) length 384 runs past the end of the file" },
+    { "recognition", "", SopClassAsRecognitionCode, "a Recognition Code (0008,0010)" },
+    { "empty", "", Empty, "empty file" },
+    { "rle segments", "--rle", RleSegmentCount, "an RLE frame of 1794 segments" },
+    { "jpeg 2000 size",
+      "--j2k",
+      TallerJpeg2000,
+      "a compressed frame of 16 x 77 x 1 at 16 bits where the attributes say 16 x 12 x 1" },
+    { "jpeg size", "--jpeg", TallerJpegLossless, "a compressed frame of 16 x 77 x 1" },
+    { "jpeg-ls size", "--jpegls", TallerJpegLS, "a compressed frame of 16 x 77 x 1" },
+    { "jpeg process",
+      "--jpeg",
+      ProgressiveSixteenBitJpeg,
+      "a compressed frame without a readable frame header" },
+    { "rle decode",
+      "--rle",
+      RleShortSegment,
+      "an RLE segment that does not decode to Rows x Columns bytes" },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempFolder folder;
+    Series series;
+    series.Conversion = c.Conversion;
+    WriteSeries(series, folder.Path());
+    ruvoTestLog log;
+    ruvoOpImporterDicom importer;
+    Configure(importer);
+    importer.CreateSliceVTKPipeline();
+    ASSERT_TRUE(importer.OpenDir(folder.Path().c_str()));
+    importer.SelectSeriesWithMostSlices();
+    ASSERT_EQ(4, importer.GetSelectedSeries()->GetNumberOfSlices());
+    const std::string path = folder.File("slice2.dcm");
+    std::string bytes = ReadBytes(path);
+    c.Damage(bytes);
+    WriteBytes(path, bytes);
+    importer.ImportDicomTags();
+    importer.CalculateCropExtent();
+    EXPECT_EQ(1, importer.BuildVMEVolume());
+    EXPECT_EQ(nullptr, importer.GetOutput());
+    EXPECT_TRUE(log.Contains("slice2.dcm: " + std::string(c.Reason))) << log.Text();
+    EXPECT_TRUE(log.Contains("Cannot build the volume: slice")) << log.Text();
+  }
+  // A slice replaced by a folder.
+  Series series;
+  WriteSeries(series);
+  ruvoTestLog log;
+  ruvoOpImporterDicom importer;
+  Configure(importer);
+  ASSERT_TRUE(importer.OpenDir(m_Folder.Path().c_str()));
+  std::filesystem::remove(m_Folder.File("slice3.dcm"));
+  std::filesystem::create_directory(m_Folder.File("slice3.dcm"));
+  EXPECT_EQ(1, importer.BuildVMEVolume());
+  EXPECT_TRUE(log.Contains("slice3.dcm: not a regular file")) << log.Text();
 }
 
 TEST_F(DicomImport, EveryCardiacFrameBecomesOneItemAtItsTriggerTime)
