@@ -33,7 +33,13 @@ appOpQuorvelCommon::appOpQuorvelCommon(const char* label)
   m_Gui = nullptr;
 }
 
-appOpQuorvelCommon::~appOpQuorvelCommon() = default;
+appOpQuorvelCommon::~appOpQuorvelCommon()
+{
+  if (m_OutputMesh != nullptr) {
+    m_OutputMesh->UnRegister(this);
+    m_OutputMesh = nullptr;
+  }
+}
 
 bool appOpQuorvelCommon::Accept(ruvoVME* node)
 {
@@ -106,6 +112,12 @@ void appOpQuorvelCommon::CreateOutputMesh()
     return;
   }
   std::string name = std::string(input->GetName()) + " Quorvel";
+  // The previous result stays where OpDo put it; only this operation's
+  // reference to it goes.
+  if (m_OutputMesh != nullptr) {
+    m_OutputMesh->UnRegister(this);
+    m_OutputMesh = nullptr;
+  }
   m_OutputMesh = ruvoVMEMesh::New();
   m_OutputMesh->Register(this);
   m_OutputMesh->DeepCopy(input);

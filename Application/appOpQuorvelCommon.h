@@ -28,7 +28,8 @@ public:
   ruvoTypeMacro(appOpQuorvelCommon, ruvoOp);
 
   explicit appOpQuorvelCommon(const char* label);
-  // Does not release m_OutputMesh (OpStop does).
+  // Releases the reference to m_OutputMesh that a run without OpStop (the
+  // console driver's) still holds; a mesh in the tree lives on there.
   ~appOpQuorvelCommon() override;
 
   appOpQuorvelCommon(const appOpQuorvelCommon&) = delete;

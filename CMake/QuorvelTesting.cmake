@@ -3,6 +3,8 @@
 # are listed when ctest runs, so GUI tests are discovered under the X server.
 # In the fuzz build the executable is only declared (left out of the build,
 # not registered), so the test folders' own settings still apply to it.
+# QUORVEL_TEST_TIMEOUT is the limit of one case (longer for sanitizer builds).
+set(QUORVEL_TEST_TIMEOUT 120 CACHE STRING "Seconds one test case may run")
 function(quorvel_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
   if(QUORVEL_FUZZ)
@@ -17,5 +19,5 @@ function(quorvel_add_test)
     QUORVEL_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/Testing/Data"
     QUORVEL_SHARED_DATA_DIR="${PROJECT_SOURCE_DIR}/../shared/data")
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120)
+    PROPERTIES TIMEOUT ${QUORVEL_TEST_TIMEOUT})
 endfunction()

@@ -552,6 +552,26 @@ TEST_F(QuorvelMapping, DensityOutputPicksTheWrittenDensity)
   }
 }
 
+TEST_F(QuorvelMapping, ResultsLeftInTheTreeBelongToTheTreeOnceTheOperationMovesOnOrGoes)
+{
+  // The console driver runs Execute once per mesh and deletes the operation
+  // without OpStop.
+  SetMesh(0.0);
+  ASSERT_EQ(0, m_Op->Execute());
+  ruvoVME* first = m_Op->GetOutput();
+  ASSERT_EQ(0, m_Op->Execute());
+  ruvoVME* second = m_Op->GetOutput();
+  ASSERT_NE(first, second);
+  EXPECT_EQ(m_Root, first->GetParent());
+  EXPECT_EQ(1, first->GetReferenceCount());
+  EXPECT_EQ(2, second->GetReferenceCount());
+
+  m_Op->Delete();
+  m_Op = appOpQuorvel::New();
+  EXPECT_EQ(m_Root, second->GetParent());
+  EXPECT_EQ(1, second->GetReferenceCount());
+}
+
 TEST_F(QuorvelMapping, SamplesOutsideTheVolumeCountAsZeroAndAreLogged)
 {
   // x in [2.5, 3.5] with the volume ending at 3: half the samples are outside.

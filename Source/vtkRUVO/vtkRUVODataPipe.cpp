@@ -11,6 +11,7 @@
 #include <vtkDataObjectTypes.h>
 #include <vtkDataSet.h>
 #include <vtkExecutive.h>
+#include <vtkGarbageCollector.h>
 #include <vtkInformation.h>
 #include <vtkInformationVector.h>
 #include <vtkObjectFactory.h>
@@ -69,8 +70,20 @@ vtkRUVODataPipe::vtkRUVODataPipe()
 vtkRUVODataPipe::~vtkRUVODataPipe()
 {
   m_DataPipe = nullptr;
-  // The connections hold the placeholder's producer as long as they need it.
-  m_EmptySlot->Delete();
+  // Null when the garbage collector has already let go of the placeholder;
+  // the connections hold its producer as long as they need it.
+  if (vtkTrivialProducer* slot = m_EmptySlot) {
+    m_EmptySlot = nullptr;
+    slot->UnRegister(this);
+  }
+}
+
+void vtkRUVODataPipe::ReportReferences(vtkGarbageCollector* collector)
+{
+  Superclass::ReportReferences(collector);
+  // Connected empty slots make the placeholder part of this source's
+  // reference graph.
+  vtkGarbageCollectorReport(collector, m_EmptySlot, "EmptySlot");
 }
 
 void vtkRUVODataPipe::PrintSelf(ostream& os, vtkIndent indent)

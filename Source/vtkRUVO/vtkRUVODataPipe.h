@@ -77,6 +77,10 @@ protected:
   vtkRUVODataPipe();
   ~vtkRUVODataPipe() override;
 
+  // The placeholder producer is reported to the garbage collector, which
+  // may release it (and null the pointer) before the destructor runs.
+  void ReportReferences(vtkGarbageCollector* collector) override;
+
   // The information pass of the pipeline: pre-update event, then the
   // modification time.
   int ComputePipelineMTime(vtkInformation* request,

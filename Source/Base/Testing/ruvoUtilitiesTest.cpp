@@ -143,7 +143,7 @@ struct ModalSpy : wxEventFilter
   wxDialog* Found = nullptr;
   int FilterEvent(wxEvent& event) override
   {
-    wxDialog* dialog = wxDynamicCast(event.GetEventObject(), wxDialog);
+    wxDialog* dialog = dynamic_cast<wxDialog*>(event.GetEventObject());
     if (dialog != nullptr) {
       if (event.GetEventType() == wxEVT_DESTROY) {
         Found = Found == dialog ? nullptr : Found;

@@ -132,7 +132,7 @@ template<class T>
 T* FindChild(wxWindow* parent)
 {
   for (wxWindow* child : parent->GetChildren()) {
-    if (T* found = wxDynamicCast(child, T)) {
+    if (T* found = dynamic_cast<T*>(child)) {
       return found;
     }
   }

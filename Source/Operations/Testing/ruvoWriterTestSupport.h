@@ -128,7 +128,7 @@ protected:
     }
     m_Last = dialog;
     ++Dialogs;
-    wxFileDialog* file = wxDynamicCast(dialog, wxFileDialog);
+    wxFileDialog* file = dynamic_cast<wxFileDialog*>(dialog);
     if (file == nullptr) {
       return wxID_CANCEL;
     }

@@ -36,6 +36,9 @@ TEST(Material, FirstMaterialsOfAProcessTakeTheFirstPresetColours)
       bool ok = first->m_Diffuse[0] == 224 / 255.0 && first->m_Diffuse[1] == 86 / 255.0 &&
                 first->m_Diffuse[2] == 86 / 255.0 && second->m_Diffuse[0] == 87 / 255.0 &&
                 second->m_Diffuse[1] == 224 / 255.0 && second->m_Diffuse[2] == 198 / 255.0;
+      // Released before exit, which skips the destructors of this scope.
+      second->Delete();
+      first->Delete();
       std::exit(ok ? 0 : 1);
     },
     testing::ExitedWithCode(0),

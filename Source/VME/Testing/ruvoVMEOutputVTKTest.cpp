@@ -270,13 +270,16 @@ TEST_F(ruvoOutputFixture, SurfaceHandsOutItsDataAndHoldsItsTexture)
   EXPECT_EQ(texture->GetReferenceCount(), before);
 }
 
-TEST_F(ruvoOutputFixture, UnexaminedGettersHandOutDataOfAnyClass)
+TEST_F(ruvoOutputFixture, OutputsHandOnTheNodesDataWhateverItsClass)
 {
+  // The typed getter (GetSurfaceData) is not asked: it serves surface nodes,
+  // which hold poly data only, and would be undefined on another class.
   vtkNew<vtkUnstructuredGrid> grid;
   grid->SetPoints(MakePoints({ { 0, 0, 0 } }));
   ruvoVMEOutputSurface* output = Make<ruvoVMEOutputSurface>(grid);
-  EXPECT_EQ(static_cast<vtkDataSet*>(output->GetSurfaceData()), output->GetVTKData());
+  ASSERT_NE(output->GetVTKData(), nullptr);
   EXPECT_TRUE(output->GetVTKData()->IsA("vtkUnstructuredGrid"));
+  EXPECT_EQ(output->GetVTKData()->GetNumberOfPoints(), 1);
 }
 
 TEST(ruvoVMEOutputVTK, OutputsWithoutNodeGiveNoData)

@@ -209,8 +209,9 @@ TEST(ruvoVMETypes, EachTypeAcceptsItsOwnDataAndRefusesTheOthers)
 
   for (const DataCase& c : cases) {
     for (const TypeCase& type : kTypes) {
-      ruvoAutoPointer<ruvoVMEGeneric> node = ruvoVMEGeneric::SafeDownCast(type.make());
-      if (node.GetPointer() == nullptr) {
+      ruvoAutoPointer<ruvoVME> made = type.make();
+      ruvoVMEGeneric* node = ruvoVMEGeneric::SafeDownCast(made);
+      if (node == nullptr) {
         continue; // the landmark holds no data items
       }
       SCOPED_TRACE(std::string(type.name) + " given " + c.name);

@@ -135,7 +135,7 @@ TEST_F(ButtonTest, PictureButtonCanBeMadeByClassName)
 {
   wxObject* made = wxCreateDynamicObject("ruvoGUIPicButton");
   ASSERT_NE(made, nullptr);
-  ruvoGUIPicButton* button = wxDynamicCast(made, ruvoGUIPicButton);
+  ruvoGUIPicButton* button = dynamic_cast<ruvoGUIPicButton*>(made);
   ASSERT_NE(button, nullptr);
   EXPECT_EQ(button->GetListener(), nullptr);
   delete button;

@@ -19,7 +19,7 @@ template<class T>
 T* FindChild(wxWindow* parent)
 {
   for (wxWindow* child : parent->GetChildren()) {
-    if (T* found = wxDynamicCast(child, T))
+    if (T* found = dynamic_cast<T*>(child))
       return found;
   }
   return nullptr;
@@ -68,7 +68,7 @@ TEST_F(AskAndRememberTest, ShowsTheQuestionWithTheCurrentAnswersAndOnlyOk)
 
   bool noteFound = false;
   for (wxWindow* child : d->GetChildren()) {
-    wxStaticText* t = wxDynamicCast(child, wxStaticText);
+    wxStaticText* t = dynamic_cast<wxStaticText*>(child);
     if (t && t->GetLabel() == " (You can change this options from Edit->Settings...)") {
       noteFound = true;
       EXPECT_EQ(t->GetSize().x, 500);

@@ -43,7 +43,7 @@ int CountLines(wxWindow* w)
 {
   int n = 0;
   for (wxWindow* child : w->GetChildren()) {
-    n += wxDynamicCast(child, wxStaticLine) != nullptr;
+    n += dynamic_cast<wxStaticLine*>(child) != nullptr;
   }
   return n;
 }
@@ -288,7 +288,7 @@ TEST_F(DialogTest, LeftPressOnLabelIsAButtonClickWithItsId)
 
   wxObject* made = wxCreateDynamicObject("ruvoGUILab");
   ASSERT_NE(made, nullptr);
-  EXPECT_NE(wxDynamicCast(made, ruvoGUILab), nullptr);
+  EXPECT_NE(dynamic_cast<ruvoGUILab*>(made), nullptr);
   delete made;
   frame->Destroy();
 }

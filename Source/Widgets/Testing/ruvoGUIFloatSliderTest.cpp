@@ -125,7 +125,7 @@ TEST_F(FloatSliderTest, CanBeMadeByClassName)
 {
   wxObject* made = wxCreateDynamicObject("ruvoGUIFloatSlider");
   ASSERT_NE(made, nullptr);
-  ruvoGUIFloatSlider* s = wxDynamicCast(made, ruvoGUIFloatSlider);
+  ruvoGUIFloatSlider* s = dynamic_cast<ruvoGUIFloatSlider*>(made);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->GetNumberOfSteps(), 50);
   EXPECT_EQ(s->GetValue(), 0);

@@ -58,7 +58,7 @@ protected:
   static wxString FirstLabel(wxWindow* panel)
   {
     for (wxWindow* child : panel->GetChildren()) {
-      if (wxStaticText* t = wxDynamicCast(child, wxStaticText)) {
+      if (wxStaticText* t = dynamic_cast<wxStaticText*>(child)) {
         return t->GetLabel();
       }
     }
@@ -88,7 +88,7 @@ TEST_F(HolderTest, NamedPanelHasAColouredClickableTitleAndOptionalCloseButton)
   ruvoGUIPicButton* close = nullptr;
   for (wxWindow* child : named->m_Top->GetChildren()) {
     if (!close) {
-      close = wxDynamicCast(child, ruvoGUIPicButton);
+      close = dynamic_cast<ruvoGUIPicButton*>(child);
     }
   }
   ASSERT_NE(close, nullptr);

@@ -90,7 +90,7 @@ TEST_F(RowsTest, LabelRowsTakeNoIdsAndBoundLabelsFollowTheirVariable)
   ASSERT_EQ(children.size(), 7u);
   std::vector<wxStaticText*> labels;
   for (wxWindow* w : children) {
-    labels.push_back(wxDynamicCast(w, wxStaticText));
+    labels.push_back(dynamic_cast<wxStaticText*>(w));
     ASSERT_NE(labels.back(), nullptr);
     EXPECT_EQ(w->GetName(), "staticText");
   }
@@ -119,10 +119,10 @@ TEST_F(RowsTest, DividerIsASpacerOrALine)
   m_Panel->Divider(1);
   wxWindow* spacer = m_Panel->GetChildren()[0];
   wxWindow* line = m_Panel->GetChildren()[1];
-  EXPECT_NE(wxDynamicCast(spacer, wxStaticText), nullptr);
+  EXPECT_NE(dynamic_cast<wxStaticText*>(spacer), nullptr);
   EXPECT_EQ(spacer->GetMinSize(), wxSize(GUI_ROW_WIDTH, 2));
   EXPECT_EQ(Item(spacer)->GetBorder(), 1);
-  ASSERT_NE(wxDynamicCast(line, wxStaticLine), nullptr);
+  ASSERT_NE(dynamic_cast<wxStaticLine*>(line), nullptr);
   EXPECT_EQ(line->GetName(), "staticLine");
   EXPECT_EQ(line->GetMinSize(), wxSize(GUI_ROW_WIDTH, 1));
   EXPECT_EQ(Item(line)->GetBorder(), 2);
@@ -191,7 +191,7 @@ TEST_F(RowsTest, StringRowsChooseTheirModeAndHeight)
 
   // A committed entry reaches the owner with the row's id.
   m_Panel->Update();
-  wxTextCtrl* entry = wxDynamicCast(Widget(6), wxTextCtrl);
+  wxTextCtrl* entry = dynamic_cast<wxTextCtrl*>(Widget(6));
   EXPECT_EQ(entry->GetValue(), "text");
   entry->ChangeValue("changed");
   wxKeyEvent enter(wxEVT_CHAR);
@@ -209,7 +209,7 @@ TEST_F(RowsTest, DoubleRowColoursLabelAndEntry)
   EXPECT_EQ(Widget(1)->GetForegroundColour(), *wxRED);
   EXPECT_EQ(Widget(2)->GetForegroundColour(), *wxRED);
   m_Panel->Update();
-  EXPECT_EQ(wxDynamicCast(Widget(2), wxTextCtrl)->GetValue(), "1.5");
+  EXPECT_EQ(dynamic_cast<wxTextCtrl*>(Widget(2))->GetValue(), "1.5");
 }
 
 TEST_F(RowsTest, VectorRowsBindEachComponent)
@@ -225,7 +225,7 @@ TEST_F(RowsTest, VectorRowsBindEachComponent)
     EXPECT_EQ(Widget(2 + i)->GetToolTipText(), "tip");
   }
   m_Panel->Update();
-  EXPECT_EQ(wxDynamicCast(Widget(4), wxTextCtrl)->GetValue(), "3");
+  EXPECT_EQ(dynamic_cast<wxTextCtrl*>(Widget(4))->GetValue(), "3");
 
   m_Panel->VectorN(ID_OTHER, "N", v, 4, -10, 10, 1, "");
   ASSERT_EQ(Allocated(), 4 + 5);
@@ -234,7 +234,7 @@ TEST_F(RowsTest, VectorRowsBindEachComponent)
   ASSERT_EQ(Allocated(), 4 + 5 + 4);
   EXPECT_EQ(Widget(10)->GetMinSize().GetWidth(), 48); // 199 / 4 - 1
   m_Panel->Update();
-  EXPECT_EQ(wxDynamicCast(Widget(13), wxTextCtrl)->GetValue(), "4");
+  EXPECT_EQ(dynamic_cast<wxTextCtrl*>(Widget(13))->GetValue(), "4");
 
   // No components: logged, nothing added.
   m_Panel->VectorN(ID_OTHER, "", v, 0, -10, 10, 1, "");
@@ -247,7 +247,7 @@ TEST_F(RowsTest, BoolRowsWithTheLabelOnOrBesideTheBox)
   int onBox = 0, beside = 7;
   m_Panel->Bool(ID_ROW, "Flag", &onBox, true, "tip");
   ASSERT_EQ(Allocated(), 1);
-  wxCheckBox* box = wxDynamicCast(Widget(1), wxCheckBox);
+  wxCheckBox* box = dynamic_cast<wxCheckBox*>(Widget(1));
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->GetLabel(), "Flag");
   EXPECT_EQ(box->GetMinSize().GetHeight(), GUI_BUTTON_HEIGHT);
@@ -255,8 +255,8 @@ TEST_F(RowsTest, BoolRowsWithTheLabelOnOrBesideTheBox)
 
   m_Panel->Bool(ID_OTHER, "Other", &beside, false, "");
   ASSERT_EQ(Allocated(), 3);
-  EXPECT_NE(wxDynamicCast(Widget(2), wxStaticText), nullptr);
-  wxCheckBox* second = wxDynamicCast(Widget(3), wxCheckBox);
+  EXPECT_NE(dynamic_cast<wxStaticText*>(Widget(2)), nullptr);
+  wxCheckBox* second = dynamic_cast<wxCheckBox*>(Widget(3));
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(second->GetLabel(), "");
   EXPECT_EQ(second->GetMinSize(), wxSize(GUI_DATA_WIDTH, GUI_ENTRY_HEIGHT));
@@ -277,7 +277,7 @@ TEST_F(RowsTest, RadioAndComboRowsReportTheChosenIndex)
   const wxString choices[] = { "a", "b", "c" };
   int radioIndex = 1, comboIndex = 2;
   m_Panel->Radio(ID_ROW, "", &radioIndex, 3, choices, 1, "tip");
-  wxRadioBox* radio = wxDynamicCast(Widget(1), wxRadioBox);
+  wxRadioBox* radio = dynamic_cast<wxRadioBox*>(Widget(1));
   ASSERT_NE(radio, nullptr);
   EXPECT_EQ(Item(radio)->GetFlag() & (wxALL), wxRIGHT); // border on the right only
   EXPECT_EQ(Item(radio)->GetBorder(), 2);
@@ -338,7 +338,7 @@ TEST_F(RowsTest, SliderRowsKeepTheirValueEntry)
   EXPECT_EQ(hidden->GetValue(), 0); // until the panel is updated
   m_Panel->Update();
   EXPECT_EQ(hidden->GetValue(), 7);
-  EXPECT_EQ(wxDynamicCast(Widget(1), wxTextCtrl)->GetValue(), "7");
+  EXPECT_EQ(dynamic_cast<wxTextCtrl*>(Widget(1))->GetValue(), "7");
   EXPECT_EQ(Mode(Widget(1)), 14);
   EXPECT_EQ(Mode(hidden), 13);
 
@@ -370,10 +370,10 @@ TEST_F(RowsTest, ButtonRowsReportTheRowId)
   EXPECT_EQ(Item(Widget(2))->GetFlag() & wxALIGN_CENTER, wxALIGN_CENTER);
   EXPECT_EQ(Widget(3)->GetMinSize(), wxSize(GUI_DATA_WIDTH, GUI_BUTTON_HEIGHT));
   EXPECT_EQ(Widget(3)->GetToolTipText(), "tip");
-  EXPECT_EQ(wxDynamicCast(Widget(4), wxStaticText)->GetLabel(), "Status");
+  EXPECT_EQ(dynamic_cast<wxStaticText*>(Widget(4))->GetLabel(), "Status");
   caption = "Done";
   m_Panel->Update();
-  EXPECT_EQ(wxDynamicCast(Widget(4), wxStaticText)->GetLabel(), "Done");
+  EXPECT_EQ(dynamic_cast<wxStaticText*>(Widget(4))->GetLabel(), "Done");
 
   for (int n : { 1, 3, 5 }) {
     EXPECT_TRUE(ruvoTestSendCommand(Widget(n), wxEVT_BUTTON));
@@ -450,8 +450,8 @@ TEST_F(RowsTest, PickerRowsShowTheChosenPath)
   EXPECT_EQ(Mode(Widget(7)), 25);
 
   m_Panel->Update();
-  EXPECT_EQ(wxDynamicCast(Widget(2), wxTextCtrl)->GetValue(), "mesh.cdb");
-  EXPECT_EQ(wxDynamicCast(Widget(8), wxTextCtrl)->GetValue(), "/data/case");
+  EXPECT_EQ(dynamic_cast<wxTextCtrl*>(Widget(2))->GetValue(), "mesh.cdb");
+  EXPECT_EQ(dynamic_cast<wxTextCtrl*>(Widget(8))->GetValue(), "/data/case");
 }
 
 TEST_F(RowsTest, ColourRowKeepsItsLabelColumn)

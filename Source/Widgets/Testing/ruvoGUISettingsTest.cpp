@@ -238,7 +238,7 @@ TEST_F(SettingsTest, PanelChangeIsWrittenToTheStoreAtOnce)
   wxCheckBox* box = nullptr;
   for (wxWindow* child : gui->GetChildren()) {
     if (!box)
-      box = wxDynamicCast(child, wxCheckBox);
+      box = dynamic_cast<wxCheckBox*>(child);
   }
   ASSERT_NE(box, nullptr);
   EXPECT_TRUE(box->GetValue());

@@ -304,7 +304,7 @@ TEST_F(PanelTest, PanelsWaitHiddenOnTheParkingWindowUntilShown)
 
   int value = 4;
   m_Panel->Integer(ID_FIRST, "", &value, 0, 9);
-  wxTextCtrl* entry = wxDynamicCast(m_Panel->FindWindow(ruvoGUI::GetLastWidgetId()), wxTextCtrl);
+  wxTextCtrl* entry = dynamic_cast<wxTextCtrl*>(m_Panel->FindWindow(ruvoGUI::GetLastWidgetId()));
   ASSERT_NE(entry, nullptr);
   wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "host");
   m_Panel->ReparentTo(frame);
@@ -324,7 +324,7 @@ TEST_F(PanelTest, AddGuiNestsAnUpdatedPanelThatKeepsItsOwnListener)
   ruvoGUI* inner = new ruvoGUI(&innerListener);
   int value = 3;
   inner->Integer(ID_FIRST, "inner", &value, 0, 9);
-  wxTextCtrl* entry = wxDynamicCast(inner->FindWindow(ruvoGUI::GetLastWidgetId()), wxTextCtrl);
+  wxTextCtrl* entry = dynamic_cast<wxTextCtrl*>(inner->FindWindow(ruvoGUI::GetLastWidgetId()));
   ASSERT_NE(entry, nullptr);
 
   m_Panel->Label("outer");

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <vtkAlgorithmOutput.h>
 #include <vtkCallbackCommand.h>
 #include <vtkCleanPolyData.h>
 #include <vtkImageData.h>
@@ -13,6 +14,7 @@
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 #include <vtkUnstructuredGrid.h>
+#include <vtkWeakPointer.h>
 
 #include <functional>
 #include <vector>
@@ -262,4 +264,28 @@ TEST_F(vtkRUVODataPipeTest, ModificationTimeFollowsTheDataPipe)
   Pipe->Modified();
   EXPECT_GT(Source->GetMTime(), before);
   EXPECT_GE(Source->GetMTime(), Pipe->GetMTime());
+}
+
+TEST(vtkRUVODataPipeLifetime, SourceTakesThePlaceholderOfItsEmptySlotsAlong)
+{
+  struct Case
+  {
+    const char* name;
+    bool updated;
+  };
+  const Case cases[] = { { "never updated", false }, { "updated", true } };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vtkRUVODataPipe* source = vtkRUVODataPipe::New();
+    source->SetNthInput(1, MakePoints(2)); // slot 0 stays empty
+    vtkWeakPointer<vtkAlgorithm> placeholder = source->GetInputConnection(0, 0)->GetProducer();
+    vtkWeakPointer<vtkAlgorithm> producer = source->GetInputConnection(0, 1)->GetProducer();
+    ASSERT_NE(placeholder, nullptr);
+    if (c.updated) {
+      source->Update();
+    }
+    source->Delete();
+    EXPECT_EQ(producer, nullptr);
+    EXPECT_EQ(placeholder, nullptr);
+  }
 }
