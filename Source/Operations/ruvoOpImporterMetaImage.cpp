@@ -6,6 +6,7 @@
 #include "ruvoImporterSupport.h"
 #include "ruvoLog.h"
 #include "ruvoMatrix.h"
+#include "ruvoMetaImageCheck.h"
 #include "ruvoTagArray.h"
 #include "ruvoUtilities.h"
 #include "ruvoVMEImage.h"
@@ -15,7 +16,6 @@
 #include <itkImageFileReader.h>
 #include <itkMetaDataObject.h>
 #include <itkMetaImageIO.h>
-#include <itkMetaImageIOFactory.h>
 
 #include <vtkFloatArray.h>
 #include <vtkImageData.h>
@@ -27,8 +27,6 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
-#include <mutex>
 #include <string>
 
 namespace {
@@ -41,72 +39,6 @@ const char* g_MetaIcon[] = { "11 11 2 1",   ". c None",    "# c #2e7d32", ".....
                              "#...#.###.#", "##.##.#...#", "#.#.#.##..#", "#...#.#...#",
                              "#...#.###.#", "...........", "###########", "...........",
                              "###########", "..........." };
-
-// The image IO factories the reader chooses from; no generated
-// registration list exists in this build, so they are registered here once.
-void RegisterImageIOFactories()
-{
-  static std::once_flag once;
-  std::call_once(once, [] { itk::MetaImageIOFactory::RegisterOneFactory(); });
-}
-
-// Whether an uncompressed MetaImage file holds all the voxels its header
-// announces; the library reads a short file without complaint. Compressed,
-// text, listed and numbered data are left to the library.
-bool MetaImageDataComplete(itk::MetaImageIO* io, const std::string& fileName, std::string& reason)
-{
-  MetaImage* meta = io->GetMetaImagePointer();
-  if (meta == nullptr || meta->CompressedData() || !meta->BinaryData()) {
-    return true;
-  }
-  const std::string dataFile = meta->ElementDataFileName() ? meta->ElementDataFileName() : "";
-  const unsigned long long expected = io->GetImageSizeInBytes();
-  std::error_code error;
-  unsigned long long available = 0;
-  if (dataFile == "LOCAL") {
-    // The voxels follow the line of the last header field.
-    std::ifstream in(fileName, std::ios::binary);
-    std::string line;
-    bool found = false;
-    for (int lines = 0; lines < 100000 && std::getline(in, line); ++lines) {
-      if (line.compare(0, 15, "ElementDataFile") == 0) {
-        found = true;
-        break;
-      }
-    }
-    const auto size = std::filesystem::file_size(fileName, error);
-    const std::streamoff start = in ? static_cast<std::streamoff>(in.tellg()) : -1;
-    if (!found || error || start < 0) {
-      return true;
-    }
-    available = size > static_cast<unsigned long long>(start) ? size - start : 0;
-  } else if (dataFile.empty() || dataFile.compare(0, 4, "LIST") == 0 ||
-             dataFile.find('%') != std::string::npos) {
-    return true;
-  } else {
-    std::filesystem::path path(dataFile);
-    if (path.is_relative()) {
-      path = std::filesystem::path(fileName).parent_path() / path;
-    }
-    const auto size = std::filesystem::file_size(path, error);
-    if (error) {
-      reason = "Cannot open the data file " + path.string();
-      return false;
-    }
-    if (meta->HeaderSize() < 0) {
-      // The voxels are the end of the file.
-      return size >= expected || (reason = "The data file is too short", false);
-    }
-    const unsigned long long skip = static_cast<unsigned long long>(meta->HeaderSize());
-    available = size > skip ? size - skip : 0;
-  }
-  if (available < expected) {
-    reason = "The file holds " + std::to_string(available) +
-             " bytes of voxels, its header announces " + std::to_string(expected);
-    return false;
-  }
-  return true;
-}
 
 } // namespace
 
@@ -169,30 +101,24 @@ int ruvoOpImporterMetaImage::Import()
 
   ReleaseCandidates();
   m_Output = nullptr;
-  RegisterImageIOFactories();
 
   const std::string fileName = m_File.GetCStr();
   ImageType::Pointer image;
   std::string reason;
-  try {
-    auto reader = itk::ImageFileReader<ImageType>::New();
-    reader->SetFileName(fileName);
-    auto meta = itk::MetaImageIO::New();
-    bool complete = true;
-    if (meta->CanReadFile(fileName.c_str())) {
-      meta->SetFileName(fileName);
-      meta->ReadImageInformation();
-      complete = MetaImageDataComplete(meta, fileName, reason);
-      reader->SetImageIO(meta);
-    }
-    if (complete) {
+  // MetaIO trusts the header it parses: only a file the check vouches for
+  // reaches it.
+  if (ruvoCheckMetaImageFile(fileName.c_str(), reason) == 0) {
+    try {
+      auto reader = itk::ImageFileReader<ImageType>::New();
+      reader->SetFileName(fileName);
+      reader->SetImageIO(itk::MetaImageIO::New());
       reader->Update();
       image = reader->GetOutput();
+    } catch (const itk::ExceptionObject& error) {
+      reason = error.GetDescription();
+    } catch (const std::exception& error) {
+      reason = error.what();
     }
-  } catch (const itk::ExceptionObject& error) {
-    reason = error.GetDescription();
-  } catch (const std::exception& error) {
-    reason = error.what();
   }
 
   const float* buffer = image ? image->GetBufferPointer() : nullptr;

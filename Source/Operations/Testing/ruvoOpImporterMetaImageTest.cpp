@@ -268,3 +268,35 @@ TEST_F(ruvoOpImporterMetaImageTest, SeparateDataFileIsReadWhenCompleteAndRefused
     }
   }
 }
+
+TEST_F(ruvoOpImporterMetaImageTest, MalformedHeadersFailBeforeTheLibraryReadsThem)
+{
+  // The forms of headers that made the library overrun its buffers or leak:
+  // no dimensions, a line that is not "Key = Value", binary bytes in a
+  // line, a flag without a value or with numbers, a data file name with a
+  // byte the folder lacks.
+  const std::string raw(12, '\x05');
+  const std::string tail =
+    "DimSize = 3 2 2\nElementType = MET_SHORT\nElementDataFile = image.raw\n";
+  const std::string headers[] = {
+    "ObjectType = Image\nNDims = 0\nBinary!ata = True\n" + tail,
+    "ObjectType = Image\nNDims = 3\nBinMET_UIN image.raw\n" + tail,
+    std::string("ObjectType = Image\nNDims = 3\nND\0\0\0\0ims = 3\n", 39) + tail,
+    "ObjectType = Image\nNDims = 3\nBinaryData = \nElementSpacing = 8.5 0.5 1\n" + tail,
+    "ObjectType = Image\nNDims = 3\nBinaryData= 8.5 0.5 1\n" + tail,
+    "ObjectType = Image\nNDims = 3\nBinaryData =MET_UINT Trueta = False\n" + tail,
+    "ObjectType = Image\nNDims = 3\nTransformMatrix = 1 0 0 0 1 0 0\n" + tail,
+    "ObjectType = Image\nNDims = 3\nDimSize = 3 1 2\nElementType = MET_SHORT\n"
+    "ElementDataFile = imag\xa4.raw\n",
+  };
+  std::ofstream(Path("image.raw"), std::ios::binary) << raw;
+  for (const std::string& header : headers) {
+    SCOPED_TRACE(header);
+    const std::string path = Path("image.mha");
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << header;
+    ImporterPointer op = Importer(path);
+    const std::string printed =
+      ExpectImportFails(*op, "Source\\Operations\\ruvoOpImporterMetaImage");
+    EXPECT_NE(std::string::npos, printed.find("-----ERROR-----\nError reading mha/mhd file."));
+  }
+}
