@@ -1,7 +1,8 @@
 #include "ruvoPLYCheck.h"
 
+#include "ruvoMappedFile.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <cfloat>
 #include <charconv>
 #include <climits>
@@ -11,11 +12,6 @@
 #include <string_view>
 #include <system_error>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -567,29 +563,10 @@ int ruvoCheckPLYBuffer(const char* data, std::size_t size, std::string& reason)
 int ruvoCheckPLYFile(const char* fileName, std::string& reason)
 {
   reason.clear();
-  if (fileName == nullptr || *fileName == '\0') {
-    reason = "no file name";
+  const ruvoMappedFile file(fileName);
+  if (file.Data() == nullptr) {
+    reason = file.Error();
     return 1;
   }
-  const int fd = ::open(fileName, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    reason = std::string("cannot open the file: ") + std::strerror(errno);
-    return 1;
-  }
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0) {
-    ::close(fd);
-    reason = "not a regular, non-empty file";
-    return 1;
-  }
-  const auto size = static_cast<std::size_t>(info.st_size);
-  void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-  ::close(fd);
-  if (mapped == MAP_FAILED) {
-    reason = std::string("cannot map the file: ") + std::strerror(errno);
-    return 1;
-  }
-  const int result = ruvoCheckPLYBuffer(static_cast<const char*>(mapped), size, reason);
-  ::munmap(mapped, size);
-  return result;
+  return ruvoCheckPLYBuffer(file.Data(), file.Size(), reason);
 }

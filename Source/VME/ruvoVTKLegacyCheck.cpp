@@ -1,9 +1,10 @@
 #include "ruvoVTKLegacyCheck.h"
 
+#include "ruvoMappedFile.h"
+
 #include "ruvoMeshConnectivity.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cfloat>
 #include <charconv>
 #include <climits>
@@ -14,11 +15,6 @@
 #include <string_view>
 #include <system_error>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -1279,34 +1275,10 @@ int ruvoCheckVTKLegacyBuffer(const char* data, std::size_t size, std::string& re
 int ruvoCheckVTKLegacyFile(const char* fileName, std::string& reason)
 {
   reason.clear();
-  if (fileName == nullptr || *fileName == '\0') {
-    reason = "no file name";
+  const ruvoMappedFile file(fileName);
+  if (file.Data() == nullptr) {
+    reason = file.Error();
     return 1;
   }
-  const int fd = ::open(fileName, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    reason = std::string("cannot open ") + fileName + ": " + std::strerror(errno);
-    return 1;
-  }
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    reason = std::string(fileName) + " is not a regular file";
-    return 1;
-  }
-  const auto size = static_cast<std::size_t>(info.st_size);
-  if (size == 0) {
-    ::close(fd);
-    reason = std::string(fileName) + " is empty";
-    return 1;
-  }
-  void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-  ::close(fd);
-  if (mapped == MAP_FAILED) {
-    reason = std::string("cannot map ") + fileName + ": " + std::strerror(errno);
-    return 1;
-  }
-  const int result = ruvoCheckVTKLegacyBuffer(static_cast<const char*>(mapped), size, reason);
-  ::munmap(mapped, size);
-  return result;
+  return ruvoCheckVTKLegacyBuffer(file.Data(), file.Size(), reason);
 }
