@@ -119,6 +119,7 @@ run_target() {
   touch "$stamp"
   TMPDIR="$TOP/$tmp" \
     ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}" \
+    LSAN_OPTIONS="suppressions=$TOP/Fuzz/lsan.supp:${LSAN_OPTIONS:-}" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}" \
     "$BUILD_DIR/fuzz/fuzz_$t" "$corpus" \
     -dict="Fuzz/Dictionaries/$(dictionary "$t").dict" \
