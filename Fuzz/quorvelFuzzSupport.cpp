@@ -1,6 +1,7 @@
 #include "quorvelFuzzSupport.h"
 
 #include "appCLILogic.h"
+#include "appOpQuorvel.h"
 #include "qxaMaterial.h"
 #include "qxaVolumeMaterial.h"
 #include "ruvoObjectFactory.h"
@@ -22,10 +23,7 @@
 #include "ruvoVMEVolumeGray.h"
 #include "ruvoVMEVolumeRGB.h"
 
-#if __has_include("ruvoMeshConnectivity.h")
 #include "ruvoMeshConnectivity.h"
-#define QUORVEL_FUZZ_CONNECTIVITY 1
-#endif
 
 #include <vtkDataSet.h>
 #include <vtkSMPTools.h>
@@ -195,14 +193,10 @@ void CollectMeshGrids(ruvoVMERoot* root, bool checkConnectivity)
       return;
     }
     grid->Modified();
-#ifdef QUORVEL_FUZZ_CONNECTIVITY
     if (checkConnectivity) {
       std::string message;
       ruvoCheckMeshConnectivity(grid, message);
     }
-#else
-    (void)checkConnectivity;
-#endif
   }
 }
 
@@ -251,3 +245,18 @@ void RegisterStorageClasses()
 }
 
 } // namespace quorvelFuzz
+
+void quorvelFuzz::LoadConfiguration(const char* fileName, const uint8_t* data, size_t size)
+{
+  Folder folder;
+  const std::string file = folder.Write(fileName, data, size);
+  auto* quorvel = new appOpQuorvel("op quorvel");
+  quorvel->SetTestMode(true);
+  if (quorvel->LoadConfigurationFile(file.c_str()) == 0 &&
+      appOpQuorvel::ValidateConfiguration(quorvel->GetConfiguration(), nullptr) == 0) {
+    for (const double hu : { -1000.0, 0.0, 400.0, 1600.0, 3000.0 }) {
+      appOpQuorvel::ElasticityFromHU(hu, quorvel->GetConfiguration());
+    }
+  }
+  delete quorvel;
+}

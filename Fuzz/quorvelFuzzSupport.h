@@ -140,6 +140,11 @@ void ImportScalarFile(const char* label, const std::string& file)
   UpdateScalarSource(source);
 }
 
+// Loads `data` as the configuration file `fileName` (its extension picks
+// the form), as the console does, then validates it and puts it through the
+// density-elasticity law for a few CT values.
+void LoadConfiguration(const char* fileName, const uint8_t* data, size_t size);
+
 // Registers, once, the classes a stored document may name: the data
 // objects, their items, tags and materials.
 void RegisterStorageClasses();
