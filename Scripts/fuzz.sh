@@ -43,10 +43,7 @@ if [ "${#missing[@]}" -gt 0 ]; then
 fi
 
 BUILD_DIR=build-fuzz
-export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
-export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
-export CCACHE_NOHASHDIR=true
-export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
+source Scripts/ccache-env.sh
 
 ALL_TARGETS=(ansys_cdb ansys_inp abaqus_inp text_mesh vtk_mesh vtk_image config_xml
   config_legacy metaimage scanco_isq scanco_aim ply_stradview dicom_slice kdx_storage

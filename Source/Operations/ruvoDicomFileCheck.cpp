@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <new>
 #include <string>
@@ -1148,30 +1149,38 @@ bool ReadLayout(const char* fileName, std::uint64_t size, Layout& layout, std::s
     return false;
   }
   typedef gdcm::TransferSyntax TS;
+  // The syntaxes both libraries read, with the codec whose stream is walked.
+  static const struct
+  {
+    TS::TSType Type;
+    Walker::Codec Codec;
+  } syntaxes[] = {
+    { TS::ImplicitVRLittleEndian, Walker::NO_CODEC },
+    { TS::ExplicitVRLittleEndian, Walker::NO_CODEC },
+    { TS::DeflatedExplicitVRLittleEndian, Walker::NO_CODEC },
+    { TS::ExplicitVRBigEndian, Walker::NO_CODEC },
+    { TS::JPEGBaselineProcess1, Walker::JPEG_CODEC },
+    { TS::JPEGExtendedProcess2_4, Walker::JPEG_CODEC },
+    { TS::JPEGExtendedProcess3_5, Walker::JPEG_CODEC },
+    { TS::JPEGSpectralSelectionProcess6_8, Walker::JPEG_CODEC },
+    { TS::JPEGFullProgressionProcess10_12, Walker::JPEG_CODEC },
+    { TS::JPEGLosslessProcess14, Walker::JPEG_CODEC },
+    { TS::JPEGLosslessProcess14_1, Walker::JPEG_CODEC },
+    { TS::JPEGLSLossless, Walker::JPEG_LS_CODEC },
+    { TS::JPEGLSNearLossless, Walker::JPEG_LS_CODEC },
+    { TS::JPEG2000Lossless, Walker::JPEG2000_CODEC },
+    { TS::JPEG2000, Walker::JPEG2000_CODEC },
+    { TS::JPEG2000Part2Lossless, Walker::JPEG2000_CODEC },
+    { TS::JPEG2000Part2, Walker::JPEG2000_CODEC },
+    { TS::RLELossless, Walker::NO_CODEC },
+  };
   const TS::TSType type = TS::GetTSType(syntax.c_str());
-  switch (type) {
-    case TS::ImplicitVRLittleEndian:
-    case TS::ExplicitVRLittleEndian:
-    case TS::DeflatedExplicitVRLittleEndian:
-    case TS::ExplicitVRBigEndian:
-    case TS::JPEGBaselineProcess1:
-    case TS::JPEGExtendedProcess2_4:
-    case TS::JPEGExtendedProcess3_5:
-    case TS::JPEGSpectralSelectionProcess6_8:
-    case TS::JPEGFullProgressionProcess10_12:
-    case TS::JPEGLosslessProcess14:
-    case TS::JPEGLosslessProcess14_1:
-    case TS::JPEGLSLossless:
-    case TS::JPEGLSNearLossless:
-    case TS::JPEG2000Lossless:
-    case TS::JPEG2000:
-    case TS::JPEG2000Part2Lossless:
-    case TS::JPEG2000Part2:
-    case TS::RLELossless:
-      break;
-    default:
-      reason = "transfer syntax " + syntax + " is not supported";
-      return false;
+  const auto* known = std::find_if(std::begin(syntaxes),
+                                   std::end(syntaxes),
+                                   [type](const auto& entry) { return entry.Type == type; });
+  if (known == std::end(syntaxes)) {
+    reason = "transfer syntax " + syntax + " is not supported";
+    return false;
   }
   // GDCM and dcmtk must agree on the name.
   if (DcmXfer(syntax.c_str()).getXfer() == EXS_Unknown) {
@@ -1184,29 +1193,7 @@ bool ReadLayout(const char* fileName, std::uint64_t size, Layout& layout, std::s
   layout.Deflated = type == TS::DeflatedExplicitVRLittleEndian;
   layout.Encapsulated = ts.IsEncapsulated();
   layout.Rle = type == TS::RLELossless;
-  switch (type) {
-    case TS::JPEGBaselineProcess1:
-    case TS::JPEGExtendedProcess2_4:
-    case TS::JPEGExtendedProcess3_5:
-    case TS::JPEGSpectralSelectionProcess6_8:
-    case TS::JPEGFullProgressionProcess10_12:
-    case TS::JPEGLosslessProcess14:
-    case TS::JPEGLosslessProcess14_1:
-      layout.Codec = Walker::JPEG_CODEC;
-      break;
-    case TS::JPEGLSLossless:
-    case TS::JPEGLSNearLossless:
-      layout.Codec = Walker::JPEG_LS_CODEC;
-      break;
-    case TS::JPEG2000Lossless:
-    case TS::JPEG2000:
-    case TS::JPEG2000Part2Lossless:
-    case TS::JPEG2000Part2:
-      layout.Codec = Walker::JPEG2000_CODEC;
-      break;
-    default:
-      break;
-  }
+  layout.Codec = known->Codec;
   return true;
 }
 
