@@ -90,10 +90,7 @@ ruvoOpExporterFEMCommon::~ruvoOpExporterFEMCommon()
     m_MaterialsFieldData->Delete();
     m_MaterialsFieldData = nullptr;
   }
-  delete[] m_MaterialIndices;
-  m_MaterialIndices = nullptr;
-  delete m_ProgressHelper;
-  m_ProgressHelper = nullptr;
+  m_ProgressHelper.reset();
   if (!m_TempPath.empty()) {
     std::remove(m_TempPath.c_str());
     ruvoTemporaryPaths::Unregister(m_TempPath);
@@ -176,8 +173,7 @@ int ruvoOpExporterFEMCommon::BuildMaterials()
   // the same mesh always gives the same cards.
   std::stable_sort(records.begin(), records.end(), StifferThan);
 
-  delete[] m_MaterialIndices;
-  m_MaterialIndices = new int64_t[static_cast<std::size_t>(n)];
+  m_MaterialIndices = std::make_unique<int64_t[]>(static_cast<std::size_t>(n));
   std::vector<ElementMaterialProperties> cards;
   auto closeRun = [&](const ElementMaterialProperties& last) {
     ElementMaterialProperties card = last;
@@ -258,7 +254,7 @@ int64_t* ruvoOpExporterFEMCommon::GetMaterialsIndices()
     m_MaterialsStatus = -1;
     BuildMaterials();
   }
-  return m_MaterialIndices;
+  return m_MaterialIndices.get();
 }
 
 std::string ruvoOpExporterFEMCommon::FormatDouble(double value)
@@ -401,8 +397,7 @@ int ruvoOpExporterFEMCommon::BeginWrite(const char* path, FILE** file)
                                        (ex != nullptr ? ex->GetNumberOfTuples() : 0));
   m_ProgressDone = 0;
   m_LastProgress = -1;
-  delete m_ProgressHelper;
-  m_ProgressHelper = new ruvoProgressBarHelper(m_Listener);
+  m_ProgressHelper = std::make_unique<ruvoProgressBarHelper>(m_Listener);
   m_ProgressHelper->SetTextMode(m_TestMode);
   m_ProgressHelper->InitProgressBar(
     wxGetTranslation(wxString::FromUTF8("Please wait exporting file...")).utf8_string(), true);
@@ -431,8 +426,7 @@ int ruvoOpExporterFEMCommon::EndWrite(FILE* file, int result)
   }
   ruvoTemporaryPaths::Unregister(m_TempPath);
   m_TempPath.clear();
-  delete m_ProgressHelper;
-  m_ProgressHelper = nullptr;
+  m_ProgressHelper.reset();
   return result != 0 ? 1 : 0;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,7 @@ public:
   };
 
   explicit ruvoOpExporterFEMCommon(const char* label);
-  // Deletes the card table and the element index.
+  // Releases the card table.
   ~ruvoOpExporterFEMCommon() override;
 
   // Ok writes (ChooseFileAndWrite) and stops with OP_RUN_OK, Cancel stops
@@ -137,25 +138,10 @@ public:
     m_ConfigurationFromTags = true;
   }
 
-  ruvoOpExporterFEMCommon(const ruvoOpExporterFEMCommon&) = delete;
-  ruvoOpExporterFEMCommon& operator=(const ruvoOpExporterFEMCommon&) = delete;
-
-  bool m_ConfigurationFromTags = false;
-  ruvoGUIRollOut* m_BackCalculationRollOut = nullptr;
-  ruvoGUIRollOut* m_SingleIntervalRollOut = nullptr;
-  ruvoGUIRollOut* m_ThreeIntervalsRollOut = nullptr;
-  ruvoGUI* m_BackCalculationGui = nullptr;
-  ruvoGUI* m_SingleIntervalGui = nullptr;
-  ruvoGUI* m_ThreeIntervalsGui = nullptr;
-  QuorvelConfiguration m_Configuration;
-  ruvoProgressBarHelper* m_ProgressHelper = nullptr;
-  float m_ProgressTotal = 0;
-  int m_ProgressDone = 0;
-  vtkFieldData* m_MaterialsFieldData = nullptr;
-  int64_t* m_MaterialIndices = nullptr;
+  // Set directly by the console run before writing (the setters above do
+  // the same).
   int m_BackCalculation = 1;
   double m_ElasticityGap = 50.0;
-  int m_AbsoluteMatrix = 1;
 
 protected:
   // Enables the back-calculation widgets by m_BackCalculation and opens the
@@ -184,6 +170,26 @@ protected:
   // Node id of every point: the grid's "Id"/"id" integer array, or 1..P
   // (logged) when there is none.
   std::vector<int> GetNodeIds();
+
+  // m_Configuration holds a law (handed over, or found in the mesh's tags).
+  bool m_ConfigurationFromTags = false;
+  // The panel's roll-outs and the panels inside them (the panel owns them).
+  ruvoGUIRollOut* m_BackCalculationRollOut = nullptr;
+  ruvoGUIRollOut* m_SingleIntervalRollOut = nullptr;
+  ruvoGUIRollOut* m_ThreeIntervalsRollOut = nullptr;
+  ruvoGUI* m_BackCalculationGui = nullptr;
+  ruvoGUI* m_SingleIntervalGui = nullptr;
+  ruvoGUI* m_ThreeIntervalsGui = nullptr;
+  QuorvelConfiguration m_Configuration;
+  // Progress of the running write (the helper owned while it runs).
+  std::unique_ptr<ruvoProgressBarHelper> m_ProgressHelper;
+  float m_ProgressTotal = 0;
+  int m_ProgressDone = 0;
+  // The card table (released with the writer) and the card number of
+  // every element, built once.
+  vtkFieldData* m_MaterialsFieldData = nullptr;
+  std::unique_ptr<int64_t[]> m_MaterialIndices;
+  int m_AbsoluteMatrix = 1;
 
   // Number of cards.
   int m_NumberOfMaterials = 0;

@@ -52,8 +52,8 @@ int WriteAbaqus(const MeshRecipe& data,
   writer->SetTestMode(true);
   writer->SetInput(mesh);
   writer->SetFileName(path.c_str());
-  writer->m_ElasticityGap = gap;
-  writer->m_BackCalculation = backCalculation;
+  writer->SetElasticityGap(gap);
+  writer->SetBackCalculation(backCalculation);
   if (law != nullptr) {
     writer->SetConfiguration(*law);
   }
@@ -351,9 +351,9 @@ TEST(ruvoOpExporterAbaqusFile, StopReportsTheResultToTheListener)
   ASSERT_EQ(1u, listener.Ids.size());
   EXPECT_EQ(OP_RUN_CANCEL, listener.Ids[0]);
   // Without a dialog no path is chosen and nothing is written.
-  writer.m_File = "kept";
+  writer.SetFileName("kept");
   writer.ChooseFileAndWrite();
-  EXPECT_EQ("", writer.m_File);
+  EXPECT_STREQ("", writer.GetFileName());
 }
 
 // The interactive path: the panel's Ok asks for the path with the save
@@ -369,7 +369,7 @@ TEST(ruvoOpExporterAbaqusFile, PanelOkWritesTheChosenFile)
     ruvoOpExporterAbaqusFile writer("op export Abaqus inp");
     writer.SetListener(&listener);
     writer.SetInput(mesh);
-    writer.m_BackCalculation = 0;
+    writer.SetBackCalculation(0);
     writer.OpRun();
     ASSERT_NE(nullptr, writer.GetGui());
     ruvoWriterTest::SaveDialogAnswer answer(folder.File("chosen.inp"));
@@ -377,7 +377,7 @@ TEST(ruvoOpExporterAbaqusFile, PanelOkWritesTheChosenFile)
     writer.OnEvent(&ok);
     EXPECT_EQ(1, answer.Dialogs);
     EXPECT_EQ("inp files (*.inp)|*.inp|All Files (*.*)|*.*", answer.Wildcard);
-    EXPECT_EQ(folder.File("chosen.inp"), writer.m_File);
+    EXPECT_EQ(folder.File("chosen.inp"), writer.GetFileName());
   }
   EXPECT_EQ(0u, ReadText(folder.File("chosen.inp")).find("*Heading\n"));
   EXPECT_NE(listener.Ids.end(), std::find(listener.Ids.begin(), listener.Ids.end(), OP_RUN_OK));

@@ -47,7 +47,7 @@ int WriteCDB(ruvoVMEMesh* mesh, const std::string& path, int backCalculation = 0
   writer.SetInput(mesh);
   writer.SetTestMode(true);
   writer.SetFileName(path.c_str());
-  writer.m_BackCalculation = backCalculation;
+  writer.SetBackCalculation(backCalculation);
   return writer.Write();
 }
 
@@ -367,8 +367,8 @@ TEST(ruvoOpExporterAnsysCDBFile, RealArchivesSurviveWritingInBothAnsysFormats)
         writer->SetInput(mesh);
         writer->SetTestMode(true);
         writer->SetFileName(path.c_str());
-        writer->m_ElasticityGap = 0;
-        writer->m_BackCalculation = 0;
+        writer->SetElasticityGap(0);
+        writer->SetBackCalculation(0);
         ASSERT_EQ(0, writer->Write());
 
         ruvoOpImporterAnsysCDBFile cdbReader("MeshImporter");

@@ -28,8 +28,8 @@ using ruvoMeshGridTest::MeshRecipe;
 
 namespace {
 
-// The base made concrete: its passes are reachable, the interactive write
-// only counts.
+// The base made concrete: its passes and panel state are reachable, the
+// interactive write only counts.
 class CardWriter : public ruvoOpExporterFEMCommon
 {
 public:
@@ -42,6 +42,10 @@ public:
   using ruvoOpExporterFEMCommon::EndWrite;
   using ruvoOpExporterFEMCommon::GetNodeIds;
   using ruvoOpExporterFEMCommon::GetOutputPoints;
+  using ruvoOpExporterFEMCommon::m_BackCalculationRollOut;
+  using ruvoOpExporterFEMCommon::m_ConfigurationFromTags;
+  using ruvoOpExporterFEMCommon::m_SingleIntervalRollOut;
+  using ruvoOpExporterFEMCommon::m_ThreeIntervalsRollOut;
   int Chosen = 0;
 };
 
@@ -126,8 +130,8 @@ TEST(ruvoOpExporterFEMCommon, GroupsElementsByGapBelowTheStiffestOfEachRun)
     ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(WithModuli(c.Moduli));
     CardWriter writer;
     writer.SetInput(mesh);
-    writer.m_ElasticityGap = c.Gap;
-    writer.m_BackCalculation = 0;
+    writer.SetElasticityGap(c.Gap);
+    writer.SetBackCalculation(0);
     ASSERT_EQ(0, writer.BuildMaterials());
     vtkFieldData* table = writer.GetMaterialsFieldData();
     ASSERT_NE(nullptr, table);
@@ -158,8 +162,8 @@ TEST(ruvoOpExporterFEMCommon, EqualModuliGiveTheSameCardsOnEveryRun)
     ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(recipe);
     CardWriter writer;
     writer.SetInput(mesh);
-    writer.m_ElasticityGap = 150;
-    writer.m_BackCalculation = 0;
+    writer.SetElasticityGap(150);
+    writer.SetBackCalculation(0);
     vtkFieldData* table = writer.GetMaterialsFieldData();
     EXPECT_EQ((std::vector<double>{ 800, 500 }), Column(table, "EX"));
     EXPECT_EQ((std::vector<double>{ 0.1, 0.4 }), Column(table, "NUXY"));
@@ -174,7 +178,7 @@ TEST(ruvoOpExporterFEMCommon, MissingPropertiesTakeTheirDefaultsAndEmptyMeshHasN
   ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(recipe);
   CardWriter writer;
   writer.SetInput(mesh);
-  writer.m_BackCalculation = 0;
+  writer.SetBackCalculation(0);
   EXPECT_FALSE(writer.HasMaterialData());
   vtkFieldData* table = writer.GetMaterialsFieldData();
   EXPECT_EQ((std::vector<double>{ 0.0 }), Column(table, "EX"));
@@ -202,7 +206,7 @@ TEST(ruvoOpExporterFEMCommon, TableIsBuiltOnceAndKeptWhenTheGapChanges)
   writer.SetInput(mesh);
   vtkFieldData* first = writer.GetMaterialsFieldData();
   EXPECT_EQ(2, writer.GetNumberOfMaterials());
-  writer.m_ElasticityGap = 1e9;
+  writer.SetElasticityGap(1e9);
   EXPECT_EQ(first, writer.GetMaterialsFieldData());
   EXPECT_EQ((std::vector<double>{ 1000, 10 }), Column(first, "EX"));
 }
@@ -296,7 +300,7 @@ TEST(ruvoOpExporterFEMCommon, LawComesFromTheMeshTagsElseDensityEqualsModulus)
     QuorvelStoreConfigurationTags(mesh, SingleLaw(0, 1000, 2));
     CardWriter writer;
     writer.SetInput(mesh);
-    writer.m_BackCalculation = 0;
+    writer.SetBackCalculation(0);
     ASSERT_EQ(0, writer.BuildMaterials());
     EXPECT_EQ((std::vector<double>{ 1.0 }), Column(writer.GetMaterialsFieldData(), "DENS"));
   }
@@ -327,7 +331,7 @@ TEST(ruvoOpExporterFEMCommon, UndefinedCardValueIsAnErrorNamingTheCard)
     CardWriter writer;
     writer.SetInput(mesh);
     writer.SetConfiguration(c.Law);
-    writer.m_BackCalculation = c.BackCalculation;
+    writer.SetBackCalculation(c.BackCalculation);
     ruvoTestLog log;
     EXPECT_EQ(1, writer.BuildMaterials());
     EXPECT_TRUE(log.Contains(c.Expected)) << log.Text();
@@ -395,7 +399,7 @@ TEST(ruvoOpExporterFEMCommon, OutputPointsFollowTheAbsolutePoseAndNodeIdsHaveAFa
   EXPECT_DOUBLE_EQ(30.0, p[2]);
   moved->Delete();
 
-  writer.m_AbsoluteMatrix = 0;
+  writer.SetAbsoluteMatrix(0);
   vtkPoints* own = writer.GetOutputPoints();
   own->GetPoint(1, p);
   EXPECT_EQ(1.0, p[0]);
@@ -418,9 +422,9 @@ TEST(ruvoOpExporterFEMCommon, AcceptsOnlyMeshes)
   EXPECT_EQ(ruvoOp::OPTYPE_EXPORTER, writer.GetType());
   EXPECT_TRUE(writer.CanUndo());
   EXPECT_EQ(nullptr, writer.Copy());
-  EXPECT_EQ(1, writer.m_BackCalculation);
-  EXPECT_EQ(50.0, writer.m_ElasticityGap);
-  EXPECT_EQ(1, writer.m_AbsoluteMatrix);
+  EXPECT_EQ(1, writer.GetBackCalculation());
+  EXPECT_EQ(50.0, writer.GetElasticityGap());
+  EXPECT_EQ(1, writer.GetAbsoluteMatrix());
 }
 
 class ruvoOpExporterFEMCommonGui : public ::testing::Test
@@ -455,18 +459,18 @@ TEST_F(ruvoOpExporterFEMCommonGui, PanelOffersBackCalculationOnlyWithModuliAndRe
     ASSERT_NE(nullptr, writer.m_BackCalculationRollOut);
     EXPECT_TRUE(writer.m_ConfigurationFromTags);
     EXPECT_FALSE(writer.m_BackCalculationRollOut->IsOpen());
-    EXPECT_EQ(1000.0, writer.m_Configuration.b_OneInterval);
+    EXPECT_EQ(1000.0, writer.GetConfiguration().b_OneInterval);
     EXPECT_TRUE(writer.m_SingleIntervalRollOut->IsOpen());
     EXPECT_FALSE(writer.m_ThreeIntervalsRollOut->IsOpen());
 
-    writer.m_BackCalculation = 0;
+    writer.SetBackCalculation(0);
     ruvoEvent toggle(&writer, ruvoOpExporterFEMCommon::ID_BACK_CALCULATION);
     writer.OnEvent(&toggle);
     EXPECT_FALSE(writer.m_SingleIntervalRollOut->IsOpen());
     EXPECT_FALSE(writer.m_SingleIntervalRollOut->IsEnabled());
 
-    writer.m_BackCalculation = 1;
-    writer.m_Configuration.densityIntervalsNumber = 1;
+    writer.SetBackCalculation(1);
+    writer.GetConfiguration().densityIntervalsNumber = 1;
     ruvoEvent intervals(&writer, ruvoOpExporterFEMCommon::ID_DENSITY_INTERVALS);
     writer.OnEvent(&intervals);
     EXPECT_TRUE(writer.m_ThreeIntervalsRollOut->IsOpen());

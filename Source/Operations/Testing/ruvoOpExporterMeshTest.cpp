@@ -61,8 +61,8 @@ int WriteText(ruvoVMEMesh* mesh, const Paths& paths, int backCalculation = 0, do
   writer->SetFileNodes(paths.Nodes.c_str());
   writer->SetFileElements(paths.Elements.c_str());
   writer->SetFileMaterials(paths.Materials.c_str());
-  writer->m_BackCalculation = backCalculation;
-  writer->m_ElasticityGap = gap;
+  writer->SetBackCalculation(backCalculation);
+  writer->SetElasticityGap(gap);
   const int result = writer->Write();
   delete writer;
   return result;
@@ -171,7 +171,7 @@ TEST(ruvoOpExporterMesh, NodesAreWrittenInAbsoluteCoordinatesUnlessTurnedOff)
   const Paths local = PathsIn(folder, "local");
   writer.SetFileNodes(local.Nodes.c_str());
   writer.SetFileElements(local.Elements.c_str());
-  writer.m_AbsoluteMatrix = 0;
+  writer.SetAbsoluteMatrix(0);
   ASSERT_EQ(0, writer.Write());
   EXPECT_EQ("1 1 2 3 \n", ReadText(local.Nodes));
 }
@@ -229,7 +229,7 @@ TEST(ruvoOpExporterMesh, FailuresAreReportedAndLeaveNoPartialFiles)
     law.a_OneInterval = 1e7;
     law.c_OneInterval = 2;
     writer.SetConfiguration(law);
-    writer.m_BackCalculation = 1;
+    writer.SetBackCalculation(1);
     EXPECT_EQ(1, writer.Write());
     EXPECT_FALSE(FileExists(paths.Nodes));
     EXPECT_FALSE(FileExists(paths.Elements));
@@ -371,7 +371,7 @@ TEST(ruvoOpExporterMesh, PanelOkWritesTheFilesNamedAfterTheChosenPath)
     ruvoOpExporterMesh writer("mesh exporter");
     writer.SetListener(&listener);
     writer.SetInput(mesh);
-    writer.m_BackCalculation = 0;
+    writer.SetBackCalculation(0);
     writer.OpRun();
     ASSERT_NE(nullptr, writer.GetGui());
     ruvoWriterTest::SaveDialogAnswer answer(folder.File("bone.txt"));
