@@ -104,8 +104,8 @@ int ruvoOpExporterAnsysCDBFile::WriteElements(FILE* file)
   ruvoVMEMesh* mesh = ruvoVMEMesh::SafeDownCast(m_Input);
   vtkUnstructuredGrid* grid = GetInputGrid();
   const vtkIdType n = grid != nullptr ? grid->GetNumberOfCells() : 0;
-  AnsysElementRecord* records = WriteElementTypes(mesh, n, grid, file);
-  if (records == nullptr) {
+  std::vector<AnsysElementRecord> records;
+  if (WriteElementTypes(mesh, n, grid, file, records) != 0) {
     return 1;
   }
   std::vector<int> nodeIds = GetNodeIds();
@@ -116,7 +116,7 @@ int ruvoOpExporterAnsysCDBFile::WriteElements(FILE* file)
   std::vector<vtkIdType> points;
   for (vtkIdType k = 0; k < n; ++k) {
     ReportProgress(k);
-    const AnsysElementRecord& r = records[k];
+    const AnsysElementRecord& r = records[static_cast<std::size_t>(k)];
     AnsysCellPoints(grid, r.CellIndex, points);
     std::fprintf(file,
                  " %*d %*d %*d %*d %*d %*d %*d %*d %*d %*d %*d",
@@ -151,7 +151,6 @@ int ruvoOpExporterAnsysCDBFile::WriteElements(FILE* file)
     std::fputs("\n", file);
   }
   std::fprintf(file, " %*d", w, -1);
-  delete[] records;
   return 0;
 }
 

@@ -151,13 +151,15 @@ void ruvoOpExporterAnsysCommon::AnsysCellPoints(vtkUnstructuredGrid* grid,
   }
 }
 
-AnsysElementRecord* ruvoOpExporterAnsysCommon::WriteElementTypes(ruvoVMEMesh* mesh,
-                                                                 vtkIdType n,
-                                                                 vtkUnstructuredGrid* grid,
-                                                                 FILE* file)
+int ruvoOpExporterAnsysCommon::WriteElementTypes(ruvoVMEMesh* mesh,
+                                                 vtkIdType n,
+                                                 vtkUnstructuredGrid* grid,
+                                                 FILE* file,
+                                                 std::vector<AnsysElementRecord>& records)
 {
+  records.clear();
   if (grid == nullptr) {
-    return nullptr;
+    return 1;
   }
   vtkIntArray* ids = mesh != nullptr ? mesh->GetElementsIDArray() : nullptr;
   if (ids == nullptr) {
@@ -176,7 +178,7 @@ AnsysElementRecord* ruvoOpExporterAnsysCommon::WriteElementTypes(ruvoVMEMesh* me
         " has no Ansys solid element type (VTK cell type " + std::to_string(grid->GetCellType(i)) +
         ", " + std::to_string(grid->GetCells()->GetCellSize(i)) + " nodes): nothing written";
       ruvoLogError(kSource, 130, text.c_str());
-      return nullptr;
+      return 1;
     }
     ansysTypes[static_cast<std::size_t>(i)] = t;
   }
@@ -184,9 +186,9 @@ AnsysElementRecord* ruvoOpExporterAnsysCommon::WriteElementTypes(ruvoVMEMesh* me
   // appearance (a single one when the mesh has one kind of cell).
   std::map<int, int> numberOfAnsysType;
 
-  AnsysElementRecord* records = new AnsysElementRecord[static_cast<std::size_t>(n)];
+  records.resize(static_cast<std::size_t>(n));
   for (vtkIdType i = 0; i < n; ++i) {
-    AnsysElementRecord& r = records[i];
+    AnsysElementRecord& r = records[static_cast<std::size_t>(i)];
     r.Id = ids != nullptr ? ids->GetValue(i) : static_cast<int>(i + 1);
     r.Material = cards != nullptr ? static_cast<int>(cards[i]) : 1;
     if (types != nullptr) {
@@ -202,12 +204,13 @@ AnsysElementRecord* ruvoOpExporterAnsysCommon::WriteElementTypes(ruvoVMEMesh* me
     r.Real = reals != nullptr ? reals->GetValue(i) : 1;
     r.CellIndex = static_cast<int>(i);
   }
-  std::sort(records, records + n, [](const AnsysElementRecord& a, const AnsysElementRecord& b) {
-    const int c = CompareElements(&a, &b);
-    return c != 0 ? c < 0 : a.CellIndex < b.CellIndex;
-  });
+  std::sort(
+    records.begin(), records.end(), [](const AnsysElementRecord& a, const AnsysElementRecord& b) {
+      const int c = CompareElements(&a, &b);
+      return c != 0 ? c < 0 : a.CellIndex < b.CellIndex;
+    });
 
-  for (vtkIdType k = 0; k < n; ++k) {
+  for (std::size_t k = 0; k < records.size(); ++k) {
     const AnsysElementRecord& r = records[k];
     const int at = ansysTypes[static_cast<std::size_t>(r.CellIndex)];
     const bool first = k == 0 || records[k - 1].Type != r.Type;
@@ -218,9 +221,9 @@ AnsysElementRecord* ruvoOpExporterAnsysCommon::WriteElementTypes(ruvoVMEMesh* me
                          " holds elements of different Ansys types (element " +
                          std::to_string(r.Id) + "): nothing written";
       ruvoLogError(kSource, 171, text.c_str());
-      delete[] records;
-      return nullptr;
+      records.clear();
+      return 1;
     }
   }
-  return records;
+  return 0;
 }

@@ -53,14 +53,16 @@ public:
   void SetFileName(const char* name) { m_File = name != nullptr ? name : ""; }
   const char* GetFileName() const { return m_File.GetCStr(); }
 
-  // One record per element, sorted by CompareElements; writes one
-  // "ET,<type>,<ansys type>" line per element type. Null (reason logged)
+  // Fills `records` with one record per element, sorted by
+  // CompareElements, and writes one "ET,<type>,<ansys type>" line per
+  // element type: 0, or 1 (reason logged, `records` emptied) without a grid,
   // when an element has no Ansys solid type or a type number mixes
-  // elements of different Ansys types. The caller deletes the array.
-  AnsysElementRecord* WriteElementTypes(ruvoVMEMesh* mesh,
-                                        vtkIdType n,
-                                        vtkUnstructuredGrid* grid,
-                                        FILE* file);
+  // elements of different Ansys types.
+  int WriteElementTypes(ruvoVMEMesh* mesh,
+                        vtkIdType n,
+                        vtkUnstructuredGrid* grid,
+                        FILE* file,
+                        std::vector<AnsysElementRecord>& records);
   // qsort-style order: Type, then Material, then Id.
   static int CompareElements(const void* a, const void* b);
 
@@ -79,7 +81,10 @@ public:
                             const std::function<void(int, const char*, double)>& value,
                             const std::function<void()>& cardDone = {});
 
+protected:
+  // Width of the integer columns (set by the CDB node pass).
   int m_NumberWidth = 0;
+  // The output path.
   ruvoString m_File;
 };
 

@@ -95,9 +95,9 @@ int ruvoOpExporterAnsysInputFile::WriteElements(FILE* file)
   ruvoVMEMesh* mesh = ruvoVMEMesh::SafeDownCast(m_Input);
   vtkUnstructuredGrid* grid = GetInputGrid();
   const vtkIdType n = grid != nullptr ? grid->GetNumberOfCells() : 0;
-  AnsysElementRecord* records = WriteElementTypes(mesh, n, grid, file);
-  if (records == nullptr) {
-    return n == 0 && grid != nullptr ? 0 : 1;
+  std::vector<AnsysElementRecord> records;
+  if (WriteElementTypes(mesh, n, grid, file, records) != 0) {
+    return 1;
   }
   std::vector<int> nodeIds = GetNodeIds();
   std::fputs("\n", file);
@@ -110,7 +110,7 @@ int ruvoOpExporterAnsysInputFile::WriteElements(FILE* file)
   int group = 1;
   for (vtkIdType k = 0; k < n; ++k) {
     ReportProgress(k);
-    const AnsysElementRecord& r = records[k];
+    const AnsysElementRecord& r = records[static_cast<std::size_t>(k)];
     if (!typeLineWritten || r.Material != lastMaterial || r.Type != lastType) {
       std::fprintf(file, "TYPE, %d $ MAT, %d $ REAL, %d\n", r.Type, r.Material, r.Real);
       typeLineWritten = true;
@@ -151,6 +151,5 @@ int ruvoOpExporterAnsysInputFile::WriteElements(FILE* file)
       ++group;
     }
   }
-  delete[] records;
   return 0;
 }

@@ -32,7 +32,11 @@ public:
   void WriteMaterials(FILE* file);
   int WriteElements(FILE* file);
 
-  // 1: every element group is also made a component.
+  // 1: every element group is also made a component (default 0).
+  void SetCreateComponents(int on) { m_CreateComponents = on; }
+  int GetCreateComponents() const { return m_CreateComponents; }
+
+protected:
   int m_CreateComponents = 0;
 };
 

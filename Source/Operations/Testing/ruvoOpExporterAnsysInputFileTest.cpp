@@ -50,9 +50,9 @@ int WriteInput(ruvoVMEMesh* mesh, const std::string& path, int components = 0, d
   writer.SetInput(mesh);
   writer.SetTestMode(true);
   writer.SetFileName(path.c_str());
-  writer.m_BackCalculation = 0;
-  writer.m_ElasticityGap = gap;
-  writer.m_CreateComponents = components;
+  writer.SetBackCalculation(0);
+  writer.SetElasticityGap(gap);
+  writer.SetCreateComponents(components);
   return writer.Write();
 }
 
@@ -352,7 +352,7 @@ TEST(ruvoOpExporterAnsysInputFile, ReadsBackWithEveryValueAndCard)
 TEST(ruvoOpExporterAnsysInputFile, TypeBoilerplateAndCopy)
 {
   ruvoOpExporterAnsysInputFile writer("op export Ansys inp");
-  writer.m_CreateComponents = 1;
+  writer.SetCreateComponents(1);
   EXPECT_STREQ("ruvoOpExporterAnsysInputFile", writer.GetTypeName());
   EXPECT_TRUE(writer.IsA("ruvoOpExporterAnsysCommon"));
   EXPECT_TRUE(writer.IsA("ruvoOpExporterFEMCommon"));
@@ -360,7 +360,7 @@ TEST(ruvoOpExporterAnsysInputFile, TypeBoilerplateAndCopy)
   ruvoOp* copy = writer.Copy();
   ASSERT_NE(nullptr, copy);
   EXPECT_STREQ("op export Ansys inp", copy->GetLabel());
-  EXPECT_EQ(0, static_cast<ruvoOpExporterAnsysInputFile*>(copy)->m_CreateComponents);
+  EXPECT_EQ(0, static_cast<ruvoOpExporterAnsysInputFile*>(copy)->GetCreateComponents());
   delete copy;
   ruvoObject* made = writer.NewObjectInstance();
   EXPECT_STREQ("ruvoOpExporterAnsysInputFile", static_cast<ruvoOp*>(made)->GetLabel());
