@@ -57,14 +57,15 @@ public:
   int WriteNodes(FILE* file);
   int WriteElements(FILE* file);
 
+  // The output path; set directly by the console run or through the setter.
+  std::string m_File;
+
+protected:
   // Length of the decimal text of the largest node id.
   int m_NumberWidth = 1;
-  std::string m_File;
   std::vector<AbaqusElementSet> m_ElementSets;
   // Card number -> index of its set in m_ElementSets.
   std::map<int, int> m_SetOfMaterial;
-
-protected:
   // WriteNodes' node ids, kept for the element lines.
   std::vector<int> m_NodeIds;
 };

@@ -99,12 +99,12 @@ int ruvoOpExporterMesh::Write()
 
   ruvoVMEMeshAnsysTextExporter exporter;
   if (result == 0) {
-    exporter.m_Grid = grid;
-    exporter.m_NodesFileName = m_FileNodes.GetCStr();
-    exporter.m_ElementsFileName = m_FileElements.GetCStr();
-    exporter.m_ApplyMatrix = m_AbsoluteMatrix;
+    exporter.SetInput(grid);
+    exporter.SetNodesFileName(m_FileNodes.GetCStr());
+    exporter.SetElementsFileName(m_FileElements.GetCStr());
+    exporter.SetApplyMatrix(m_AbsoluteMatrix);
     ruvoMatrix* pose = m_AbsoluteMatrix == 1 ? output->GetAbsMatrix() : nullptr;
-    exporter.m_Matrix = pose != nullptr ? pose->GetVTKMatrix() : nullptr;
+    exporter.SetMatrix(pose != nullptr ? pose->GetVTKMatrix() : nullptr);
     if (HasMaterialData()) {
       // A card with an undefined property is never written.
       if (BuildMaterials() != 0) {
@@ -115,13 +115,13 @@ int ruvoOpExporterMesh::Write()
                        .c_str());
         result = 1;
       }
-      exporter.m_NoMaterials = 0;
-      exporter.m_MaterialsFileName = m_FileMaterials.GetCStr();
-      exporter.m_MaterialsFieldData = GetMaterialsFieldData();
-      exporter.m_MaterialIndices = GetMaterialsIndices();
+      exporter.SetNoMaterials(0);
+      exporter.SetMaterialsFileName(m_FileMaterials.GetCStr());
+      exporter.SetMaterialsFieldData(GetMaterialsFieldData());
+      exporter.SetMaterialIndices(GetMaterialsIndices());
     } else {
-      exporter.m_NoMaterials = 1;
-      exporter.m_MaterialsFileName.clear();
+      exporter.SetNoMaterials(1);
+      exporter.SetMaterialsFileName(nullptr);
     }
   }
   if (result == 0) {

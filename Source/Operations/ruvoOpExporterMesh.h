@@ -49,11 +49,16 @@ public:
                             ruvoString& elements,
                             ruvoString& materials);
 
-  std::string m_DefaultFileName;
-  ruvoString m_ChosenFile;
+  // The three output paths; set directly by the console run or through the
+  // setters.
   ruvoString m_FileNodes;
   ruvoString m_FileElements;
   ruvoString m_FileMaterials;
+
+protected:
+  // The save dialog's initial name and the path chosen there.
+  std::string m_DefaultFileName;
+  ruvoString m_ChosenFile;
 };
 
 #endif

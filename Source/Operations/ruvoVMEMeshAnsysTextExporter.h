@@ -30,6 +30,7 @@ public:
   // A materials file that cannot be written is logged; the result stays 0.
   void WriteMaterialsFile();
 
+  // The three output paths (null empties them).
   void SetNodesFileName(const char* name) { m_NodesFileName = name ? name : ""; }
   void SetElementsFileName(const char* name) { m_ElementsFileName = name ? name : ""; }
   void SetMaterialsFileName(const char* name) { m_MaterialsFileName = name ? name : ""; }
@@ -37,6 +38,8 @@ public:
   const char* GetElementsFileName() const { return m_ElementsFileName.c_str(); }
   const char* GetMaterialsFileName() const { return m_MaterialsFileName.c_str(); }
 
+  // What is written: the grid, the card table, the card number of every
+  // element, 1 for no materials, 1 to move the nodes by the matrix.
   void SetInput(vtkUnstructuredGrid* grid) { m_Grid = grid; }
   void SetMaterialsFieldData(vtkFieldData* table) { m_MaterialsFieldData = table; }
   void SetMaterialIndices(int64_t* indices) { m_MaterialIndices = indices; }
@@ -47,6 +50,7 @@ public:
   ruvoVMEMeshAnsysTextExporter(const ruvoVMEMeshAnsysTextExporter&) = delete;
   ruvoVMEMeshAnsysTextExporter& operator=(const ruvoVMEMeshAnsysTextExporter&) = delete;
 
+private:
   vtkFieldData* m_MaterialsFieldData = nullptr;
   int64_t* m_MaterialIndices = nullptr;
   int m_NoMaterials = 0;
