@@ -67,13 +67,10 @@ public:
   int GetForceUnsignedShort() const { return m_ForceUnsignedShortScalarOutputForStructuredPoints; }
 
   ruvoString m_File;
-  // Folder the interactive run starts in.
-  ruvoString m_FileDir;
-
-  ruvoOpExporterVTK(const ruvoOpExporterVTK&) = delete;
-  ruvoOpExporterVTK& operator=(const ruvoOpExporterVTK&) = delete;
 
 protected:
+  // Folder the interactive run starts in.
+  ruvoString m_FileDir;
   int m_Binary = 1;
   int m_ABSMatrixFlag = 0;
   int m_ForceUnsignedShortScalarOutputForStructuredPoints = 0;

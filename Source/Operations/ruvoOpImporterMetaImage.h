@@ -47,13 +47,10 @@ public:
 
   // The file to read; set directly by the caller or through the setter.
   ruvoString m_File;
-  // Folder the file dialog starts in.
-  ruvoString m_FileDir;
-
-  ruvoOpImporterMetaImage(const ruvoOpImporterMetaImage&) = delete;
-  ruvoOpImporterMetaImage& operator=(const ruvoOpImporterMetaImage&) = delete;
 
 protected:
+  // Folder the file dialog starts in.
+  ruvoString m_FileDir;
   void ReleaseCandidates();
 
   ruvoVMEImage* m_VmeImage = nullptr;

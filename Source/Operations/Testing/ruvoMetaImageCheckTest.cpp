@@ -63,7 +63,7 @@ protected:
     ImporterPointer op(ruvoOpImporterMetaImage::New());
     op->SetTestMode(true);
     op->SetInput(m_Root.GetPointer());
-    op->m_File = path;
+    op->SetFileName(path.c_str());
     EXPECT_EQ(0, op->Import());
     EXPECT_NE(nullptr, op->GetOutput());
     m_Root->RemoveAllChildren();

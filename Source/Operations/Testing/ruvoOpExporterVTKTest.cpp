@@ -114,7 +114,7 @@ protected:
     ExporterPointer op(ruvoOpExporterVTK::New());
     op->SetTestMode(true);
     op->SetInput(input);
-    op->m_File = path;
+    op->SetFileName(path.c_str());
     return op;
   }
 
@@ -294,15 +294,15 @@ TEST_F(ruvoOpExporterVTKTest, PanelOkWritesTheChosenFileAndStopsWithOk)
   op->OpRun();
   ASSERT_NE(nullptr, op->GetGui());
   // The proposed name is the node's, in the last folder used.
-  EXPECT_TRUE(ruvoString(op->m_File).EndsWith("/ct.vtk"));
+  EXPECT_TRUE(ruvoString(op->GetFileName()).EndsWith("/ct.vtk"));
   EXPECT_TRUE(op->OkEnabled());
 
-  op->m_File = "";
+  op->SetFileName("");
   ruvoEvent chosen(op->GetGui(), ruvoOpExporterVTK::ID_CHOOSE_FILENAME);
   op->OnEvent(&chosen);
   EXPECT_FALSE(op->OkEnabled());
   const std::string path = Path("chosen.vtk");
-  op->m_File = path;
+  op->SetFileName(path.c_str());
   op->OnEvent(&chosen);
   EXPECT_TRUE(op->OkEnabled());
 

@@ -100,7 +100,7 @@ protected:
     ImporterPointer op(ruvoOpImporterMetaImage::New());
     op->SetTestMode(true);
     op->SetInput(m_Root.GetPointer());
-    op->m_File = path;
+    op->SetFileName(path.c_str());
     return op;
   }
 };
