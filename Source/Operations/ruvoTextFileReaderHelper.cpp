@@ -8,6 +8,7 @@
 #include <cctype>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <wx/intl.h>
@@ -27,8 +28,8 @@ ruvoTextFileReaderHelper::~ruvoTextFileReaderHelper()
 void ruvoTextFileReaderHelper::Init()
 {
   m_File = nullptr;
-  m_Buffer = nullptr;
-  m_ProgressHelper = nullptr;
+  m_Buffer.reset();
+  m_ProgressHelper.reset();
   m_BytesLeft = 0;
   m_ReadPosition = 0;
   m_Line[0] = '\0';
@@ -66,7 +67,7 @@ int ruvoTextFileReaderHelper::OpenFile(ruvoString fileName,
   }
 
   if (showProgress) {
-    m_ProgressHelper = new ruvoProgressBarHelper(listener);
+    m_ProgressHelper = std::make_unique<ruvoProgressBarHelper>(listener);
     m_ProgressHelper->SetTextMode(textMode != 0);
     m_ProgressHelper->InitProgressBar(progressLabel.GetCStr() ? progressLabel.GetCStr() : "", true);
   }
@@ -76,7 +77,7 @@ int ruvoTextFileReaderHelper::OpenFile(ruvoString fileName,
   m_FileSize = size > 0 ? size : 0;
   std::fseek(m_File, 0, SEEK_SET);
 
-  m_Buffer = new char[BufferSize];
+  m_Buffer = std::make_unique<char[]>(BufferSize);
   m_BytesLeft = 0;
   m_ReadPosition = 0;
   m_BytesConsumed = 0;
@@ -92,7 +93,7 @@ bool ruvoTextFileReaderHelper::FillBuffer()
   if (!m_File || !m_Buffer) {
     return false;
   }
-  const size_t n = std::fread(m_Buffer, 1, BufferSize, m_File);
+  const size_t n = std::fread(m_Buffer.get(), 1, BufferSize, m_File);
   m_BytesLeft = static_cast<int>(n);
   m_ReadPosition = 0;
   return n > 0;
@@ -109,7 +110,7 @@ int ruvoTextFileReaderHelper::GetLine(int upperCase)
       break;
     }
     // Copy up to the line feed or the end of the block.
-    const char* start = m_Buffer + m_ReadPosition;
+    const char* start = m_Buffer.get() + m_ReadPosition;
     const void* found = std::memchr(start, '\n', static_cast<size_t>(m_BytesLeft));
     const int span =
       found ? static_cast<int>(static_cast<const char*>(found) - start) + 1 : m_BytesLeft;
@@ -193,10 +194,8 @@ int ruvoTextFileReaderHelper::ReplaceInLine(char* text, char from, char to)
 
 void ruvoTextFileReaderHelper::CloseFile()
 {
-  delete m_ProgressHelper;
-  m_ProgressHelper = nullptr;
-  delete[] m_Buffer;
-  m_Buffer = nullptr;
+  m_ProgressHelper.reset();
+  m_Buffer.reset();
   if (m_File) {
     std::fclose(m_File);
     m_File = nullptr;

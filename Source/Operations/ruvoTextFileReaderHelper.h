@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 class ruvoObserver;
 class ruvoProgressBarHelper;
@@ -73,7 +74,7 @@ public:
   bool IsFileOpen() const { return m_File != nullptr; }
   int64_t GetFileSize() const { return m_FileSize; }
   int64_t GetBytesConsumed() const { return m_BytesConsumed; }
-  ruvoProgressBarHelper* GetProgressBarHelper() { return m_ProgressHelper; }
+  ruvoProgressBarHelper* GetProgressBarHelper() { return m_ProgressHelper.get(); }
 
   ruvoTextFileReaderHelper(const ruvoTextFileReaderHelper&) = delete;
   ruvoTextFileReaderHelper& operator=(const ruvoTextFileReaderHelper&) = delete;
@@ -83,13 +84,13 @@ protected:
   bool FillBuffer();
 
   FILE* m_File = nullptr;
-  char* m_Buffer = nullptr;
+  std::unique_ptr<char[]> m_Buffer;
   int m_BytesLeft = 0;
   int m_ReadPosition = 0;
   char m_Line[MaxLineLength];
   int64_t m_FileSize = 0;
   int64_t m_BytesConsumed = 0;
-  ruvoProgressBarHelper* m_ProgressHelper = nullptr;
+  std::unique_ptr<ruvoProgressBarHelper> m_ProgressHelper;
 
   int m_LineNumber = 0;
   bool m_LineTruncated = false;
