@@ -118,9 +118,7 @@ ruvoOpExporterAbaqusFile::~ruvoOpExporterAbaqusFile()
 
 ruvoOp* ruvoOpExporterAbaqusFile::Copy()
 {
-  ruvoOpExporterAbaqusFile* copy = ruvoOpExporterAbaqusFile::New();
-  copy->m_Label = m_Label;
-  return copy;
+  return new ruvoOpExporterAbaqusFile(m_Label.GetCStr());
 }
 
 void ruvoOpExporterAbaqusFile::OpStop(int result)

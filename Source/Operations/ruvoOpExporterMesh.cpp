@@ -36,9 +36,7 @@ ruvoOpExporterMesh::~ruvoOpExporterMesh() = default;
 
 ruvoOp* ruvoOpExporterMesh::Copy()
 {
-  ruvoOpExporterMesh* copy = ruvoOpExporterMesh::New();
-  copy->m_Label = m_Label;
-  return copy;
+  return new ruvoOpExporterMesh(m_Label.GetCStr());
 }
 
 void ruvoOpExporterMesh::OpRun()

@@ -67,8 +67,7 @@ ruvoOpExporterVTK::~ruvoOpExporterVTK() = default;
 
 ruvoOp* ruvoOpExporterVTK::Copy()
 {
-  ruvoOpExporterVTK* copy = ruvoOpExporterVTK::New();
-  copy->m_Label = m_Label;
+  ruvoOpExporterVTK* copy = new ruvoOpExporterVTK(m_Label.GetCStr());
   copy->m_File = m_File;
   return copy;
 }

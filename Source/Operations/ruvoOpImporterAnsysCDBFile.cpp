@@ -19,9 +19,7 @@ ruvoOpImporterAnsysCDBFile::~ruvoOpImporterAnsysCDBFile() = default;
 
 ruvoOp* ruvoOpImporterAnsysCDBFile::Copy()
 {
-  ruvoOpImporterAnsysCDBFile* copy = ruvoOpImporterAnsysCDBFile::New();
-  copy->m_Label = m_Label;
-  return copy;
+  return new ruvoOpImporterAnsysCDBFile(m_Label.GetCStr());
 }
 
 ruvoString ruvoOpImporterAnsysCDBFile::GetWildcard()

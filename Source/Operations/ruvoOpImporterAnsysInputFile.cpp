@@ -18,9 +18,7 @@ ruvoOpImporterAnsysInputFile::~ruvoOpImporterAnsysInputFile() = default;
 
 ruvoOp* ruvoOpImporterAnsysInputFile::Copy()
 {
-  ruvoOpImporterAnsysInputFile* copy = ruvoOpImporterAnsysInputFile::New();
-  copy->m_Label = m_Label;
-  return copy;
+  return new ruvoOpImporterAnsysInputFile(m_Label.GetCStr());
 }
 
 ruvoString ruvoOpImporterAnsysInputFile::GetWildcard()

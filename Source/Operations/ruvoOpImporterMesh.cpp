@@ -49,9 +49,7 @@ ruvoOpImporterMesh::~ruvoOpImporterMesh()
 
 ruvoOp* ruvoOpImporterMesh::Copy()
 {
-  ruvoOpImporterMesh* op = new ruvoOpImporterMesh(m_Label.GetCStr());
-  ruvoObject::MarkHeapObject(op);
-  return op;
+  return new ruvoOpImporterMesh(m_Label.GetCStr());
 }
 
 void ruvoOpImporterMesh::OpRun()

@@ -63,8 +63,7 @@ void ruvoOpImporterMetaImage::ReleaseCandidates()
 
 ruvoOp* ruvoOpImporterMetaImage::Copy()
 {
-  ruvoOpImporterMetaImage* copy = ruvoOpImporterMetaImage::New();
-  copy->m_Label = m_Label;
+  ruvoOpImporterMetaImage* copy = new ruvoOpImporterMetaImage(m_Label.GetCStr());
   copy->m_File = m_File;
   return copy;
 }

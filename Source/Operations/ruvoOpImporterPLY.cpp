@@ -60,8 +60,7 @@ void ruvoOpImporterPLY::ReleaseImported()
 
 ruvoOp* ruvoOpImporterPLY::Copy()
 {
-  ruvoOpImporterPLY* copy = ruvoOpImporterPLY::New();
-  copy->m_Label = m_Label;
+  ruvoOpImporterPLY* copy = new ruvoOpImporterPLY(m_Label.GetCStr());
   copy->m_Files = m_Files;
   return copy;
 }

@@ -255,8 +255,7 @@ void ruvoOpImporterVTK::SetFileName(const char* name)
 
 ruvoOp* ruvoOpImporterVTK::Copy()
 {
-  ruvoOpImporterVTK* copy = ruvoOpImporterVTK::New();
-  copy->m_Label = m_Label;
+  ruvoOpImporterVTK* copy = new ruvoOpImporterVTK(m_Label.GetCStr());
   copy->m_File = m_File;
   return copy;
 }

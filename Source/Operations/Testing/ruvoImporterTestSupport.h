@@ -2,12 +2,11 @@
 #define ruvoImporterTestSupport_h
 
 // Helpers the file importer and exporter tests share: an operation held by a
-// unique pointer that deletes it, and a fixture with text mode on, a data
+// unique pointer, and a fixture with text mode on, a data
 // tree root and a private folder (mkdtemp) removed after the test, which
 // writes files with VTK writers and checks failed imports.
 
 #include "ruvoAutoPointer.h"
-#include "ruvoObject.h"
 #include "ruvoTestLog.h"
 #include "ruvoTextMode.h"
 #include "ruvoVMERoot.h"
@@ -22,13 +21,8 @@
 #include <string>
 #include <vector>
 
-struct ruvoImporterTestDeleter
-{
-  void operator()(ruvoObject* object) const { object->Delete(); }
-};
-
 template<class T>
-using ruvoImporterTestPointer = std::unique_ptr<T, ruvoImporterTestDeleter>;
+using ruvoImporterTestPointer = std::unique_ptr<T>;
 
 class ruvoImporterTestFixture : public ::testing::Test
 {

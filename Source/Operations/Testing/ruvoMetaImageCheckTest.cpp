@@ -60,7 +60,7 @@ protected:
   {
     std::string reason;
     EXPECT_EQ(0, ruvoCheckMetaImageFile(path.c_str(), reason)) << reason;
-    ImporterPointer op(ruvoOpImporterMetaImage::New());
+    ImporterPointer op(new ruvoOpImporterMetaImage());
     op->SetTestMode(true);
     op->SetInput(m_Root.GetPointer());
     op->SetFileName(path.c_str());

@@ -111,7 +111,7 @@ protected:
 
   ExporterPointer Exporter(ruvoVME* input, const std::string& path)
   {
-    ExporterPointer op(ruvoOpExporterVTK::New());
+    ExporterPointer op(new ruvoOpExporterVTK());
     op->SetTestMode(true);
     op->SetInput(input);
     op->SetFileName(path.c_str());
@@ -267,7 +267,7 @@ TEST_F(ruvoOpExporterVTKTest, SuccessfulExportReplacesAnEarlierFile)
 
 TEST_F(ruvoOpExporterVTKTest, AcceptsDataNodesButNotTheRoot)
 {
-  ExporterPointer op(ruvoOpExporterVTK::New());
+  ExporterPointer op(new ruvoOpExporterVTK());
   ruvoVMESurface* surface = Attach(ruvoVMESurface::New());
   EXPECT_TRUE(op->Accept(surface));
   EXPECT_FALSE(op->Accept(m_Root.GetPointer()));

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -102,11 +103,11 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, RealArchivesImportWithTheirCountsAndCoord
     SCOPED_TRACE(c.file);
     TearDown();
     SetUp();
-    ruvoOpImporterAnsysCDBFile* op = ruvoOpImporterAnsysCDBFile::New();
+    auto op = std::make_unique<ruvoOpImporterAnsysCDBFile>();
     ruvoTestLog log;
-    EXPECT_EQ(0, Import(op, SharedAnsysFolder() + "/" + c.file)) << log.Text();
+    EXPECT_EQ(0, Import(op.get(), SharedAnsysFolder() + "/" + c.file)) << log.Text();
     EXPECT_EQ(nullptr, op->GetOutput());
-    op->Delete();
+    op.reset();
 
     auto meshes = Meshes();
     ASSERT_EQ(c.parts.size(), meshes.size()) << log.Text();
@@ -154,14 +155,14 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, ShellArchiveIsRefusedForHavingNoSolidElem
   }
   // HyperMesh's export holds 80 four-node SHELL181 elements in the solid
   // record layout: flat quadrilaterals, not tetrahedra.
-  ruvoOpImporterAnsysCDBFile* op = ruvoOpImporterAnsysCDBFile::New();
+  auto op = std::make_unique<ruvoOpImporterAnsysCDBFile>();
   ruvoTestLog log;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(1, Import(op, SharedAnsysFolder() + "/hypermesh.cdb"));
+  EXPECT_EQ(1, Import(op.get(), SharedAnsysFolder() + "/hypermesh.cdb"));
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(80, op->GetNumberOfElements());
   EXPECT_EQ(105, op->GetNumberOfNodes());
-  op->Delete();
+  op.reset();
   EXPECT_TRUE(log.Contains(
     "element type 1 (SHELL181) is not a three-dimensional solid type; its 80 elements are skipped"))
     << log.Text();
@@ -175,9 +176,9 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, ComponentsTakeTheirRangesAndNodeComponent
   if (!std::filesystem::is_directory(SharedAnsysFolder())) {
     GTEST_SKIP() << "no Ansys archives in " << SharedAnsysFolder();
   }
-  ruvoOpImporterAnsysCDBFile* op = ruvoOpImporterAnsysCDBFile::New();
-  ASSERT_EQ(0, Import(op, SharedAnsysFolder() + "/HexBeam.cdb"));
-  op->Delete();
+  auto op = std::make_unique<ruvoOpImporterAnsysCDBFile>();
+  ASSERT_EQ(0, Import(op.get(), SharedAnsysFolder() + "/HexBeam.cdb"));
+  op.reset();
   auto meshes = Meshes();
   ASSERT_EQ(2u, meshes.size());
   // ECOMP1 is 17..18 and 21..40; ECOMP2 is 1..20 and 23..24.
@@ -202,10 +203,10 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, ComponentsTakeTheirRangesAndNodeComponent
 
 TEST_F(ruvoOpImporterAnsysCDBFileTest, FieldsThatTouchAreReadByTheWidthsOfTheFormatLine)
 {
-  ruvoOpImporterAnsysCDBFile* op = ruvoOpImporterAnsysCDBFile::New();
+  auto op = std::make_unique<ruvoOpImporterAnsysCDBFile>();
   ruvoTestLog log;
-  ASSERT_EQ(0, Import(op, TestDataFolder() + "/widefields.cdb")) << log.Text();
-  op->Delete();
+  ASSERT_EQ(0, Import(op.get(), TestDataFolder() + "/widefields.cdb")) << log.Text();
+  op.reset();
   auto meshes = Meshes();
   ASSERT_EQ(1u, meshes.count("widefields"));
   vtkUnstructuredGrid* grid = meshes["widefields"]->GetUnstructuredGridData();
@@ -296,12 +297,12 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, MalformedArchivesFailWithFileAndLine)
     TearDown();
     SetUp();
     const std::string path = WriteFile("bad.cdb", c.text);
-    ruvoOpImporterAnsysCDBFile* op = ruvoOpImporterAnsysCDBFile::New();
+    auto op = std::make_unique<ruvoOpImporterAnsysCDBFile>();
     ruvoTestLog log;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(1, Import(op, path));
+    EXPECT_EQ(1, Import(op.get(), path));
     const std::string out = testing::internal::GetCapturedStdout();
-    op->Delete();
+    op.reset();
     EXPECT_NE(std::string::npos, out.find("Error parsing input files!"));
     EXPECT_TRUE(log.Contains(c.message)) << log.Text();
     EXPECT_TRUE(log.Contains("File " + path + ", line " + std::to_string(c.line) + ":"))
@@ -332,12 +333,12 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, FailingPartIsReportedWhileTheOthersAreAtt
     "CMBLOCK,BAD,ELEM,1\n(8i10)\n         2\n"
     "CMBLOCK,GOOD,ELEM,1\n(8i10)\n         1\n";
   const std::string path = WriteFile("parts.cdb", text);
-  ruvoOpImporterAnsysCDBFile* op = ruvoOpImporterAnsysCDBFile::New();
+  auto op = std::make_unique<ruvoOpImporterAnsysCDBFile>();
   ruvoTestLog log;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(1, Import(op, path));
+  EXPECT_EQ(1, Import(op.get(), path));
   const std::string out = testing::internal::GetCapturedStdout();
-  op->Delete();
+  op.reset();
   EXPECT_NE(std::string::npos, out.find("Error parsing input files!"));
   EXPECT_TRUE(log.Contains("element 2 names node 9, which is not defined")) << log.Text();
   auto meshes = Meshes();
@@ -364,10 +365,10 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, LongTokensAndLinesDoNotOverflow)
     "CMBLOCK," +
     longName + ",ELEM,1\n(8i10)\n         1\n";
   const std::string path = WriteFile("long.cdb", text);
-  ruvoOpImporterAnsysCDBFile* op = ruvoOpImporterAnsysCDBFile::New();
+  auto op = std::make_unique<ruvoOpImporterAnsysCDBFile>();
   ruvoTestLog log;
-  EXPECT_EQ(0, Import(op, path)) << log.Text();
-  op->Delete();
+  EXPECT_EQ(0, Import(op.get(), path)) << log.Text();
+  op.reset();
   auto meshes = Meshes();
   ASSERT_EQ(1u, meshes.size());
   EXPECT_EQ("long-" + longName, meshes.begin()->first);
@@ -376,12 +377,12 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, LongTokensAndLinesDoNotOverflow)
 
 TEST_F(ruvoOpImporterAnsysCDBFileTest, MissingFileFailsWithoutMeshes)
 {
-  ruvoOpImporterAnsysCDBFile* op = ruvoOpImporterAnsysCDBFile::New();
+  auto op = std::make_unique<ruvoOpImporterAnsysCDBFile>();
   ruvoTestLog log;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(1, Import(op, m_Folder + "/absent.cdb"));
+  EXPECT_EQ(1, Import(op.get(), m_Folder + "/absent.cdb"));
   const std::string out = testing::internal::GetCapturedStdout();
-  op->Delete();
+  op.reset();
   EXPECT_NE(std::string::npos, out.find("File not found."));
   EXPECT_TRUE(log.Contains("Cannot Open: " + m_Folder + "/absent.cdb")) << log.Text();
   EXPECT_EQ(0, m_Root->GetNumberOfChildren());
@@ -390,7 +391,7 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, MissingFileFailsWithoutMeshes)
 
 TEST_F(ruvoOpImporterAnsysCDBFileTest, OperationPiecesAndInteractiveRunWithoutDialogs)
 {
-  ruvoOpImporterAnsysCDBFile* op = ruvoOpImporterAnsysCDBFile::New();
+  auto op = std::make_unique<ruvoOpImporterAnsysCDBFile>();
   EXPECT_STREQ("MeshImporter", op->GetLabel());
   EXPECT_EQ(ruvoOp::OPTYPE_IMPORTER, op->GetType());
   EXPECT_TRUE(op->CanUndo());
@@ -398,10 +399,9 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, OperationPiecesAndInteractiveRunWithoutDi
   EXPECT_TRUE(op->IsA("ruvoOpImporterAnsysCommon"));
   {
     ruvoOpImporterAnsysCDBFile labelled("Femur import");
-    ruvoOp* copy = labelled.Copy();
-    ASSERT_NE(nullptr, ruvoOpImporterAnsysCDBFile::SafeDownCast(copy));
+    std::unique_ptr<ruvoOp> copy(labelled.Copy());
+    ASSERT_NE(nullptr, ruvoOpImporterAnsysCDBFile::SafeDownCast(copy.get()));
     EXPECT_STREQ("Femur import", copy->GetLabel());
-    copy->Delete();
   }
 
   // Without dialogs no file can be chosen: the run reports a cancel.
@@ -430,7 +430,7 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, OperationPiecesAndInteractiveRunWithoutDi
   ruvoEvent other(nullptr, 12345);
   op->OnEvent(&other);
   EXPECT_EQ(std::vector<int>({ OP_RUN_OK, OP_RUN_CANCEL, 12345 }), listener.ids);
-  op->Delete();
+  op.reset();
 }
 
 TEST_F(ruvoOpImporterAnsysCDBFileTest, BlockWithoutTerminatorEndsAtTheNextKeyword)
@@ -449,10 +449,10 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, BlockWithoutTerminatorEndsAtTheNextKeywor
     "       3       4\n"
     "      -1\n";
   const std::string path = WriteFile("open.cdb", text);
-  ruvoOpImporterAnsysCDBFile* op = ruvoOpImporterAnsysCDBFile::New();
+  auto op = std::make_unique<ruvoOpImporterAnsysCDBFile>();
   ruvoTestLog log;
-  ASSERT_EQ(0, Import(op, path)) << log.Text();
-  op->Delete();
+  ASSERT_EQ(0, Import(op.get(), path)) << log.Text();
+  op.reset();
   auto meshes = Meshes();
   ASSERT_EQ(1u, meshes.count("open"));
   vtkUnstructuredGrid* grid = meshes["open"]->GetUnstructuredGridData();
@@ -529,10 +529,10 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, NumbersOutOfRangeAreRefusedWithFileAndLin
 {
   {
     // The archive as it stands imports.
-    ruvoOpImporterAnsysCDBFile* op = ruvoOpImporterAnsysCDBFile::New();
+    auto op = std::make_unique<ruvoOpImporterAnsysCDBFile>();
     ruvoTestLog log;
-    ASSERT_EQ(0, Import(op, WriteFile("good.cdb", ArchiveFields().Text()))) << log.Text();
-    op->Delete();
+    ASSERT_EQ(0, Import(op.get(), WriteFile("good.cdb", ArchiveFields().Text()))) << log.Text();
+    op.reset();
     ASSERT_EQ(1u, Meshes().count("good-PART"));
   }
   const std::string positive = " is not a whole number from 1 to 2147483647";
@@ -667,12 +667,12 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, NumbersOutOfRangeAreRefusedWithFileAndLin
     ArchiveFields fields;
     fields.*c.field = c.value;
     const std::string path = WriteFile("range.cdb", fields.Text());
-    ruvoOpImporterAnsysCDBFile* op = ruvoOpImporterAnsysCDBFile::New();
+    auto op = std::make_unique<ruvoOpImporterAnsysCDBFile>();
     ruvoTestLog log;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(1, Import(op, path));
+    EXPECT_EQ(1, Import(op.get(), path));
     testing::internal::GetCapturedStdout();
-    op->Delete();
+    op.reset();
     EXPECT_TRUE(log.Contains("File " + path + ", line " + std::to_string(c.line) + ": "))
       << log.Text();
     EXPECT_TRUE(log.Contains(c.message)) << log.Text();
@@ -721,10 +721,10 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, PlaneElementsAreSkippedWithAWarningNaming
               8) +
     "      -1\n";
   {
-    ruvoOpImporterAnsysCDBFile* op = ruvoOpImporterAnsysCDBFile::New();
+    auto op = std::make_unique<ruvoOpImporterAnsysCDBFile>();
     ruvoTestLog log;
-    ASSERT_EQ(0, Import(op, WriteFile("mixed.cdb", mixed))) << log.Text();
-    op->Delete();
+    ASSERT_EQ(0, Import(op.get(), WriteFile("mixed.cdb", mixed))) << log.Text();
+    op.reset();
     EXPECT_TRUE(log.Contains("element type 1 (PLANE182) is not a three-dimensional solid type; its "
                              "2 elements are skipped"))
       << log.Text();
@@ -782,12 +782,12 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, PlaneElementsAreSkippedWithAWarningNaming
                                       8) +
                             "      -1\n";
   const std::string path = WriteFile("plane.cdb", plane);
-  ruvoOpImporterAnsysCDBFile* op = ruvoOpImporterAnsysCDBFile::New();
+  auto op = std::make_unique<ruvoOpImporterAnsysCDBFile>();
   ruvoTestLog log;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(1, Import(op, path));
+  EXPECT_EQ(1, Import(op.get(), path));
   const std::string out = testing::internal::GetCapturedStdout();
-  op->Delete();
+  op.reset();
   EXPECT_NE(std::string::npos, out.find("Error parsing input files!"));
   EXPECT_TRUE(log.Contains("element type 1 (PLANE183) is not a three-dimensional solid type; its "
                            "2 elements are skipped"))

@@ -7,6 +7,7 @@
 #include <vtkCellType.h>
 #include <vtkFieldData.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,10 @@ using ruvoOpImporterAnsysInputFileTest = ruvoAnsysImportTest;
 
 TEST_F(ruvoOpImporterAnsysInputFileTest, ComponentsTakeSingleElementsAndRanges)
 {
-  ruvoOpImporterAnsysInputFile* op = ruvoOpImporterAnsysInputFile::New();
+  auto op = std::make_unique<ruvoOpImporterAnsysInputFile>();
   ruvoTestLog log;
-  ASSERT_EQ(0, Import(op, TestDataFolder() + "/components.inp")) << log.Text();
-  op->Delete();
+  ASSERT_EQ(0, Import(op.get(), TestDataFolder() + "/components.inp")) << log.Text();
+  op.reset();
   auto meshes = Meshes();
   // The node component TOP makes no mesh.
   ASSERT_EQ(2u, meshes.size());
@@ -63,10 +64,10 @@ TEST_F(ruvoOpImporterAnsysInputFileTest, ComponentsTakeSingleElementsAndRanges)
 
 TEST_F(ruvoOpImporterAnsysInputFileTest, ElementsContinueOverEveryEmoreLine)
 {
-  ruvoOpImporterAnsysInputFile* op = ruvoOpImporterAnsysInputFile::New();
+  auto op = std::make_unique<ruvoOpImporterAnsysInputFile>();
   ruvoTestLog log;
-  ASSERT_EQ(0, Import(op, TestDataFolder() + "/hex20.inp")) << log.Text();
-  op->Delete();
+  ASSERT_EQ(0, Import(op.get(), TestDataFolder() + "/hex20.inp")) << log.Text();
+  op.reset();
   auto meshes = Meshes();
   ASSERT_EQ(1u, meshes.count("hex20"));
   vtkUnstructuredGrid* grid = meshes["hex20"]->GetUnstructuredGridData();
@@ -94,10 +95,10 @@ TEST_F(ruvoOpImporterAnsysInputFileTest, ElementsContinueOverEveryEmoreLine)
 
 TEST_F(ruvoOpImporterAnsysInputFileTest, BlocksWithoutCountsAndArchiveMaterialLines)
 {
-  ruvoOpImporterAnsysInputFile* op = ruvoOpImporterAnsysInputFile::New();
+  auto op = std::make_unique<ruvoOpImporterAnsysInputFile>();
   ruvoTestLog log;
-  ASSERT_EQ(0, Import(op, TestDataFolder() + "/blocks.inp")) << log.Text();
-  op->Delete();
+  ASSERT_EQ(0, Import(op.get(), TestDataFolder() + "/blocks.inp")) << log.Text();
+  op.reset();
   auto meshes = Meshes();
   ASSERT_EQ(1u, meshes.count("blocks"));
   vtkUnstructuredGrid* grid = meshes["blocks"]->GetUnstructuredGridData();
@@ -196,12 +197,12 @@ TEST_F(ruvoOpImporterAnsysInputFileTest, CommandGrammarCases)
     TearDown();
     SetUp();
     const std::string path = WriteFile("grammar.inp", c.text);
-    ruvoOpImporterAnsysInputFile* op = ruvoOpImporterAnsysInputFile::New();
+    auto op = std::make_unique<ruvoOpImporterAnsysInputFile>();
     ruvoTestLog log;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(c.result, Import(op, path)) << log.Text();
+    EXPECT_EQ(c.result, Import(op.get(), path)) << log.Text();
     testing::internal::GetCapturedStdout();
-    op->Delete();
+    op.reset();
     if (*c.message) {
       EXPECT_TRUE(log.Contains(c.message)) << log.Text();
     }
@@ -220,14 +221,14 @@ TEST_F(ruvoOpImporterAnsysInputFileTest, CommandGrammarCases)
 
 TEST_F(ruvoOpImporterAnsysInputFileTest, ImportingTwiceDoesNotRepeatTheFirstFile)
 {
-  ruvoOpImporterAnsysInputFile* op = ruvoOpImporterAnsysInputFile::New();
-  ASSERT_EQ(0, Import(op, TestDataFolder() + "/hex20.inp"));
-  ASSERT_EQ(0, Import(op, TestDataFolder() + "/hex20.inp"));
+  auto op = std::make_unique<ruvoOpImporterAnsysInputFile>();
+  ASSERT_EQ(0, Import(op.get(), TestDataFolder() + "/hex20.inp"));
+  ASSERT_EQ(0, Import(op.get(), TestDataFolder() + "/hex20.inp"));
   EXPECT_EQ(2, op->GetNumberOfElements());
   EXPECT_EQ(1, op->GetNumberOfParts());
   EXPECT_EQ(1, op->GetNumberOfMaterials());
   EXPECT_STREQ("inp files (*.inp)|*.inp|All Files (*.*)|*.*", op->GetWildcard().GetCStr());
-  op->Delete();
+  op.reset();
   EXPECT_EQ(2, m_Root->GetNumberOfChildren());
 }
 
@@ -244,10 +245,10 @@ TEST_F(ruvoOpImporterAnsysInputFileTest, LooseNodeLinesAndBlocksEndingAtTheNextK
                            "4 0 0 -1.5-2.5-3.5\n"
                            "TYPE, 1 $ MAT, 1 $ REAL, 1\nEN,1,1,2,3,4\n";
   const std::string path = WriteFile("loose.inp", text);
-  ruvoOpImporterAnsysInputFile* op = ruvoOpImporterAnsysInputFile::New();
+  auto op = std::make_unique<ruvoOpImporterAnsysInputFile>();
   ruvoTestLog log;
-  ASSERT_EQ(0, Import(op, path)) << log.Text();
-  op->Delete();
+  ASSERT_EQ(0, Import(op.get(), path)) << log.Text();
+  op.reset();
   auto meshes = Meshes();
   ASSERT_EQ(1u, meshes.count("loose"));
   vtkUnstructuredGrid* grid = meshes["loose"]->GetUnstructuredGridData();
@@ -309,10 +310,10 @@ TEST_F(ruvoOpImporterAnsysInputFileTest, NumbersOutOfRangeAreRefusedWithFileAndL
     for (const std::string& line : good) {
       text += line + "\n";
     }
-    ruvoOpImporterAnsysInputFile* op = ruvoOpImporterAnsysInputFile::New();
+    auto op = std::make_unique<ruvoOpImporterAnsysInputFile>();
     ruvoTestLog log;
-    ASSERT_EQ(0, Import(op, WriteFile("good.inp", text))) << log.Text();
-    op->Delete();
+    ASSERT_EQ(0, Import(op.get(), WriteFile("good.inp", text))) << log.Text();
+    op.reset();
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -323,12 +324,12 @@ TEST_F(ruvoOpImporterAnsysInputFileTest, NumbersOutOfRangeAreRefusedWithFileAndL
       text += (static_cast<int>(i) + 1 == c.line ? c.text : good[i]) + "\n";
     }
     const std::string path = WriteFile("range.inp", text);
-    ruvoOpImporterAnsysInputFile* op = ruvoOpImporterAnsysInputFile::New();
+    auto op = std::make_unique<ruvoOpImporterAnsysInputFile>();
     ruvoTestLog log;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(1, Import(op, path));
+    EXPECT_EQ(1, Import(op.get(), path));
     testing::internal::GetCapturedStdout();
-    op->Delete();
+    op.reset();
     EXPECT_TRUE(
       log.Contains("File " + path + ", line " + std::to_string(c.line) + ": " + c.message))
       << log.Text();
@@ -343,10 +344,10 @@ TEST_F(ruvoOpImporterAnsysInputFileTest, PlaneElementsAreSkippedWithAWarningNami
                            "N,5,0,0,1\nN,6,1,0,1\nN,7,1,1,1\nN,8,0,1,1\n"
                            "TYPE, 1 $ MAT, 1 $ REAL, 1\nEN,1,1,2,3,4\n"
                            "TYPE, 2 $ MAT, 1 $ REAL, 1\nEN,2,1,2,3,4,5,6,7,8\n";
-  ruvoOpImporterAnsysInputFile* op = ruvoOpImporterAnsysInputFile::New();
+  auto op = std::make_unique<ruvoOpImporterAnsysInputFile>();
   ruvoTestLog log;
-  ASSERT_EQ(0, Import(op, WriteFile("mixed.inp", text))) << log.Text();
-  op->Delete();
+  ASSERT_EQ(0, Import(op.get(), WriteFile("mixed.inp", text))) << log.Text();
+  op.reset();
   EXPECT_TRUE(log.Contains(
     "element type 1 (PLANE182) is not a three-dimensional solid type; its 1 element is skipped"))
     << log.Text();

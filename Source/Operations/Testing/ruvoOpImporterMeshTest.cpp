@@ -19,6 +19,7 @@
 #include <wx/window.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -256,10 +257,9 @@ TEST_F(OpImporterMeshTest, OkImportsAndStopsCancelStopsWithCancel)
 TEST(OpImporterMeshCopy, CopyIsANewImporterWithTheSameLabel)
 {
   ruvoOpImporterMesh op("mesh importer");
-  ruvoOp* copy = op.Copy();
-  ASSERT_NE(ruvoOpImporterMesh::SafeDownCast(copy), nullptr);
+  std::unique_ptr<ruvoOp> copy(op.Copy());
+  ASSERT_NE(ruvoOpImporterMesh::SafeDownCast(copy.get()), nullptr);
   EXPECT_STREQ(copy->GetLabel(), "mesh importer");
-  copy->Delete();
   ruvoObject* made = op.NewObjectInstance();
   EXPECT_STREQ(static_cast<ruvoOp*>(made)->GetLabel(), "MeshImporter");
   EXPECT_STREQ(made->GetTypeName(), "ruvoOpImporterMesh");

@@ -97,7 +97,7 @@ protected:
 
   ImporterPointer Importer(const std::string& path)
   {
-    ImporterPointer op(ruvoOpImporterMetaImage::New());
+    ImporterPointer op(new ruvoOpImporterMetaImage());
     op->SetTestMode(true);
     op->SetInput(m_Root.GetPointer());
     op->SetFileName(path.c_str());

@@ -75,7 +75,7 @@ protected:
 
   ImporterPointer Importer()
   {
-    ImporterPointer op(ruvoOpImporterPLY::New());
+    ImporterPointer op(new ruvoOpImporterPLY());
     op->SetTestMode(true);
     op->SetInput(m_Root.GetPointer());
     return op;

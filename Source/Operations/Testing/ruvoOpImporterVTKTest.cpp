@@ -225,7 +225,7 @@ protected:
 
   ImporterPointer Importer(const std::string& path)
   {
-    ImporterPointer op(ruvoOpImporterVTK::New());
+    ImporterPointer op(new ruvoOpImporterVTK());
     op->SetTestMode(true);
     op->SetListener(&m_Listener);
     op->SetInput(m_Root.GetPointer());
