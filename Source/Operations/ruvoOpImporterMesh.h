@@ -63,9 +63,6 @@ public:
   // Enables the materials field and the OK button from the current values.
   void UpdateGuiState();
 
-  ruvoOpImporterMesh(const ruvoOpImporterMesh&) = delete;
-  ruvoOpImporterMesh& operator=(const ruvoOpImporterMesh&) = delete;
-
 protected:
   ruvoString m_NodesFileName;
   ruvoString m_ElementsFileName;

@@ -53,9 +53,6 @@ public:
   // Empties `list` and fills it with the imported surfaces in file order.
   void GetImportedVMEs(std::vector<ruvoVME*>& list);
 
-  ruvoOpImporterPLY(const ruvoOpImporterPLY&) = delete;
-  ruvoOpImporterPLY& operator=(const ruvoOpImporterPLY&) = delete;
-
 protected:
   void ReleaseImported();
 

@@ -55,9 +55,6 @@ public:
   void SetFileName(const char* name);
   const char* GetFileName() const { return m_File.GetCStr(); }
 
-  ruvoOpImporterVTK(const ruvoOpImporterVTK&) = delete;
-  ruvoOpImporterVTK& operator=(const ruvoOpImporterVTK&) = delete;
-
 protected:
   // Releases the candidates of a previous import.
   void ReleaseCandidates();
