@@ -49,10 +49,10 @@ public:
   ruvoString m_File;
 
 protected:
-  // Folder the file dialog starts in.
-  ruvoString m_FileDir;
   void ReleaseCandidates();
 
+  // Folder the file dialog starts in.
+  ruvoString m_FileDir;
   ruvoVMEImage* m_VmeImage = nullptr;
   ruvoVMEVolumeGray* m_VmeVolume = nullptr;
 };
