@@ -70,7 +70,7 @@ public:
   }
 
   // Storage first, then the operations still in hand, then the message.
-  bool Fail(const std::string& message, std::initializer_list<ruvoOp*> operations = {})
+  int Fail(const std::string& message, std::initializer_list<ruvoOp*> operations = {})
   {
     DeleteStorage();
     for (ruvoOp* op : operations) {
@@ -85,7 +85,7 @@ public:
     }
     delete m_Busy;
     m_Busy = nullptr;
-    return true;
+    return 1;
   }
 
   void SetBusy(const char* message)
@@ -120,17 +120,6 @@ std::string WithPath(const char* format, const char* path)
   return ruvoString::Format(format, path).utf8_string();
 }
 
-std::string Extension(const ruvoString& path)
-{
-  const std::string text = path.GetCStr();
-  const std::string::size_type slash = text.rfind('/');
-  const std::string::size_type dot = text.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
-    return std::string();
-  }
-  return text.substr(dot + 1);
-}
-
 // The folder of an output file must exist and be writable before any work.
 bool CanWriteFile(const char* path)
 {
@@ -148,10 +137,10 @@ bool CanWriteFile(const char* path)
   return ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
-// Step 2: one mesh node per part under the root. Returns true on failure.
-bool ImportMesh(Run& run, int mode, const appCLIParameters& p)
+// Step 2: one mesh node per part under the root. Returns 1 on failure.
+int ImportMesh(Run& run, const appCLIParameters& p)
 {
-  if (p.InputMeshKind == 0) {
+  if (p.InputMeshKind == appMeshKind::GenericText) {
     auto* op = run.Make<ruvoOpImporterMesh>("mesh importer", false);
     op->SetNodesFileName(p.InputNodesFileName.GetCStr());
     op->SetElementsFileName(p.InputElementsFileName.GetCStr());
@@ -165,51 +154,50 @@ bool ImportMesh(Run& run, int mode, const appCLIParameters& p)
     }
     op->OpDo();
     delete op;
-    return false;
+    return 0;
   }
   const char* file = p.InputMeshFileName.GetCStr();
-  const std::string extension = Extension(p.InputMeshFileName);
   ruvoOp* op = nullptr;
   int result = 0;
   const char* message = nullptr;
-  if (extension == "vtk") {
+  if (p.InputMeshKind == appMeshKind::VTK) {
     auto* vtk = run.Make<ruvoOpImporterVTK>("VTKImporter");
     vtk->SetFileName(file);
     op = vtk;
     result = vtk->Import();
     message = "VTK import error on file: %s";
-  } else if (extension == "cdb") {
+  } else if (p.InputMeshKind == appMeshKind::AnsysCDB) {
     auto* cdb = run.Make<ruvoOpImporterAnsysCDBFile>("MeshImporter");
     cdb->SetFileName(file);
     op = cdb;
     result = cdb->Import();
     message = "CDB import error on file: %s";
-  } else if (extension == "inp" && mode == 0) {
+  } else if (p.InputMeshKind == appMeshKind::AnsysInput) {
     auto* inp = run.Make<ruvoOpImporterAnsysInputFile>("MeshImporter");
     inp->SetFileName(file);
     op = inp;
     result = inp->Import();
     message = "Ansys INP import error on file: %s";
-  } else if (extension == "inp") {
+  } else if (p.InputMeshKind == appMeshKind::AbaqusInput) {
     auto* abaqus = run.Make<ruvoOpImporterAbaqusFile>("AbaqusImporter");
     abaqus->SetFileName(file);
     op = abaqus;
     result = abaqus->Import();
     message = "Abaqus INP import error on file: %s";
   } else {
-    return false; // no importer: the collection finds no mesh
+    return 0; // no importer: the collection finds no mesh
   }
   if (result == 1) {
     return run.Fail(WithPath(message, file), { op });
   }
   op->OpDo();
   delete op;
-  return false;
+  return 0;
 }
 
 // Step 3: every child of the root must be a mesh with an unstructured grid
 // of sound connectivity.
-bool CollectMeshes(Run& run, const appCLIParameters& p, std::vector<ruvoVMEMesh*>& meshes)
+int CollectMeshes(Run& run, const appCLIParameters& p, std::vector<ruvoVMEMesh*>& meshes)
 {
   ruvoVMERoot* root = run.Root();
   const int n = root->GetNumberOfChildren();
@@ -218,7 +206,7 @@ bool CollectMeshes(Run& run, const appCLIParameters& p, std::vector<ruvoVMEMesh*
   }
   if (n == 0) {
     std::string text = "             ERROR importing mesh file!\n";
-    if (p.InputMeshKind == 1 && p.InputMeshFileName.EndsWith(".inp")) {
+    if (p.InputMeshKind == appMeshKind::AnsysInput || p.InputMeshKind == appMeshKind::AbaqusInput) {
       text += "      Check if the type (Ansys-Abaqus) is correct.\n";
     }
     LogFramed(text.c_str());
@@ -244,28 +232,30 @@ bool CollectMeshes(Run& run, const appCLIParameters& p, std::vector<ruvoVMEMesh*
     }
     grid->Modified();
   }
-  return false;
+  return 0;
 }
 
-// Step 4: the HU source. Returns true on failure.
-bool ImportScalarSource(Run& run, const appCLIParameters& p, ruvoVME*& source)
+// Step 4: the HU source. Returns 1 on failure.
+int ImportScalarSource(Run& run, const appCLIParameters& p, ruvoVME*& source)
 {
   LogFramed("             Importing Scalar Source...\n");
   run.SetBusy("Please wait importing Scalar Source...");
   source = nullptr;
-  if (p.ScalarSourceKind == 2) {
+  if (p.ScalarSourceKind == appScalarSourceKind::VTK ||
+      p.ScalarSourceKind == appScalarSourceKind::MetaImage ||
+      p.ScalarSourceKind == appScalarSourceKind::Scanco) {
     const char* file = p.ScalarSourceFileName.GetCStr();
     ruvoLogMessage("Importing Scalar Source file:%s", file);
     ruvoOp* op = nullptr;
     int result = 0;
     const char* message = nullptr;
-    if (p.ScalarSourceFileName.EndsWith(".vtk")) {
+    if (p.ScalarSourceKind == appScalarSourceKind::VTK) {
       auto* vtk = run.Make<ruvoOpImporterVTK>("VTKImporter");
       vtk->SetFileName(file);
       op = vtk;
       result = vtk->Import();
       message = "VTK Volume import error, file: %s";
-    } else if (p.ScalarSourceFileName.EndsWith(".mha")) {
+    } else if (p.ScalarSourceKind == appScalarSourceKind::MetaImage) {
       auto* mha = run.Make<ruvoOpImporterMetaImage>("Importer Meta Image");
       mha->SetFileName(file);
       op = mha;
@@ -284,7 +274,7 @@ bool ImportScalarSource(Run& run, const appCLIParameters& p, ruvoVME*& source)
     source = op->GetOutput();
     op->OpDo();
     delete op;
-  } else if (p.ScalarSourceKind == 1) {
+  } else if (p.ScalarSourceKind == appScalarSourceKind::PlyAndBin) {
     ruvoLogMessage("Importing Stradview Scalar source ply: %s bin: %s",
                    p.PlyFileName.GetCStr(),
                    p.BinFileName.GetCStr());
@@ -318,7 +308,7 @@ bool ImportScalarSource(Run& run, const appCLIParameters& p, ruvoVME*& source)
       }
     }
     delete ply;
-  } else {
+  } else if (p.ScalarSourceKind == appScalarSourceKind::DicomFolder) {
     ruvoLogMessage("Importing Scalar Source from Dicom dir:%s", p.DicomDirectory.GetCStr());
     ruvoGUIDicomSettings settings(nullptr, "DICOM");
     settings.m_AcquisitionNumberStrategy = 0;
@@ -355,7 +345,7 @@ bool ImportScalarSource(Run& run, const appCLIParameters& p, ruvoVME*& source)
     }
   }
   ruvoLogMessage("%s", "\nScalar Source imported correctly \n\n");
-  return false;
+  return 0;
 }
 
 // Sets a solver writer up as the run driver does, writes and frees it.
@@ -364,13 +354,12 @@ int WriteSolverFile(Writer* op,
                     Run& run,
                     ruvoVME* result,
                     const ruvoString& name,
-                    double gap,
-                    int backCalculation)
+                    const appCLIParameters& p)
 {
   op->SetFileName(name.GetCStr());
   op->SetInput(result);
-  op->SetBackCalculation(backCalculation);
-  op->SetElasticityGap(gap);
+  op->SetBackCalculation(p.BackCalculation);
+  op->SetElasticityGap(p.ElasticityGap);
   op->SetListener(run.m_Listener);
   op->SetTestMode(true);
   const int rc = op->Write();
@@ -380,16 +369,13 @@ int WriteSolverFile(Writer* op,
 
 // Writes one result; returns 1 on failure and appends the summary lines.
 int Export(Run& run,
-           int mode,
            const appCLIParameters& p,
            ruvoVME* result,
            int index,
            bool several,
-           double gap,
-           int backCalculation,
            std::string& summary)
 {
-  if (p.OutputMeshKind == 0) {
+  if (p.OutputMeshKind == appMeshKind::GenericText) {
     auto* op = new ruvoOpExporterMesh("mesh exporter");
     op->SetTestMode(true);
     op->SetInput(result);
@@ -399,8 +385,8 @@ int Export(Run& run,
     op->SetFileNodes(nodes.GetCStr());
     op->SetFileElements(elements.GetCStr());
     op->SetFileMaterials(materials.GetCStr());
-    op->SetBackCalculation(backCalculation);
-    op->SetElasticityGap(gap);
+    op->SetBackCalculation(p.BackCalculation);
+    op->SetElasticityGap(p.ElasticityGap);
     const int rc = op->Write();
     delete op;
     if (rc == 1) {
@@ -412,9 +398,8 @@ int Export(Run& run,
     return 0;
   }
   const ruvoString name = appMakeOutputFileName(p.OutputMeshFileName, index, several);
-  const std::string extension = Extension(p.OutputMeshFileName);
   int rc = 1;
-  if (extension == "vtk") {
+  if (p.OutputMeshKind == appMeshKind::VTK) {
     auto* op = new ruvoOpExporterVTK("op export VTK");
     op->SetTestMode(true);
     op->SetListener(run.m_Listener);
@@ -425,27 +410,15 @@ int Export(Run& run,
     const int exported = op->Export();
     rc = exported == 0 && appFileExists(name.GetCStr(), 1) ? 0 : 1;
     delete op;
-  } else if (extension == "cdb") {
-    rc = WriteSolverFile(new ruvoOpExporterAnsysCDBFile("op export Ansys CDB"),
-                         run,
-                         result,
-                         name,
-                         gap,
-                         backCalculation);
-  } else if (extension == "inp" && mode == 0) {
-    rc = WriteSolverFile(new ruvoOpExporterAnsysInputFile("op export Ansys inp"),
-                         run,
-                         result,
-                         name,
-                         gap,
-                         backCalculation);
-  } else if (extension == "inp") {
-    rc = WriteSolverFile(new ruvoOpExporterAbaqusFile("op export Abaqus inp"),
-                         run,
-                         result,
-                         name,
-                         gap,
-                         backCalculation);
+  } else if (p.OutputMeshKind == appMeshKind::AnsysCDB) {
+    rc =
+      WriteSolverFile(new ruvoOpExporterAnsysCDBFile("op export Ansys CDB"), run, result, name, p);
+  } else if (p.OutputMeshKind == appMeshKind::AnsysInput) {
+    rc = WriteSolverFile(
+      new ruvoOpExporterAnsysInputFile("op export Ansys inp"), run, result, name, p);
+  } else if (p.OutputMeshKind == appMeshKind::AbaqusInput) {
+    rc =
+      WriteSolverFile(new ruvoOpExporterAbaqusFile("op export Abaqus inp"), run, result, name, p);
   }
   if (rc == 1) {
     return 1;
@@ -454,10 +427,10 @@ int Export(Run& run,
   return 0;
 }
 
-bool CheckOutputs(Run& run, const appCLIParameters& p)
+int CheckOutputs(Run& run, const appCLIParameters& p)
 {
   std::vector<const ruvoString*> names;
-  if (p.OutputMeshKind == 1) {
+  if (p.OutputMeshKind != appMeshKind::GenericText) {
     names.push_back(&p.OutputMeshFileName);
   } else {
     names = { &p.OutputNodesFileName, &p.OutputElementsFileName, &p.OutputMaterialsFileName };
@@ -467,7 +440,7 @@ bool CheckOutputs(Run& run, const appCLIParameters& p)
       return run.Fail(WithPath("Cannot write the output file: %s\n", name->GetCStr()));
     }
   }
-  return false;
+  return 0;
 }
 } // namespace
 
@@ -489,12 +462,7 @@ ruvoString appMakeOutputFileName(const ruvoString& name, int index, bool several
   return ruvoString(folder + "/" + base + std::to_string(index) + "." + extension);
 }
 
-bool appRunQuorvel(int mode,
-                   appCLIParameters parameters,
-                   ruvoObserver* listener,
-                   bool textMode,
-                   double gap,
-                   int backCalculation)
+int appRunQuorvel(appCLIParameters parameters, ruvoObserver* listener, bool textMode)
 {
   const appCLIParameters& p = parameters;
   Run run(textMode, listener);
@@ -502,20 +470,16 @@ bool appRunQuorvel(int mode,
   LogFramed("                   Importing Mesh...\n");
   run.m_Storage = ruvoVMEStorage::New();
   run.m_Busy = new ruvoGUIBusyInfo("Please wait importing Mesh...", textMode ? 1 : 0);
-  if (CheckOutputs(run, p)) {
-    return true;
-  }
-
-  if (ImportMesh(run, mode, p)) {
-    return true;
+  if (CheckOutputs(run, p) != 0 || ImportMesh(run, p) != 0) {
+    return 1;
   }
   std::vector<ruvoVMEMesh*> meshes;
-  if (CollectMeshes(run, p, meshes)) {
-    return true;
+  if (CollectMeshes(run, p, meshes) != 0) {
+    return 1;
   }
   ruvoVME* source = nullptr;
-  if (ImportScalarSource(run, p, source)) {
-    return true;
+  if (ImportScalarSource(run, p, source) != 0) {
+    return 1;
   }
 
   LogFramed("                   Executing Quorvel... \n");
@@ -553,7 +517,7 @@ bool appRunQuorvel(int mode,
     LogFramed("               Exporting Quorvel Mesh... \n");
     run.SetBusy("Please wait for Quorvel Mesh export");
     std::string summary = "\n-----------------\nFinished run: " + std::to_string(i + 1) + "\n";
-    if (Export(run, mode, p, result, i, n > 1, gap, backCalculation, summary) == 1) {
+    if (Export(run, p, result, i, n > 1, summary) == 1) {
       return run.Fail("Mesh export error", { quorvel });
     }
     summary += "-----------------\n\n";
@@ -563,5 +527,5 @@ bool appRunQuorvel(int mode,
   run.DeleteStorage();
   delete run.m_Busy;
   run.m_Busy = nullptr;
-  return false;
+  return 0;
 }
