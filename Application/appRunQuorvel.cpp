@@ -2,6 +2,7 @@
 
 #include "appCLIArguments.h"
 
+#include "QuorvelConfigurationTags.h"
 #include "appOpQuorvel.h"
 #include "appOpSurfaceDensityFromStradwin.h"
 #include "ruvoGUIBusyInfo.h"
@@ -94,36 +95,51 @@ struct Writer
   const char* label;
   bool listener;
   OpPointer (*make)(const char* label);
-  int (*write)(ruvoOp& op, const std::vector<OutputFile>& files, const appCLIParameters& p);
+  int (*write)(ruvoOp& op,
+               const std::vector<OutputFile>& files,
+               const appCLIParameters& p,
+               const QuorvelConfiguration& law);
 };
 
-// The cards: the gap and the back-calculation switch.
-void SetCards(ruvoOpExporterFEMCommon& writer, const appCLIParameters& p)
+// The cards: the gap, the back-calculation switch and the law it uses.
+void SetCards(ruvoOpExporterFEMCommon& writer,
+              const appCLIParameters& p,
+              const QuorvelConfiguration& law)
 {
   writer.SetBackCalculation(p.BackCalculation);
   writer.SetElasticityGap(p.ElasticityGap);
+  writer.SetConfiguration(law);
 }
 
 template<class Op>
-int WriteCards(ruvoOp& op, const std::vector<OutputFile>& files, const appCLIParameters& p)
+int WriteCards(ruvoOp& op,
+               const std::vector<OutputFile>& files,
+               const appCLIParameters& p,
+               const QuorvelConfiguration& law)
 {
   auto& writer = static_cast<Op&>(op);
   writer.SetFileName(files[0].name.GetCStr());
-  SetCards(writer, p);
+  SetCards(writer, p, law);
   return writer.Write();
 }
 
-int WriteGenericMesh(ruvoOp& op, const std::vector<OutputFile>& files, const appCLIParameters& p)
+int WriteGenericMesh(ruvoOp& op,
+                     const std::vector<OutputFile>& files,
+                     const appCLIParameters& p,
+                     const QuorvelConfiguration& law)
 {
   auto& writer = static_cast<ruvoOpExporterMesh&>(op);
   writer.SetFileNodes(files[0].name.GetCStr());
   writer.SetFileElements(files[1].name.GetCStr());
   writer.SetFileMaterials(files[2].name.GetCStr());
-  SetCards(writer, p);
+  SetCards(writer, p, law);
   return writer.Write();
 }
 
-int WriteVTK(ruvoOp& op, const std::vector<OutputFile>& files, const appCLIParameters& /*p*/)
+int WriteVTK(ruvoOp& op,
+             const std::vector<OutputFile>& files,
+             const appCLIParameters& /*p*/,
+             const QuorvelConfiguration& /*law*/)
 {
   auto& writer = static_cast<ruvoOpExporterVTK&>(op);
   const char* name = files[0].name.GetCStr();
@@ -321,7 +337,11 @@ private:
   int ImportScalarSource(ruvoVME*& source);
   int ImportStradview(ruvoVME*& source);
   int ImportDicom(ruvoVME*& source);
-  int Export(ruvoVME* result, int index, bool several, std::string& summary);
+  int Export(ruvoVME* result,
+             int index,
+             bool several,
+             const QuorvelConfiguration& law,
+             std::string& summary);
 
   // Makes the importer with the run's settings and imports; 1 after failing
   // with its message.
@@ -559,7 +579,11 @@ int Run::ImportScalarSource(ruvoVME*& source)
 
 // Writes one result (the writer is freed right after) and appends the
 // summary lines; 1 when the writer failed (or no writer fits).
-int Run::Export(ruvoVME* result, int index, bool several, std::string& summary)
+int Run::Export(ruvoVME* result,
+                int index,
+                bool several,
+                const QuorvelConfiguration& law,
+                std::string& summary)
 {
   const Writer* writer = Find(kWriters, m_Parameters.OutputMeshKind);
   if (writer == nullptr) {
@@ -572,7 +596,7 @@ int Run::Export(ruvoVME* result, int index, bool several, std::string& summary)
     op->SetListener(m_Listener);
   }
   op->SetInput(result);
-  const int rc = writer->write(*op, files, m_Parameters);
+  const int rc = writer->write(*op, files, m_Parameters, law);
   op.reset();
   if (rc == 1) {
     return 1;
@@ -635,7 +659,13 @@ int Run::Execute()
     LogFramed("               Exporting Quorvel Mesh... \n");
     SetBusy("Please wait for Quorvel Mesh export");
     std::string summary = "\n-----------------\nFinished run: " + std::to_string(i + 1) + "\n";
-    if (Export(result, i, n > 1, summary) == 1) {
+    // The writers build their cards with the law the result carries: the
+    // mapping's record as its configuration tags keep it (16 significant
+    // digits), so a result written now and one written later from the
+    // stored tree get the same cards.
+    QuorvelConfiguration law;
+    QuorvelLoadConfigurationTags(result, law);
+    if (Export(result, i, n > 1, law, summary) == 1) {
       return Fail("Mesh export error", quorvel);
     }
     summary += "-----------------\n\n";
