@@ -63,6 +63,37 @@ void Report(int console, const std::string& message)
   }
 }
 
+// The format a single mesh file asks for by its extension; ".inp" is read
+// and written as the mode says.
+appMeshKind MeshKindOf(const std::string& text, appFileFormatMode mode)
+{
+  if (EndsWith(text, ".vtk")) {
+    return appMeshKind::VTK;
+  }
+  if (EndsWith(text, ".cdb")) {
+    return appMeshKind::AnsysCDB;
+  }
+  if (EndsWith(text, ".inp")) {
+    return mode == appFileFormatMode::Abaqus ? appMeshKind::AbaqusInput : appMeshKind::AnsysInput;
+  }
+  return appMeshKind::None;
+}
+
+// The format of a single volume file by its extension.
+appScalarSourceKind VolumeKindOf(const std::string& text)
+{
+  if (EndsWith(text, ".vtk")) {
+    return appScalarSourceKind::VTK;
+  }
+  if (EndsWith(text, ".mha")) {
+    return appScalarSourceKind::MetaImage;
+  }
+  if (EndsWith(text, ".isq") || EndsWith(text, ".aim")) {
+    return appScalarSourceKind::Scanco;
+  }
+  return appScalarSourceKind::None;
+}
+
 void ReportNotFound(int console, const std::string& text)
 {
   Report(console, "File not found:" + text + "\n");
@@ -156,15 +187,15 @@ int appParseInputMesh(ruvoString argument, appCLIParameters& parameters, int con
 {
   const SplitArgument a = Split(argument);
   if (!a.IsList()) {
-    parameters.InputMeshKind = 1;
-    if (!EndsWith(a.text, ".inp") && !EndsWith(a.text, ".cdb") && !EndsWith(a.text, ".vtk")) {
+    parameters.InputMeshKind = MeshKindOf(a.text, parameters.Mode);
+    if (parameters.InputMeshKind == appMeshKind::None) {
       Report(console,
              "Input mesh single file should be .vtk, .inp or .cdb\n" + a.text + " is wrong\n");
       return 1;
     }
     return TakeExistingFile(a.text, parameters.InputMeshFileName, console);
   }
-  parameters.InputMeshKind = 0;
+  parameters.InputMeshKind = appMeshKind::GenericText;
   if (TakeExistingFile(a.Before(), parameters.InputNodesFileName, console) != 0) {
     return 1;
   }
@@ -177,13 +208,12 @@ int appParseScalarSource(ruvoString argument, appCLIParameters& parameters, int 
   if (!a.IsList()) {
     const ruvoString absolute = appMakeAbsolutePath(a.text.c_str());
     if (IsFolder(absolute)) {
-      parameters.ScalarSourceKind = 0;
+      parameters.ScalarSourceKind = appScalarSourceKind::DicomFolder;
       parameters.DicomDirectory = absolute;
       return 0;
     }
-    parameters.ScalarSourceKind = 2;
-    if (!EndsWith(a.text, ".vtk") && !EndsWith(a.text, ".mha") && !EndsWith(a.text, ".isq") &&
-        !EndsWith(a.text, ".aim")) {
+    parameters.ScalarSourceKind = VolumeKindOf(a.text);
+    if (parameters.ScalarSourceKind == appScalarSourceKind::None) {
       Report(console,
              "The Scalar Source file should be .vtk, .mha, .isq or .aim\n" + a.text +
                " is wrong\n");
@@ -192,7 +222,7 @@ int appParseScalarSource(ruvoString argument, appCLIParameters& parameters, int 
     parameters.ScalarSourceFileName = absolute;
     return appFileExists(absolute.GetCStr(), console) ? 0 : 1;
   }
-  parameters.ScalarSourceKind = 1;
+  parameters.ScalarSourceKind = appScalarSourceKind::PlyAndBin;
   const std::string ply = a.Before();
   const std::string bin = a.After();
   if (!EndsWith(ply, ".ply")) {
@@ -223,8 +253,8 @@ int appParseOutputMesh(ruvoString argument, appCLIParameters& parameters, int co
 {
   const SplitArgument a = Split(argument);
   if (!a.IsList()) {
-    parameters.OutputMeshKind = 1;
-    if (EndsWith(a.text, ".inp") || EndsWith(a.text, ".cdb") || EndsWith(a.text, ".vtk")) {
+    parameters.OutputMeshKind = MeshKindOf(a.text, parameters.Mode);
+    if (parameters.OutputMeshKind != appMeshKind::None) {
       parameters.OutputMeshFileName = appMakeAbsolutePath(a.text.c_str());
       return 0;
     }
@@ -232,7 +262,7 @@ int appParseOutputMesh(ruvoString argument, appCLIParameters& parameters, int co
            "Output mesh single file should be .vtk, .inp or .cdb\n" + a.text + " is wrong");
     return 1;
   }
-  parameters.OutputMeshKind = 0;
+  parameters.OutputMeshKind = appMeshKind::GenericText;
   if (a.text.find(';') == a.text.rfind(';')) {
     Report(console, "Output mesh should contains three files\n" + a.text + " is wrong\n");
     return 1;
@@ -245,6 +275,27 @@ int appParseOutputMesh(ruvoString argument, appCLIParameters& parameters, int co
   return 0;
 }
 
+int appParseElasticityGap(ruvoString argument, appCLIParameters& parameters, int /*console*/)
+{
+  double gap = 0.0;
+  // A value that is not finite cannot separate cards: refused like text.
+  if (std::sscanf(argument.GetCStr(), "%lf", &gap) != 1 || !std::isfinite(gap)) {
+    return 1;
+  }
+  parameters.ElasticityGap = gap;
+  return 0;
+}
+
+int appParseBackCalculation(ruvoString argument, appCLIParameters& parameters, int /*console*/)
+{
+  const std::string onOff = Upper(argument.GetCStr());
+  if (onOff != "ON" && onOff != "OFF") {
+    return 1;
+  }
+  parameters.BackCalculation = onOff == "ON" ? 1 : 0;
+  return 0;
+}
+
 int appCommandLineMain(int argc, char** argv)
 {
   const std::string dashes(80, '-');
@@ -254,7 +305,7 @@ int appCommandLineMain(int argc, char** argv)
 
   const std::string first = Upper(argc > 1 ? argv[1] : "");
   const bool modeWord = first == "ANSYS" || first == "ABAQUS";
-  int mode = 0;
+  appCLIParameters parameters;
   char** args = nullptr;
   if (argc == 7) {
     if (modeWord) {
@@ -265,8 +316,9 @@ int appCommandLineMain(int argc, char** argv)
     std::printf("Default mode: Ansys file format selected\n");
     args = argv + 1;
   } else if (argc == 8 && modeWord) {
-    mode = first == "ABAQUS" ? 1 : 0;
-    std::printf(mode == 0 ? "Ansys file format selected\n" : "Abaqus file format selected\n");
+    const bool abaqus = first == "ABAQUS";
+    parameters.Mode = abaqus ? appFileFormatMode::Abaqus : appFileFormatMode::Ansys;
+    std::printf(abaqus ? "Abaqus file format selected\n" : "Ansys file format selected\n");
     args = argv + 2;
   } else {
     std::printf("\n\nERROR: Wrong parameter number!!!\n\n");
@@ -275,7 +327,7 @@ int appCommandLineMain(int argc, char** argv)
   }
   std::fflush(stdout);
 
-  appCLIParameters parameters;
+  // In argument order; the first rejected argument prints its line and stops.
   struct Check
   {
     int (*parse)(ruvoString, appCLIParameters&, int);
@@ -286,31 +338,19 @@ int appCommandLineMain(int argc, char** argv)
     { &appParseScalarSource, "\n\nERROR: Wrong Scalar Source parameter!!!\n\n" },
     { &appParseConfiguration, "\n\nERROR: Wrong Configuration file parameter!!!\n\n" },
     { &appParseOutputMesh, "\n\nERROR: Wrong Output Mesh parameter!!!\n\n" },
+    { &appParseElasticityGap, "EGap must be a numeric value\n" },
+    { &appParseBackCalculation, "Density Back Calculation must be ON or OFF\n" },
   };
-  for (int k = 0; k < 4; ++k) {
+  for (int k = 0; k < 6; ++k) {
     if (checks[k].parse(ruvoString(args[k]), parameters, 1) != 0) {
       std::printf("%s", checks[k].message);
       std::fflush(stdout);
       return 1;
     }
   }
-  double gap = 0.0;
-  // A value that is not finite cannot separate cards: refused like text.
-  if (std::sscanf(args[4], "%lf", &gap) != 1 || !std::isfinite(gap)) {
-    std::printf("EGap must be a numeric value\n");
-    std::fflush(stdout);
-    return 1;
-  }
-  const std::string onOff = Upper(args[5]);
-  if (onOff != "ON" && onOff != "OFF") {
-    std::printf("Density Back Calculation must be ON or OFF\n");
-    std::fflush(stdout);
-    return 1;
-  }
-  const int backCalculation = onOff == "ON" ? 1 : 0;
 
   ruvoProcessPriority::RaiseToHigh();
-  const bool failed = appRunQuorvel(mode, parameters, nullptr, true, gap, backCalculation);
+  const int failed = appRunQuorvel(parameters, nullptr, true);
   std::fflush(stdout);
-  return failed ? 2 : 0;
+  return failed != 0 ? 2 : 0;
 }

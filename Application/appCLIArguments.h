@@ -1,7 +1,9 @@
 // Argument checks of the console tool: one parser per positional argument,
 // each filling its members of appCLIParameters and answering 0 (accepted) or
-// 1 (rejected, after its message). With console flag 1 messages are framed
-// blocks on standard output; with 0 they go to the error box.
+// 1 (rejected, after its message, if it has one). With console flag 1
+// messages are framed blocks on standard output; with 0 they go to the error
+// box. The mesh parsers read ".inp" as the record's Mode says, so the mode is
+// set before them.
 #ifndef appCLIArguments_h
 #define appCLIArguments_h
 
@@ -12,7 +14,13 @@ int appParseInputMesh(ruvoString argument, appCLIParameters& parameters, int con
 int appParseScalarSource(ruvoString argument, appCLIParameters& parameters, int console);
 int appParseConfiguration(ruvoString argument, appCLIParameters& parameters, int console);
 int appParseOutputMesh(ruvoString argument, appCLIParameters& parameters, int console);
+// EGap: a leading number read by "%lf" (finite); ON|OFF in any letter case.
+// Neither prints a message of its own.
+int appParseElasticityGap(ruvoString argument, appCLIParameters& parameters, int console);
+int appParseBackCalculation(ruvoString argument, appCLIParameters& parameters, int console);
 
+// True when a regular file of that path exists (console flag 0: a missing
+// file also shows a message box).
 bool appFileExists(const char* path, int console);
 ruvoString appMakeAbsolutePath(const char* path);
 

@@ -1,28 +1,65 @@
 // appCLIParameters: the validated command line of the console tool, filled by
-// the argument parsers and handed by value to the run driver. Paths are
-// absolute once filled; members the chosen form does not use stay empty.
+// the argument parsers and handed by value to the run driver. The parsers
+// decide every format once (from the extension and the mode); the run driver
+// only reads the kinds. Paths are absolute once filled; members the chosen
+// form does not use stay empty.
 #ifndef appCLIParameters_h
 #define appCLIParameters_h
 
 #include "ruvoString.h"
 
+// How ".inp" files are read and written.
+enum class appFileFormatMode
+{
+  Ansys,
+  Abaqus
+};
+
+// Format of the input or the output mesh. None: no format fits the name, so
+// no importer (or writer) runs.
+enum class appMeshKind
+{
+  None,
+  AnsysCDB,
+  AnsysInput,
+  AbaqusInput,
+  VTK,
+  GenericText // nodes;elements in, nodes;elements;materials out
+};
+
+// Form of the CT source. None: no format fits the name.
+enum class appScalarSourceKind
+{
+  None,
+  DicomFolder,
+  PlyAndBin,
+  VTK,
+  MetaImage,
+  Scanco
+};
+
 struct appCLIParameters
 {
-  int InputMeshKind = 1; // 1 one file, 0 nodes;elements
+  appFileFormatMode Mode = appFileFormatMode::Ansys;
+  appMeshKind InputMeshKind = appMeshKind::None;
   ruvoString InputMeshFileName;
   ruvoString InputNodesFileName;
   ruvoString InputElementsFileName;
-  int ScalarSourceKind = 2; // 0 DICOM folder, 1 PLY + .bin, 2 one volume file
+  appScalarSourceKind ScalarSourceKind = appScalarSourceKind::None;
   ruvoString ScalarSourceFileName;
   ruvoString DicomDirectory;
   ruvoString PlyFileName;
   ruvoString BinFileName;
   ruvoString ConfigurationFileName;
-  int OutputMeshKind = 1; // 1 one file, 0 nodes;elements;materials
+  appMeshKind OutputMeshKind = appMeshKind::None;
   ruvoString OutputMeshFileName;
   ruvoString OutputNodesFileName;
   ruvoString OutputElementsFileName;
   ruvoString OutputMaterialsFileName;
+  // Minimum modulus gap between two material cards.
+  double ElasticityGap = 0.0;
+  // 1: each card's density is computed back from its modulus.
+  int BackCalculation = 0;
 };
 
 #endif

@@ -10,11 +10,15 @@ class ruvoVME;
 // point array "HU". The file holds little-endian doubles, optionally behind
 // a 256-byte header that is skipped; its form follows from its size and the
 // surface's point count P: (P/2)*8+256 bytes is the half form (value k goes
-// to points k and P/2+k), P*8+256 full with header, P*8 full without.
+// to points k and P/2+k), P*8+256 full with header, P*8 full without. Made
+// and owned like every operation (ruvoOp).
 class appOpSurfaceDensityFromStradwin : public ruvoOp
 {
 public:
   ruvoObjectMacro(appOpSurfaceDensityFromStradwin, ruvoOp);
+
+  explicit appOpSurfaceDensityFromStradwin(const char* label = "Load Density from Stradview Bin");
+  ~appOpSurfaceDensityFromStradwin() override;
 
   // A new loader with the same label.
   ruvoOp* Copy() override;
@@ -33,13 +37,7 @@ public:
   void SetFileName(const char* name) { m_FileName = name != nullptr ? name : ""; }
   const ruvoString& GetFileName() const { return m_FileName; }
 
-  appOpSurfaceDensityFromStradwin(const appOpSurfaceDensityFromStradwin&) = delete;
-  appOpSurfaceDensityFromStradwin& operator=(const appOpSurfaceDensityFromStradwin&) = delete;
-
 protected:
-  explicit appOpSurfaceDensityFromStradwin(const char* label = "Load Density from Stradview Bin");
-  ~appOpSurfaceDensityFromStradwin() override;
-
   ruvoString m_FileName;
 };
 

@@ -2,6 +2,7 @@
 
 #include "appCLIArguments.h"
 
+#include "QuorvelConfigurationTags.h"
 #include "appOpQuorvel.h"
 #include "appOpSurfaceDensityFromStradwin.h"
 #include "ruvoGUIBusyInfo.h"
@@ -11,6 +12,7 @@
 #include "ruvoOpExporterAbaqusFile.h"
 #include "ruvoOpExporterAnsysCDBFile.h"
 #include "ruvoOpExporterAnsysInputFile.h"
+#include "ruvoOpExporterFEMCommon.h"
 #include "ruvoOpExporterMesh.h"
 #include "ruvoOpExporterVTK.h"
 #include "ruvoOpImporterAbaqusFile.h"
@@ -34,79 +36,238 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
-// One call's owned state; every failure path goes through Fail, which
-// releases in the order of the contract: storage, operations, message, box.
-class Run
+using OpPointer = std::unique_ptr<ruvoOp>;
+
+template<class Op>
+OpPointer NewOp(const char* label)
 {
-public:
-  Run(bool textMode, ruvoObserver* listener)
-    : m_TextMode(textMode)
-    , m_Listener(listener)
-  {
-  }
-  ~Run()
-  {
-    DeleteStorage();
-    delete m_Busy;
-  }
+  return OpPointer(new Op(label));
+}
 
-  bool m_TextMode;
-  ruvoObserver* m_Listener;
-  ruvoVMEStorage* m_Storage = nullptr;
-  ruvoGUIBusyInfo* m_Busy = nullptr;
+// One importer of the run: the operation and its label, whether it gets the
+// run's listener, the file (or the two files) it reads, how they are set
+// before its Import, and the failure text, whose "%s" are those files.
+struct Importer
+{
+  const char* label;
+  bool listener;
+  OpPointer (*make)(const char* label);
+  int (*import)(ruvoOp& op, const char* file, const char* second);
+  const ruvoString appCLIParameters::*file;
+  const ruvoString appCLIParameters::*second; // null for one file
+  const char* failure;
+};
 
-  ruvoVMERoot* Root() const { return m_Storage->GetRoot(); }
+template<class Op>
+int ImportFile(ruvoOp& op, const char* file, const char* /*second*/)
+{
+  auto& importer = static_cast<Op&>(op);
+  importer.SetFileName(file);
+  return importer.Import();
+}
 
-  void DeleteStorage()
-  {
-    if (m_Storage != nullptr) {
-      m_Storage->Delete();
-      m_Storage = nullptr;
+int ImportGenericMesh(ruvoOp& op, const char* nodes, const char* elements)
+{
+  auto& importer = static_cast<ruvoOpImporterMesh&>(op);
+  importer.SetNodesFileName(nodes);
+  importer.SetElementsFileName(elements);
+  importer.SetImportMaterials(0);
+  return importer.Import();
+}
+
+// The files one result is written to, each with its summary line.
+struct OutputFile
+{
+  const char* summary;
+  ruvoString name;
+};
+
+// One writer of the run: the operation and its label, whether it gets the
+// run's listener, and how its files and card settings are set before it
+// writes (result 1: failed).
+struct Writer
+{
+  const char* label;
+  bool listener;
+  OpPointer (*make)(const char* label);
+  int (*write)(ruvoOp& op,
+               const std::vector<OutputFile>& files,
+               const appCLIParameters& p,
+               const QuorvelConfiguration& law);
+};
+
+// The cards: the gap, the back-calculation switch and the law it uses.
+void SetCards(ruvoOpExporterFEMCommon& writer,
+              const appCLIParameters& p,
+              const QuorvelConfiguration& law)
+{
+  writer.SetBackCalculation(p.BackCalculation);
+  writer.SetElasticityGap(p.ElasticityGap);
+  writer.SetConfiguration(law);
+}
+
+template<class Op>
+int WriteCards(ruvoOp& op,
+               const std::vector<OutputFile>& files,
+               const appCLIParameters& p,
+               const QuorvelConfiguration& law)
+{
+  auto& writer = static_cast<Op&>(op);
+  writer.SetFileName(files[0].name.GetCStr());
+  SetCards(writer, p, law);
+  return writer.Write();
+}
+
+int WriteGenericMesh(ruvoOp& op,
+                     const std::vector<OutputFile>& files,
+                     const appCLIParameters& p,
+                     const QuorvelConfiguration& law)
+{
+  auto& writer = static_cast<ruvoOpExporterMesh&>(op);
+  writer.SetFileNodes(files[0].name.GetCStr());
+  writer.SetFileElements(files[1].name.GetCStr());
+  writer.SetFileMaterials(files[2].name.GetCStr());
+  SetCards(writer, p, law);
+  return writer.Write();
+}
+
+int WriteVTK(ruvoOp& op,
+             const std::vector<OutputFile>& files,
+             const appCLIParameters& /*p*/,
+             const QuorvelConfiguration& /*law*/)
+{
+  auto& writer = static_cast<ruvoOpExporterVTK&>(op);
+  const char* name = files[0].name.GetCStr();
+  writer.SetFileName(name);
+  // The exporter writes through a temporary file, so only this run's
+  // successful write leaves the file in place with a zero result.
+  const int exported = writer.Export();
+  return exported == 0 && appFileExists(name, 1) ? 0 : 1;
+}
+
+template<class Kind, class Value>
+struct Entry
+{
+  Kind kind;
+  Value value;
+};
+
+template<class Kind, class Value, std::size_t N>
+const Value* Find(const Entry<Kind, Value> (&table)[N], Kind kind)
+{
+  for (const Entry<Kind, Value>& entry : table) {
+    if (entry.kind == kind) {
+      return &entry.value;
     }
   }
+  return nullptr;
+}
 
-  // Storage first, then the operations still in hand, then the message.
-  bool Fail(const std::string& message, std::initializer_list<ruvoOp*> operations = {})
-  {
-    DeleteStorage();
-    for (ruvoOp* op : operations) {
-      if (op != nullptr) {
-        delete op;
-      }
-    }
-    if (m_TextMode) {
-      ruvoPrintErrorBlock(message.c_str());
-    } else {
-      ruvoShowErrorMessage("%s", message.c_str());
-    }
-    delete m_Busy;
-    m_Busy = nullptr;
-    return true;
-  }
+using P = appCLIParameters;
 
-  void SetBusy(const char* message)
-  {
-    if (m_Busy != nullptr) {
-      m_Busy->SetMessage(message);
-    }
-  }
+const Entry<appMeshKind, Importer> kMeshImporters[] = {
+  { appMeshKind::VTK,
+    { "VTKImporter",
+      true,
+      &NewOp<ruvoOpImporterVTK>,
+      &ImportFile<ruvoOpImporterVTK>,
+      &P::InputMeshFileName,
+      nullptr,
+      "VTK import error on file: %s" } },
+  { appMeshKind::AnsysCDB,
+    { "MeshImporter",
+      true,
+      &NewOp<ruvoOpImporterAnsysCDBFile>,
+      &ImportFile<ruvoOpImporterAnsysCDBFile>,
+      &P::InputMeshFileName,
+      nullptr,
+      "CDB import error on file: %s" } },
+  { appMeshKind::AnsysInput,
+    { "MeshImporter",
+      true,
+      &NewOp<ruvoOpImporterAnsysInputFile>,
+      &ImportFile<ruvoOpImporterAnsysInputFile>,
+      &P::InputMeshFileName,
+      nullptr,
+      "Ansys INP import error on file: %s" } },
+  { appMeshKind::AbaqusInput,
+    { "AbaqusImporter",
+      true,
+      &NewOp<ruvoOpImporterAbaqusFile>,
+      &ImportFile<ruvoOpImporterAbaqusFile>,
+      &P::InputMeshFileName,
+      nullptr,
+      "Abaqus INP import error on file: %s" } },
+  { appMeshKind::GenericText,
+    { "mesh importer",
+      false,
+      &NewOp<ruvoOpImporterMesh>,
+      &ImportGenericMesh,
+      &P::InputNodesFileName,
+      &P::InputElementsFileName,
+      "Generic Mesh import error:\nNodes: %s\nElements: %s" } },
+};
 
-  // Test mode on, listener set (unless the contract keeps it null), input root.
-  template<class Op>
-  Op* Make(const char* label, bool withListener = true)
-  {
-    Op* op = new Op(label);
-    op->SetTestMode(true);
-    if (withListener) {
-      op->SetListener(m_Listener);
-    }
-    op->SetInput(Root());
-    return op;
-  }
+// The DICOM folder has steps of its own.
+const Entry<appScalarSourceKind, Importer> kScalarSourceImporters[] = {
+  { appScalarSourceKind::VTK,
+    { "VTKImporter",
+      true,
+      &NewOp<ruvoOpImporterVTK>,
+      &ImportFile<ruvoOpImporterVTK>,
+      &P::ScalarSourceFileName,
+      nullptr,
+      "VTK Volume import error, file: %s" } },
+  { appScalarSourceKind::MetaImage,
+    { "Importer Meta Image",
+      true,
+      &NewOp<ruvoOpImporterMetaImage>,
+      &ImportFile<ruvoOpImporterMetaImage>,
+      &P::ScalarSourceFileName,
+      nullptr,
+      "MHA Volume import error, file: %s" } },
+  { appScalarSourceKind::Scanco,
+    { "Importer SCANCO",
+      true,
+      &NewOp<ruvoOpImporterScancoImageIO>,
+      &ImportFile<ruvoOpImporterScancoImageIO>,
+      &P::ScalarSourceFileName,
+      nullptr,
+      "Scanco File import error, file: %s" } },
+  { appScalarSourceKind::PlyAndBin,
+    { "PLYImporter",
+      true,
+      &NewOp<ruvoOpImporterPLY>,
+      &ImportFile<ruvoOpImporterPLY>,
+      &P::PlyFileName,
+      nullptr,
+      "STRADVIEW Surface import error, ply: %s" } },
+};
+
+const Entry<appMeshKind, Writer> kWriters[] = {
+  { appMeshKind::VTK, { "op export VTK", true, &NewOp<ruvoOpExporterVTK>, &WriteVTK } },
+  { appMeshKind::AnsysCDB,
+    { "op export Ansys CDB",
+      true,
+      &NewOp<ruvoOpExporterAnsysCDBFile>,
+      &WriteCards<ruvoOpExporterAnsysCDBFile> } },
+  { appMeshKind::AnsysInput,
+    { "op export Ansys inp",
+      true,
+      &NewOp<ruvoOpExporterAnsysInputFile>,
+      &WriteCards<ruvoOpExporterAnsysInputFile> } },
+  { appMeshKind::AbaqusInput,
+    { "op export Abaqus inp",
+      true,
+      &NewOp<ruvoOpExporterAbaqusFile>,
+      &WriteCards<ruvoOpExporterAbaqusFile> } },
+  { appMeshKind::GenericText,
+    { "mesh exporter", false, &NewOp<ruvoOpExporterMesh>, &WriteGenericMesh } },
 };
 
 void LogFramed(const char* text)
@@ -118,17 +279,6 @@ void LogFramed(const char* text)
 std::string WithPath(const char* format, const char* path)
 {
   return ruvoString::Format(format, path).utf8_string();
-}
-
-std::string Extension(const ruvoString& path)
-{
-  const std::string text = path.GetCStr();
-  const std::string::size_type slash = text.rfind('/');
-  const std::string::size_type dot = text.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
-    return std::string();
-  }
-  return text.substr(dot + 1);
 }
 
 // The folder of an output file must exist and be writable before any work.
@@ -148,203 +298,272 @@ bool CanWriteFile(const char* path)
   return ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
-// Step 2: one mesh node per part under the root. Returns true on failure.
-bool ImportMesh(Run& run, int mode, const appCLIParameters& p)
+// The files result `index` goes to; with one result, the names as parsed.
+std::vector<OutputFile> OutputFiles(const appCLIParameters& p, int index, bool several)
 {
-  if (p.InputMeshKind == 0) {
-    auto* op = run.Make<ruvoOpImporterMesh>("mesh importer", false);
-    op->SetNodesFileName(p.InputNodesFileName.GetCStr());
-    op->SetElementsFileName(p.InputElementsFileName.GetCStr());
-    op->SetImportMaterials(0);
-    if (op->Import() == 1) {
-      return run.Fail(ruvoString::Format("Generic Mesh import error:\nNodes: %s\nElements: %s",
-                                         p.InputNodesFileName.GetCStr(),
-                                         p.InputElementsFileName.GetCStr())
-                        .utf8_string(),
-                      { op });
-    }
-    op->OpDo();
-    delete op;
-    return false;
+  if (p.OutputMeshKind == appMeshKind::GenericText) {
+    return {
+      { "Output Nodes file generated: ",
+        appMakeOutputFileName(p.OutputNodesFileName, index, several) },
+      { "Output Elements file generated: ",
+        appMakeOutputFileName(p.OutputElementsFileName, index, several) },
+      { "Output Materials file generated: ",
+        appMakeOutputFileName(p.OutputMaterialsFileName, index, several) },
+    };
   }
-  const char* file = p.InputMeshFileName.GetCStr();
-  const std::string extension = Extension(p.InputMeshFileName);
-  ruvoOp* op = nullptr;
-  int result = 0;
-  const char* message = nullptr;
-  if (extension == "vtk") {
-    auto* vtk = run.Make<ruvoOpImporterVTK>("VTKImporter");
-    vtk->SetFileName(file);
-    op = vtk;
-    result = vtk->Import();
-    message = "VTK import error on file: %s";
-  } else if (extension == "cdb") {
-    auto* cdb = run.Make<ruvoOpImporterAnsysCDBFile>("MeshImporter");
-    cdb->SetFileName(file);
-    op = cdb;
-    result = cdb->Import();
-    message = "CDB import error on file: %s";
-  } else if (extension == "inp" && mode == 0) {
-    auto* inp = run.Make<ruvoOpImporterAnsysInputFile>("MeshImporter");
-    inp->SetFileName(file);
-    op = inp;
-    result = inp->Import();
-    message = "Ansys INP import error on file: %s";
-  } else if (extension == "inp") {
-    auto* abaqus = run.Make<ruvoOpImporterAbaqusFile>("AbaqusImporter");
-    abaqus->SetFileName(file);
-    op = abaqus;
-    result = abaqus->Import();
-    message = "Abaqus INP import error on file: %s";
-  } else {
-    return false; // no importer: the collection finds no mesh
-  }
-  if (result == 1) {
-    return run.Fail(WithPath(message, file), { op });
-  }
-  op->OpDo();
-  delete op;
-  return false;
+  return { { "Output Mesh file generated: ",
+             appMakeOutputFileName(p.OutputMeshFileName, index, several) } };
 }
 
-// Step 3: every child of the root must be a mesh with an unstructured grid
-// of sound connectivity.
-bool CollectMeshes(Run& run, const appCLIParameters& p, std::vector<ruvoVMEMesh*>& meshes)
+// One call's owned state and its steps; each step returns 0, or 1 after the
+// run failed. Every failure goes through Fail, which releases in the order
+// of the contract: storage, operations still in hand, message, box.
+class Run
 {
-  ruvoVMERoot* root = run.Root();
+public:
+  Run(const appCLIParameters& parameters, ruvoObserver* listener, bool textMode)
+    : m_Parameters(parameters)
+    , m_Listener(listener)
+    , m_TextMode(textMode)
+  {
+  }
+
+  int Execute();
+
+private:
+  int CheckOutputs();
+  int ImportMesh();
+  int CollectMeshes(std::vector<ruvoVMEMesh*>& meshes);
+  int ImportScalarSource(ruvoVME*& source);
+  int ImportStradview(ruvoVME*& source);
+  int ImportDicom(ruvoVME*& source);
+  int Export(ruvoVME* result,
+             int index,
+             bool several,
+             const QuorvelConfiguration& law,
+             std::string& summary);
+
+  // Makes the importer with the run's settings and imports; 1 after failing
+  // with its message.
+  int Import(const Importer& importer, OpPointer& op);
+
+  // Test mode on, listener set (when asked), input root.
+  template<class Op>
+  void Prepare(Op& op, bool withListener)
+  {
+    op.SetTestMode(true);
+    if (withListener) {
+      op.SetListener(m_Listener);
+    }
+    op.SetInput(Root());
+  }
+
+  template<class... Ops>
+  int Fail(const std::string& message, Ops&... operations)
+  {
+    m_Storage.reset();
+    (operations.reset(), ...);
+    if (m_TextMode) {
+      ruvoPrintErrorBlock(message.c_str());
+    } else {
+      ruvoShowErrorMessage("%s", message.c_str());
+    }
+    m_Busy.reset();
+    return 1;
+  }
+
+  void SetBusy(const char* message)
+  {
+    if (m_Busy != nullptr) {
+      m_Busy->SetMessage(message);
+    }
+  }
+
+  ruvoVMERoot* Root() const { return m_Storage->GetRoot(); }
+
+  const appCLIParameters& m_Parameters;
+  ruvoObserver* m_Listener;
+  bool m_TextMode;
+  std::unique_ptr<ruvoGUIBusyInfo> m_Busy;
+  // Made by New, released with Delete (with the whole tree).
+  std::unique_ptr<ruvoVMEStorage, void (*)(ruvoVMEStorage*)> m_Storage{
+    nullptr,
+    [](ruvoVMEStorage* storage) { storage->Delete(); }
+  };
+};
+
+int Run::Import(const Importer& importer, OpPointer& op)
+{
+  const appCLIParameters& p = m_Parameters;
+  const char* file = (p.*importer.file).GetCStr();
+  const char* second = importer.second != nullptr ? (p.*importer.second).GetCStr() : nullptr;
+  op = importer.make(importer.label);
+  Prepare(*op, importer.listener);
+  if (importer.import(*op, file, second) == 1) {
+    const std::string message = second != nullptr
+                                  ? ruvoString::Format(importer.failure, file, second).utf8_string()
+                                  : WithPath(importer.failure, file);
+    return Fail(message, op);
+  }
+  return 0;
+}
+
+int Run::CheckOutputs()
+{
+  for (const OutputFile& file : OutputFiles(m_Parameters, 0, false)) {
+    if (!CanWriteFile(file.name.GetCStr())) {
+      return Fail(WithPath("Cannot write the output file: %s\n", file.name.GetCStr()));
+    }
+  }
+  return 0;
+}
+
+// One mesh node per part under the root.
+int Run::ImportMesh()
+{
+  const Importer* importer = Find(kMeshImporters, m_Parameters.InputMeshKind);
+  if (importer == nullptr) {
+    return 0; // no importer: the collection finds no mesh
+  }
+  OpPointer op;
+  if (Import(*importer, op) != 0) {
+    return 1;
+  }
+  op->OpDo();
+  return 0;
+}
+
+// Every child of the root must be a mesh with an unstructured grid of sound
+// connectivity.
+int Run::CollectMeshes(std::vector<ruvoVMEMesh*>& meshes)
+{
+  ruvoVMERoot* root = Root();
   const int n = root->GetNumberOfChildren();
   for (int i = 0; i < n; ++i) {
     meshes.push_back(ruvoVMEMesh::SafeDownCast(root->GetChild(i)));
   }
   if (n == 0) {
     std::string text = "             ERROR importing mesh file!\n";
-    if (p.InputMeshKind == 1 && p.InputMeshFileName.EndsWith(".inp")) {
+    const appMeshKind kind = m_Parameters.InputMeshKind;
+    if (kind == appMeshKind::AnsysInput || kind == appMeshKind::AbaqusInput) {
       text += "      Check if the type (Ansys-Abaqus) is correct.\n";
     }
     LogFramed(text.c_str());
-    return run.Fail("Error importing mesh file!\nCheck if the type (Ansys-Abaqus) is correct.\n\n"
-                    "See log window for details...");
+    return Fail("Error importing mesh file!\nCheck if the type (Ansys-Abaqus) is correct.\n\n"
+                "See log window for details...");
   }
   for (ruvoVMEMesh* mesh : meshes) {
     if (mesh == nullptr) {
-      return run.Fail("Input Mesh error\n");
+      return Fail("Input Mesh error\n");
     }
     mesh->Modified();
     mesh->Update();
     vtkDataSet* data = mesh->GetOutput() != nullptr ? mesh->GetOutput()->GetVTKData() : nullptr;
     auto* grid = vtkUnstructuredGrid::SafeDownCast(data);
     if (grid == nullptr) {
-      return run.Fail("Input Mesh Datatype error\n");
+      return Fail("Input Mesh Datatype error\n");
     }
     // Once per mesh, whatever the format it came from: ids in range and
     // node counts matching the cell types.
     std::string problem;
     if (ruvoCheckMeshConnectivity(grid, problem) != 0) {
-      return run.Fail("Input Mesh error\n" + problem);
+      return Fail("Input Mesh error\n" + problem);
     }
     grid->Modified();
   }
-  return false;
+  return 0;
 }
 
-// Step 4: the HU source. Returns true on failure.
-bool ImportScalarSource(Run& run, const appCLIParameters& p, ruvoVME*& source)
+// The PLY surface, then its per-point values from the .bin file.
+int Run::ImportStradview(ruvoVME*& source)
+{
+  const appCLIParameters& p = m_Parameters;
+  ruvoLogMessage("Importing Stradview Scalar source ply: %s bin: %s",
+                 p.PlyFileName.GetCStr(),
+                 p.BinFileName.GetCStr());
+  OpPointer ply;
+  if (Import(*Find(kScalarSourceImporters, p.ScalarSourceKind), ply) != 0) {
+    return 1;
+  }
+  ply->OpDo();
+  std::vector<ruvoVME*> surfaces;
+  static_cast<ruvoOpImporterPLY&>(*ply).GetImportedVMEs(surfaces);
+  if (surfaces.empty()) {
+    return 0;
+  }
+  source = surfaces.front();
+  source->Update();
+  if (source->GetOutput() != nullptr) {
+    source->GetOutput()->Update();
+  }
+  std::unique_ptr<appOpSurfaceDensityFromStradwin> loader(
+    new appOpSurfaceDensityFromStradwin("Load Density from Stradview Bin"));
+  loader->SetTestMode(true);
+  loader->SetInput(source);
+  loader->SetFileName(p.BinFileName.GetCStr());
+  if (loader->LoadBinFile() != 0) {
+    return Fail(
+      WithPath("STRADVIEW Scalars import error, Bin: %s", p.BinFileName.GetCStr()), loader, ply);
+  }
+  loader->OpDo();
+  return 0;
+}
+
+int Run::ImportDicom(ruvoVME*& source)
+{
+  const char* folder = m_Parameters.DicomDirectory.GetCStr();
+  ruvoLogMessage("Importing Scalar Source from Dicom dir:%s", folder);
+  // Outlives the importer, which keeps a pointer to it.
+  ruvoGUIDicomSettings settings(nullptr, "DICOM");
+  settings.m_AcquisitionNumberStrategy = 0;
+  settings.StoreInt("AcquisitionNumberStrategy", 0);
+  settings.m_DCM_ImagePositionPatientchoice = 0;
+  settings.StoreInt("DCM_ImagePositionPatientchoice", 0);
+  std::unique_ptr<ruvoOpImporterDicom> dicom(new ruvoOpImporterDicom("Importer DICOM"));
+  Prepare(*dicom, true);
+  dicom->SetSettings(&settings);
+  dicom->CreateSliceVTKPipeline();
+  bool ok = dicom->OpenDir(folder);
+  if (ok) {
+    dicom->SelectSeriesWithMostSlices();
+    dicom->ImportDicomTags();
+    dicom->CalculateCropExtent();
+    ok = dicom->BuildVMEVolume() != 1;
+  }
+  if (!ok) {
+    return Fail(WithPath("Dicom Volume import error, dir: %s", folder), dicom);
+  }
+  source = dicom->GetOutput();
+  dicom->OpDo();
+  return 0;
+}
+
+// The HU source.
+int Run::ImportScalarSource(ruvoVME*& source)
 {
   LogFramed("             Importing Scalar Source...\n");
-  run.SetBusy("Please wait importing Scalar Source...");
+  SetBusy("Please wait importing Scalar Source...");
   source = nullptr;
-  if (p.ScalarSourceKind == 2) {
-    const char* file = p.ScalarSourceFileName.GetCStr();
-    ruvoLogMessage("Importing Scalar Source file:%s", file);
-    ruvoOp* op = nullptr;
-    int result = 0;
-    const char* message = nullptr;
-    if (p.ScalarSourceFileName.EndsWith(".vtk")) {
-      auto* vtk = run.Make<ruvoOpImporterVTK>("VTKImporter");
-      vtk->SetFileName(file);
-      op = vtk;
-      result = vtk->Import();
-      message = "VTK Volume import error, file: %s";
-    } else if (p.ScalarSourceFileName.EndsWith(".mha")) {
-      auto* mha = run.Make<ruvoOpImporterMetaImage>("Importer Meta Image");
-      mha->SetFileName(file);
-      op = mha;
-      result = mha->Import();
-      message = "MHA Volume import error, file: %s";
-    } else {
-      auto* scanco = run.Make<ruvoOpImporterScancoImageIO>("Importer SCANCO");
-      scanco->SetFileName(file);
-      op = scanco;
-      result = scanco->Import();
-      message = "Scanco File import error, file: %s";
+  const appCLIParameters& p = m_Parameters;
+  if (p.ScalarSourceKind == appScalarSourceKind::DicomFolder) {
+    if (ImportDicom(source) != 0) {
+      return 1;
     }
-    if (result == 1) {
-      return run.Fail(WithPath(message, file), { op });
+  } else if (p.ScalarSourceKind == appScalarSourceKind::PlyAndBin) {
+    if (ImportStradview(source) != 0) {
+      return 1;
+    }
+  } else if (const Importer* importer = Find(kScalarSourceImporters, p.ScalarSourceKind)) {
+    ruvoLogMessage("Importing Scalar Source file:%s", p.ScalarSourceFileName.GetCStr());
+    OpPointer op;
+    if (Import(*importer, op) != 0) {
+      return 1;
     }
     source = op->GetOutput();
     op->OpDo();
-    delete op;
-  } else if (p.ScalarSourceKind == 1) {
-    ruvoLogMessage("Importing Stradview Scalar source ply: %s bin: %s",
-                   p.PlyFileName.GetCStr(),
-                   p.BinFileName.GetCStr());
-    auto* ply = run.Make<ruvoOpImporterPLY>("PLYImporter");
-    ply->SetFileName(p.PlyFileName.GetCStr());
-    if (ply->Import() == 1) {
-      return run.Fail(WithPath("STRADVIEW Surface import error, ply: %s", p.PlyFileName.GetCStr()),
-                      { ply });
-    }
-    ply->OpDo();
-    std::vector<ruvoVME*> surfaces;
-    ply->GetImportedVMEs(surfaces);
-    if (!surfaces.empty()) {
-      source = surfaces.front();
-      source->Update();
-      if (source->GetOutput() != nullptr) {
-        source->GetOutput()->Update();
-      }
-      auto* loader = appOpSurfaceDensityFromStradwin::New(); // "Load Density from Stradview Bin"
-      loader->SetTestMode(true);
-      loader->SetInput(source);
-      loader->SetFileName(p.BinFileName.GetCStr());
-      const int loaded = loader->LoadBinFile();
-      if (loaded == 0) {
-        loader->OpDo();
-      }
-      loader->Delete(); // made by New
-      if (loaded != 0) {
-        return run.Fail(
-          WithPath("STRADVIEW Scalars import error, Bin: %s", p.BinFileName.GetCStr()), { ply });
-      }
-    }
-    delete ply;
-  } else {
-    ruvoLogMessage("Importing Scalar Source from Dicom dir:%s", p.DicomDirectory.GetCStr());
-    ruvoGUIDicomSettings settings(nullptr, "DICOM");
-    settings.m_AcquisitionNumberStrategy = 0;
-    settings.StoreInt("AcquisitionNumberStrategy", 0);
-    settings.m_DCM_ImagePositionPatientchoice = 0;
-    settings.StoreInt("DCM_ImagePositionPatientchoice", 0);
-    auto* dicom = run.Make<ruvoOpImporterDicom>("Importer DICOM");
-    dicom->SetSettings(&settings);
-    dicom->CreateSliceVTKPipeline();
-    bool ok = dicom->OpenDir(p.DicomDirectory.GetCStr());
-    if (ok) {
-      dicom->SelectSeriesWithMostSlices();
-      dicom->ImportDicomTags();
-      dicom->CalculateCropExtent();
-      ok = dicom->BuildVMEVolume() != 1;
-    }
-    if (!ok) {
-      return run.Fail(WithPath("Dicom Volume import error, dir: %s", p.DicomDirectory.GetCStr()),
-                      { dicom });
-    }
-    source = dicom->GetOutput();
-    dicom->OpDo();
-    delete dicom;
   }
   if (source == nullptr) {
-    return run.Fail("Error: no Scalar Source");
+    return Fail("Error: no Scalar Source");
   }
   source->Modified();
   source->Update();
@@ -355,119 +574,107 @@ bool ImportScalarSource(Run& run, const appCLIParameters& p, ruvoVME*& source)
     }
   }
   ruvoLogMessage("%s", "\nScalar Source imported correctly \n\n");
-  return false;
-}
-
-// Sets a solver writer up as the run driver does, writes and frees it.
-template<class Writer>
-int WriteSolverFile(Writer* op,
-                    Run& run,
-                    ruvoVME* result,
-                    const ruvoString& name,
-                    double gap,
-                    int backCalculation)
-{
-  op->SetFileName(name.GetCStr());
-  op->SetInput(result);
-  op->SetBackCalculation(backCalculation);
-  op->SetElasticityGap(gap);
-  op->SetListener(run.m_Listener);
-  op->SetTestMode(true);
-  const int rc = op->Write();
-  delete op;
-  return rc;
-}
-
-// Writes one result; returns 1 on failure and appends the summary lines.
-int Export(Run& run,
-           int mode,
-           const appCLIParameters& p,
-           ruvoVME* result,
-           int index,
-           bool several,
-           double gap,
-           int backCalculation,
-           std::string& summary)
-{
-  if (p.OutputMeshKind == 0) {
-    auto* op = new ruvoOpExporterMesh("mesh exporter");
-    op->SetTestMode(true);
-    op->SetInput(result);
-    const ruvoString nodes = appMakeOutputFileName(p.OutputNodesFileName, index, several);
-    const ruvoString elements = appMakeOutputFileName(p.OutputElementsFileName, index, several);
-    const ruvoString materials = appMakeOutputFileName(p.OutputMaterialsFileName, index, several);
-    op->SetFileNodes(nodes.GetCStr());
-    op->SetFileElements(elements.GetCStr());
-    op->SetFileMaterials(materials.GetCStr());
-    op->SetBackCalculation(backCalculation);
-    op->SetElasticityGap(gap);
-    const int rc = op->Write();
-    delete op;
-    if (rc == 1) {
-      return 1;
-    }
-    summary += std::string("Output Nodes file generated: ") + nodes.GetCStr() + "\n";
-    summary += std::string("Output Elements file generated: ") + elements.GetCStr() + "\n";
-    summary += std::string("Output Materials file generated: ") + materials.GetCStr() + "\n";
-    return 0;
-  }
-  const ruvoString name = appMakeOutputFileName(p.OutputMeshFileName, index, several);
-  const std::string extension = Extension(p.OutputMeshFileName);
-  int rc = 1;
-  if (extension == "vtk") {
-    auto* op = new ruvoOpExporterVTK("op export VTK");
-    op->SetTestMode(true);
-    op->SetListener(run.m_Listener);
-    op->SetInput(result);
-    op->SetFileName(name.GetCStr());
-    // The exporter writes through a temporary file, so only this run's
-    // successful write leaves the file in place with a zero result.
-    const int exported = op->Export();
-    rc = exported == 0 && appFileExists(name.GetCStr(), 1) ? 0 : 1;
-    delete op;
-  } else if (extension == "cdb") {
-    rc = WriteSolverFile(new ruvoOpExporterAnsysCDBFile("op export Ansys CDB"),
-                         run,
-                         result,
-                         name,
-                         gap,
-                         backCalculation);
-  } else if (extension == "inp" && mode == 0) {
-    rc = WriteSolverFile(new ruvoOpExporterAnsysInputFile("op export Ansys inp"),
-                         run,
-                         result,
-                         name,
-                         gap,
-                         backCalculation);
-  } else if (extension == "inp") {
-    rc = WriteSolverFile(new ruvoOpExporterAbaqusFile("op export Abaqus inp"),
-                         run,
-                         result,
-                         name,
-                         gap,
-                         backCalculation);
-  }
-  if (rc == 1) {
-    return 1;
-  }
-  summary += std::string("Output Mesh file generated: ") + name.GetCStr() + "\n";
   return 0;
 }
 
-bool CheckOutputs(Run& run, const appCLIParameters& p)
+// Writes one result (the writer is freed right after) and appends the
+// summary lines; 1 when the writer failed (or no writer fits).
+int Run::Export(ruvoVME* result,
+                int index,
+                bool several,
+                const QuorvelConfiguration& law,
+                std::string& summary)
 {
-  std::vector<const ruvoString*> names;
-  if (p.OutputMeshKind == 1) {
-    names.push_back(&p.OutputMeshFileName);
-  } else {
-    names = { &p.OutputNodesFileName, &p.OutputElementsFileName, &p.OutputMaterialsFileName };
+  const Writer* writer = Find(kWriters, m_Parameters.OutputMeshKind);
+  if (writer == nullptr) {
+    return 1;
   }
-  for (const ruvoString* name : names) {
-    if (!CanWriteFile(name->GetCStr())) {
-      return run.Fail(WithPath("Cannot write the output file: %s\n", name->GetCStr()));
+  const std::vector<OutputFile> files = OutputFiles(m_Parameters, index, several);
+  OpPointer op = writer->make(writer->label);
+  op->SetTestMode(true);
+  if (writer->listener) {
+    op->SetListener(m_Listener);
+  }
+  op->SetInput(result);
+  const int rc = writer->write(*op, files, m_Parameters, law);
+  op.reset();
+  if (rc == 1) {
+    return 1;
+  }
+  for (const OutputFile& file : files) {
+    summary += std::string(file.summary) + file.name.GetCStr() + "\n";
+  }
+  return 0;
+}
+
+int Run::Execute()
+{
+  const appCLIParameters& p = m_Parameters;
+  LogFramed("                   Importing Mesh...\n");
+  m_Storage.reset(ruvoVMEStorage::New());
+  m_Busy.reset(new ruvoGUIBusyInfo("Please wait importing Mesh...", m_TextMode ? 1 : 0));
+  if (CheckOutputs() != 0 || ImportMesh() != 0) {
+    return 1;
+  }
+  std::vector<ruvoVMEMesh*> meshes;
+  if (CollectMeshes(meshes) != 0) {
+    return 1;
+  }
+  ruvoVME* source = nullptr;
+  if (ImportScalarSource(source) != 0) {
+    return 1;
+  }
+
+  LogFramed("                   Executing Quorvel... \n");
+  std::unique_ptr<appOpQuorvel> quorvel(new appOpQuorvel("op quorvel"));
+  quorvel->SetTestMode(true);
+  quorvel->SetListener(m_Listener);
+  const int n = static_cast<int>(meshes.size());
+  for (int i = 0; i < n; ++i) {
+    if (n == 1) {
+      SetBusy("Running Quorvel...");
+    } else {
+      SetBusy(ruvoString::Format("Running Quorvel on Mesh: %d/%d", i + 1, n).utf8_string().c_str());
     }
+    quorvel->SetInput(meshes[i]);
+    quorvel->SetHUSource(source);
+    if (quorvel->LoadConfigurationFile(p.ConfigurationFileName.GetCStr()) != 0) {
+      return Fail(WithPath("Configuration file error: %s\n", p.ConfigurationFileName.GetCStr()),
+                  quorvel);
+    }
+    if (quorvel->Execute() == 1) {
+      std::string message = "Quorvel Execution Error";
+      if (!quorvel->GetErrorMessage().empty()) {
+        message += "\n" + quorvel->GetErrorMessage();
+      }
+      return Fail(message, quorvel);
+    }
+    quorvel->OpDo();
+    ruvoVME* result = quorvel->GetOutput();
+    result->Update();
+    if (result->GetOutput() != nullptr) {
+      result->GetOutput()->Update();
+    }
+
+    LogFramed("               Exporting Quorvel Mesh... \n");
+    SetBusy("Please wait for Quorvel Mesh export");
+    std::string summary = "\n-----------------\nFinished run: " + std::to_string(i + 1) + "\n";
+    // The writers build their cards with the law the result carries: the
+    // mapping's record as its configuration tags keep it (16 significant
+    // digits), so a result written now and one written later from the
+    // stored tree get the same cards.
+    QuorvelConfiguration law;
+    QuorvelLoadConfigurationTags(result, law);
+    if (Export(result, i, n > 1, law, summary) == 1) {
+      return Fail("Mesh export error", quorvel);
+    }
+    summary += "-----------------\n\n";
+    ruvoLogMessage("%s", summary.c_str());
   }
-  return false;
+  quorvel.reset();
+  m_Storage.reset();
+  m_Busy.reset();
+  return 0;
 }
 } // namespace
 
@@ -489,79 +696,8 @@ ruvoString appMakeOutputFileName(const ruvoString& name, int index, bool several
   return ruvoString(folder + "/" + base + std::to_string(index) + "." + extension);
 }
 
-bool appRunQuorvel(int mode,
-                   appCLIParameters parameters,
-                   ruvoObserver* listener,
-                   bool textMode,
-                   double gap,
-                   int backCalculation)
+int appRunQuorvel(appCLIParameters parameters, ruvoObserver* listener, bool textMode)
 {
-  const appCLIParameters& p = parameters;
-  Run run(textMode, listener);
-
-  LogFramed("                   Importing Mesh...\n");
-  run.m_Storage = ruvoVMEStorage::New();
-  run.m_Busy = new ruvoGUIBusyInfo("Please wait importing Mesh...", textMode ? 1 : 0);
-  if (CheckOutputs(run, p)) {
-    return true;
-  }
-
-  if (ImportMesh(run, mode, p)) {
-    return true;
-  }
-  std::vector<ruvoVMEMesh*> meshes;
-  if (CollectMeshes(run, p, meshes)) {
-    return true;
-  }
-  ruvoVME* source = nullptr;
-  if (ImportScalarSource(run, p, source)) {
-    return true;
-  }
-
-  LogFramed("                   Executing Quorvel... \n");
-  auto* quorvel = new appOpQuorvel("op quorvel");
-  quorvel->SetTestMode(true);
-  quorvel->SetListener(listener);
-  const int n = static_cast<int>(meshes.size());
-  for (int i = 0; i < n; ++i) {
-    if (n == 1) {
-      run.SetBusy("Running Quorvel...");
-    } else {
-      run.SetBusy(
-        ruvoString::Format("Running Quorvel on Mesh: %d/%d", i + 1, n).utf8_string().c_str());
-    }
-    quorvel->SetInput(meshes[i]);
-    quorvel->SetHUSource(source);
-    if (quorvel->LoadConfigurationFile(p.ConfigurationFileName.GetCStr()) != 0) {
-      return run.Fail(WithPath("Configuration file error: %s\n", p.ConfigurationFileName.GetCStr()),
-                      { quorvel });
-    }
-    if (quorvel->Execute() == 1) {
-      std::string message = "Quorvel Execution Error";
-      if (!quorvel->GetErrorMessage().empty()) {
-        message += "\n" + quorvel->GetErrorMessage();
-      }
-      return run.Fail(message, { quorvel });
-    }
-    quorvel->OpDo();
-    ruvoVME* result = quorvel->GetOutput();
-    result->Update();
-    if (result->GetOutput() != nullptr) {
-      result->GetOutput()->Update();
-    }
-
-    LogFramed("               Exporting Quorvel Mesh... \n");
-    run.SetBusy("Please wait for Quorvel Mesh export");
-    std::string summary = "\n-----------------\nFinished run: " + std::to_string(i + 1) + "\n";
-    if (Export(run, mode, p, result, i, n > 1, gap, backCalculation, summary) == 1) {
-      return run.Fail("Mesh export error", { quorvel });
-    }
-    summary += "-----------------\n\n";
-    ruvoLogMessage("%s", summary.c_str());
-  }
-  delete quorvel;
-  run.DeleteStorage();
-  delete run.m_Busy;
-  run.m_Busy = nullptr;
-  return false;
+  Run run(parameters, listener, textMode);
+  return run.Execute();
 }

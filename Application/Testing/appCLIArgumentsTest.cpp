@@ -156,6 +156,119 @@ TEST_F(appCLICommandLine, RejectedCommandLinesPrintTheirMessageAndExitWithOne)
   }
 }
 
+// Each format is decided once, by the parser, from the extension and (for
+// ".inp") the mode; a name no format fits is refused and leaves no format.
+TEST_F(appCLICommandLine, ParsersDecideEachFormatFromTheExtensionAndTheMode)
+{
+  for (const char* name : { "m.cdb", "m.vtk", "m.stl", "ct.mha", "ct.isq", "ct.aim", "ct.raw" }) {
+    WriteFile(Path(name), "x\n");
+  }
+  using Mode = appFileFormatMode;
+  using Parser = int (*)(ruvoString, appCLIParameters&, int);
+  struct MeshCase
+  {
+    Parser parse;
+    appMeshKind appCLIParameters::*kind;
+    std::string argument;
+    Mode mode;
+    int result;
+    appMeshKind expected;
+  };
+  const auto in = &appParseInputMesh;
+  const auto out = &appParseOutputMesh;
+  const auto inKind = &appCLIParameters::InputMeshKind;
+  const auto outKind = &appCLIParameters::OutputMeshKind;
+  const MeshCase meshCases[] = {
+    { in, inKind, Path("m.inp"), Mode::Ansys, 0, appMeshKind::AnsysInput },
+    { in, inKind, Path("m.inp"), Mode::Abaqus, 0, appMeshKind::AbaqusInput },
+    { in, inKind, Path("m.cdb"), Mode::Abaqus, 0, appMeshKind::AnsysCDB },
+    { in, inKind, Path("m.vtk"), Mode::Abaqus, 0, appMeshKind::VTK },
+    { in, inKind, Path("n.txt") + ";" + Path("e.txt"), Mode::Abaqus, 0, appMeshKind::GenericText },
+    { in, inKind, Path("m.stl"), Mode::Ansys, 1, appMeshKind::None },
+    { in, inKind, Path("M.INP"), Mode::Abaqus, 1, appMeshKind::None },
+    { out, outKind, Path("o.inp"), Mode::Ansys, 0, appMeshKind::AnsysInput },
+    { out, outKind, Path("o.inp;"), Mode::Abaqus, 0, appMeshKind::AbaqusInput },
+    { out, outKind, Path("o.cdb"), Mode::Abaqus, 0, appMeshKind::AnsysCDB },
+    { out, outKind, Path("o.vtk"), Mode::Ansys, 0, appMeshKind::VTK },
+    { out, outKind, "n;e;m", Mode::Ansys, 0, appMeshKind::GenericText },
+    { out, outKind, Path("o.txt"), Mode::Ansys, 1, appMeshKind::None },
+  };
+  for (const MeshCase& c : meshCases) {
+    SCOPED_TRACE(c.argument + (c.mode == Mode::Abaqus ? " ABAQUS" : " ANSYS"));
+    appCLIParameters p;
+    p.Mode = c.mode;
+    testing::internal::CaptureStdout(); // the refusal's block
+    const int result = c.parse(c.argument, p, 1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(c.result, result);
+    EXPECT_EQ(c.expected, p.*c.kind);
+  }
+
+  struct SourceCase
+  {
+    std::string argument;
+    int result;
+    appScalarSourceKind expected;
+  };
+  const SourceCase sourceCases[] = {
+    { Path("ct.vtk"), 0, appScalarSourceKind::VTK },
+    { Path("ct.mha"), 0, appScalarSourceKind::MetaImage },
+    { Path("ct.isq"), 0, appScalarSourceKind::Scanco },
+    { Path("ct.aim"), 0, appScalarSourceKind::Scanco },
+    { Path("dicom.vtk"), 0, appScalarSourceKind::DicomFolder },
+    { Path("model.ply") + ";" + Path("v.bin"), 0, appScalarSourceKind::PlyAndBin },
+    { Path("ct.raw"), 1, appScalarSourceKind::None },
+    { Path("ct.MHA"), 1, appScalarSourceKind::None },
+  };
+  for (const SourceCase& c : sourceCases) {
+    SCOPED_TRACE(c.argument);
+    appCLIParameters p;
+    testing::internal::CaptureStdout();
+    const int result = appParseScalarSource(c.argument, p, 1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(c.result, result);
+    EXPECT_EQ(c.expected, p.ScalarSourceKind);
+  }
+}
+
+// The two last arguments: a leading number for the gap, ON or OFF in any case.
+TEST(appCLIArguments, GapAndBackCalculationGoIntoTheRecord)
+{
+  struct Case
+  {
+    const char* argument;
+    int result;
+    double gap;
+  };
+  const Case gaps[] = {
+    { "2.5e1", 0, 25.0 }, { "25abc", 0, 25.0 }, { "-3", 0, -3.0 },
+    { "abc", 1, 7.0 },    { "inf", 1, 7.0 },    { "", 1, 7.0 },
+  };
+  for (const Case& c : gaps) {
+    SCOPED_TRACE(c.argument);
+    appCLIParameters p;
+    p.ElasticityGap = 7.0;
+    EXPECT_EQ(c.result, appParseElasticityGap(c.argument, p, 1));
+    EXPECT_EQ(c.gap, p.ElasticityGap);
+  }
+  struct Switch
+  {
+    const char* argument;
+    int result;
+    int on;
+  };
+  const Switch switches[] = {
+    { "ON", 0, 1 }, { "on", 0, 1 }, { "Off", 0, 0 }, { "1", 1, 7 }, { "ONE", 1, 7 },
+  };
+  for (const Switch& c : switches) {
+    SCOPED_TRACE(c.argument);
+    appCLIParameters p;
+    p.BackCalculation = 7;
+    EXPECT_EQ(c.result, appParseBackCalculation(c.argument, p, 1));
+    EXPECT_EQ(c.on, p.BackCalculation);
+  }
+}
+
 TEST(appCLIArguments, ParsersFillTheRecordWithAbsolutePaths)
 {
   char pattern[] = "/tmp/qvl-parse.XXXXXX";
@@ -171,19 +284,19 @@ TEST(appCLIArguments, ParsersFillTheRecordWithAbsolutePaths)
 
   appCLIParameters p;
   EXPECT_EQ(0, appParseInputMesh("m.inp;", p, 1)); // one trailing ';' is forgiven
-  EXPECT_EQ(1, p.InputMeshKind);
+  EXPECT_EQ(appMeshKind::AnsysInput, p.InputMeshKind);
   EXPECT_STREQ((folder + "/m.inp").c_str(), p.InputMeshFileName.GetCStr());
   EXPECT_EQ(0, appParseInputMesh("n.txt;e.txt;", p, 1));
-  EXPECT_EQ(0, p.InputMeshKind);
+  EXPECT_EQ(appMeshKind::GenericText, p.InputMeshKind);
   EXPECT_STREQ((folder + "/e.txt").c_str(), p.InputElementsFileName.GetCStr());
   EXPECT_EQ(0, appParseScalarSource("dicom.vtk", p, 1)); // a folder is DICOM whatever its name
-  EXPECT_EQ(0, p.ScalarSourceKind);
+  EXPECT_EQ(appScalarSourceKind::DicomFolder, p.ScalarSourceKind);
   EXPECT_STREQ((folder + "/dicom.vtk").c_str(), p.DicomDirectory.GetCStr());
   EXPECT_EQ(0, appParseScalarSource("s p ä.ply;v.bin", p, 1));
-  EXPECT_EQ(1, p.ScalarSourceKind);
+  EXPECT_EQ(appScalarSourceKind::PlyAndBin, p.ScalarSourceKind);
   EXPECT_STREQ((folder + "/s p ä.ply").c_str(), p.PlyFileName.GetCStr());
   EXPECT_EQ(0, appParseOutputMesh("/abs/n.txt;e.txt;m.txt", p, 1)); // need not exist
-  EXPECT_EQ(0, p.OutputMeshKind);
+  EXPECT_EQ(appMeshKind::GenericText, p.OutputMeshKind);
   EXPECT_STREQ("/abs/n.txt", p.OutputNodesFileName.GetCStr());
   EXPECT_STREQ((folder + "/m.txt").c_str(), p.OutputMaterialsFileName.GetCStr());
 

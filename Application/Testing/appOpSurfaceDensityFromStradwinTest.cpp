@@ -103,11 +103,7 @@ protected:
   std::string m_Folder;
 };
 
-struct OpDeleter
-{
-  void operator()(ruvoOp* op) const { op->Delete(); }
-};
-using OpPointer = std::unique_ptr<appOpSurfaceDensityFromStradwin, OpDeleter>;
+using OpPointer = std::unique_ptr<appOpSurfaceDensityFromStradwin>;
 
 struct Listener : ruvoObserver
 {
@@ -138,7 +134,7 @@ TEST_F(appOpSurfaceDensityFromStradwinTest, FileSizeChoosesTheFormAndEveryPointG
     ruvoAutoPointer<ruvoVMESurface> surface = MakeSurface(c.points);
     const std::string path = Path("values.bin");
     WriteBin(path, c.header, c.count);
-    OpPointer op(appOpSurfaceDensityFromStradwin::New());
+    OpPointer op(new appOpSurfaceDensityFromStradwin);
     op->SetInput(surface.GetPointer());
     op->SetFileName(path.c_str());
     ASSERT_EQ(0, op->LoadBinFile());
@@ -187,7 +183,7 @@ TEST_F(appOpSurfaceDensityFromStradwinTest, AnExistingHUArrayIsReplacedAndTheAct
 
     const std::string path = Path("values.bin");
     WriteBin(path, 0, 4);
-    OpPointer op(appOpSurfaceDensityFromStradwin::New());
+    OpPointer op(new appOpSurfaceDensityFromStradwin);
     op->SetInput(surface.GetPointer());
     op->SetFileName(path.c_str());
     ASSERT_EQ(0, op->LoadBinFile());
@@ -207,7 +203,7 @@ TEST_F(appOpSurfaceDensityFromStradwinTest, AnExistingHUArrayIsReplacedAndTheAct
 TEST_F(appOpSurfaceDensityFromStradwinTest, ErrorsArePrintedAsBlocksAndLeaveTheSurface)
 {
   ruvoAutoPointer<ruvoVMESurface> surface = MakeSurface(100);
-  OpPointer op(appOpSurfaceDensityFromStradwin::New());
+  OpPointer op(new appOpSurfaceDensityFromStradwin);
   op->SetInput(surface.GetPointer());
 
   struct Case
@@ -250,14 +246,16 @@ TEST_F(appOpSurfaceDensityFromStradwinTest, AcceptsSurfacesAndACancelledRunChang
 {
   ruvoAutoPointer<ruvoVMESurface> surface = MakeSurface(4);
   ruvoAutoPointer<ruvoVMEGeneric> generic = ruvoVMEGeneric::New();
-  OpPointer op(appOpSurfaceDensityFromStradwin::New());
+  OpPointer op(new appOpSurfaceDensityFromStradwin);
   EXPECT_STREQ("appOpSurfaceDensityFromStradwin", op->GetTypeName());
   EXPECT_TRUE(op->Accept(surface));
   EXPECT_FALSE(op->Accept(generic));
   EXPECT_FALSE(op->Accept(nullptr));
 
-  std::unique_ptr<ruvoOp, OpDeleter> copy(op->Copy());
+  EXPECT_STREQ("Load Density from Stradview Bin", op->GetLabel());
+  std::unique_ptr<ruvoOp> copy(OpPointer(new appOpSurfaceDensityFromStradwin("loader"))->Copy());
   EXPECT_NE(nullptr, appOpSurfaceDensityFromStradwin::SafeDownCast(copy.get()));
+  EXPECT_STREQ("loader", copy->GetLabel());
 
   // In text mode no dialog opens: the run is cancelled.
   Listener listener;

@@ -322,6 +322,26 @@ class EndToEnd(unittest.TestCase):
             # Back-calculated density: the law's inverse at the card's modulus.
             self.assertAlmostEqual(((e - law["a"]) / law["b"]) ** (1 / law["c"]), rho, places=6)
 
+    def test_back_calculation_uses_the_law_the_result_mesh_carries(self):
+        # Law values that need 17 significant digits; the result mesh keeps
+        # them to 16, and the cards' densities come from that stored law.
+        mesh = self.gmsh_box("inp", size=5.0)
+        origin, spacing, dims = (-1.0, -1.0, -1.0), (0.5, 0.5, 0.5), (25, 25, 25)
+        field = lambda x, y, z: 10 * x + 20 * y + 30 * z + 100
+        write_metaimage(self.path("ct.mha"), origin, spacing, dims,
+                        sample_field(field, origin, spacing, dims))
+        conf, law = self.config(a=1.0000000000000002, b=6850.0000000000055,
+                                c=1.4900000000000002)
+        stored = {k: float("%.16g" % law[k]) for k in ("a", "b", "c")}
+        self.assertTrue(all(stored[k] != law[k] for k in stored))
+        self.assert_ok(self.run_cli("ABAQUS", mesh, "ct.mha", conf, "n.txt;e.txt;m.txt", "5", "ON"))
+        with open(self.path("m.txt")) as f:
+            cards = [line.split("\t") for line in f.read().splitlines()[1:]]
+        self.assertGreater(len(cards), 10)
+        for card in cards:
+            e, rho = float(card[1]), float(card[3])
+            self.assertEqual(((e - stored["a"]) / stored["b"]) ** (1.0 / stored["c"]), rho, card)
+
     def test_uniform_field_on_a_gmsh_vtk_mesh_gives_one_value(self):
         mesh = self.gmsh_box("vtk")
         origin, spacing, dims = (-1.0, -1.0, -1.0), (1.0, 1.0, 1.0), (13, 13, 13)
