@@ -6,6 +6,7 @@
 #include "ruvoTagArray.h"
 #include "ruvoTestFolderSupport.h"
 #include "ruvoTestLog.h"
+#include "ruvoTestObjectPointer.h"
 #include "ruvoVME.h"
 #include "ruvoVMEItemScalarMatrix.h"
 #include "ruvoVMEItemVTK.h"
@@ -66,14 +67,14 @@ public:
 
 protected:
   ruvoTestVectorNode()
-    : m_Vector(ruvoDataVector::New(), [](ruvoDataVector* v) { v->Delete(); })
+    : m_Vector(ruvoDataVector::New())
   {
     m_Vector->SetListener(this);
     SetOutput(ruvoVMEOutputNULL::New());
   }
   ~ruvoTestVectorNode() override = default;
 
-  std::unique_ptr<ruvoDataVector, void (*)(ruvoDataVector*)> m_Vector;
+  ruvoTestObjectPointer<ruvoDataVector> m_Vector;
 };
 
 class ruvoDataVectorTestFactory : public ruvoObjectFactory
