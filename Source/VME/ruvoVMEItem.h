@@ -189,9 +189,6 @@ public:
   int InternalStore(ruvoStorageElement* element) override;
   int InternalRestore(ruvoStorageElement* element) override;
 
-  ruvoVMEItem(const ruvoVMEItem&) = delete;
-  ruvoVMEItem& operator=(const ruvoVMEItem&) = delete;
-
 protected:
   ruvoVMEItem();
   ~ruvoVMEItem() override;
