@@ -132,7 +132,8 @@ std::vector<std::pair<std::string, std::string>> ZipEntries(const std::string& p
     return entries;
   }
   wxZipInputStream zip(file);
-  while (wxZipEntry* entry = zip.GetNextEntry()) {
+  std::unique_ptr<wxZipEntry> entry;
+  for (entry.reset(zip.GetNextEntry()); entry; entry.reset(zip.GetNextEntry())) {
     std::string bytes;
     char chunk[4096];
     while (zip.CanRead()) {
@@ -143,7 +144,6 @@ std::vector<std::pair<std::string, std::string>> ZipEntries(const std::string& p
       bytes.append(chunk, zip.LastRead());
     }
     entries.emplace_back(entry->GetName().utf8_string(), bytes);
-    delete entry;
   }
   return entries;
 }
