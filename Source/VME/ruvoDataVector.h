@@ -86,9 +86,6 @@ public:
   int InternalStore(ruvoStorageElement* element) override;
   int InternalRestore(ruvoStorageElement* element) override;
 
-  ruvoDataVector(const ruvoDataVector&) = delete;
-  ruvoDataVector& operator=(const ruvoDataVector&) = delete;
-
 protected:
   // One new item of each item's class per item of `other`, filled by
   // `copyItem`, replaces this vector's items.

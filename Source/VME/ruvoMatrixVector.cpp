@@ -1,5 +1,6 @@
 #include "ruvoMatrixVector.h"
 
+#include "ruvoAutoPointer.h"
 #include "ruvoLog.h"
 #include "ruvoStorageElement.h"
 
@@ -41,14 +42,11 @@ int ruvoMatrixVector::InternalRestore(ruvoStorageElement* element)
                    "Restore I/O error: found wrong number of matrices in restored MatrixVector.");
   }
   for (ruvoStorageElement* child : matrices) {
-    ruvoMatrix* matrix = ruvoMatrix::New();
-    matrix->Register(this);
+    ruvoAutoPointer<ruvoMatrix> matrix = ruvoMatrix::New();
     if (child->RestoreMatrix(matrix) != 0) {
-      matrix->UnRegister(this);
       return 1;
     }
     AppendItem(matrix);
-    matrix->UnRegister(this);
   }
   return 0;
 }

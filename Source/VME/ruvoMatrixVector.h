@@ -34,9 +34,6 @@ public:
   int InternalStore(ruvoStorageElement* element) override;
   int InternalRestore(ruvoStorageElement* element) override;
 
-  ruvoMatrixVector(const ruvoMatrixVector&) = delete;
-  ruvoMatrixVector& operator=(const ruvoMatrixVector&) = delete;
-
 protected:
   ruvoMatrixVector() = default;
 };

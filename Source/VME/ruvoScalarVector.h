@@ -36,9 +36,6 @@ public:
   int InternalStore(ruvoStorageElement* element) override;
   int InternalRestore(ruvoStorageElement* element) override;
 
-  ruvoScalarVector(const ruvoScalarVector&) = delete;
-  ruvoScalarVector& operator=(const ruvoScalarVector&) = delete;
-
 protected:
   ruvoScalarVector() = default;
 };

@@ -113,9 +113,6 @@ public:
   // Replaces the entries by new copies of the other's items, in time order.
   void DeepCopy(const ruvoTimeMap<T>* other);
 
-  ruvoTimeMap(const ruvoTimeMap&) = delete;
-  ruvoTimeMap& operator=(const ruvoTimeMap&) = delete;
-
 protected:
   ruvoTimeMap() = default;
 

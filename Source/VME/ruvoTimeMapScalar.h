@@ -149,9 +149,6 @@ public:
     }
   }
 
-  ruvoTimeMapScalar(const ruvoTimeMapScalar&) = delete;
-  ruvoTimeMapScalar& operator=(const ruvoTimeMapScalar&) = delete;
-
 protected:
   ruvoTimeMapScalar() = default;
 

@@ -1,5 +1,6 @@
 #include "ruvoVMEGeneric.h"
 
+#include "ruvoAutoPointer.h"
 #include "ruvoDataPipeInterpolatorVTK.h"
 #include "ruvoDataVector.h"
 #include "ruvoVMEItemVTK.h"
@@ -68,8 +69,7 @@ int ruvoVMEGeneric::SetData(vtkDataObject* data, double t, int mode)
     return 1;
   }
 
-  ruvoVMEItemVTK* item = ruvoVMEItemVTK::New();
-  item->Register(this);
+  ruvoAutoPointer<ruvoVMEItemVTK> item = ruvoVMEItemVTK::New();
   switch (mode) {
     case VME_COPY_DATA: {
       // (A VTK 9 data object cannot bring its producer up to date itself;
@@ -93,6 +93,5 @@ int ruvoVMEGeneric::SetData(vtkDataObject* data, double t, int mode)
   item->SetTimeStamp(t);
   m_DataVector->InsertItem(item);
   Modified();
-  item->UnRegister(this);
   return 0;
 }

@@ -46,9 +46,6 @@ public:
   // The VTK output, made on first request.
   ruvoVMEOutput* GetOutput() override;
 
-  ruvoVMEGeneric(const ruvoVMEGeneric&) = delete;
-  ruvoVMEGeneric& operator=(const ruvoVMEGeneric&) = delete;
-
 protected:
   ruvoVMEGeneric();
 };

@@ -74,9 +74,6 @@ public:
   // own handling.
   void OnEvent(ruvoEventBase* event) override;
 
-  ruvoVMEGenericAbstract(const ruvoVMEGenericAbstract&) = delete;
-  ruvoVMEGenericAbstract& operator=(const ruvoVMEGenericAbstract&) = delete;
-
 protected:
   ruvoVMEGenericAbstract();
 

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 #include <system_error>
 
@@ -51,13 +52,12 @@ ruvoVMEItem::ruvoVMEItem()
 {
   m_TagArray = ruvoTagArray::New();
   m_TagArray->Register(this);
-  m_AsynchObserver = new ruvoVMEItemAsynchObserver(this);
+  m_AsynchObserver = std::make_unique<ruvoVMEItemAsynchObserver>(this);
 }
 
 ruvoVMEItem::~ruvoVMEItem()
 {
-  delete m_AsynchObserver;
-  m_AsynchObserver = nullptr;
+  m_AsynchObserver.reset();
   // An item inside a tree hands its file back to the storage.
   ReleaseCurrentURL("");
   m_URL = "";
@@ -153,18 +153,18 @@ void ruvoVMEItem::SetInputMemory(const char* buffer, int size)
   if (buffer == nullptr || size <= 0) {
     return;
   }
-  m_InputMemory = new (std::nothrow) char[size];
-  if (m_InputMemory == nullptr) {
+  try {
+    m_InputMemory = std::make_unique<char[]>(static_cast<std::size_t>(size));
+  } catch (const std::bad_alloc&) {
     return;
   }
-  std::memcpy(m_InputMemory, buffer, static_cast<std::size_t>(size));
+  std::memcpy(m_InputMemory.get(), buffer, static_cast<std::size_t>(size));
   m_InputMemorySize = size;
 }
 
 void ruvoVMEItem::ReleaseInputMemory()
 {
-  delete[] m_InputMemory;
-  m_InputMemory = nullptr;
+  m_InputMemory.reset();
   m_InputMemorySize = 0;
 }
 
@@ -269,7 +269,7 @@ int ruvoVMEItem::RestoreData()
     return 1;
   }
   ruvoString resolved;
-  const int answer = storage->ResolveInputURL(name.GetCStr(), resolved, m_AsynchObserver);
+  const int answer = storage->ResolveInputURL(name.GetCStr(), resolved, m_AsynchObserver.get());
   if (answer == 2) {
     return 2;
   }

@@ -9,6 +9,7 @@
 #include "ruvoStorable.h"
 #include "ruvoString.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -107,7 +108,7 @@ public:
 
   // Archive entry bytes for the next read; the item keeps its own copy.
   virtual void SetInputMemory(const char* buffer, int size);
-  const char* GetInputMemory() const { return m_InputMemory; }
+  const char* GetInputMemory() const { return m_InputMemory.get(); }
   int GetInputMemorySize() const { return m_InputMemorySize; }
 
   // The serialised data of a memory-mode write, valid until
@@ -154,7 +155,7 @@ public:
   ruvoTagArray* GetTagArray() const { return m_TagArray; }
   const char* GetChecksum() const { return m_Checksum.GetCStr(); }
   vtkMTimeType GetUpdateTime() const { return m_UpdateTime.GetMTime(); }
-  ruvoVMEItemAsynchObserver* GetAsynchObserver() const { return m_AsynchObserver; }
+  ruvoVMEItemAsynchObserver* GetAsynchObserver() const { return m_AsynchObserver.get(); }
 
   // The flag, Modified, then VME_ITEM_DATA_MODIFIED to the listener.
   bool GetDataModified() const { return m_DataModified; }
@@ -187,9 +188,6 @@ public:
   // "URL", "Id", "DataType", "TimeStamp", "Crypting", "Bounds", "TagArray".
   int InternalStore(ruvoStorageElement* element) override;
   int InternalRestore(ruvoStorageElement* element) override;
-
-  ruvoVMEItem(const ruvoVMEItem&) = delete;
-  ruvoVMEItem& operator=(const ruvoVMEItem&) = delete;
 
 protected:
   ruvoVMEItem();
@@ -235,11 +233,11 @@ protected:
   int m_ReadFailed = 0;
   ruvoString m_ArchiveFileName;
   int m_IOMode = FILE_MODE;
-  char* m_InputMemory = nullptr;
+  std::unique_ptr<char[]> m_InputMemory;
   int m_InputMemorySize = 0;
   const char* m_OutputMemory = nullptr;
   int m_OutputMemorySize = 0;
-  ruvoVMEItemAsynchObserver* m_AsynchObserver = nullptr;
+  std::unique_ptr<ruvoVMEItemAsynchObserver> m_AsynchObserver;
   ruvoString m_Checksum;
   ruvoObserver* m_Listener = nullptr;
 };

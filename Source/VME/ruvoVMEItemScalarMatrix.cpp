@@ -289,7 +289,7 @@ int ruvoVMEItemScalarMatrix::InternalRestoreData(const char* fileName, int statu
     described += " (entry " + Text(m_URL.GetCStr()) + ")";
     if (m_Crypting && m_InputMemory != nullptr) {
       // The entry holds the Base64 text of the encrypted matrix text.
-      const bool decrypted = DecryptTextToString(m_InputMemory, m_InputMemorySize, text);
+      const bool decrypted = DecryptTextToString(m_InputMemory.get(), m_InputMemorySize, text);
       ReleaseInputMemory();
       if (!decrypted) {
         std::string message = "Cannot decrypt data file " + described;
@@ -297,7 +297,7 @@ int ruvoVMEItemScalarMatrix::InternalRestoreData(const char* fileName, int statu
         return 1;
       }
     } else if (m_InputMemory != nullptr) {
-      text.assign(m_InputMemory, static_cast<std::size_t>(m_InputMemorySize));
+      text.assign(m_InputMemory.get(), static_cast<std::size_t>(m_InputMemorySize));
       ReleaseInputMemory();
     }
   } else if (m_Crypting) {

@@ -54,9 +54,6 @@ public:
   // The item printout, then the scalar range and the matrix size.
   void Print(std::ostream& os, const int indent = 0) const override;
 
-  ruvoVMEItemScalarMatrix(const ruvoVMEItemScalarMatrix&) = delete;
-  ruvoVMEItemScalarMatrix& operator=(const ruvoVMEItemScalarMatrix&) = delete;
-
 protected:
   ruvoVMEItemScalarMatrix();
   ~ruvoVMEItemScalarMatrix() override;

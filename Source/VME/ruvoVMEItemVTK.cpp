@@ -617,11 +617,11 @@ int ruvoVMEItemVTK::ReadDataSet(const char* fileName, bool verify)
     }
     if (verify) {
       CheckChecksum(
-        m_InputMemory, static_cast<std::size_t>(m_InputMemorySize), described.c_str(), false);
+        m_InputMemory.get(), static_cast<std::size_t>(m_InputMemorySize), described.c_str(), false);
     }
     if (m_Crypting) {
       // The entry holds the Base64 text of the encrypted bytes.
-      bool decrypted = DecryptTextToString(m_InputMemory, m_InputMemorySize, m_DecryptedData);
+      bool decrypted = DecryptTextToString(m_InputMemory.get(), m_InputMemorySize, m_DecryptedData);
       ReleaseInputMemory();
       if (!decrypted) {
         m_DecryptedData.clear();
@@ -638,12 +638,12 @@ int ruvoVMEItemVTK::ReadDataSet(const char* fileName, bool verify)
                                    static_cast<int>(m_DecryptedData.size()));
     } else {
       if (!LegacyStructureHolds(
-            m_InputMemory, static_cast<std::size_t>(m_InputMemorySize), described)) {
+            m_InputMemory.get(), static_cast<std::size_t>(m_InputMemorySize), described)) {
         ReleaseInputMemory();
         return 1;
       }
       reader->ReadFromInputStringOn();
-      reader->SetBinaryInputString(m_InputMemory, m_InputMemorySize);
+      reader->SetBinaryInputString(m_InputMemory.get(), m_InputMemorySize);
       ReleaseInputMemory();
     }
   } else if (m_Crypting) {

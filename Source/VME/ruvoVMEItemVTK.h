@@ -59,9 +59,6 @@ public:
 
   void Print(std::ostream& os, const int indent = 0) const override;
 
-  ruvoVMEItemVTK(const ruvoVMEItemVTK&) = delete;
-  ruvoVMEItemVTK& operator=(const ruvoVMEItemVTK&) = delete;
-
 protected:
   ruvoVMEItemVTK();
   ~ruvoVMEItemVTK() override;

@@ -1,6 +1,7 @@
 #include "ruvoVMELandmarkCloud.h"
 
 #include "qxaMaterial.h"
+#include "ruvoAutoPointer.h"
 #include "ruvoDataVector.h"
 #include "ruvoEvent.h"
 #include "ruvoGUI.h"
@@ -569,7 +570,7 @@ bool ruvoVMELandmarkCloud::GetVisibility(int idx, double t)
 
 void ruvoVMELandmarkCloud::Open()
 {
-  std::vector<ruvoVMELandmark*> landmarks;
+  std::vector<ruvoAutoPointer<ruvoVMELandmark>> landmarks;
   ruvoTagArray* tags = GetTagArray();
   std::vector<std::string> names;
   tags->GetTagList(names);
@@ -577,8 +578,7 @@ void ruvoVMELandmarkCloud::Open()
     if (name.compare(0, 8, "LM_NAME_") != 0) {
       continue;
     }
-    ruvoVMELandmark* landmark = ruvoVMELandmark::New();
-    landmark->Register(this);
+    ruvoAutoPointer<ruvoVMELandmark> landmark = ruvoVMELandmark::New();
     const char* value = tags->GetTag(name.c_str())->GetValue(0);
     landmark->SetName(value != nullptr ? value : "");
     landmarks.push_back(landmark);
@@ -591,8 +591,7 @@ void ruvoVMELandmarkCloud::Open()
     }
     const vtkIdType count = first != nullptr ? first->GetNumberOfPoints() : 0;
     for (vtkIdType i = 0; i < count; ++i) {
-      ruvoVMELandmark* landmark = ruvoVMELandmark::New();
-      landmark->Register(this);
+      ruvoAutoPointer<ruvoVMELandmark> landmark = ruvoVMELandmark::New();
       landmark->SetName(("Landmark " + std::to_string(i)).c_str());
       landmarks.push_back(landmark);
     }
@@ -620,9 +619,9 @@ void ruvoVMELandmarkCloud::Open()
   }
   SetNumberOfLandmarks(0);
 
-  for (ruvoVMELandmark* landmark : landmarks) {
+  for (ruvoAutoPointer<ruvoVMELandmark>& landmark : landmarks) {
     landmark->ReparentTo(this); // rebuilds the items through AddChild
-    landmark->UnRegister(this);
+    landmark.UnRef();
   }
 }
 

@@ -63,8 +63,6 @@ vtkRUVODistanceFilter::vtkRUVODistanceFilter()
   , FilterMode(DISTANCE_FILTER_MODE)
   , InputMatrix(nullptr)
   , InputTransform(nullptr)
-  , CellWidthBlock(nullptr)
-  , IndexBlock(nullptr)
 {
   SetNumberOfInputPorts(2);
   for (int i = 0; i < 3; ++i) {
@@ -82,8 +80,6 @@ vtkRUVODistanceFilter::~vtkRUVODistanceFilter()
 {
   SetInputMatrix(nullptr);
   SetInputTransform(nullptr);
-  delete[] CellWidthBlock;
-  delete[] IndexBlock;
 }
 
 void vtkRUVODistanceFilter::PrintSelf(ostream& os, vtkIndent indent)
@@ -167,7 +163,7 @@ int vtkRUVODistanceFilter::RequestUpdateExtent(vtkInformation*,
 
 void vtkRUVODistanceFilter::PrepareSourceTables(vtkDataSet* source)
 {
-  if (CellWidthBlock != nullptr && IndexBlock != nullptr &&
+  if (!CellWidthBlock.empty() && !IndexBlock.empty() &&
       source->GetMTime() < TablesTime.GetMTime()) {
     return;
   }
@@ -192,14 +188,12 @@ void vtkRUVODistanceFilter::PrepareSourceTables(vtkDataSet* source)
     totalDims += dims[i];
     totalIndex += TableSizes[i] + 1;
   }
-  delete[] CellWidthBlock;
-  delete[] IndexBlock;
-  CellWidthBlock = new float[totalDims];
-  IndexBlock = new float[totalIndex];
-  CellWidths[0] = CellWidthBlock;
+  CellWidthBlock.assign(totalDims, 0.0f);
+  IndexBlock.assign(totalIndex, 0.0f);
+  CellWidths[0] = CellWidthBlock.data();
   CellWidths[1] = CellWidths[0] + dims[0];
   CellWidths[2] = CellWidths[1] + dims[1];
-  IndexTables[0] = IndexBlock;
+  IndexTables[0] = IndexBlock.data();
   IndexTables[1] = IndexTables[0] + TableSizes[0] + 1;
   IndexTables[2] = IndexTables[1] + TableSizes[1] + 1;
 

@@ -4,6 +4,8 @@
 #include "vtkDataSetAlgorithm.h"
 #include "vtkTimeStamp.h"
 
+#include <vector>
+
 class vtkAlgorithmOutput;
 class vtkDataArray;
 class vtkHomogeneousTransform;
@@ -120,8 +122,8 @@ protected:
   float* IndexTables[3];
   int TableSizes[3];
   float PositionScales[3];
-  float* CellWidthBlock;
-  float* IndexBlock;
+  std::vector<float> CellWidthBlock;
+  std::vector<float> IndexBlock;
 };
 
 #endif

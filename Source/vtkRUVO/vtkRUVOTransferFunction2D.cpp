@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -639,11 +640,10 @@ char* vtkRUVOTransferFunction2D::SaveToString() const
   }
   text += Footer;
 
-  const size_t size = text.size() + 64;
-  char* buffer = new char[size];
-  std::memset(buffer, 0, size);
-  std::memcpy(buffer, text.data(), text.size());
-  return buffer;
+  // The caller releases the buffer as an array; 64 zero bytes follow the text.
+  auto buffer = std::make_unique<char[]>(text.size() + 64);
+  std::memcpy(buffer.get(), text.data(), text.size());
+  return buffer.release();
 }
 
 bool vtkRUVOTransferFunction2D::LoadFromString(const char* text)

@@ -94,7 +94,6 @@ vtkRUVOVolumeResample::vtkRUVOVolumeResample()
     this->VolumeAxisY[i] = 0.0;
     this->VolumeAxisZ[i] = 0.0;
     this->OutputSpacing[i] = 1.0;
-    this->InputCoordinates[i] = nullptr;
     this->InputOrigin[i] = 0.0;
     this->InputDimensions[i] = 0;
     this->PositionScale[i] = 0.0;
@@ -110,12 +109,7 @@ vtkRUVOVolumeResample::vtkRUVOVolumeResample()
   this->OutputExtent[1] = this->OutputExtent[3] = this->OutputExtent[5] = -1;
 }
 
-vtkRUVOVolumeResample::~vtkRUVOVolumeResample()
-{
-  for (int i = 0; i < 3; ++i) {
-    delete[] this->InputCoordinates[i];
-  }
-}
+vtkRUVOVolumeResample::~vtkRUVOVolumeResample() = default;
 
 void vtkRUVOVolumeResample::PrintSelf(ostream& os, vtkIndent)
 {
@@ -306,7 +300,7 @@ int vtkRUVOVolumeResample::PrepareCoordinates(vtkDataSet* input)
   if (input == nullptr) {
     return 0;
   }
-  if (this->InputCoordinates[0] != nullptr && this->CoordinatesTime > input->GetMTime() &&
+  if (!this->InputCoordinates[0].empty() && this->CoordinatesTime > input->GetMTime() &&
       this->CoordinatesTime > this->GetMTime()) {
     return 1;
   }
@@ -381,9 +375,7 @@ int vtkRUVOVolumeResample::PrepareCoordinates(vtkDataSet* input)
 
   for (int i = 0; i < 3; ++i) {
     const std::vector<double>& c = coords[i];
-    delete[] this->InputCoordinates[i];
-    this->InputCoordinates[i] = new double[c.size()];
-    std::copy(c.begin(), c.end(), this->InputCoordinates[i]);
+    this->InputCoordinates[i] = c;
     this->InputDimensions[i] = static_cast<int>(c.size());
     this->InputOrigin[i] = c.front();
     this->InputBounds[2 * i] = std::min(c.front(), c.back());
@@ -691,7 +683,7 @@ void vtkRUVOVolumeResample::ResampleVolume(const TIn* in, TOut* out, vtkImageDat
   for (int i = 0; i < 3; ++i) {
     offsets[i].assign(kTableSize, 0);
     weights[i].assign(kTableSize, 1.0);
-    const double* c = this->InputCoordinates[i];
+    const double* c = this->InputCoordinates[i].data();
     const int count = this->InputDimensions[i];
     const double k = kInteriorScale / (c[count - 1] - c[0]);
     long t = 0;

@@ -4,6 +4,8 @@
 #include "vtkImageAlgorithm.h"
 #include "vtkTimeStamp.h"
 
+#include <vector>
+
 class vtkDataSet;
 class vtkImageData;
 
@@ -122,7 +124,7 @@ protected:
   int OutputNumberOfComponents;
 
   vtkTimeStamp CoordinatesTime;
-  double* InputCoordinates[3];
+  std::vector<double> InputCoordinates[3];
   double InputOrigin[3];
   double InputBounds[6];
   int InputDimensions[3];

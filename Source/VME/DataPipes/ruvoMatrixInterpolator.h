@@ -36,9 +36,6 @@ public:
   // The entry chosen last; null when none.
   ruvoMatrix* GetCurrentMatrix() const { return m_CurrentMatrix; }
 
-  ruvoMatrixInterpolator(const ruvoMatrixInterpolator&) = delete;
-  ruvoMatrixInterpolator& operator=(const ruvoMatrixInterpolator&) = delete;
-
 protected:
   ruvoMatrixInterpolator();
 

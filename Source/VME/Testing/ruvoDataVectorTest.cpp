@@ -6,6 +6,7 @@
 #include "ruvoTagArray.h"
 #include "ruvoTestFolderSupport.h"
 #include "ruvoTestLog.h"
+#include "ruvoTestObjectPointer.h"
 #include "ruvoVME.h"
 #include "ruvoVMEItemScalarMatrix.h"
 #include "ruvoVMEItemVTK.h"
@@ -66,14 +67,14 @@ public:
 
 protected:
   ruvoTestVectorNode()
-    : m_Vector(ruvoDataVector::New(), [](ruvoDataVector* v) { v->Delete(); })
+    : m_Vector(ruvoDataVector::New())
   {
     m_Vector->SetListener(this);
     SetOutput(ruvoVMEOutputNULL::New());
   }
   ~ruvoTestVectorNode() override = default;
 
-  std::unique_ptr<ruvoDataVector, void (*)(ruvoDataVector*)> m_Vector;
+  ruvoTestObjectPointer<ruvoDataVector> m_Vector;
 };
 
 class ruvoDataVectorTestFactory : public ruvoObjectFactory
@@ -131,7 +132,8 @@ std::vector<std::pair<std::string, std::string>> ZipEntries(const std::string& p
     return entries;
   }
   wxZipInputStream zip(file);
-  while (wxZipEntry* entry = zip.GetNextEntry()) {
+  std::unique_ptr<wxZipEntry> entry;
+  for (entry.reset(zip.GetNextEntry()); entry; entry.reset(zip.GetNextEntry())) {
     std::string bytes;
     char chunk[4096];
     while (zip.CanRead()) {
@@ -142,7 +144,6 @@ std::vector<std::pair<std::string, std::string>> ZipEntries(const std::string& p
       bytes.append(chunk, zip.LastRead());
     }
     entries.emplace_back(entry->GetName().utf8_string(), bytes);
-    delete entry;
   }
   return entries;
 }

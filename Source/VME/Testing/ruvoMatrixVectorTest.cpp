@@ -2,6 +2,7 @@
 
 #include "../../IO/Testing/ruvoIOTestSupport.h"
 #include "ruvoTestLog.h"
+#include "ruvoTestObjectPointer.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,7 @@
 
 namespace {
 
-struct VectorDeleter
-{
-  void operator()(ruvoObject* o) const { o->Delete(); }
-};
-using MatrixVectorPtr = std::unique_ptr<ruvoMatrixVector, VectorDeleter>;
+using MatrixVectorPtr = ruvoTestObjectPointer<ruvoMatrixVector>;
 
 ruvoMatrix Pose(double x, double t)
 {

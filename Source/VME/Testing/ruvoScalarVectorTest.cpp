@@ -2,6 +2,7 @@
 
 #include "../../IO/Testing/ruvoIOTestSupport.h"
 #include "ruvoTestLog.h"
+#include "ruvoTestObjectPointer.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,7 @@
 
 namespace {
 
-struct ScalarVectorDeleter
-{
-  void operator()(ruvoObject* o) const { o->Delete(); }
-};
-using ScalarVectorPtr = std::unique_ptr<ruvoScalarVector, ScalarVectorDeleter>;
+using ScalarVectorPtr = ruvoTestObjectPointer<ruvoScalarVector>;
 
 class ScalarVectorStorage : public ruvoStorageTest
 {

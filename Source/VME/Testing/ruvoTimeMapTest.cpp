@@ -3,6 +3,7 @@
 
 #include "ruvoReferenceCounted.h"
 #include "ruvoTestLog.h"
+#include "ruvoTestObjectPointer.h"
 
 #include <gtest/gtest.h>
 
@@ -60,11 +61,7 @@ protected:
 
 using ItemMap = ruvoTimeMap<TimeMapItem>;
 
-struct MapDeleter
-{
-  void operator()(ruvoObject* o) const { o->Delete(); }
-};
-using MapPtr = std::unique_ptr<ItemMap, MapDeleter>;
+using MapPtr = ruvoTestObjectPointer<ItemMap>;
 
 MapPtr MakeMap(const std::vector<double>& times)
 {

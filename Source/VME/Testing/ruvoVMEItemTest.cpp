@@ -417,6 +417,31 @@ TEST_F(VMEItem, EqualsComparesClassTypeTimeBoundsAndTags)
   Release(other);
 }
 
+TEST_F(VMEItem, InputMemoryIsACopyReplacedOrClearedByTheNextSet)
+{
+  std::string bytes = "entry";
+  m_Item->SetInputMemory(bytes.data(), static_cast<int>(bytes.size()));
+  bytes[0] = 'X';
+  ASSERT_EQ(5, m_Item->GetInputMemorySize());
+  EXPECT_EQ("entry", std::string(m_Item->GetInputMemory(), 5));
+
+  m_Item->SetInputMemory("ab", 2);
+  ASSERT_EQ(2, m_Item->GetInputMemorySize());
+  EXPECT_EQ("ab", std::string(m_Item->GetInputMemory(), 2));
+
+  const struct
+  {
+    const char* buffer;
+    int size;
+  } empty[] = { { nullptr, 4 }, { "abc", 0 }, { "abc", -1 } };
+  for (const auto& c : empty) {
+    m_Item->SetInputMemory("ab", 2);
+    m_Item->SetInputMemory(c.buffer, c.size);
+    EXPECT_EQ(nullptr, m_Item->GetInputMemory()) << c.size;
+    EXPECT_EQ(0, m_Item->GetInputMemorySize()) << c.size;
+  }
+}
+
 TEST_F(VMEItem, DownloadNoticeReadsTheDeliveredFile)
 {
   const std::string file = m_Folder.File("delivered.sca");

@@ -16,6 +16,7 @@
 #include "ruvoTagArray.h"
 #include "ruvoTestGUI.h"
 #include "ruvoTestLog.h"
+#include "ruvoTestObjectPointer.h"
 #include "ruvoTextMode.h"
 #include "ruvoVMEDataTestSupport.h"
 #include "ruvoVMEItemVTK.h"
@@ -668,11 +669,7 @@ protected:
   std::string m_OldHome;
 };
 
-struct StorageDeleter
-{
-  void operator()(ruvoVMEStorage* storage) const { storage->Delete(); }
-};
-typedef std::unique_ptr<ruvoVMEStorage, StorageDeleter> StoragePointer;
+using StoragePointer = ruvoTestObjectPointer<ruvoVMEStorage>;
 
 std::string ReadText(const std::string& path)
 {

@@ -343,6 +343,31 @@ TEST(vtkRUVOVolumeResample, SinglePointAxisGivesZeroValueEverywhere)
   }
 }
 
+// The filter keeps the input coordinates between updates; a changed input
+// (moved origin, then a grid of other coordinates) is read again.
+TEST(vtkRUVOVolumeResample, CoordinatesFollowTheInput)
+{
+  const int inDims[3] = { 5, 5, 5 };
+  const double inOrigin[3] = { 0, 0, 0 };
+  const double inSpacing[3] = { 1, 1, 1 };
+  auto image = MakeImage(inDims, inOrigin, inSpacing);
+  const int dims[3] = { 1, 1, 1 };
+  const double at[3] = { 2, 2, 2 };
+  auto r = MakeFilter(image, dims, at, inSpacing, VTK_DOUBLE);
+  r->Update();
+  EXPECT_NEAR(Voxel(r->GetOutput(), 0, 0, 0), Field(2, 2, 2), 1e-2);
+
+  // Same values, read one unit further along x: (2, 2, 2) holds f(1, 2, 2).
+  image->SetOrigin(1, 0, 0);
+  r->Update();
+  EXPECT_NEAR(Voxel(r->GetOutput(), 0, 0, 0), Field(1, 2, 2), 1e-2);
+
+  auto grid = MakeGrid({ 0, 4, 8 }, { 0, 4, 8 }, { 0, 4, 8 });
+  r->SetInputData(grid);
+  r->Update();
+  EXPECT_NEAR(Voxel(r->GetOutput(), 0, 0, 0), Field(2, 2, 2), 1e-2);
+}
+
 // One displaced coordinate between regular neighbours is put back on the
 // step (its value then lands at the regular position); otherwise none move.
 TEST(vtkRUVOVolumeResample, MisplacedRectilinearCoordinateIsRepairedOnlyBetweenRegularNeighbours)
