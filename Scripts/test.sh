@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Builds the project and runs the whole test suite under a private X server
-# (GUI tests need a display) with a private HOME for settings files.
+# Checks the include layering, builds the project and runs the whole test
+# suite under a private X server (GUI tests need a display) with a private
+# HOME for settings files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# No include may point from a layer to a higher one (a few seconds).
+bash Scripts/check-layers.sh
 bash Scripts/build.sh
 BUILD_DIR="${QUORVEL_BUILD_DIR:-build}"
 TEST_HOME="$(mktemp -d)"
