@@ -15,17 +15,14 @@
 #include <vtkUnsignedShortArray.h>
 
 #include <cmath>
+#include <memory>
 
 namespace {
-struct SamplerDeleter
-{
-  void operator()(appDataInterpolator* s) const { s->Delete(); }
-};
-using SamplerPtr = std::unique_ptr<appDataInterpolator, SamplerDeleter>;
+using SamplerPtr = std::unique_ptr<appDataInterpolator, void (*)(appDataInterpolator*)>;
 
 SamplerPtr NewSampler()
 {
-  return SamplerPtr(appDataInterpolator::New());
+  return SamplerPtr(appDataInterpolator::New(), [](appDataInterpolator* s) { s->Delete(); });
 }
 
 // Index-space linear field stored at the samples: 100 + 2i + 3j + 5k.
