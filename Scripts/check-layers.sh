@@ -3,7 +3,9 @@
 # (#include "...") a header of a higher layer. The layers, lowest first;
 # folders on one line are one layer. A folder's subfolders (Testing/,
 # VME/DataPipes/) belong to it. The shared test helpers in Testing/Common
-# take the layer of the highest header they include themselves.
+# take the layer of the highest header they include themselves. Two headers
+# of one name fail the check too (which one an include finds would depend on
+# the include path), and so does a folder of Source/ without a layer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,6 +20,17 @@ LAYERS=(
   "Application"
 )
 COMMON=Testing/Common
+
+for folder in Source/*/; do
+  folder="${folder%/}"
+  case " ${LAYERS[*]} " in
+    *" $folder "*) ;;
+    *)
+      echo "check-layers: $folder has no layer in Scripts/check-layers.sh" >&2
+      exit 1
+      ;;
+  esac
+done
 SOURCES=(-name '*.h' -o -name '*.hpp' -o -name '*.txx' -o -name '*.cpp' -o -name '*.cxx')
 
 # "<layer> <path>" for every source of every layer, then of Testing/Common
