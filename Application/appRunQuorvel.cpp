@@ -637,7 +637,7 @@ int Run::Execute()
       SetBusy(ruvoString::Format("Running Quorvel on Mesh: %d/%d", i + 1, n).utf8_string().c_str());
     }
     quorvel->SetInput(meshes[i]);
-    quorvel->SetHUSource(source);
+    quorvel->m_HUSource = source;
     if (quorvel->LoadConfigurationFile(p.ConfigurationFileName.GetCStr()) != 0) {
       return Fail(WithPath("Configuration file error: %s\n", p.ConfigurationFileName.GetCStr()),
                   quorvel);

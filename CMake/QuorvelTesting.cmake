@@ -14,7 +14,8 @@ function(quorvel_add_test)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/Testing/Common)
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  # The shared helpers of Testing/Common use the widget toolkit's log.
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} Quorvel::wx GTest::gtest GTest::gtest_main)
   target_compile_definitions(${T_NAME} PRIVATE
     QUORVEL_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/Testing/Data"
     QUORVEL_SHARED_DATA_DIR="${PROJECT_SOURCE_DIR}/../shared/data")

@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
-# Builds the project and runs the whole test suite under a private X server
+# Checks the include layering, builds the project, installs it into a
+# temporary prefix and runs the whole test suite under a private X server
 # (GUI tests need a display) with a private HOME for settings files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# No include may point from a layer to a higher one (a few seconds).
+bash Scripts/check-layers.sh
 bash Scripts/build.sh
 BUILD_DIR="${QUORVEL_BUILD_DIR:-build}"
 TEST_HOME="$(mktemp -d)"
-trap 'rm -rf "$TEST_HOME"' EXIT
+INSTALL_DIR="$(mktemp -d)"
+trap 'rm -rf "$TEST_HOME" "$INSTALL_DIR"' EXIT
+# The install rule puts the program where its prefix says.
+cmake --install "$BUILD_DIR" --prefix "$INSTALL_DIR" >/dev/null
+test -x "$INSTALL_DIR/bin/QuorvelCLI"
 JOBS="${QUORVEL_JOBS:-$(nproc)}"
 # -noreset: by default the X server starts over each time its last client
 # leaves, and a test that connects meanwhile is refused (its GUI start fails).

@@ -125,7 +125,7 @@ void MapWholeMesh(benchmark::State& state, bool tetrahedra)
     appOpQuorvel* op = appOpQuorvel::New();
     op->SetTestMode(true);
     op->SetInput(mesh);
-    op->SetHUSource(volume);
+    op->m_HUSource = volume;
     op->GetConfiguration().m_IntegrationSteps = int(state.range(0));
     const size_t heapBefore = HeapInUse();
     if (op->Execute() != 0) {

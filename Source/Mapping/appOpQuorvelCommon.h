@@ -32,9 +32,6 @@ public:
   // console driver's) still holds; a mesh in the tree lives on there.
   ~appOpQuorvelCommon() override;
 
-  appOpQuorvelCommon(const appOpQuorvelCommon&) = delete;
-  appOpQuorvelCommon& operator=(const appOpQuorvelCommon&) = delete;
-
   void OnEvent(ruvoEventBase* event) override;
   void OpRun() override;
   ruvoVME* GetOutput() override;
@@ -66,14 +63,12 @@ public:
   static bool IsElementNamed(XERCES_CPP_NAMESPACE::DOMNode* node, const char* name);
   static double GetDoubleAttribute(XERCES_CPP_NAMESPACE::DOMElement* element, const char* name);
 
+  // The working configuration record.
   QuorvelConfiguration& GetConfiguration() { return m_Configuration; }
   void SetConfiguration(const QuorvelConfiguration& config) { m_Configuration = config; }
-  ruvoVME* GetHUSource() const { return m_HUSource; }
-  void SetHUSource(ruvoVME* node) { m_HUSource = node; }
 
   ruvoString m_ConfigurationFileName;
-  QuorvelConfiguration m_Configuration;
-  // Not owned.
+  // The node whose CT values are mapped, set by the caller; not owned.
   ruvoVME* m_HUSource = nullptr;
   // One reference held by the operation.
   ruvoVMEMesh* m_OutputMesh = nullptr;
@@ -97,6 +92,8 @@ public:
 protected:
   // Enables the panel's widgets; nothing in this base.
   virtual void EnableWidgets() {}
+
+  QuorvelConfiguration m_Configuration;
 };
 
 #endif

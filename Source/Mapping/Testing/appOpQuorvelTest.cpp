@@ -478,7 +478,7 @@ protected:
 TEST_F(QuorvelMapping, HUModalityMapsTheMeanCTValueAndStoresArraysAndTags)
 {
   SetMesh(0.5, -1, true);
-  QuorvelConfiguration& conf = m_Op->m_Configuration;
+  QuorvelConfiguration& conf = m_Op->GetConfiguration();
   conf.m_IntegrationSteps = 2;
   conf.rhoSlope = 0.1;
   conf.c_OneInterval = 2;
@@ -504,7 +504,7 @@ TEST_F(QuorvelMapping, HUModalityMapsTheMeanCTValueAndStoresArraysAndTags)
 TEST_F(QuorvelMapping, EModalityAveragesTheModulusOfEverySample)
 {
   SetMesh(0.0);
-  QuorvelConfiguration& conf = m_Op->m_Configuration;
+  QuorvelConfiguration& conf = m_Op->GetConfiguration();
   conf.m_IntegrationSteps = 4;
   conf.rhoSlope = 0.1;
   conf.c_OneInterval = 2;
@@ -538,7 +538,7 @@ TEST_F(QuorvelMapping, EModalityAveragesTheModulusOfEverySample)
 TEST_F(QuorvelMapping, DensityOutputPicksTheWrittenDensity)
 {
   SetMesh(0.0);
-  QuorvelConfiguration& conf = m_Op->m_Configuration;
+  QuorvelConfiguration& conf = m_Op->GetConfiguration();
   conf.rhoCalibrationCorrectionIsActive = 1;
   conf.a_CalibrationCorrection = 1; // rhoAsh = 5 + 1
   conf.rhoWetConversionIsActive = 1;
@@ -576,7 +576,7 @@ TEST_F(QuorvelMapping, SamplesOutsideTheVolumeCountAsZeroAndAreLogged)
 {
   // x in [2.5, 3.5] with the volume ending at 3: half the samples are outside.
   SetMesh(2.5);
-  m_Op->m_Configuration.m_IntegrationSteps = 2;
+  m_Op->GetConfiguration().m_IntegrationSteps = 2;
   ruvoTestLog log;
   ASSERT_EQ(0, m_Op->Execute());
   // Inside samples at x = 2.75 (HU 27.5), outside ones count 0.
@@ -589,7 +589,7 @@ TEST_F(QuorvelMapping, MeshPoseMovesTheSamplingButNotTheStoredCoordinates)
 {
   SetMesh(0.0);
   m_Mesh->SetPose(1, 0, 0, 0, 0, 0, 0);
-  m_Op->m_Configuration.m_IntegrationSteps = 2;
+  m_Op->GetConfiguration().m_IntegrationSteps = 2;
   ASSERT_EQ(0, m_Op->Execute());
   EXPECT_DOUBLE_EQ(15, CellValue("DENS"));
   double p[3];
@@ -644,8 +644,8 @@ TEST_F(QuorvelMapping, NonFiniteCTValuesStopAtTheFirstElementThatSamplesThem)
     ASSERT_EQ(0, m_Volume->SetData(image, 0));
 
     SetMesh(0.0);
-    m_Op->m_Configuration.m_IntegrationSteps = 2;
-    m_Op->m_Configuration.m_YoungModuleCalculationModality = k.modality;
+    m_Op->GetConfiguration().m_IntegrationSteps = 2;
+    m_Op->GetConfiguration().m_YoungModuleCalculationModality = k.modality;
     ruvoTestLog log;
     if (!k.fails) {
       ASSERT_EQ(0, m_Op->Execute()) << log.Text();

@@ -7,29 +7,24 @@
 
 #include <vtkCellType.h>
 
+#include <cstddef>
+
 Element::Element(int numberOfNodes)
   : m_NumberOfNodes(numberOfNodes > 0 ? numberOfNodes : 0)
-  , m_Nodes(new ElementNode*[m_NumberOfNodes > 0 ? m_NumberOfNodes : 1]())
+  , m_Nodes(static_cast<std::size_t>(m_NumberOfNodes))
 {
 }
 
-Element::~Element()
-{
-  for (int i = 0; i < m_NumberOfNodes; ++i) {
-    delete m_Nodes[i];
-  }
-  delete[] m_Nodes;
-}
+Element::~Element() = default;
 
 int Element::SetNode(int index, ElementNode* node)
 {
   if (index < 0 || index >= m_NumberOfNodes) {
     return 1;
   }
-  if (m_Nodes[index] != node) {
-    delete m_Nodes[index];
+  if (m_Nodes[index].get() != node) {
+    m_Nodes[index].reset(node);
   }
-  m_Nodes[index] = node;
   return 0;
 }
 
@@ -38,7 +33,7 @@ ElementNode* Element::GetNode(int index) const
   if (index < 0 || index >= m_NumberOfNodes) {
     return nullptr;
   }
-  return m_Nodes[index];
+  return m_Nodes[index].get();
 }
 
 int Element::GetNumberOfNodes() const
@@ -60,7 +55,7 @@ int Element::StartIntegration(ElementFunction function,
 void Element::GetNodeCoordinates(double (*X)[3]) const
 {
   for (int k = 0; k < m_NumberOfNodes; ++k) {
-    const ElementNode* n = m_Nodes[k];
+    const ElementNode* n = m_Nodes[k].get();
     X[k][0] = n->x;
     X[k][1] = n->y;
     X[k][2] = n->z;

@@ -8,6 +8,7 @@
 #include "ruvoObject.h"
 
 #include <cstdint>
+#include <vector>
 
 class vtkDataSet;
 class vtkDataArray;
@@ -73,12 +74,8 @@ protected:
   int m_ValueType = 0;
   double m_Origin[3] = { 0, 0, 0 };
   double m_Spacing[3] = { 1, 1, 1 };
-  double* m_Coordinates[3] = { nullptr, nullptr, nullptr };
+  std::vector<double> m_Coordinates[3];
   uint64_t m_OutsideSamples = 0;
-
-private:
-  appDataInterpolator(const appDataInterpolator&) = delete;
-  void operator=(const appDataInterpolator&) = delete;
 };
 
 #endif

@@ -76,16 +76,6 @@ bool IsIdentity(const ruvoMatrix* pose)
   return true;
 }
 
-struct ObjectDeleter
-{
-  void operator()(ruvoObject* o) const
-  {
-    if (o != nullptr) {
-      o->Delete();
-    }
-  }
-};
-
 // Clears the process-wide state when Execute leaves.
 struct MappingStateGuard
 {
@@ -227,9 +217,8 @@ Element* appOpQuorvel::CreateElement(vtkUnstructuredGrid* grid, int64_t cellId)
   }
   const int type = grid->GetCellType(cellId);
   int nodesUsed = 0;
-  Element* element = Element::NewForCellType(type, &nodesUsed);
-  if (element == nullptr || nodesUsed != element->GetNumberOfNodes()) {
-    delete element;
+  std::unique_ptr<Element> element(Element::NewForCellType(type, &nodesUsed));
+  if (!element || nodesUsed != element->GetNumberOfNodes()) {
     ReportUnsupportedCell(grid, cellId);
     return nullptr;
   }
@@ -237,10 +226,9 @@ Element* appOpQuorvel::CreateElement(vtkUnstructuredGrid* grid, int64_t cellId)
     element->SetNode(k, new ElementNode);
   }
   if (FillElementNodes(grid, cellId, *element) != 0) {
-    delete element;
     return nullptr;
   }
-  return element;
+  return element.release();
 }
 
 int appOpQuorvel::FillElementNodes(vtkUnstructuredGrid* grid, int64_t cellId, Element& element)
@@ -535,7 +523,8 @@ int appOpQuorvel::Execute()
   }
 
   // Sampler bound before any output is made, so a bad source leaves nothing.
-  std::unique_ptr<appDataInterpolator, ObjectDeleter> sampler(appDataInterpolator::New());
+  std::unique_ptr<appDataInterpolator, void (*)(appDataInterpolator*)> sampler(
+    appDataInterpolator::New(), [](appDataInterpolator* s) { s->Delete(); });
   if (sampler->SetSource(huData) != 0) {
     ruvoLogError(kSource, 512, "The HU source cannot be sampled");
     return 1;

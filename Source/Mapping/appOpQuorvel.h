@@ -110,9 +110,6 @@ public:
   // Elements of the last Execute that had samples outside the volume.
   int64_t GetNumberOfElementsOutsideVolume() const { return m_ElementsOutside; }
 
-  appOpQuorvel(const appOpQuorvel&) = delete;
-  appOpQuorvel& operator=(const appOpQuorvel&) = delete;
-
 protected:
   static void ReportUnsupportedCell(vtkUnstructuredGrid* grid, int64_t cellId);
   int Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* records, bool eModality);

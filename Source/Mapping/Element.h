@@ -7,6 +7,8 @@
 #define Element_h
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 /** One node of an element: the mesh point id and its coordinates. */
 struct ElementNode
@@ -96,7 +98,7 @@ protected:
   }
 
   int m_NumberOfNodes;
-  ElementNode** m_Nodes;
+  std::vector<std::unique_ptr<ElementNode>> m_Nodes;
 };
 
 #endif

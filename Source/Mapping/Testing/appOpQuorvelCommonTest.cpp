@@ -29,7 +29,7 @@ public:
 TEST(appOpQuorvelCommonTest, FreshOperationHoldsTheDefaults)
 {
   TestOp op;
-  EXPECT_TRUE(QuorvelConfigurationEqual(op.m_Configuration, QuorvelConfiguration()));
+  EXPECT_TRUE(QuorvelConfigurationEqual(op.GetConfiguration(), QuorvelConfiguration()));
   EXPECT_EQ(op.GetType(), ruvoOp::OPTYPE_OP);
   EXPECT_FALSE(op.CanUndo());
   EXPECT_EQ(op.GetOutput(), nullptr);

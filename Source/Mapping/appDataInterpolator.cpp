@@ -13,6 +13,7 @@
 #include <vtkType.h>
 
 #include <cmath>
+#include <cstddef>
 
 namespace {
 const char* const kSource = "Application\\appDataInterpolator";
@@ -25,10 +26,6 @@ appDataInterpolator::~appDataInterpolator()
   if (m_Locator != nullptr) {
     m_Locator->Delete();
   }
-  for (double*& c : m_Coordinates) {
-    delete[] c;
-    c = nullptr;
-  }
 }
 
 int appDataInterpolator::SetSource(vtkDataSet* data)
@@ -37,9 +34,8 @@ int appDataInterpolator::SetSource(vtkDataSet* data)
   m_Values = nullptr;
   m_RawValues = nullptr;
   m_Mode = -1;
-  for (double*& c : m_Coordinates) {
-    delete[] c;
-    c = nullptr;
+  for (std::vector<double>& c : m_Coordinates) {
+    c = std::vector<double>();
   }
   if (m_Locator != nullptr) {
     m_Locator->Delete();
@@ -79,7 +75,7 @@ int appDataInterpolator::SetSource(vtkDataSet* data)
           ruvoLogError(kSource, 82, "The CT grid has incomplete coordinate lists.");
           return 1;
         }
-        m_Coordinates[a] = new double[dims[a]];
+        m_Coordinates[a].resize(static_cast<std::size_t>(dims[a]));
         for (int i = 0; i < dims[a]; ++i) {
           m_Coordinates[a][i] = lists[a]->GetComponent(i, 0);
         }
@@ -235,7 +231,7 @@ double appDataInterpolator::EvaluateRectilinearGrid(const double point[3],
     return 0.0;
   }
   for (int a = 0; a < 3; ++a) {
-    const double* c = m_Coordinates[a];
+    const double* c = m_Coordinates[a].data();
     const int n = m_Dimensions[a];
     const double x = point[a];
     if (!(x >= c[0] && x <= c[n - 1])) {

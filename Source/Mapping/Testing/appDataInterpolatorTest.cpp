@@ -12,20 +12,19 @@
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkRectilinearGrid.h>
+#include <vtkSmartPointer.h>
 #include <vtkUnsignedShortArray.h>
 
 #include <cmath>
+#include <initializer_list>
+#include <memory>
 
 namespace {
-struct SamplerDeleter
-{
-  void operator()(appDataInterpolator* s) const { s->Delete(); }
-};
-using SamplerPtr = std::unique_ptr<appDataInterpolator, SamplerDeleter>;
+using SamplerPtr = std::unique_ptr<appDataInterpolator, void (*)(appDataInterpolator*)>;
 
 SamplerPtr NewSampler()
 {
-  return SamplerPtr(appDataInterpolator::New());
+  return SamplerPtr(appDataInterpolator::New(), [](appDataInterpolator* s) { s->Delete(); });
 }
 
 // Index-space linear field stored at the samples: 100 + 2i + 3j + 5k.
@@ -157,6 +156,58 @@ TEST(appDataInterpolator, RectilinearGridBracketsByBisection)
   const double beyond[3] = { 4.0001, 1, 1 };
   EXPECT_EQ(s->Evaluate(beyond, Seven), 0.0);
   EXPECT_EQ(s->GetNumberOfOutsideSamples(), 1u);
+}
+
+namespace {
+// Grid with the given x coordinates, y and z in {0, 1}, values 10 x.
+vtkSmartPointer<vtkRectilinearGrid> MakeGridAlongX(std::initializer_list<double> xs)
+{
+  auto grid = vtkSmartPointer<vtkRectilinearGrid>::New();
+  grid->SetDimensions(static_cast<int>(xs.size()), 2, 2);
+  vtkNew<vtkDoubleArray> x, y, z, values;
+  for (double v : xs)
+    x->InsertNextValue(v);
+  for (double v : { 0.0, 1.0 }) {
+    y->InsertNextValue(v);
+    z->InsertNextValue(v);
+  }
+  grid->SetXCoordinates(x);
+  grid->SetYCoordinates(y);
+  grid->SetZCoordinates(z);
+  for (int n = 0; n < 4; ++n)
+    for (double v : xs)
+      values->InsertNextValue(10 * v);
+  grid->GetPointData()->SetScalars(values);
+  return grid;
+}
+} // namespace
+
+TEST(appDataInterpolator, RebindingAGridKeepsNothingOfThePreviousOne)
+{
+  ruvoTestLog log;
+  // The sampler does not hold its source.
+  auto first = MakeGridAlongX({ 0, 1, 4 });
+  auto second = MakeGridAlongX({ 10, 12 });
+  auto s = NewSampler();
+  ASSERT_EQ(s->SetSource(first), 0);
+  const double inFirst[3] = { 2, 0.5, 0.5 };
+  EXPECT_NEAR(s->Evaluate(inFirst), 20.0, 1e-12);
+
+  ASSERT_EQ(s->SetSource(second), 0);
+  const double inSecond[3] = { 11.5, 0.5, 0.5 };
+  EXPECT_NEAR(s->Evaluate(inSecond), 115.0, 1e-12);
+  EXPECT_EQ(s->Evaluate(inFirst), 0.0);
+
+  // A grid whose z list is short is refused after its x and y lists were
+  // read; neither they nor the last grid are used.
+  auto incomplete = MakeGridAlongX({ 10, 12 });
+  vtkNew<vtkDoubleArray> shortZ;
+  shortZ->InsertNextValue(0);
+  incomplete->SetZCoordinates(shortZ);
+  EXPECT_EQ(s->SetSource(incomplete), 1);
+  EXPECT_TRUE(log.Contains("coordinate lists"));
+  EXPECT_EQ(s->GetMode(), -1);
+  EXPECT_EQ(s->Evaluate(inSecond), 0.0);
 }
 
 TEST(appDataInterpolator, SurfaceSamplesNearestVertexOrCellWeights)

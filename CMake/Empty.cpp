@@ -1,1 +1,0 @@
-// Placeholder source of a layer that has no sources yet.
