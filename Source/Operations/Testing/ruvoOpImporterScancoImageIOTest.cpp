@@ -6,7 +6,6 @@
 #include "ruvoOpImporterScancoImageIO.h"
 
 #include "ruvoAutoPointer.h"
-#include "ruvoImporterTestSupport.h"
 #include "ruvoTagArray.h"
 #include "ruvoTagItem.h"
 #include "ruvoTestLog.h"
@@ -175,10 +174,10 @@ std::vector<unsigned char> Le(std::uint64_t value, int width)
   return out;
 }
 
-using OpPtr = ruvoImporterTestPointer<ruvoOpImporterScancoImageIO>;
+using OpPtr = std::unique_ptr<ruvoOpImporterScancoImageIO>;
 OpPtr NewOp()
 {
-  return OpPtr(ruvoOpImporterScancoImageIO::New());
+  return std::make_unique<ruvoOpImporterScancoImageIO>();
 }
 
 class ScancoImport : public ::testing::Test
@@ -704,6 +703,21 @@ TEST_F(ScancoImport, RescalingSaturatesAtTheScalarRange)
     EXPECT_EQ(c.expected, Values(Image(op->GetOutput()))) << std::hex << c.code;
     op->GetOutput()->ReparentTo(nullptr);
   }
+}
+
+TEST_F(ScancoImport, CopyKeepsTheLabelAndTheFileName)
+{
+  ruvoOpImporterScancoImageIO op("my import");
+  op.m_FileName = "/data/knee.isq";
+  const std::unique_ptr<ruvoOp> copy(op.Copy());
+  auto* scanco = ruvoOpImporterScancoImageIO::SafeDownCast(copy.get());
+  ASSERT_NE(nullptr, scanco);
+  EXPECT_STREQ("my import", scanco->GetLabel());
+  EXPECT_STREQ("/data/knee.isq", scanco->GetFileName());
+  EXPECT_EQ(ruvoOp::OPTYPE_IMPORTER, scanco->GetType());
+  const std::unique_ptr<ruvoObject> made(op.NewObjectInstance());
+  EXPECT_STREQ("Importer SCANCO",
+               ruvoOpImporterScancoImageIO::SafeDownCast(made.get())->GetLabel());
 }
 
 // Every failure: result 1, no volume in the tree, the reason logged (and
