@@ -1,5 +1,6 @@
 #include "ruvoOpImporterAbaqusFile.h"
 
+#include "ruvoAutoPointer.h"
 #include "ruvoEventBase.h"
 #include "ruvoIds.h"
 #include "ruvoMatrix.h"
@@ -27,6 +28,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,21 +43,13 @@ class AbaqusImport
 {
 public:
   explicit AbaqusImport(const std::string& cacheFolder)
+    : m_Root(ruvoVMEGeneric::New())
+    , m_Op(std::make_unique<ruvoOpImporterAbaqusFile>())
   {
-    m_Root = ruvoVMEGeneric::New();
-    m_Root->Register(nullptr);
-    m_Op = new ruvoOpImporterAbaqusFile;
     m_Op->SetTestMode(true);
     m_Op->SetInput(m_Root);
     m_Op->SetCacheDataFolder(cacheFolder);
   }
-  ~AbaqusImport()
-  {
-    delete m_Op;
-    m_Root->UnRegister(nullptr);
-  }
-  AbaqusImport(const AbaqusImport&) = delete;
-  AbaqusImport& operator=(const AbaqusImport&) = delete;
 
   int Run(const std::string& fileName)
   {
@@ -73,12 +67,12 @@ public:
     ruvoVMEMesh* mesh = Mesh(i);
     return mesh ? mesh->GetUnstructuredGridData() : nullptr;
   }
-  ruvoOpImporterAbaqusFile* Op() { return m_Op; }
+  ruvoOpImporterAbaqusFile* Op() { return m_Op.get(); }
   const std::string& Stdout() const { return m_Stdout; }
 
 private:
-  ruvoVMEGeneric* m_Root = nullptr;
-  ruvoOpImporterAbaqusFile* m_Op = nullptr;
+  ruvoAutoPointer<ruvoVMEGeneric> m_Root;
+  std::unique_ptr<ruvoOpImporterAbaqusFile> m_Op;
   std::string m_Stdout;
 };
 
@@ -680,14 +674,12 @@ TEST_F(OpImporterAbaqusFileTest, InteractivePathReportsCancelWithoutAFileAndCopi
   op.OnEvent(&other);
   EXPECT_EQ(listener.Ids.back(), 12345);
 
-  ruvoOp* copy = op.Copy();
-  ASSERT_NE(ruvoOpImporterAbaqusFile::SafeDownCast(copy), nullptr);
+  const std::unique_ptr<ruvoOp> copy(op.Copy());
+  ASSERT_NE(ruvoOpImporterAbaqusFile::SafeDownCast(copy.get()), nullptr);
   EXPECT_STREQ(copy->GetLabel(), "my import");
-  delete copy;
-  ruvoOpImporterAbaqusFile* made = ruvoOpImporterAbaqusFile::SafeDownCast(op.NewObjectInstance());
-  ASSERT_NE(made, nullptr);
-  EXPECT_STREQ(made->GetLabel(), "AbaqusImporter");
-  delete made;
+  const std::unique_ptr<ruvoObject> made(op.NewObjectInstance());
+  ASSERT_NE(ruvoOpImporterAbaqusFile::SafeDownCast(made.get()), nullptr);
+  EXPECT_STREQ(ruvoOpImporterAbaqusFile::SafeDownCast(made.get())->GetLabel(), "AbaqusImporter");
 }
 
 TEST_F(OpImporterAbaqusFileTest, MissingFileFailsAndTheCacheFolderIsRemoved)
