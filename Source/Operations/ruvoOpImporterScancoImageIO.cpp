@@ -624,7 +624,7 @@ int ruvoOpImporterScancoImageIO::ReadISQHeader(std::FILE* file,
   StoreText(m_ModificationDate, sizeof(m_ModificationDate), date);
 
   // The volume layout, and the type-9 layout (data type 9, or no physical
-  // size z). Lengths and times are stored in thousandths.
+  // size z). Lengths, times, energy and intensity are stored in thousandths.
   const bool type9 = dataType == 9 || phys[2] == 0;
   const IsqField volumeLayout[] = {
     { 68, { m_SliceThickness, 0.001 } },
