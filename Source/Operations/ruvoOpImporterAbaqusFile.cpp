@@ -87,54 +87,6 @@ void SplitFields(std::string_view text, std::vector<std::string_view>& fields)
   fields.push_back(text.substr(start));
 }
 
-// A keyword line: the keyword without blanks ("*SOLIDSECTION") and its
-// parameters by name.
-struct Keyword
-{
-  std::string Name;
-  std::vector<std::pair<std::string, std::string>> Parameters;
-
-  bool Has(const char* name) const
-  {
-    for (const auto& p : Parameters) {
-      if (p.first == name) {
-        return true;
-      }
-    }
-    return false;
-  }
-  // The value of parameter `name`; false when it is absent.
-  bool Get(const char* name, std::string& value) const
-  {
-    for (const auto& p : Parameters) {
-      if (p.first == name) {
-        value = p.second;
-        return true;
-      }
-    }
-    return false;
-  }
-};
-
-void ParseKeyword(std::string_view text, Keyword& keyword)
-{
-  std::vector<std::string_view> fields;
-  SplitFields(text, fields);
-  keyword.Name = Compact(fields[0]);
-  keyword.Parameters.clear();
-  for (size_t i = 1; i < fields.size(); ++i) {
-    const std::string_view field = fields[i];
-    const size_t eq = field.find('=');
-    std::string name = Compact(eq == std::string_view::npos ? field : field.substr(0, eq));
-    if (name.empty()) {
-      continue;
-    }
-    std::string value =
-      eq == std::string_view::npos ? std::string() : Compact(field.substr(eq + 1));
-    keyword.Parameters.emplace_back(std::move(name), std::move(value));
-  }
-}
-
 // Whether the trimmed text is a comment line ("**") or blank.
 bool IsCommentOrBlank(const char* line)
 {
@@ -369,6 +321,52 @@ bool CloseChecked(FILE*& file)
 
 } // namespace
 
+// The keyword without blanks ("*SOLIDSECTION") and its parameters by name.
+struct ruvoOpImporterAbaqusFile::Keyword
+{
+  std::string Name;
+  std::vector<std::pair<std::string, std::string>> Parameters;
+
+  void Parse(std::string_view text)
+  {
+    std::vector<std::string_view> fields;
+    SplitFields(text, fields);
+    Name = Compact(fields[0]);
+    Parameters.clear();
+    for (size_t i = 1; i < fields.size(); ++i) {
+      const std::string_view field = fields[i];
+      const size_t eq = field.find('=');
+      std::string name = Compact(eq == std::string_view::npos ? field : field.substr(0, eq));
+      if (name.empty()) {
+        continue;
+      }
+      std::string value =
+        eq == std::string_view::npos ? std::string() : Compact(field.substr(eq + 1));
+      Parameters.emplace_back(std::move(name), std::move(value));
+    }
+  }
+  bool Has(const char* name) const
+  {
+    for (const auto& p : Parameters) {
+      if (p.first == name) {
+        return true;
+      }
+    }
+    return false;
+  }
+  // The value of parameter `name`; false when it is absent.
+  bool Get(const char* name, std::string& value) const
+  {
+    for (const auto& p : Parameters) {
+      if (p.first == name) {
+        value = p.second;
+        return true;
+      }
+    }
+    return false;
+  }
+};
+
 ruvoOpImporterAbaqusFile::ruvoOpImporterAbaqusFile(const char* label)
   : ruvoOp(label)
 {
@@ -385,10 +383,6 @@ ruvoOpImporterAbaqusFile::~ruvoOpImporterAbaqusFile()
   }
   if (m_PartNodeFile) {
     std::fclose(m_PartNodeFile);
-  }
-  if (m_LastMesh) {
-    m_LastMesh->UnRegister(nullptr);
-    m_LastMesh = nullptr;
   }
 }
 
@@ -456,7 +450,6 @@ void ruvoOpImporterAbaqusFile::ResetParse()
   m_Parts.clear();
   m_CurrentPart = 0;
   m_Instances.clear();
-  m_InAssembly = false;
   m_PendingLine = false;
   m_EndOfFile = false;
 }
@@ -552,10 +545,7 @@ int ruvoOpImporterAbaqusFile::NextDataLine()
 int ruvoOpImporterAbaqusFile::Import()
 {
   ResetParse();
-  if (m_LastMesh) {
-    m_LastMesh->UnRegister(nullptr);
-    m_LastMesh = nullptr;
-  }
+  m_LastMesh = nullptr;
 
   char cwd[4096];
   ruvoLogMessage("Current working directory is: '%s' ", getcwd(cwd, sizeof(cwd)) ? cwd : "");
@@ -628,12 +618,8 @@ int ruvoOpImporterAbaqusFile::Import()
         (std::string(m_FileName.GetCStr()) + ": part \"" + part.Name + "\" gave no mesh").c_str());
       continue;
     }
-    ruvoVMEMesh* mesh = ruvoVMEMesh::New();
-    mesh->Register(nullptr);
-    if (m_LastMesh) {
-      m_LastMesh->UnRegister(nullptr);
-    }
-    m_LastMesh = mesh;
+    m_LastMesh = ruvoVMEMesh::New();
+    ruvoVMEMesh* mesh = m_LastMesh;
     std::string name = baseName;
     if (!part.Name.empty()) {
       name += "-";
@@ -720,137 +706,8 @@ int ruvoOpImporterAbaqusFile::ParseAbaqusFile(ruvoString fileName)
       }
       text += std::string(TrimView(m_Line));
     }
-    ParseKeyword(text, keyword);
-    const std::string& name = keyword.Name;
-
-    if (m_CurrentMaterial >= 0 && !IsMaterialOption(name)) {
-      m_CurrentMaterial = -1;
-    }
-    if (keyword.Has("INPUT") && (name == "*NODE" || name == "*ELEMENT" || name == "*ELSET")) {
-      ReportError(name + " with INPUT= (data in another file) is not supported", keywordLine);
-      result = 1;
-    } else if (name == "*INCLUDE") {
-      ReportError("*INCLUDE is not supported", keywordLine);
-      result = 1;
-    } else if (name == "*PART") {
-      std::string partName;
-      if (!keyword.Get("NAME", partName) || partName.empty()) {
-        ReportError("*PART without NAME", keywordLine);
-        result = 1;
-        break;
-      }
-      if (m_PartNodeFile && !CloseChecked(m_PartNodeFile)) {
-        ReportError("cannot write the nodes of part \"" + m_Parts[m_CurrentPart].Name + "\"");
-        result = 1;
-        break;
-      }
-      const int index = SelectPart(partName, -1);
-      PartRecord& part = m_Parts[index];
-      part.NodesFileName = m_Cache->GetPartNodesFilePath(index);
-      m_PartNodeFile = ruvoOpenFileWithRetry(part.NodesFileName.c_str(), "w");
-      if (!m_PartNodeFile) {
-        ruvoLogMessage("Cannot Open: %s", part.NodesFileName.c_str());
-        result = 1;
-      }
-    } else if (name == "*ENDPART") {
-      if (m_PartNodeFile && !CloseChecked(m_PartNodeFile)) {
-        ReportError("cannot write the nodes of part \"" + m_Parts[m_CurrentPart].Name + "\"");
-        result = 1;
-      }
-      SelectPart("", 0);
-    } else if (name == "*ASSEMBLY") {
-      m_InAssembly = true;
-    } else if (name == "*ENDASSEMBLY") {
-      m_InAssembly = false;
-    } else if (name == "*INSTANCE") {
-      std::string partName;
-      if (!keyword.Get("PART", partName) || partName.empty()) {
-        ReportError("*INSTANCE without PART", keywordLine);
-        result = 1;
-        break;
-      }
-      result = ParseInstance(partName, keywordLine);
-    } else if (name == "*NODE") {
-      std::string system;
-      if (keyword.Get("SYSTEM", system) && system != "R") {
-        ReportError("*NODE with SYSTEM=" + system + " is not supported", keywordLine);
-        result = 1;
-      } else {
-        result = ParseNodes(m_CurrentPart != 0 && m_PartNodeFile ? m_PartNodeFile : m_NodeFile);
-      }
-    } else if (name == "*ELEMENT") {
-      std::string type;
-      if (!keyword.Get("TYPE", type) || type.empty()) {
-        ReportError("*ELEMENT without TYPE", keywordLine);
-        result = 1;
-        break;
-      }
-      const int count = SolidNodeCount(type);
-      std::string set;
-      keyword.Get("ELSET", set);
-      const int setIndex = set.empty() ? -1 : ElementSetOf(set, keywordLine);
-      if (count == 0) {
-        ReportWarning("elements of type " + type +
-                        " are not three-dimensional solid elements and are not read",
-                      keywordLine);
-        int r;
-        while ((r = NextDataLine()) == 1) {
-        }
-        result = r < 0 ? 1 : 0;
-      } else if (!IsSupportedNodeCount(count)) {
-        ReportError("element type " + type + " (" + std::to_string(count) +
-                      " nodes) is not supported; solid elements of 4, 6, 8, 10 or 20 nodes are",
-                    keywordLine);
-        result = 1;
-      } else {
-        result = ParseElements(count, setIndex);
-      }
-    } else if (name == "*ELSET") {
-      std::string set;
-      if (!keyword.Get("ELSET", set) || set.empty()) {
-        ReportError("*ELSET without ELSET", keywordLine);
-        result = 1;
-        break;
-      }
-      result = ParseElementSet(set, keyword.Has("GENERATE"), keywordLine);
-    } else if (name == "*SOLIDSECTION") {
-      SectionRecord section;
-      if (!keyword.Get("ELSET", section.SetName) || section.SetName.empty() ||
-          !keyword.Get("MATERIAL", section.MaterialName) || section.MaterialName.empty()) {
-        ReportError("*SOLID SECTION needs ELSET and MATERIAL", keywordLine);
-        result = 1;
-        break;
-      }
-      section.Line = keywordLine;
-      m_Parts[m_CurrentPart].Sections.push_back(section);
-    } else if (name == "*MATERIAL") {
-      std::string materialName;
-      if (!keyword.Get("NAME", materialName) || materialName.empty()) {
-        ReportError("*MATERIAL without NAME", keywordLine);
-        result = 1;
-        break;
-      }
-      if (m_MaterialMap.count(materialName)) {
-        ReportWarning("material \"" + materialName +
-                        "\" is defined again; the first definition is kept",
-                      keywordLine);
-        m_CurrentMaterial = -1;
-      } else {
-        MaterialRecord material;
-        material.Name = materialName;
-        material.Index = m_NextMaterialIndex++;
-        material.Line = keywordLine;
-        m_MaterialMap[materialName] = material.Index;
-        m_Materials.push_back(material);
-        m_CurrentMaterial = static_cast<int>(m_Materials.size()) - 1;
-      }
-    } else if (name == "*DENSITY") {
-      result = ParseDensity();
-    } else if (name == "*ELASTIC") {
-      std::string type;
-      keyword.Get("TYPE", type);
-      result = ParseElastic(type);
-    }
+    keyword.Parse(text);
+    result = HandleKeyword(keyword, keywordLine);
   }
 
   if (result == 0) {
@@ -873,10 +730,128 @@ int ruvoOpImporterAbaqusFile::ParseAbaqusFile(ruvoString fileName)
   return result;
 }
 
-int ruvoOpImporterAbaqusFile::ParseNodes(FILE* nodeFile)
+int ruvoOpImporterAbaqusFile::HandleKeyword(const Keyword& keyword, int line)
 {
+  using Handler = int (ruvoOpImporterAbaqusFile::*)(const Keyword&, int);
+  // The keywords read. A keyword without a handler is refused; so is
+  // INPUT= (data lines in another file) where `NoInput` is set.
+  static const struct
+  {
+    const char* Name;
+    Handler Handle;
+    bool NoInput;
+  } kKeywords[] = {
+    { "*INCLUDE", nullptr, false },
+    { "*PART", &ruvoOpImporterAbaqusFile::ParsePart, false },
+    { "*ENDPART", &ruvoOpImporterAbaqusFile::ParseEndPart, false },
+    { "*INSTANCE", &ruvoOpImporterAbaqusFile::ParseInstance, false },
+    { "*NODE", &ruvoOpImporterAbaqusFile::ParseNodes, true },
+    { "*ELEMENT", &ruvoOpImporterAbaqusFile::ParseElements, true },
+    { "*ELSET", &ruvoOpImporterAbaqusFile::ParseElementSet, true },
+    { "*SOLIDSECTION", &ruvoOpImporterAbaqusFile::ParseSolidSection, false },
+    { "*MATERIAL", &ruvoOpImporterAbaqusFile::ParseMaterial, false },
+    { "*DENSITY", &ruvoOpImporterAbaqusFile::ParseDensity, false },
+    { "*ELASTIC", &ruvoOpImporterAbaqusFile::ParseElastic, false },
+  };
+
+  if (m_CurrentMaterial >= 0 && !IsMaterialOption(keyword.Name)) {
+    m_CurrentMaterial = -1;
+  }
+  for (const auto& entry : kKeywords) {
+    if (keyword.Name != entry.Name) {
+      continue;
+    }
+    if (entry.NoInput && keyword.Has("INPUT")) {
+      ReportError(keyword.Name + " with INPUT= (data in another file) is not supported", line);
+      return 1;
+    }
+    if (!entry.Handle) {
+      ReportError(keyword.Name + " is not supported", line);
+      return 1;
+    }
+    return (this->*entry.Handle)(keyword, line);
+  }
+  return 0;
+}
+
+int ruvoOpImporterAbaqusFile::ParsePart(const Keyword& keyword, int line)
+{
+  std::string partName;
+  if (!keyword.Get("NAME", partName) || partName.empty()) {
+    ReportError("*PART without NAME", line);
+    return 1;
+  }
+  if (m_PartNodeFile && !CloseChecked(m_PartNodeFile)) {
+    ReportError("cannot write the nodes of part \"" + m_Parts[m_CurrentPart].Name + "\"");
+    return 1;
+  }
+  const int index = SelectPart(partName, -1);
+  PartRecord& part = m_Parts[index];
+  part.NodesFileName = m_Cache->GetPartNodesFilePath(index);
+  m_PartNodeFile = ruvoOpenFileWithRetry(part.NodesFileName.c_str(), "w");
+  if (!m_PartNodeFile) {
+    ruvoLogMessage("Cannot Open: %s", part.NodesFileName.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int ruvoOpImporterAbaqusFile::ParseEndPart(const Keyword& /*keyword*/, int /*line*/)
+{
+  int result = 0;
+  if (m_PartNodeFile && !CloseChecked(m_PartNodeFile)) {
+    ReportError("cannot write the nodes of part \"" + m_Parts[m_CurrentPart].Name + "\"");
+    result = 1;
+  }
+  SelectPart("", 0);
+  return result;
+}
+
+int ruvoOpImporterAbaqusFile::ParseSolidSection(const Keyword& keyword, int line)
+{
+  SectionRecord section;
+  if (!keyword.Get("ELSET", section.SetName) || section.SetName.empty() ||
+      !keyword.Get("MATERIAL", section.MaterialName) || section.MaterialName.empty()) {
+    ReportError("*SOLID SECTION needs ELSET and MATERIAL", line);
+    return 1;
+  }
+  section.Line = line;
+  m_Parts[m_CurrentPart].Sections.push_back(section);
+  return 0;
+}
+
+int ruvoOpImporterAbaqusFile::ParseMaterial(const Keyword& keyword, int line)
+{
+  std::string materialName;
+  if (!keyword.Get("NAME", materialName) || materialName.empty()) {
+    ReportError("*MATERIAL without NAME", line);
+    return 1;
+  }
+  if (m_MaterialMap.count(materialName)) {
+    ReportWarning(
+      "material \"" + materialName + "\" is defined again; the first definition is kept", line);
+    m_CurrentMaterial = -1;
+    return 0;
+  }
+  MaterialRecord material;
+  material.Name = materialName;
+  material.Index = m_NextMaterialIndex++;
+  material.Line = line;
+  m_MaterialMap[materialName] = material.Index;
+  m_Materials.push_back(material);
+  m_CurrentMaterial = static_cast<int>(m_Materials.size()) - 1;
+  return 0;
+}
+
+int ruvoOpImporterAbaqusFile::ParseNodes(const Keyword& keyword, int line)
+{
+  std::string system;
+  if (keyword.Get("SYSTEM", system) && system != "R") {
+    ReportError("*NODE with SYSTEM=" + system + " is not supported", line);
+    return 1;
+  }
   PartRecord& part = m_Parts[m_CurrentPart];
-  ruvoCacheLineWriter out(nodeFile);
+  ruvoCacheLineWriter out(m_CurrentPart != 0 && m_PartNodeFile ? m_PartNodeFile : m_NodeFile);
   std::vector<std::string_view> fields;
   int r;
   while ((r = NextDataLine()) == 1) {
@@ -920,7 +895,33 @@ int ruvoOpImporterAbaqusFile::ParseNodes(FILE* nodeFile)
   return r < 0 ? 1 : 0;
 }
 
-int ruvoOpImporterAbaqusFile::ParseElements(int nodeCount, int setIndex)
+int ruvoOpImporterAbaqusFile::ParseElements(const Keyword& keyword, int line)
+{
+  std::string type;
+  if (!keyword.Get("TYPE", type) || type.empty()) {
+    ReportError("*ELEMENT without TYPE", line);
+    return 1;
+  }
+  const int count = SolidNodeCount(type);
+  std::string set;
+  keyword.Get("ELSET", set);
+  const int setIndex = set.empty() ? -1 : ElementSetOf(set, line);
+  if (count == 0) {
+    ReportWarning("elements of type " + type +
+                    " are not three-dimensional solid elements and are not read",
+                  line);
+    return SkipFurtherDataLines(true, std::string());
+  }
+  if (!IsSupportedNodeCount(count)) {
+    ReportError("element type " + type + " (" + std::to_string(count) +
+                  " nodes) is not supported; solid elements of 4, 6, 8, 10 or 20 nodes are",
+                line);
+    return 1;
+  }
+  return ParseElementLines(count, setIndex);
+}
+
+int ruvoOpImporterAbaqusFile::ParseElementLines(int nodeCount, int setIndex)
 {
   PartRecord& part = m_Parts[m_CurrentPart];
   if (part.Elements.empty()) {
@@ -989,8 +990,14 @@ int ruvoOpImporterAbaqusFile::ParseElements(int nodeCount, int setIndex)
   return r < 0 ? 1 : 0;
 }
 
-int ruvoOpImporterAbaqusFile::ParseElementSet(const std::string& name, bool generate, int line)
+int ruvoOpImporterAbaqusFile::ParseElementSet(const Keyword& keyword, int line)
 {
+  std::string name;
+  if (!keyword.Get("ELSET", name) || name.empty()) {
+    ReportError("*ELSET without ELSET", line);
+    return 1;
+  }
+  const bool generate = keyword.Has("GENERATE");
   PartRecord& part = m_Parts[m_CurrentPart];
   const int index = ElementSetOf(name, line);
   std::vector<std::string_view> fields;
@@ -1039,7 +1046,7 @@ int ruvoOpImporterAbaqusFile::ParseElementSet(const std::string& name, bool gene
   return r < 0 ? 1 : 0;
 }
 
-int ruvoOpImporterAbaqusFile::ParseDensity()
+int ruvoOpImporterAbaqusFile::ParseDensity(const Keyword& /*keyword*/, int /*line*/)
 {
   std::vector<std::string_view> fields;
   const int r = NextDataLine();
@@ -1064,9 +1071,12 @@ int ruvoOpImporterAbaqusFile::ParseDensity()
   return SkipFurtherDataLines(false, "temperature-dependent density: the first value is used");
 }
 
-int ruvoOpImporterAbaqusFile::ParseElastic(const std::string& type)
+int ruvoOpImporterAbaqusFile::ParseElastic(const Keyword& keyword, int /*line*/)
 {
+  std::string type;
+  keyword.Get("TYPE", type);
   const bool isotropic = type.empty() || type == "ISO" || type == "ISOTROPIC";
+  // Reports name the last line of a continued keyword line.
   const int keywordLine = GetLineNumber();
   std::vector<std::string_view> fields;
   const int r = NextDataLine();
@@ -1112,8 +1122,13 @@ int ruvoOpImporterAbaqusFile::SkipFurtherDataLines(bool warned, const std::strin
   return more < 0 ? 1 : 0;
 }
 
-int ruvoOpImporterAbaqusFile::ParseInstance(const std::string& partName, int line)
+int ruvoOpImporterAbaqusFile::ParseInstance(const Keyword& keyword, int line)
 {
+  std::string partName;
+  if (!keyword.Get("PART", partName) || partName.empty()) {
+    ReportError("*INSTANCE without PART", line);
+    return 1;
+  }
   InstanceRecord instance;
   instance.PartName = partName;
   instance.Line = line;

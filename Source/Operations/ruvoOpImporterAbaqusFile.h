@@ -1,6 +1,7 @@
 #ifndef ruvoOpImporterAbaqusFile_h
 #define ruvoOpImporterAbaqusFile_h
 
+#include "ruvoAutoPointer.h"
 #include "ruvoOp.h"
 #include "ruvoString.h"
 #include "ruvoTextFileReaderHelper.h"
@@ -163,12 +164,15 @@ public:
   // The file to import.
   ruvoString m_FileName;
 
-  ruvoOpImporterAbaqusFile(const ruvoOpImporterAbaqusFile&) = delete;
-  ruvoOpImporterAbaqusFile& operator=(const ruvoOpImporterAbaqusFile&) = delete;
-
 protected:
+  // A keyword line: the keyword and its parameters by name.
+  struct Keyword;
+
   // The one pass over the file; 0 success, 1 failure (logged).
   int ParseAbaqusFile(ruvoString fileName);
+  // Hands a keyword line (`line`: its first line) to the handler of its
+  // keyword; other keywords are passed over. 0 success, 1 failure (logged).
+  int HandleKeyword(const Keyword& keyword, int line);
   // index -1: a new part named `name`; an existing index: that part
   // (renamed when `name` is not empty). Returns the part index, or -1.
   int SelectPart(const std::string& name, int index);
@@ -177,23 +181,31 @@ protected:
   // Index of the element set `name` of the current part, added (defined on
   // `line`) when it is new.
   int ElementSetOf(const std::string& name, int line);
-  // Each starts on its keyword line and leaves in m_Line the first line it
-  // did not use (m_PendingLine set). 0 success, 1 malformed data (logged).
-  int ParseNodes(FILE* nodeFile);
-  // Elements of `nodeCount` nodes into the current part, added to its set
-  // `setIndex` (-1: none).
-  int ParseElements(int nodeCount, int setIndex);
-  // Element numbers, "first, last[, increment]" lines with `generate`, or
+
+  // The keyword handlers. Each starts on its keyword line (`line`) and
+  // leaves in m_Line the first line it did not use (m_PendingLine set).
+  // 0 success, 1 malformed data or a file that cannot be written (logged).
+  int ParsePart(const Keyword& keyword, int line);
+  int ParseEndPart(const Keyword& keyword, int line);
+  // Translation line, then the optional rotation line.
+  int ParseInstance(const Keyword& keyword, int line);
+  int ParseNodes(const Keyword& keyword, int line);
+  int ParseElements(const Keyword& keyword, int line);
+  // Element numbers, "first, last[, increment]" lines with GENERATE, or
   // names of sets already defined.
-  int ParseElementSet(const std::string& name, bool generate, int line);
-  int ParseDensity();
-  // `type`: the TYPE parameter (empty, ISO or ISOTROPIC are read).
-  int ParseElastic(const std::string& type);
+  int ParseElementSet(const Keyword& keyword, int line);
+  int ParseSolidSection(const Keyword& keyword, int line);
+  int ParseMaterial(const Keyword& keyword, int line);
+  int ParseDensity(const Keyword& keyword, int line);
+  // TYPE empty, ISO or ISOTROPIC is read; other types are warned about.
+  int ParseElastic(const Keyword& keyword, int line);
+
+  // The element lines of a block: elements of `nodeCount` nodes into the
+  // current part, added to its set `setIndex` (-1: none).
+  int ParseElementLines(int nodeCount, int setIndex);
   // Skips the rest of a block's data lines, logging `warning` once at the
   // first of them unless `warned`; 0, or 1 on a malformed line.
   int SkipFurtherDataLines(bool warned, const std::string& warning);
-  // Translation line, then the optional rotation line.
-  int ParseInstance(const std::string& partName, int line);
   // Resolves the materials of every part and writes the elements cache
   // files; 0 success, 1 failure (logged).
   int WriteElements();
@@ -217,7 +229,7 @@ protected:
 
   void ResetParse();
 
-  ruvoVMEMesh* m_LastMesh = nullptr;
+  ruvoAutoPointer<ruvoVMEMesh> m_LastMesh;
   std::string m_CacheDataFolder;
   std::unique_ptr<ruvoMeshReaderCache> m_Cache;
   std::map<std::string, int> m_MaterialMap;
@@ -228,7 +240,6 @@ protected:
   std::vector<PartRecord> m_Parts;
   int m_CurrentPart = 0;
   std::vector<InstanceRecord> m_Instances;
-  bool m_InAssembly = false;
   bool m_PendingLine = false;
   bool m_EndOfFile = false;
   FILE* m_NodeFile = nullptr;

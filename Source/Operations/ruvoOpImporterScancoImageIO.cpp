@@ -24,7 +24,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <limits>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -167,6 +169,58 @@ void ReadText(const std::vector<unsigned char>& buffer,
   StoreText(dest, destSize, text);
 }
 
+// Where a header value goes: an int, a double (times Scale), or text of at
+// most Size - 1 characters.
+struct HeaderValue
+{
+  HeaderValue(int& value)
+    : Int(&value)
+  {
+  }
+  HeaderValue(double& value, double scale = 1.0)
+    : Real(&value)
+    , Scale(scale)
+  {
+  }
+  HeaderValue(char* text, std::size_t size)
+    : Text(text)
+    , Size(size)
+  {
+  }
+
+  int* Int = nullptr;
+  double* Real = nullptr;
+  double Scale = 1.0;
+  char* Text = nullptr;
+  std::size_t Size = 0;
+};
+
+// An ISQ header field: an int32 at Offset, or text of Bytes bytes.
+struct IsqField
+{
+  std::size_t Offset;
+  HeaderValue Value;
+  std::size_t Bytes = 4;
+};
+
+template<std::size_t N>
+void ReadFields(const std::vector<unsigned char>& buffer, const IsqField (&fields)[N])
+{
+  for (const IsqField& field : fields) {
+    const HeaderValue& to = field.Value;
+    int value = 0;
+    if (to.Text != nullptr) {
+      ReadText(buffer, field.Offset, field.Bytes, to.Text, to.Size);
+    } else if (ReadI32(buffer, field.Offset, value)) {
+      if (to.Int != nullptr) {
+        *to.Int = value;
+      } else {
+        *to.Real = value * to.Scale;
+      }
+    }
+  }
+}
+
 // Scanco creation time (100 ns units since 17 November 1858) as
 // "17-NOV-1858 00:00:00.000".
 std::string FormatScancoDate(std::uint64_t stamp)
@@ -233,6 +287,60 @@ double ParseReal(const std::string& text)
   double value = 0.0;
   std::from_chars(first, last, value);
   return value;
+}
+
+// A processing-log entry: its key and where its value goes; a Whole value
+// is read as an integer into a double.
+struct LogField
+{
+  const char* Key;
+  HeaderValue Value;
+  bool Whole = false;
+
+  void Store(const std::string& value) const
+  {
+    if (Value.Text != nullptr) {
+      StoreText(Value.Text, Value.Size, value);
+    } else if (Value.Int != nullptr) {
+      *Value.Int = static_cast<int>(ParseInteger(value));
+    } else if (Whole) {
+      *Value.Real = static_cast<double>(ParseInteger(value));
+    } else {
+      *Value.Real = ParseReal(value) * Value.Scale;
+    }
+  }
+};
+
+// The AIM voxel types: type code, VTK scalar type, compression, and
+// whether the voxels are vectors (read as scalars, with a warning).
+struct AimType
+{
+  std::uint32_t Code;
+  int ScalarType;
+  int Compression;
+  bool Vector;
+};
+const AimType kAimTypes[] = {
+  { 0x10001, VTK_CHAR, 0, false },
+  { 0x20002, VTK_SHORT, 0, false },
+  { 0x30004, VTK_INT, 0, false },
+  { 0x60001, VTK_CHAR, 177, false },
+  { 0x60003, VTK_CHAR, 0, true },
+  { 0x80002, VTK_CHAR, 194, false },
+  { 0xD0001, VTK_UNSIGNED_CHAR, 0, false },
+  { 0x120003, VTK_UNSIGNED_CHAR, 0, true },
+  { 0x150001, VTK_CHAR, 178, false },
+  { 0x160001, VTK_UNSIGNED_CHAR, 0, false },
+  { 0x170002, VTK_UNSIGNED_SHORT, 0, false },
+  { 0x1A0004, VTK_FLOAT, 0, false },
+};
+
+// An open file, closed when the pointer goes.
+using FilePointer = std::unique_ptr<std::FILE, void (*)(std::FILE*)>;
+
+FilePointer OpenForReading(const char* name)
+{
+  return FilePointer(std::fopen(name, "rb"), [](std::FILE* file) { std::fclose(file); });
 }
 
 std::int64_t FileSize(std::FILE* file)
@@ -345,22 +453,19 @@ void ruvoOpImporterScancoImageIO::ResetRecord()
 ruvoOpImporterScancoImageIO::~ruvoOpImporterScancoImageIO()
 {
   ReleaseVolume();
-  if (m_HeaderTags != nullptr) {
-    m_HeaderTags->UnRegister(this);
-    m_HeaderTags = nullptr;
-  }
-  delete m_Progress;
 }
 
 void ruvoOpImporterScancoImageIO::ReleaseVolume()
 {
-  ruvoImporterRelease(m_Volume, m_Output, this);
+  if (m_Volume != nullptr && m_Output == m_Volume) {
+    m_Output = nullptr;
+  }
+  m_Volume = nullptr;
 }
 
 ruvoOp* ruvoOpImporterScancoImageIO::Copy()
 {
-  ruvoOpImporterScancoImageIO* copy = ruvoOpImporterScancoImageIO::New();
-  copy->m_Label = m_Label;
+  auto* copy = new ruvoOpImporterScancoImageIO(m_Label.GetCStr());
   copy->m_FileName = m_FileName;
   return copy;
 }
@@ -385,18 +490,13 @@ int ruvoOpImporterScancoImageIO::Import()
   ReleaseVolume();
   m_Output = nullptr;
 
-  delete m_Progress;
-  m_Progress = new ruvoProgressBarHelper(this);
+  m_Progress = std::make_unique<ruvoProgressBarHelper>(this);
   m_Progress->SetTextMode(m_TestMode || !ruvoCanShowDialogs());
   m_Progress->InitProgressBar(Translated("Reading File..."), true);
 
   auto finish = [this](int result) {
-    delete m_Progress;
-    m_Progress = nullptr;
-    if (m_HeaderTags != nullptr) {
-      m_HeaderTags->UnRegister(this);
-      m_HeaderTags = nullptr;
-    }
+    m_Progress.reset();
+    m_HeaderTags = nullptr;
     return result;
   };
 
@@ -411,7 +511,6 @@ int ruvoOpImporterScancoImageIO::Import()
   }
 
   m_Volume = ruvoVMEVolumeGray::New();
-  m_Volume->Register(this);
   const std::string name = std::filesystem::path(m_FileName.GetCStr()).stem().string();
   m_Volume->SetName(name.c_str());
   if (m_Volume->SetData(image, 0.0, ruvoVMEGeneric::VME_DETACH_DATA) != 0) {
@@ -432,10 +531,7 @@ int ruvoOpImporterScancoImageIO::ReadHeader()
   // 1. Reset the record.
   ResetRecord();
   m_HeaderBuffer.clear();
-  if (m_HeaderTags != nullptr) {
-    m_HeaderTags->UnRegister(this);
-    m_HeaderTags = nullptr;
-  }
+  m_HeaderTags = nullptr;
 
   // 2. A file to read.
   if (m_FileName.IsEmpty()) {
@@ -445,15 +541,15 @@ int ruvoOpImporterScancoImageIO::ReadHeader()
 
   // 3. The first 512 bytes tell the kind.
   const std::string unrecognized = std::string("Unrecognized header in: ") + m_FileName.GetCStr();
-  std::FILE* file = std::fopen(m_FileName.GetCStr(), "rb");
+  const FilePointer file = OpenForReading(m_FileName.GetCStr());
   if (file == nullptr) {
     ruvoLogError(kSource, 1021, unrecognized.c_str());
     return 1;
   }
-  const std::int64_t fileSize = FileSize(file);
+  const std::int64_t fileSize = FileSize(file.get());
   m_HeaderBuffer.resize(512);
-  const std::size_t bytesRead = std::fread(m_HeaderBuffer.data(), 1, 512, file);
-  const bool hardError = std::ferror(file) != 0 || fileSize < 0;
+  const std::size_t bytesRead = std::fread(m_HeaderBuffer.data(), 1, 512, file.get());
+  const bool hardError = std::ferror(file.get()) != 0 || fileSize < 0;
   m_HeaderBuffer.resize(bytesRead);
 
   const auto starts = [this, bytesRead](const char* text, std::size_t n) {
@@ -471,15 +567,13 @@ int ruvoOpImporterScancoImageIO::ReadHeader()
     }
   }
   if (m_FileKind == SCANCO_UNKNOWN) {
-    std::fclose(file);
     ruvoLogError(kSource, 1021, unrecognized.c_str());
     return 1;
   }
 
   // 4. The layout of the kind.
-  const int result = m_FileKind == SCANCO_ISQ ? ReadISQHeader(file, fileSize, bytesRead)
-                                              : ReadAIMHeader(file, fileSize, bytesRead);
-  std::fclose(file);
+  const int result = m_FileKind == SCANCO_ISQ ? ReadISQHeader(file.get(), fileSize, bytesRead)
+                                              : ReadAIMHeader(file.get(), fileSize, bytesRead);
   if (result != 0) {
     return 1;
   }
@@ -507,71 +601,65 @@ int ruvoOpImporterScancoImageIO::ReadISQHeader(std::FILE* file,
       (std::string("The header is cut short in: ") + m_FileName.GetCStr() + "\n").c_str());
     return 1;
   }
-  ReadText(h, 0, 16, m_Version, sizeof(m_Version));
-
   int dataType = 0, dims[3] = { 0, 0, 0 }, phys[3] = { 0, 0, 0 };
-  ReadI32(h, 16, dataType);
-  ReadI32(h, 28, m_PatientIndex);
-  ReadI32(h, 32, m_ScannerID);
+  const IsqField common[] = {
+    { 0, { m_Version, sizeof(m_Version) }, 16 },
+    { 16, dataType },
+    { 28, m_PatientIndex },
+    { 32, m_ScannerID },
+    { 44, dims[0] },
+    { 48, dims[1] },
+    { 52, dims[2] },
+    { 56, phys[0] },
+    { 60, phys[1] },
+    { 64, phys[2] },
+  };
+  ReadFields(h, common);
   std::uint32_t timeLow = 0, timeHigh = 0;
   ReadU32(h, 36, timeLow);
   ReadU32(h, 40, timeHigh);
-  for (int i = 0; i < 3; ++i) {
-    ReadI32(h, 44 + 4 * i, dims[i]);
-    ReadI32(h, 56 + 4 * i, phys[i]);
-  }
   const std::uint64_t stamp = (static_cast<std::uint64_t>(timeHigh) << 32) | timeLow;
   const std::string date = FormatScancoDate(stamp);
   StoreText(m_CreationDate, sizeof(m_CreationDate), date);
   StoreText(m_ModificationDate, sizeof(m_ModificationDate), date);
 
+  // The volume layout, and the type-9 layout (data type 9, or no physical
+  // size z). Lengths, times, energy and intensity are stored in thousandths.
   const bool type9 = dataType == 9 || phys[2] == 0;
-  int v = 0;
-  if (!type9) {
-    ReadI32(h, 68, v);
-    m_SliceThickness = v * 0.001;
-    ReadI32(h, 72, v);
-    m_SliceIncrement = v * 0.001;
-    ReadI32(h, 80, v);
-    m_DataRange[0] = v;
-    ReadI32(h, 84, v);
-    m_DataRange[1] = v;
-    ReadI32(h, 88, v);
-    m_MuScaling = v;
-    ReadI32(h, 92, m_NumberOfSamples);
-    ReadI32(h, 96, m_NumberOfProjections);
-    ReadI32(h, 100, v);
-    m_ScanDistance = v * 0.001;
-    ReadI32(h, 104, m_ScannerType);
-    ReadI32(h, 108, v);
-    m_SampleTime = v * 0.001;
-    ReadI32(h, 112, m_MeasurementIndex);
-    ReadI32(h, 116, m_Site);
-    ReadI32(h, 120, v);
-    m_ReferenceLine = v * 0.001;
-    ReadI32(h, 124, m_ReconstructionAlg);
-    ReadText(h, 128, 40, m_PatientName, sizeof(m_PatientName));
-    ReadI32(h, 168, v);
-    m_Energy = v * 0.001;
-    ReadI32(h, 172, v);
-    m_Intensity = v * 0.001;
+  const IsqField volumeLayout[] = {
+    { 68, { m_SliceThickness, 0.001 } },
+    { 72, { m_SliceIncrement, 0.001 } },
+    { 80, m_DataRange[0] },
+    { 84, m_DataRange[1] },
+    { 88, m_MuScaling },
+    { 92, m_NumberOfSamples },
+    { 96, m_NumberOfProjections },
+    { 100, { m_ScanDistance, 0.001 } },
+    { 104, m_ScannerType },
+    { 108, { m_SampleTime, 0.001 } },
+    { 112, m_MeasurementIndex },
+    { 116, m_Site },
+    { 120, { m_ReferenceLine, 0.001 } },
+    { 124, m_ReconstructionAlg },
+    { 128, { m_PatientName, sizeof(m_PatientName) }, 40 },
+    { 168, { m_Energy, 0.001 } },
+    { 172, { m_Intensity, 0.001 } },
+  };
+  const IsqField typeNineLayout[] = {
+    { 68, m_MeasurementIndex },
+    { 72, m_DataRange[0] },
+    { 76, m_DataRange[1] },
+    { 80, m_MuScaling },
+    { 84, { m_PatientName, sizeof(m_PatientName) }, 40 },
+    { 132, { m_SampleTime, 0.001 } },
+    { 136, { m_Energy, 0.001 } },
+    { 140, { m_Intensity, 0.001 } },
+    { 144, { m_ReferenceLine, 0.001 } },
+  };
+  if (type9) {
+    ReadFields(h, typeNineLayout);
   } else {
-    ReadI32(h, 68, m_MeasurementIndex);
-    ReadI32(h, 72, v);
-    m_DataRange[0] = v;
-    ReadI32(h, 76, v);
-    m_DataRange[1] = v;
-    ReadI32(h, 80, v);
-    m_MuScaling = v;
-    ReadText(h, 84, 40, m_PatientName, sizeof(m_PatientName));
-    ReadI32(h, 132, v);
-    m_SampleTime = v * 0.001;
-    ReadI32(h, 136, v);
-    m_Energy = v * 0.001;
-    ReadI32(h, 140, v);
-    m_Intensity = v * 0.001;
-    ReadI32(h, 144, v);
-    m_ReferenceLine = v * 0.001;
+    ReadFields(h, volumeLayout);
   }
 
   // Geometry: voxel counts and physical sizes as the file gives them; a
@@ -770,56 +858,20 @@ int ruvoOpImporterScancoImageIO::ReadAIMHeader(std::FILE* file,
     }
   }
 
-  m_Compression = 0;
-  switch (typeCode) {
-    case 0x10001:
-      m_ScalarType = VTK_CHAR;
-      break;
-    case 0x20002:
-      m_ScalarType = VTK_SHORT;
-      break;
-    case 0x30004:
-      m_ScalarType = VTK_INT;
-      break;
-    case 0x60001:
-      m_ScalarType = VTK_CHAR;
-      m_Compression = 177;
-      break;
-    case 0x60003:
-      m_ScalarType = VTK_CHAR;
-      ruvoLogMessage("Warning: VECTOR NOT MANAGED");
-      break;
-    case 0x80002:
-      m_ScalarType = VTK_CHAR;
-      m_Compression = 194;
-      break;
-    case 0xD0001:
-      m_ScalarType = VTK_UNSIGNED_CHAR;
-      break;
-    case 0x120003:
-      m_ScalarType = VTK_UNSIGNED_CHAR;
-      ruvoLogMessage("Warning: VECTOR NOT MANAGED");
-      break;
-    case 0x150001:
-      m_ScalarType = VTK_CHAR;
-      m_Compression = 178;
-      break;
-    case 0x160001:
-      m_ScalarType = VTK_UNSIGNED_CHAR;
-      break;
-    case 0x170002:
-      m_ScalarType = VTK_UNSIGNED_SHORT;
-      break;
-    case 0x1A0004:
-      m_ScalarType = VTK_FLOAT;
-      break;
-    default: {
-      char text[96];
-      std::snprintf(
-        text, sizeof(text), "Unrecognized data type in AIM file: %d\n", static_cast<int>(typeCode));
-      ruvoLogError(kSource, 1070, text);
-      return 1;
-    }
+  const AimType* type = std::find_if(std::begin(kAimTypes),
+                                     std::end(kAimTypes),
+                                     [typeCode](const AimType& t) { return t.Code == typeCode; });
+  if (type == std::end(kAimTypes)) {
+    char text[96];
+    std::snprintf(
+      text, sizeof(text), "Unrecognized data type in AIM file: %d\n", static_cast<int>(typeCode));
+    ruvoLogError(kSource, 1070, text);
+    return 1;
+  }
+  m_ScalarType = type->ScalarType;
+  m_Compression = type->Compression;
+  if (type->Vector) {
+    ruvoLogMessage("Warning: VECTOR NOT MANAGED");
   }
 
   ParseAIMLog(static_cast<std::size_t>(logStart), sizes[2]);
@@ -831,6 +883,35 @@ int ruvoOpImporterScancoImageIO::ReadAIMHeader(std::FILE* file,
 
 void ruvoOpImporterScancoImageIO::ParseAIMLog(std::size_t start, std::size_t size)
 {
+  // Lengths, times and electrical values are logged in thousandths; the
+  // calibration texts keep the lengths of their ISQ fields (64 and 16).
+  const LogField fields[] = {
+    { "Time", { m_ModificationDate, sizeof(m_ModificationDate) } },
+    { "Original Creation-Date", { m_CreationDate, sizeof(m_CreationDate) } },
+    { "Patient Name", { m_PatientName, sizeof(m_PatientName) } },
+    { "Index Patient", m_PatientIndex },
+    { "Index Measurement", m_MeasurementIndex },
+    { "Site", m_Site },
+    { "Scanner ID", m_ScannerID },
+    { "Scanner type", m_ScannerType },
+    { "No. samples", m_NumberOfSamples },
+    { "No. projections per 180", m_NumberOfProjections },
+    { "Scan Distance [um]", { m_ScanDistance, 0.001 } },
+    { "Integration time [us]", { m_SampleTime, 0.001 } },
+    { "Reference line [um]", { m_ReferenceLine, 0.001 } },
+    { "Reconstruction-Alg.", m_ReconstructionAlg },
+    { "Energy [V]", { m_Energy, 0.001 } },
+    { "Intensity [uA]", { m_Intensity, 0.001 } },
+    { "Mu_Scaling", m_MuScaling, true },
+    { "Minimum data value", m_DataRange[0] },
+    { "Maximum data value", m_DataRange[1] },
+    { "Calib. default unit type", m_RescaleType },
+    { "Calibration Data", { m_CalibrationData, 65 } },
+    { "Density: unit", { m_RescaleUnits, 17 } },
+    { "Density: slope", m_RescaleSlope },
+    { "Density: intercept", m_RescaleIntercept },
+    { "HU: mu water", m_MuWater },
+  };
   const std::size_t end = std::min(start + size, m_HeaderBuffer.size());
   std::size_t pos = start;
   if (pos < end && m_HeaderBuffer[pos] == '\n') {
@@ -857,56 +938,11 @@ void ruvoOpImporterScancoImageIO::ParseAIMLog(std::size_t start, std::size_t siz
         std::string value = valueStart == std::string::npos ? "" : line.substr(valueStart);
         TrimTrailing(value, " \r");
 
-        if (key == "Time") {
-          StoreText(m_ModificationDate, sizeof(m_ModificationDate), value);
-        } else if (key == "Original Creation-Date") {
-          StoreText(m_CreationDate, sizeof(m_CreationDate), value);
-        } else if (key == "Patient Name") {
-          StoreText(m_PatientName, sizeof(m_PatientName), value);
-        } else if (key == "Index Patient") {
-          m_PatientIndex = static_cast<int>(ParseInteger(value));
-        } else if (key == "Index Measurement") {
-          m_MeasurementIndex = static_cast<int>(ParseInteger(value));
-        } else if (key == "Site") {
-          m_Site = static_cast<int>(ParseInteger(value));
-        } else if (key == "Scanner ID") {
-          m_ScannerID = static_cast<int>(ParseInteger(value));
-        } else if (key == "Scanner type") {
-          m_ScannerType = static_cast<int>(ParseInteger(value));
-        } else if (key == "No. samples") {
-          m_NumberOfSamples = static_cast<int>(ParseInteger(value));
-        } else if (key == "No. projections per 180") {
-          m_NumberOfProjections = static_cast<int>(ParseInteger(value));
-        } else if (key == "Scan Distance [um]") {
-          m_ScanDistance = ParseReal(value) * 0.001;
-        } else if (key == "Integration time [us]") {
-          m_SampleTime = ParseReal(value) * 0.001;
-        } else if (key == "Reference line [um]") {
-          m_ReferenceLine = ParseReal(value) * 0.001;
-        } else if (key == "Reconstruction-Alg.") {
-          m_ReconstructionAlg = static_cast<int>(ParseInteger(value));
-        } else if (key == "Energy [V]") {
-          m_Energy = ParseReal(value) * 0.001;
-        } else if (key == "Intensity [uA]") {
-          m_Intensity = ParseReal(value) * 0.001;
-        } else if (key == "Mu_Scaling") {
-          m_MuScaling = static_cast<double>(ParseInteger(value));
-        } else if (key == "Minimum data value") {
-          m_DataRange[0] = ParseReal(value);
-        } else if (key == "Maximum data value") {
-          m_DataRange[1] = ParseReal(value);
-        } else if (key == "Calib. default unit type") {
-          m_RescaleType = static_cast<int>(ParseInteger(value));
-        } else if (key == "Calibration Data") {
-          StoreText(m_CalibrationData, 65, value);
-        } else if (key == "Density: unit") {
-          StoreText(m_RescaleUnits, 17, value);
-        } else if (key == "Density: slope") {
-          m_RescaleSlope = ParseReal(value);
-        } else if (key == "Density: intercept") {
-          m_RescaleIntercept = ParseReal(value);
-        } else if (key == "HU: mu water") {
-          m_MuWater = ParseReal(value);
+        for (const LogField& field : fields) {
+          if (key == field.Key) {
+            field.Store(value);
+            break;
+          }
         }
       }
     }
@@ -918,11 +954,7 @@ void ruvoOpImporterScancoImageIO::ParseAIMLog(std::size_t start, std::size_t siz
 
 void ruvoOpImporterScancoImageIO::MakeHeaderTags()
 {
-  if (m_HeaderTags != nullptr) {
-    m_HeaderTags->UnRegister(this);
-  }
   m_HeaderTags = ruvoTagArray::New();
-  m_HeaderTags->Register(this);
   // The copy onto the volume takes this name too.
   m_HeaderTags->SetName("TagArray");
   ruvoTagArray* t = m_HeaderTags;
@@ -992,7 +1024,8 @@ int ruvoOpImporterScancoImageIO::ReadVoxels(vtkImageData* image)
   const std::int64_t voxels = m_Dimensions[0] * m_Dimensions[1] * m_Dimensions[2];
   const std::int64_t rawSize = voxels * bytesPerVoxel;
 
-  std::FILE* file = std::fopen(name.c_str(), "rb");
+  const FilePointer opened = OpenForReading(name.c_str());
+  std::FILE* const file = opened.get();
   if (file == nullptr) {
     ruvoLogError(kSource, 1102, ("Cannot open: " + name + "\n").c_str());
     return 1;
@@ -1005,7 +1038,6 @@ int ruvoOpImporterScancoImageIO::ReadVoxels(vtkImageData* image)
   }
 
   auto truncated = [&](std::int64_t missing) {
-    std::fclose(file);
     char text[128];
     std::snprintf(text,
                   sizeof(text),
@@ -1043,7 +1075,6 @@ int ruvoOpImporterScancoImageIO::ReadVoxels(vtkImageData* image)
     }
     if (length < static_cast<std::uint64_t>(width) ||
         length - width > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-      std::fclose(file);
       ruvoLogError(kSource, 1103, ("Invalid compressed data length in: " + name + "\n").c_str());
       return 1;
     }
@@ -1054,7 +1085,6 @@ int ruvoOpImporterScancoImageIO::ReadVoxels(vtkImageData* image)
   }
   // Run-length data can fill at most 255 voxels per byte.
   if (m_Compression != 0 && voxels / 255 > need + 1) {
-    std::fclose(file);
     ruvoLogError(
       kSource, 1106, ("The compressed data cannot fill the volume of: " + name + "\n").c_str());
     return 1;
@@ -1071,7 +1101,6 @@ int ruvoOpImporterScancoImageIO::ReadVoxels(vtkImageData* image)
   }
   vtkDataArray* scalars = image->GetPointData()->GetScalars();
   if (scalars == nullptr || scalars->GetNumberOfTuples() != voxels) {
-    std::fclose(file);
     ruvoLogError(kSource, 1104, ("Not enough memory for the voxels of: " + name + "\n").c_str());
     return 1;
   }
@@ -1086,7 +1115,6 @@ int ruvoOpImporterScancoImageIO::ReadVoxels(vtkImageData* image)
     try {
       packed.resize(static_cast<std::size_t>(need));
     } catch (const std::bad_alloc&) {
-      std::fclose(file);
       ruvoLogError(kSource, 1105, ("Not enough memory for the voxels of: " + name + "\n").c_str());
       return 1;
     }
@@ -1095,7 +1123,6 @@ int ruvoOpImporterScancoImageIO::ReadVoxels(vtkImageData* image)
   if (static_cast<std::int64_t>(got) < need) {
     return truncated(need - static_cast<std::int64_t>(got));
   }
-  std::fclose(file);
   m_Progress->UpdateProgressBar(60);
 
   // Decoding: one byte per voxel, x fastest.
@@ -1165,30 +1192,31 @@ void ruvoOpImporterScancoImageIO::RescaleScalars(vtkImageData* image)
   void* data = scalars->GetVoidPointer(0);
   const double a = m_RescaleSlope;
   const double b = m_RescaleIntercept;
+  ruvoProgressBarHelper* progress = m_Progress.get();
   switch (scalars->GetDataType()) {
     case VTK_CHAR:
-      RescaleArray(static_cast<char*>(data), n, a, b, false, m_Progress);
+      RescaleArray(static_cast<char*>(data), n, a, b, false, progress);
       break;
     case VTK_SIGNED_CHAR:
-      RescaleArray(static_cast<signed char*>(data), n, a, b, false, m_Progress);
+      RescaleArray(static_cast<signed char*>(data), n, a, b, false, progress);
       break;
     case VTK_UNSIGNED_CHAR:
-      RescaleArray(static_cast<unsigned char*>(data), n, a, b, false, m_Progress);
+      RescaleArray(static_cast<unsigned char*>(data), n, a, b, false, progress);
       break;
     case VTK_SHORT:
-      RescaleArray(static_cast<short*>(data), n, a, b, false, m_Progress);
+      RescaleArray(static_cast<short*>(data), n, a, b, false, progress);
       break;
     case VTK_UNSIGNED_SHORT:
-      RescaleArray(static_cast<unsigned short*>(data), n, a, b, false, m_Progress);
+      RescaleArray(static_cast<unsigned short*>(data), n, a, b, false, progress);
       break;
     case VTK_INT:
-      RescaleArray(static_cast<int*>(data), n, a, b, true, m_Progress);
+      RescaleArray(static_cast<int*>(data), n, a, b, true, progress);
       break;
     case VTK_UNSIGNED_INT:
-      RescaleArray(static_cast<unsigned int*>(data), n, a, b, true, m_Progress);
+      RescaleArray(static_cast<unsigned int*>(data), n, a, b, true, progress);
       break;
     case VTK_FLOAT:
-      RescaleArray(static_cast<float*>(data), n, a, b, true, m_Progress);
+      RescaleArray(static_cast<float*>(data), n, a, b, true, progress);
       break;
     default: {
       char text[96];

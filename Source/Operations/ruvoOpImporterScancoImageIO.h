@@ -1,11 +1,13 @@
 #ifndef ruvoOpImporterScancoImageIO_h
 #define ruvoOpImporterScancoImageIO_h
 
+#include "ruvoAutoPointer.h"
 #include "ruvoOp.h"
 #include "ruvoString.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 class ruvoProgressBarHelper;
@@ -25,10 +27,11 @@ class vtkImageData;
 // import instead of reading beyond it. Voxel counts, physical and voxel
 // sizes and the data offset are taken as written: one that no volume can
 // have (a count or size of 0 or less, a field wider than it can be read)
-// fails the import with the reason, rather than being replaced. Rescaled integer voxels saturate at
-// their type's range. The operation holds one reference to the volume it
-// made and owns the header buffer, the header tags and the progress bar of
-// one import.
+// fails the import with the reason, rather than being replaced. Rescaled
+// integer voxels saturate at their type's range. The header record is the
+// importer's own; callers read it as the volume's tags. The operation holds
+// one reference to the volume it made and owns the header buffer, the
+// header tags and the progress bar of one import.
 class ruvoOpImporterScancoImageIO : public ruvoOp
 {
 public:
@@ -65,6 +68,32 @@ public:
 
   // The file to read; set directly by the caller or through the setter.
   ruvoString m_FileName;
+
+  // The header tags of the last successful header reading (null before).
+  ruvoTagArray* GetHeaderTags() { return m_HeaderTags; }
+
+protected:
+  // Header fields to their values before any reading.
+  void ResetRecord();
+  // Resets the record, reads and parses the header, derives the final
+  // slope and intercept and makes the header tags. 0 on success, 1 on
+  // failure (logged where the reason is worth a message).
+  int ReadHeader();
+  // Header layouts on the buffer read so far; they read the rest of the
+  // header from `file` when it is longer. 0 on success.
+  int ReadISQHeader(std::FILE* file, std::int64_t fileSize, std::size_t bytesRead);
+  int ReadAIMHeader(std::FILE* file, std::int64_t fileSize, std::size_t bytesRead);
+  // Key/value lines of the AIM processing log.
+  void ParseAIMLog(std::size_t start, std::size_t size);
+  // Makes the 27 header tags from the record.
+  void MakeHeaderTags();
+  // Reads, decodes and rescales the voxels into `image`'s scalars. 0 on
+  // success, 1 when the data are cut short or unusable (reported).
+  int ReadVoxels(vtkImageData* image);
+  // Rescales the scalars in place with the record's slope and intercept.
+  void RescaleScalars(vtkImageData* image);
+  // Releases the volume of an earlier import.
+  void ReleaseVolume();
 
   // ---- Header record (reset by every header reading) ----
   char m_Version[18];
@@ -106,40 +135,11 @@ public:
   // Which kind of file the last header reading found.
   int m_FileKind;
 
-  // The header tags of the last successful header reading (null before).
-  ruvoTagArray* GetHeaderTags() { return m_HeaderTags; }
-
-  ruvoOpImporterScancoImageIO(const ruvoOpImporterScancoImageIO&) = delete;
-  ruvoOpImporterScancoImageIO& operator=(const ruvoOpImporterScancoImageIO&) = delete;
-
-protected:
-  // Header fields to their values before any reading.
-  void ResetRecord();
-  // Resets the record, reads and parses the header, derives the final
-  // slope and intercept and makes the header tags. 0 on success, 1 on
-  // failure (logged where the reason is worth a message).
-  int ReadHeader();
-  // Header layouts on the buffer read so far; they read the rest of the
-  // header from `file` when it is longer. 0 on success.
-  int ReadISQHeader(std::FILE* file, std::int64_t fileSize, std::size_t bytesRead);
-  int ReadAIMHeader(std::FILE* file, std::int64_t fileSize, std::size_t bytesRead);
-  // Key/value lines of the AIM processing log.
-  void ParseAIMLog(std::size_t start, std::size_t size);
-  // Makes the 27 header tags from the record.
-  void MakeHeaderTags();
-  // Reads, decodes and rescales the voxels into `image`'s scalars. 0 on
-  // success, 1 when the data are cut short or unusable (reported).
-  int ReadVoxels(vtkImageData* image);
-  // Rescales the scalars in place with the record's slope and intercept.
-  void RescaleScalars(vtkImageData* image);
-  // Releases the volume of an earlier import.
-  void ReleaseVolume();
-
   // The whole header as read.
   std::vector<unsigned char> m_HeaderBuffer;
-  ruvoTagArray* m_HeaderTags = nullptr;
-  ruvoVMEVolumeGray* m_Volume = nullptr;
-  ruvoProgressBarHelper* m_Progress = nullptr;
+  ruvoAutoPointer<ruvoTagArray> m_HeaderTags;
+  ruvoAutoPointer<ruvoVMEVolumeGray> m_Volume;
+  std::unique_ptr<ruvoProgressBarHelper> m_Progress;
   // Folder the file dialog starts in.
   ruvoString m_FileDir;
 };

@@ -1,5 +1,6 @@
 #include "ruvoOpImporterAbaqusFile.h"
 
+#include "ruvoAutoPointer.h"
 #include "ruvoEventBase.h"
 #include "ruvoIds.h"
 #include "ruvoMatrix.h"
@@ -27,6 +28,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,21 +43,13 @@ class AbaqusImport
 {
 public:
   explicit AbaqusImport(const std::string& cacheFolder)
+    : m_Root(ruvoVMEGeneric::New())
+    , m_Op(std::make_unique<ruvoOpImporterAbaqusFile>())
   {
-    m_Root = ruvoVMEGeneric::New();
-    m_Root->Register(nullptr);
-    m_Op = new ruvoOpImporterAbaqusFile;
     m_Op->SetTestMode(true);
     m_Op->SetInput(m_Root);
     m_Op->SetCacheDataFolder(cacheFolder);
   }
-  ~AbaqusImport()
-  {
-    delete m_Op;
-    m_Root->UnRegister(nullptr);
-  }
-  AbaqusImport(const AbaqusImport&) = delete;
-  AbaqusImport& operator=(const AbaqusImport&) = delete;
 
   int Run(const std::string& fileName)
   {
@@ -73,12 +67,12 @@ public:
     ruvoVMEMesh* mesh = Mesh(i);
     return mesh ? mesh->GetUnstructuredGridData() : nullptr;
   }
-  ruvoOpImporterAbaqusFile* Op() { return m_Op; }
+  ruvoOpImporterAbaqusFile* Op() { return m_Op.get(); }
   const std::string& Stdout() const { return m_Stdout; }
 
 private:
-  ruvoVMEGeneric* m_Root = nullptr;
-  ruvoOpImporterAbaqusFile* m_Op = nullptr;
+  ruvoAutoPointer<ruvoVMEGeneric> m_Root;
+  std::unique_ptr<ruvoOpImporterAbaqusFile> m_Op;
   std::string m_Stdout;
 };
 
@@ -528,6 +522,21 @@ TEST_F(OpImporterAbaqusFileTest, FaultsAreReportedWithFileAndLine)
         "*Instance, name=I, part=P\n1.5e308, 1.5e308, 1.5e308\n0, 0, 0, 1, 0, 0, 45\n",
       11,
       "the placement of the instance of part P is not finite" },
+    // Keyword lines without what they need.
+    { "*Node, input=n.inp\n", 1, "*NODE with INPUT= (data in another file) is not supported" },
+    { nodes + "*Element, type=C3D4, input=e.inp\n", 6, "*ELEMENT with INPUT=" },
+    { nodes + "*Elset, elset=A, input=e.inp\n", 6, "*ELSET with INPUT=" },
+    { "*Node, system=C\n1,0,0,0\n", 1, "*NODE with SYSTEM=C is not supported" },
+    { "*Part\n" + nodes, 1, "*PART without NAME" },
+    { "*Instance, name=I\n", 1, "*INSTANCE without PART" },
+    { nodes + "*Element\n1,1,2,3,4\n", 6, "*ELEMENT without TYPE" },
+    { nodes + "*Elset\n1\n", 6, "*ELSET without ELSET" },
+    { nodes + "*Solid section, elset=E\n", 6, "*SOLID SECTION needs ELSET and MATERIAL" },
+    { "*Material\n", 1, "*MATERIAL without NAME" },
+    { "*Material, name=M\n*Density\n*Elastic\n1,0.3\n", 3, "*DENSITY without a data line" },
+    { "*Material, name=M\n*Density\nabc\n", 3, "malformed *DENSITY data line" },
+    { "*Material, name=M\n*Elastic\n", 2, "*ELASTIC without a data line" },
+    { "*Material, name=M\n*Elastic\n1, x\n", 3, "malformed *ELASTIC data line" },
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -542,6 +551,62 @@ TEST_F(OpImporterAbaqusFileTest, FaultsAreReportedWithFileAndLine)
         << log.Text();
     }
   }
+}
+
+// Material data outside a material, a material defined twice and a part
+// placed twice are read past with a warning; what is read stays the first.
+TEST_F(OpImporterAbaqusFileTest, MisplacedOrRepeatedDefinitionsAreWarnedAndTheFirstIsKept)
+{
+  const std::string mesh = "*Part, name=P\n*Node\n1,0,0,0\n2,1,0,0\n3,0,1,0\n4,0,0,1\n"
+                           "*Element, type=C3D4, elset=E\n1,1,2,3,4\n"
+                           "*Solid section, elset=E, material=M\n*End Part\n";
+  struct Case
+  {
+    std::string text;
+    int line;
+    const char* warning;
+    double modulus;
+  } cases[] = {
+    { mesh + "*Density\n1.0\n*Material, name=M\n*Elastic\n5., 0.3\n",
+      12,
+      "*DENSITY outside a material definition is not read",
+      5 },
+    { mesh + "*Material, name=M\n*Elastic\n5., 0.3\n*Step\n*Elastic\n7., 0.3\n",
+      15,
+      "*ELASTIC outside a material definition is not read",
+      5 },
+    { mesh + "*Material, name=M\n*Elastic\n5., 0.3\n*Material, name=M\n*Elastic\n9., 0.3\n",
+      14,
+      "material \"M\" is defined again; the first definition is kept",
+      5 },
+    { mesh + "*Material, name=M\n*Plastic\n1., 0.\n*Elastic\n5., 0.3\n*Assembly\n"
+             "*Instance, name=A, part=P\n1, 2, 3\n*End Instance\n"
+             "*Instance, name=B, part=P\n*End Instance\n*End Assembly\n",
+      17,
+      "part \"P\" has 2 instances; the mesh takes the placement of the first",
+      5 },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.warning);
+    const std::string file = Write("warn.inp", c.text);
+    ruvoTestLog log;
+    AbaqusImport import(CacheFolder());
+    ASSERT_EQ(import.Run(file), 0) << log.Text();
+    ASSERT_EQ(import.Meshes(), 1);
+    EXPECT_NE(log.Text().find(file + ":" + std::to_string(c.line) + ": " + c.warning),
+              std::string::npos)
+      << log.Text();
+    ASSERT_NE(import.Grid(0)->GetCellData()->GetArray("EX"), nullptr);
+    EXPECT_EQ(import.Grid(0)->GetCellData()->GetArray("EX")->GetTuple1(0), c.modulus);
+  }
+  // The placement is the first instance's.
+  ruvoTestLog log;
+  AbaqusImport import(CacheFolder());
+  ASSERT_EQ(import.Run(Write("warn.inp", cases[3].text)), 0);
+  ruvoMatrix pose;
+  import.Mesh(0)->GetOutput()->GetAbsMatrix(pose);
+  EXPECT_EQ(pose.GetElements()[3], 1.0);
+  EXPECT_EQ(pose.GetElements()[7], 2.0);
 }
 
 TEST_F(OpImporterAbaqusFileTest, NonSolidElementsAreLeftOutWithAWarning)
@@ -609,14 +674,12 @@ TEST_F(OpImporterAbaqusFileTest, InteractivePathReportsCancelWithoutAFileAndCopi
   op.OnEvent(&other);
   EXPECT_EQ(listener.Ids.back(), 12345);
 
-  ruvoOp* copy = op.Copy();
-  ASSERT_NE(ruvoOpImporterAbaqusFile::SafeDownCast(copy), nullptr);
+  const std::unique_ptr<ruvoOp> copy(op.Copy());
+  ASSERT_NE(ruvoOpImporterAbaqusFile::SafeDownCast(copy.get()), nullptr);
   EXPECT_STREQ(copy->GetLabel(), "my import");
-  delete copy;
-  ruvoOpImporterAbaqusFile* made = ruvoOpImporterAbaqusFile::SafeDownCast(op.NewObjectInstance());
-  ASSERT_NE(made, nullptr);
-  EXPECT_STREQ(made->GetLabel(), "AbaqusImporter");
-  delete made;
+  const std::unique_ptr<ruvoObject> made(op.NewObjectInstance());
+  ASSERT_NE(ruvoOpImporterAbaqusFile::SafeDownCast(made.get()), nullptr);
+  EXPECT_STREQ(ruvoOpImporterAbaqusFile::SafeDownCast(made.get())->GetLabel(), "AbaqusImporter");
 }
 
 TEST_F(OpImporterAbaqusFileTest, MissingFileFailsAndTheCacheFolderIsRemoved)

@@ -6,7 +6,6 @@
 #include "ruvoOpImporterScancoImageIO.h"
 
 #include "ruvoAutoPointer.h"
-#include "ruvoImporterTestSupport.h"
 #include "ruvoTagArray.h"
 #include "ruvoTagItem.h"
 #include "ruvoTestLog.h"
@@ -26,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -174,10 +174,10 @@ std::vector<unsigned char> Le(std::uint64_t value, int width)
   return out;
 }
 
-using OpPtr = ruvoImporterTestPointer<ruvoOpImporterScancoImageIO>;
+using OpPtr = std::unique_ptr<ruvoOpImporterScancoImageIO>;
 OpPtr NewOp()
 {
-  return OpPtr(ruvoOpImporterScancoImageIO::New());
+  return std::make_unique<ruvoOpImporterScancoImageIO>();
 }
 
 class ScancoImport : public ::testing::Test
@@ -340,6 +340,70 @@ TEST_F(ScancoImport, IsqCreationTimeBecomesCalendarDate)
   }
 }
 
+// Every integer field of the two ISQ layouts reaches its tag, scaled from
+// micrometres (and the like) where the field is one.
+TEST_F(ScancoImport, IsqHeaderFieldsOfBothLayoutsBecomeTheirTags)
+{
+  struct Field
+  {
+    std::size_t offset;
+    const char* tag;
+    int index;
+    double scale;
+  };
+  const Field volumeLayout[] = {
+    { 28, "PatientIndex", 0, 1 },        { 32, "ScannerID", 0, 1 },
+    { 68, "SliceThickness", 0, 0.001 },  { 72, "SliceIncrement", 0, 0.001 },
+    { 80, "DataRange", 0, 1 },           { 84, "DataRange", 1, 1 },
+    { 88, "MuScaling", 0, 1 },           { 92, "NumberOfSamples", 0, 1 },
+    { 96, "NumberOfProjections", 0, 1 }, { 100, "ScanDistance", 0, 0.001 },
+    { 104, "ScannerType", 0, 1 },        { 108, "SampleTime", 0, 0.001 },
+    { 112, "MeasurementIndex", 0, 1 },   { 116, "Site", 0, 1 },
+    { 120, "ReferenceLine", 0, 0.001 },  { 124, "ReconstructionAlg", 0, 1 },
+    { 168, "Energy", 0, 0.001 },         { 172, "Intensity", 0, 0.001 },
+  };
+  const Field typeNineLayout[] = {
+    { 28, "PatientIndex", 0, 1 },     { 32, "ScannerID", 0, 1 },
+    { 68, "MeasurementIndex", 0, 1 }, { 72, "DataRange", 0, 1 },
+    { 76, "DataRange", 1, 1 },        { 80, "MuScaling", 0, 1 },
+    { 132, "SampleTime", 0, 0.001 },  { 136, "Energy", 0, 0.001 },
+    { 140, "Intensity", 0, 0.001 },   { 144, "ReferenceLine", 0, 0.001 },
+  };
+  struct Layout
+  {
+    int dataType;
+    const Field* fields;
+    std::size_t count;
+    std::size_t nameAt;
+  };
+  const Layout layouts[] = {
+    { 3, volumeLayout, std::size(volumeLayout), 128 },
+    { 9, typeNineLayout, std::size(typeNineLayout), 84 },
+  };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.dataType);
+    const int dims[3] = { 1, 1, 1 };
+    const int phys[3] = { 10, 10, 10 };
+    Bytes file = IsqHeader(dims, phys, 0);
+    file.I32(16, layout.dataType);
+    for (std::size_t f = 0; f < layout.count; ++f) {
+      file.I32(layout.fields[f].offset, static_cast<int>(layout.fields[f].offset * 10 + 7));
+    }
+    file.Text(layout.nameAt, "Name");
+    AppendShorts(file, { 5 });
+    OpPtr op = NewOp();
+    ASSERT_EQ(0, Import(op, Write("fields.isq", file)));
+    ruvoVME* volume = op->GetOutput();
+    for (std::size_t f = 0; f < layout.count; ++f) {
+      const Field& field = layout.fields[f];
+      EXPECT_NEAR((field.offset * 10 + 7) * field.scale, Tag(volume, field.tag, field.index), 1e-9)
+        << field.tag << " at " << field.offset;
+    }
+    EXPECT_EQ("Name", TagText(volume, "PatientName"));
+    volume->ReparentTo(nullptr);
+  }
+}
+
 // Data type 9, or a physical size z of 0 (which is not refused), selects
 // the type-9 layout.
 TEST_F(ScancoImport, IsqTypeNineLayoutReadsItsOwnOffsets)
@@ -436,6 +500,8 @@ TEST_F(ScancoImport, AimVersion3ReadsStructureAndProcessingLog)
 {
   const int dims[3] = { 3, 2, 2 };
   const double sizes[3] = { 0.025, 0.03, 0.04 };
+  // Mu_Scaling is read as an integer; the calibration text keeps 64
+  // characters.
   const std::string log = "\n!-------------------------------\n"
                           "!Mu_Scaling  4\n"
                           "Time                          1-JAN-2020 10:00:00.000\n"
@@ -446,11 +512,24 @@ TEST_F(ScancoImport, AimVersion3ReadsStructureAndProcessingLog)
                           "Site                          4\n"
                           "Scan Distance [um]            20480\n"
                           "Energy [V]                    45000\n"
-                          "Mu_Scaling                    8192\n"
+                          "Mu_Scaling                    8192.75\n"
                           "HU: mu water                  0.5\n"
                           "Minimum data value            -100.5\n"
+                          "Maximum data value            3000.25\n"
                           "Density: unit                 mg HA/ccm\n"
                           "Density: intercept            5\n"
+                          "Index Measurement             43\n"
+                          "Scanner type                  10\n"
+                          "No. samples                   1024\n"
+                          "No. projections per 180       500\n"
+                          "Integration time [us]         300\n"
+                          "Reference line [um]           1234\n"
+                          "Reconstruction-Alg.           3\n"
+                          "Intensity [uA]                177\n"
+                          "Calib. default unit type      2\n"
+                          "Calibration Data              " +
+                          std::string(60, 'c') +
+                          "123456789\n"
                           "\n"
                           "Site                          9";
   std::vector<unsigned char> data;
@@ -490,6 +569,17 @@ TEST_F(ScancoImport, AimVersion3ReadsStructureAndProcessingLog)
   EXPECT_EQ("mg HA/ccm", TagText(volume, "RescaleUnits"));
   EXPECT_NEAR(0.04, Tag(volume, "SliceThickness"), 1e-12);
   EXPECT_NEAR(0.04, Tag(volume, "SliceIncrement"), 1e-12);
+  EXPECT_EQ(3000.25, Tag(volume, "DataRange", 1));
+  EXPECT_EQ(43.0, Tag(volume, "MeasurementIndex"));
+  EXPECT_EQ(10.0, Tag(volume, "ScannerType"));
+  EXPECT_EQ(1024.0, Tag(volume, "NumberOfSamples"));
+  EXPECT_EQ(500.0, Tag(volume, "NumberOfProjections"));
+  EXPECT_NEAR(0.3, Tag(volume, "SampleTime"), 1e-12);
+  EXPECT_NEAR(1.234, Tag(volume, "ReferenceLine"), 1e-12);
+  EXPECT_EQ(3.0, Tag(volume, "ReconstructionAlg"));
+  EXPECT_NEAR(0.177, Tag(volume, "Intensity"), 1e-12);
+  EXPECT_EQ(2.0, Tag(volume, "RescaleType"));
+  EXPECT_EQ(std::string(60, 'c') + "1234", TagText(volume, "CalibrationData"));
 
   const double slope = 1000.0 / (8192.0 * 0.5);
   EXPECT_DOUBLE_EQ(slope, Tag(volume, "RescaleSlope"));
@@ -587,6 +677,10 @@ TEST_F(ScancoImport, RescalingSaturatesAtTheScalarRange)
     { 0x10001, 1, { 100, -100, 3 }, "Density: intercept  100\n", { 127, 0, 103 } },
     { 0x30004, 4, { 2000000000, -5, 7 }, "Density: slope  4\n", { 2147483647, -20, 28 } },
     { 0x1A0004, 4, { 1.5, -2.25, 8 }, "Density: slope  0.5\n", { 0.75, -1.125, 4 } },
+    { 0xD0001, 1, { 5, 250, 100 }, "Density: slope  2\n", { 10, 255, 200 } },
+    // Vector types are read as scalars, with a warning.
+    { 0x60003, 1, { 100, -100, 3 }, "Density: intercept  100\n", { 127, 0, 103 } },
+    { 0x120003, 1, { 5, 250, 100 }, "Density: slope  2\n", { 10, 255, 200 } },
   };
   for (const Case& c : cases) {
     std::vector<unsigned char> data;
@@ -609,6 +703,21 @@ TEST_F(ScancoImport, RescalingSaturatesAtTheScalarRange)
     EXPECT_EQ(c.expected, Values(Image(op->GetOutput()))) << std::hex << c.code;
     op->GetOutput()->ReparentTo(nullptr);
   }
+}
+
+TEST_F(ScancoImport, CopyKeepsTheLabelAndTheFileName)
+{
+  ruvoOpImporterScancoImageIO op("my import");
+  op.m_FileName = "/data/knee.isq";
+  const std::unique_ptr<ruvoOp> copy(op.Copy());
+  auto* scanco = ruvoOpImporterScancoImageIO::SafeDownCast(copy.get());
+  ASSERT_NE(nullptr, scanco);
+  EXPECT_STREQ("my import", scanco->GetLabel());
+  EXPECT_STREQ("/data/knee.isq", scanco->GetFileName());
+  EXPECT_EQ(ruvoOp::OPTYPE_IMPORTER, scanco->GetType());
+  const std::unique_ptr<ruvoObject> made(op.NewObjectInstance());
+  EXPECT_STREQ("Importer SCANCO",
+               ruvoOpImporterScancoImageIO::SafeDownCast(made.get())->GetLabel());
 }
 
 // Every failure: result 1, no volume in the tree, the reason logged (and
