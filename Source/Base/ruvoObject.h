@@ -43,7 +43,7 @@ public:
   // Framework objects live on the C heap.
   static void* operator new(std::size_t size);
   static void operator delete(void* p);
-  static void* operator new(std::size_t size, void* where) { return where; }
+  static void* operator new(std::size_t /*size*/, void* where) { return where; }
   static void operator delete(void*, void*) {}
 
   ruvoObject(const ruvoObject&) = delete;
