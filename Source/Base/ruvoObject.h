@@ -8,8 +8,21 @@
 
 // Root of the framework classes: type name, type identity, type tests by
 // identity and by name, virtual creation of a sibling and a printout.
-// Objects made by a class's static New carry the heap flag; only they may
-// be deleted with Delete (and reference-counted by the subclass).
+//
+// Creation and ownership, for every framework class:
+// - Copy and assignment are deleted here, so no subclass can be copied;
+//   subclasses need not say it again. Copies are made by the class's own
+//   operations (DeepCopy, Copy, NewInstance).
+// - A class's static New (and NewObjectInstance, NewInstance) makes a heap
+//   object and sets its heap flag; nothing else sets it. Objects built in
+//   place (members, locals) have no heap flag.
+// - Reference-counted classes (ruvoReferenceCounted) are made by New only
+//   and released by their holders; see that header.
+// - Operations (ruvoOp) are not reference counted and have one owner; see
+//   that header.
+// - Any other heap object made by New is freed with Delete, which refuses
+//   (and logs) objects without the heap flag.
+// - Buffers are std::vector or std::unique_ptr<T[]>, never bare new T[n].
 //
 // Every class declares its type operations with ruvoTypeMacro (abstract
 // classes) or ruvoObjectMacro (concrete classes, which adds New).

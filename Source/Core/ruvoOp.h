@@ -22,6 +22,12 @@ class ruvoVME;
 // owned. Without a listener every event the base would send is dropped. In
 // test mode no dialog or window is opened: progress and messages go to the
 // console.
+//
+// Ownership: operations are not reference counted. Code makes one with
+// `new Op(label)` (the factory side makes them with New, Copy or
+// NewObjectInstance), hands it to exactly one owner, a
+// std::unique_ptr<ruvoOp> (or of the concrete type) or the object that
+// runs it and deletes it afterwards, and the owner frees it with delete.
 class ruvoOp
   : public ruvoObserver
   , public ruvoObject

@@ -156,7 +156,9 @@ protected:
 TEST_F(ruvoOpTest, ConstructorsStartWithEmptyStateAndTestModeOff)
 {
   ruvoOp labelled("My op");
-  ruvoOp* made = ruvoOp::New();
+  // Made the factory's way, owned and freed like any other operation.
+  std::unique_ptr<ruvoOp> owned(ruvoOp::New());
+  ruvoOp* made = owned.get();
   for (ruvoOp* op : { &labelled, made }) {
     EXPECT_EQ(op->GetInput(), nullptr);
     EXPECT_EQ(op->GetOutput(), nullptr);
@@ -174,7 +176,6 @@ TEST_F(ruvoOpTest, ConstructorsStartWithEmptyStateAndTestModeOff)
   EXPECT_STREQ(made->GetLabel(), "default op name");
   EXPECT_TRUE(made->GetHeapFlag());
   EXPECT_FALSE(labelled.GetHeapFlag());
-  made->Delete();
 }
 
 TEST_F(ruvoOpTest, BaseIconIsAnEmptyElevenByElevenPicture)
