@@ -72,8 +72,7 @@ ruvoStorageElement::~ruvoStorageElement()
     for (ruvoStorageElement* child : *m_Children) {
       delete child;
     }
-    delete m_Children;
-    m_Children = nullptr;
+    m_Children.reset();
   }
 }
 
