@@ -16,12 +16,13 @@
 // - A class's static New (and NewObjectInstance, NewInstance) makes a heap
 //   object and sets its heap flag; nothing else sets it. Objects built in
 //   place (members, locals) have no heap flag.
-// - Reference-counted classes (ruvoReferenceCounted) are made by New only
-//   and released by their holders; see that header.
+// - Reference-counted objects (ruvoReferenceCounted) on the heap are made
+//   by New and released by their holders, never deleted; see that header.
 // - Operations (ruvoOp) are not reference counted and have one owner; see
 //   that header.
-// - Any other heap object made by New is freed with Delete, which refuses
-//   (and logs) objects without the heap flag.
+// - Other framework objects (node outputs, storages) are made by New and
+//   have exactly one owner, which frees them. Delete frees a heap object
+//   and refuses (and logs) one without the heap flag.
 // - Buffers are std::vector or std::unique_ptr<T[]>, never bare new T[n].
 //
 // Every class declares its type operations with ruvoTypeMacro (abstract
