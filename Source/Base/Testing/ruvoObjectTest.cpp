@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,10 @@ class TestDerived : public TestCounted
 public:
   ruvoObjectMacro(TestDerived, TestCounted);
 };
+
+// The root forbids copies for every subclass, none of which says so itself.
+static_assert(!std::is_copy_constructible_v<TestDerived> &&
+              !std::is_copy_assignable_v<TestDerived>);
 } // namespace
 
 TEST(ruvoObject, NewThenDeleteFreesSilently)
