@@ -2,7 +2,9 @@
 #define ruvoAutoPointer_h
 
 // Smart pointer holding one reference to a reference-counted framework
-// object: it registers what it is given and unregisters what it held.
+// object: it registers what it is given and unregisters what it held. A
+// copy takes a reference of its own; a move hands the reference over and
+// leaves the source empty.
 template<class T>
 class ruvoAutoPointer
 {
@@ -10,11 +12,26 @@ public:
   ruvoAutoPointer() = default;
   ruvoAutoPointer(T* object) { Set(object); }
   ruvoAutoPointer(const ruvoAutoPointer& other) { Set(other.m_Object); }
+  ruvoAutoPointer(ruvoAutoPointer&& other) noexcept
+    : m_Object(other.m_Object)
+  {
+    other.m_Object = nullptr;
+  }
   ~ruvoAutoPointer() { UnRef(); }
 
   ruvoAutoPointer& operator=(const ruvoAutoPointer& other)
   {
     Set(other.m_Object);
+    return *this;
+  }
+  ruvoAutoPointer& operator=(ruvoAutoPointer&& other) noexcept
+  {
+    if (this != &other) {
+      T* taken = other.m_Object;
+      other.m_Object = nullptr;
+      UnRef();
+      m_Object = taken;
+    }
     return *this;
   }
   ruvoAutoPointer& operator=(T* object)

@@ -3,8 +3,8 @@
 #include "ruvoLog.h"
 
 #include <cmath>
-#include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 constexpr int kMaxSweeps = 20;
@@ -30,13 +30,13 @@ int ruvoMatrix3x3::Jacobi(double** a, int n, double* w, double** v)
 {
   double bStack[kStackSize];
   double zStack[kStackSize];
-  std::unique_ptr<double[]> heap;
+  std::vector<double> heap;
   double* b = bStack;
   double* z = zStack;
   if (n > kStackSize) {
-    heap.reset(new double[2 * static_cast<size_t>(n)]);
-    b = heap.get();
-    z = heap.get() + n;
+    heap.resize(2 * static_cast<size_t>(n));
+    b = heap.data();
+    z = heap.data() + n;
   }
 
   for (int ip = 0; ip < n; ++ip) {

@@ -58,8 +58,7 @@ public:
 
   virtual void Print(std::ostream& os, const int indent = 0) const;
 
-  // Public for the outputs and pipes that fill boxes directly; call
-  // Modified after writing.
+protected:
   ruvoMatrix m_Matrix;
   double m_Bounds[6];
 };

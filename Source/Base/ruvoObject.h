@@ -8,8 +8,22 @@
 
 // Root of the framework classes: type name, type identity, type tests by
 // identity and by name, virtual creation of a sibling and a printout.
-// Objects made by a class's static New carry the heap flag; only they may
-// be deleted with Delete (and reference-counted by the subclass).
+//
+// Creation and ownership, for every framework class:
+// - Copy and assignment are deleted here, so no subclass can be copied;
+//   subclasses need not say it again. Copies are made by the class's own
+//   operations (DeepCopy, Copy, NewInstance).
+// - A class's static New (and NewObjectInstance, NewInstance) makes a heap
+//   object and sets its heap flag; nothing else sets it. Objects built in
+//   place (members, locals) have no heap flag.
+// - Reference-counted objects (ruvoReferenceCounted) on the heap are made
+//   by New and released by their holders, never deleted; see that header.
+// - Operations (ruvoOp) are not reference counted and have one owner; see
+//   that header.
+// - Other framework objects (node outputs, storages) are made by New and
+//   have exactly one owner, which frees them. Delete frees a heap object
+//   and refuses (and logs) one without the heap flag.
+// - Buffers are std::vector or std::unique_ptr<T[]>, never bare new T[n].
 //
 // Every class declares its type operations with ruvoTypeMacro (abstract
 // classes) or ruvoObjectMacro (concrete classes, which adds New).
@@ -43,7 +57,7 @@ public:
   // Framework objects live on the C heap.
   static void* operator new(std::size_t size);
   static void operator delete(void* p);
-  static void* operator new(std::size_t size, void* where) { return where; }
+  static void* operator new(std::size_t /*size*/, void* where) { return where; }
   static void operator delete(void*, void*) {}
 
   ruvoObject(const ruvoObject&) = delete;

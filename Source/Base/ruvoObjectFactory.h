@@ -80,9 +80,6 @@ public:
                         CreateFunction createFunction,
                         ruvoReferenceCounted* object = nullptr);
 
-  ruvoObjectFactory(const ruvoObjectFactory&) = delete;
-  ruvoObjectFactory& operator=(const ruvoObjectFactory&) = delete;
-
 protected:
   ruvoObjectFactory() = default;
   ~ruvoObjectFactory() override;

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <locale.h>
+#include <memory>
 #include <new>
+#include <utility>
 
 #include <wx/string.h>
 
@@ -47,6 +49,12 @@ void FormatDouble(double value, char* out, int size)
 int TextLength(const char* text)
 {
   return text ? static_cast<int>(std::strlen(text)) : 0;
+}
+
+// A buffer of `size` bytes, null when it cannot be allocated.
+std::unique_ptr<char[]> NewBuffer(size_t size)
+{
+  return std::unique_ptr<char[]>(new (std::nothrow) char[size]);
 }
 
 bool InBuffer(const char* p, const char* buffer, int size)
@@ -105,7 +113,7 @@ ruvoString::ruvoString(const wxString& text)
 ruvoString::ruvoString(double value)
 {
   if (SetSize(32) == 0) {
-    FormatDouble(value, m_Buffer, m_Size);
+    FormatDouble(value, m_Buffer.get(), m_Size);
   }
 }
 
@@ -116,10 +124,7 @@ ruvoString::~ruvoString()
 
 void ruvoString::Release()
 {
-  if (m_Size > 0) {
-    delete[] m_Buffer;
-  }
-  m_Buffer = nullptr;
+  m_Buffer.reset();
   m_Size = 0;
 }
 
@@ -129,7 +134,7 @@ ruvoString& ruvoString::AssignBytes(const char* text, int length)
   if (length >= m_Size && SetSize(length + 1) != 0) {
     return *this;
   }
-  std::memmove(m_Buffer, text, static_cast<size_t>(length));
+  std::memmove(m_Buffer.get(), text, static_cast<size_t>(length));
   m_Buffer[length] = '\0';
   return *this;
 }
@@ -162,7 +167,7 @@ ruvoString& ruvoString::Copy(const char* text)
     }
     return *this;
   }
-  if (m_Size > 0 && text == m_Buffer) {
+  if (m_Size > 0 && text == m_Buffer.get()) {
     return *this;
   }
   return AssignBytes(text, TextLength(text));
@@ -173,7 +178,7 @@ ruvoString& ruvoString::Set(const char* text)
   if (text == GetCStr()) {
     return *this;
   }
-  if (InBuffer(text, m_Buffer, m_Size)) {
+  if (InBuffer(text, m_Buffer.get(), m_Size)) {
     // A part of our own buffer would dangle once it is freed: keep it owned.
     return AssignBytes(text, TextLength(text));
   }
@@ -192,7 +197,7 @@ int ruvoString::SetSize(int size)
     m_Text = "";
     return 0;
   }
-  char* buffer = new (std::nothrow) char[size];
+  std::unique_ptr<char[]> buffer = NewBuffer(static_cast<size_t>(size));
   if (buffer == nullptr) {
     return -1;
   }
@@ -202,11 +207,11 @@ int ruvoString::SetSize(int size)
     keep = size - 1;
   }
   if (keep > 0) {
-    std::memcpy(buffer, current, static_cast<size_t>(keep));
+    std::memcpy(buffer.get(), current, static_cast<size_t>(keep));
   }
   buffer[keep] = '\0';
   Release();
-  m_Buffer = buffer;
+  m_Buffer = std::move(buffer);
   m_Size = size;
   return 0;
 }
@@ -234,7 +239,7 @@ char* ruvoString::operator[](int i)
     scratch[0] = scratch[1] = '\0';
     return scratch;
   }
-  return m_Buffer + i;
+  return m_Buffer.get() + i;
 }
 
 char* ruvoString::Duplicate() const
@@ -244,11 +249,11 @@ char* ruvoString::Duplicate() const
     return nullptr;
   }
   const size_t n = std::strlen(text) + 1;
-  char* copy = new (std::nothrow) char[n];
+  std::unique_ptr<char[]> copy = NewBuffer(n);
   if (copy) {
-    std::memcpy(copy, text, n);
+    std::memcpy(copy.get(), text, n);
   }
-  return copy;
+  return copy.release(); // the caller's, freed with delete[]
 }
 
 ruvoString& ruvoString::Append(const char* text)
@@ -260,14 +265,14 @@ ruvoString& ruvoString::Append(const char* text)
   const int b = TextLength(text);
   // The appended text may lie in our own buffer, which a resize frees.
   std::string own;
-  if (InBuffer(text, m_Buffer, m_Size)) {
+  if (InBuffer(text, m_Buffer.get(), m_Size)) {
     own.assign(text, static_cast<size_t>(b));
     text = own.c_str();
   }
   if (a + b + 1 >= m_Size && SetSize(a + b + 2) != 0) {
     return *this;
   }
-  std::memcpy(m_Buffer + a, text, static_cast<size_t>(b));
+  std::memcpy(m_Buffer.get() + a, text, static_cast<size_t>(b));
   m_Buffer[a + b] = '\0';
   return *this;
 }
@@ -371,7 +376,7 @@ ruvoString& ruvoString::Erase(int start, int end)
   if (start < 0 || start >= l || end < start) {
     return *this;
   }
-  std::memmove(m_Buffer + start, m_Buffer + end + 1, static_cast<size_t>(l - end));
+  std::memmove(m_Buffer.get() + start, m_Buffer.get() + end + 1, static_cast<size_t>(l - end));
   return *this;
 }
 
@@ -380,7 +385,7 @@ ruvoString& ruvoString::Replace(char from, char to)
   if (GetCStr() == nullptr || !MakeOwned()) {
     return *this;
   }
-  for (char* p = m_Buffer; *p; ++p) {
+  for (char* p = m_Buffer.get(); *p; ++p) {
     if (*p == from) {
       *p = to;
     }
@@ -439,12 +444,12 @@ int ruvoString::NPrintf(int size, const char* format, ...)
     SetSize(0);
   } else {
     // A fresh buffer, so the arguments may be this string's own text.
-    char* buffer = new (std::nothrow) char[size];
+    std::unique_ptr<char[]> buffer = NewBuffer(static_cast<size_t>(size));
     if (buffer) {
-      result = VPrintf(buffer, size, format, args);
+      result = VPrintf(buffer.get(), size, format, args);
       buffer[size - 1] = '\0';
       Release();
-      m_Buffer = buffer;
+      m_Buffer = std::move(buffer);
       m_Size = size;
     }
   }
@@ -460,13 +465,13 @@ int ruvoString::Printf(const char* format, ...)
   VPrintf(text, kPrintfSize, format, args);
   va_end(args);
   const int length = TextLength(text);
-  char* buffer = new (std::nothrow) char[length + 1];
+  std::unique_ptr<char[]> buffer = NewBuffer(static_cast<size_t>(length) + 1);
   if (buffer == nullptr) {
     return -1;
   }
-  std::memcpy(buffer, text, static_cast<size_t>(length) + 1);
+  std::memcpy(buffer.get(), text, static_cast<size_t>(length) + 1);
   Release();
-  m_Buffer = buffer;
+  m_Buffer = std::move(buffer);
   m_Size = length + 1;
   return m_Size;
 }

@@ -4,6 +4,7 @@
 #include "ruvoLog.h" // RUVO_PRINTF_FORMAT
 
 #include <cstdarg>
+#include <memory>
 #include <string>
 
 class wxString;
@@ -50,7 +51,7 @@ public:
   // Byte capacity of the owned buffer; 0 when the text is referenced.
   int GetSize() const { return m_Size; }
 
-  const char* GetCStr() const { return m_Size > 0 ? m_Buffer : m_Text; }
+  const char* GetCStr() const { return m_Size > 0 ? m_Buffer.get() : m_Text; }
   int Length() const;
   bool IsEmpty() const { return Length() == 0; }
   // The text as a wxString (decoded as UTF-8; see ToWxString below).
@@ -134,7 +135,7 @@ private:
   // Copies `length` bytes of `text` in, growing to length + 1 when needed.
   ruvoString& AssignBytes(const char* text, int length);
 
-  char* m_Buffer = nullptr;
+  std::unique_ptr<char[]> m_Buffer;
   const char* m_Text = "";
   int m_Size = 0;
 };

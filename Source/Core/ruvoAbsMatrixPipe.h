@@ -26,9 +26,6 @@ public:
   // covers the local pose and the whole chain of ancestors).
   vtkMTimeType GetMTime() override;
 
-  ruvoAbsMatrixPipe(const ruvoAbsMatrixPipe&) = delete;
-  ruvoAbsMatrixPipe& operator=(const ruvoAbsMatrixPipe&) = delete;
-
 protected:
   ruvoAbsMatrixPipe();
 

@@ -79,9 +79,6 @@ public:
   // events are ignored.
   void OnEvent(ruvoEventBase* event) override;
 
-  ruvoDataPipe(const ruvoDataPipe&) = delete;
-  ruvoDataPipe& operator=(const ruvoDataPipe&) = delete;
-
 protected:
   ruvoDataPipe();
 

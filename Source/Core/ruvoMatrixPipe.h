@@ -58,9 +58,6 @@ public:
   // The later of the pipe's own and its node's modification time.
   vtkMTimeType GetMTime() override;
 
-  ruvoMatrixPipe(const ruvoMatrixPipe&) = delete;
-  ruvoMatrixPipe& operator=(const ruvoMatrixPipe&) = delete;
-
 protected:
   ruvoMatrixPipe();
 

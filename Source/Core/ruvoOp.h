@@ -22,6 +22,12 @@ class ruvoVME;
 // owned. Without a listener every event the base would send is dropped. In
 // test mode no dialog or window is opened: progress and messages go to the
 // console.
+//
+// Ownership: operations are not reference counted. Code makes one with
+// `new Op(label)` (the factory side makes them with New, Copy or
+// NewObjectInstance), hands it to exactly one owner, a
+// std::unique_ptr<ruvoOp> (or of the concrete type) or the object that
+// runs it and deletes it afterwards, and the owner frees it with delete.
 class ruvoOp
   : public ruvoObserver
   , public ruvoObject
@@ -89,7 +95,7 @@ public:
   const char* GetLabel() const { return m_Label.GetCStr(); }
   int GetType() const { return m_OpType; }
 
-  // Set directly by the code that drives the operation.
+  // Listener and test mode, set by the code that drives the operation.
   ruvoObserver* GetListener() const { return m_Listener; }
   void SetListener(ruvoObserver* listener) { m_Listener = listener; }
   bool GetTestMode() const { return m_TestMode; }
@@ -99,12 +105,14 @@ public:
   ruvoObserver* m_Listener = nullptr;
   // True: no dialogs or windows, console output instead.
   bool m_TestMode = false;
-  // Settings object given by the creator (DICOM importer); not owned.
-  ruvoGUISettings* m_Setting = nullptr;
   // Interaction device given by the application; null in a console run.
   ruvoAgent* m_Mouse = nullptr;
 
 protected:
+  // Settings object given by the creator through the subclass's setter
+  // (DICOM importer); not owned.
+  ruvoGUISettings* m_Setting = nullptr;
+
   // Sends `event` to the listener when there is one.
   void SendToListener(ruvoEventBase* event);
 

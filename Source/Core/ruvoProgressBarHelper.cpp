@@ -35,8 +35,8 @@ ruvoProgressBarHelper::~ruvoProgressBarHelper()
   if (m_Running) {
     CloseProgressBar();
   }
-  delete m_BusyInfo;
-  delete m_BusyCursor;
+  m_BusyInfo.reset();
+  m_BusyCursor.reset();
 }
 
 void ruvoProgressBarHelper::Send(int id)
@@ -56,8 +56,8 @@ void ruvoProgressBarHelper::InitProgressBar(const char* label, bool showBusyCurs
   m_Running = true;
 
   if (label != nullptr && *label != '\0') {
-    delete m_BusyInfo;
-    m_BusyInfo = new ruvoGUIBusyInfo(label, m_TextMode ? 1 : 0);
+    m_BusyInfo.reset();
+    m_BusyInfo = std::make_unique<ruvoGUIBusyInfo>(label, m_TextMode ? 1 : 0);
   }
 
   if (m_TextMode) {
@@ -70,7 +70,7 @@ void ruvoProgressBarHelper::InitProgressBar(const char* label, bool showBusyCurs
   }
   // The cursor belongs to the interface thread of a running GUI.
   if (showBusyCursor && m_BusyCursor == nullptr && ruvoIsGUIAvailable() && wxIsMainThread()) {
-    m_BusyCursor = new wxBusyCursor();
+    m_BusyCursor = std::make_unique<wxBusyCursor>();
   }
   Send(PROGRESSBAR_SHOW);
 }
@@ -120,15 +120,13 @@ void ruvoProgressBarHelper::SetBarText(const char* text)
 void ruvoProgressBarHelper::CloseProgressBar()
 {
   UpdateProgressBar(100);
-  delete m_BusyInfo;
-  m_BusyInfo = nullptr;
+  m_BusyInfo.reset();
   if (m_TextMode) {
     std::string end = ruvoConsole::CP437ToUTF8(BarEnd);
     end += "\n";
     Print(end.c_str());
   } else {
-    delete m_BusyCursor;
-    m_BusyCursor = nullptr;
+    m_BusyCursor.reset();
     Send(PROGRESSBAR_HIDE);
   }
   m_Progress = 0;

@@ -1,6 +1,7 @@
 #ifndef ruvoProgressBarHelper_h
 #define ruvoProgressBarHelper_h
 
+#include <memory>
 #include <string>
 
 class ruvoGUIBusyInfo;
@@ -48,8 +49,8 @@ protected:
   bool m_TextMode = false;
   bool m_Running = false;
   int m_Progress = 0;
-  ruvoGUIBusyInfo* m_BusyInfo = nullptr;
-  wxBusyCursor* m_BusyCursor = nullptr;
+  std::unique_ptr<ruvoGUIBusyInfo> m_BusyInfo;
+  std::unique_ptr<wxBusyCursor> m_BusyCursor;
   ruvoObserver* m_Listener = nullptr;
 };
 

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
+#include <memory>
 #include <string>
 
 namespace {
@@ -71,8 +72,7 @@ ruvoStorageElement::~ruvoStorageElement()
     for (ruvoStorageElement* child : *m_Children) {
       delete child;
     }
-    delete m_Children;
-    m_Children = nullptr;
+    m_Children.reset();
   }
 }
 
@@ -104,9 +104,9 @@ int ruvoStorageElement::RestoreText(char*& text)
   }
   const char* content = buffer.GetCStr() != nullptr ? buffer.GetCStr() : "";
   std::size_t length = std::strlen(content);
-  char* copy = new char[length + 1];
-  std::memcpy(copy, content, length + 1);
-  text = copy;
+  auto copy = std::make_unique<char[]>(length + 1);
+  std::memcpy(copy.get(), content, length + 1);
+  text = copy.release(); // the caller's, freed with delete[]
   return 0;
 }
 

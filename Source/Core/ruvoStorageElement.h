@@ -3,6 +3,7 @@
 
 #include "ruvoString.h"
 
+#include <memory>
 #include <vector>
 
 class ruvoMatrix;
@@ -149,8 +150,9 @@ public:
 protected:
   ruvoStorage* m_Storage;
   ruvoStorageElement* m_Parent;
-  // Child element objects; null until the list is made.
-  ChildrenVector* m_Children = nullptr;
+  // Child element objects, owned (deleted with the element); null until
+  // the list is made.
+  std::unique_ptr<ChildrenVector> m_Children;
 };
 
 #endif

@@ -261,9 +261,6 @@ public:
   ruvoGUI* GetGuiIfAny() const { return m_Gui; }
   void DeleteGui();
 
-  ruvoVME(const ruvoVME&) = delete;
-  ruvoVME& operator=(const ruvoVME&) = delete;
-
   // Storable part: the node keys ("Name", "Id", "Attributes", "Links",
   // "Children", "Crypting", "ExpandedVME"). A restore fails (1) on missing
   // or out-of-range values and on duplicate Ids in the restored subtree.

@@ -111,9 +111,6 @@ public:
   // The node's current time (0 without a node).
   double GetTimeStamp() const;
 
-  ruvoVMEOutput(const ruvoVMEOutput&) = delete;
-  ruvoVMEOutput& operator=(const ruvoVMEOutput&) = delete;
-
 protected:
   ruvoVMEOutput();
 

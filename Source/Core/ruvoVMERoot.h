@@ -74,9 +74,6 @@ public:
   int InternalStore(ruvoStorageElement* element) override;
   int InternalRestore(ruvoStorageElement* element) override;
 
-  ruvoVMERoot(const ruvoVMERoot&) = delete;
-  ruvoVMERoot& operator=(const ruvoVMERoot&) = delete;
-
 protected:
   ruvoVMERoot();
   ~ruvoVMERoot() override;

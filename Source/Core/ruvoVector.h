@@ -3,6 +3,7 @@
 
 #include "ruvoBase.h"
 
+#include <memory>
 #include <vector>
 
 // The framework's small vector: owns a heap-allocated standard vector. The
@@ -12,10 +13,10 @@ class ruvoVector : public ruvoBase
 {
 public:
   ruvoVector()
-    : m_Vector(new std::vector<T>)
+    : m_Vector(std::make_unique<std::vector<T>>())
   {
   }
-  virtual ~ruvoVector() { delete m_Vector; }
+  virtual ~ruvoVector() = default;
 
   const char* GetTypeName() const override { return "ruvoVector"; }
 
@@ -47,7 +48,7 @@ public:
   ruvoVector& operator=(const ruvoVector&) = delete;
 
 private:
-  std::vector<T>* m_Vector;
+  std::unique_ptr<std::vector<T>> m_Vector;
 };
 
 #endif

@@ -17,16 +17,15 @@ ruvoVMEStorage::ruvoVMEStorage()
   m_Root->SetName("Root");
   m_Root->SetStorage(this);
   m_Root->Initialize();
-  m_KDXDocument = new qxuKDXDocument(m_Root);
-  SetDocument(m_KDXDocument);
+  m_KDXDocument = std::make_unique<qxuKDXDocument>(m_Root);
+  SetDocument(m_KDXDocument.get());
 }
 
 ruvoVMEStorage::~ruvoVMEStorage()
 {
   m_Root->SetStorage(nullptr);
   SetDocument(nullptr);
-  delete m_KDXDocument;
-  m_KDXDocument = nullptr;
+  m_KDXDocument.reset();
   ruvoVMERoot* root = m_Root;
   m_Root = nullptr;
   root->UnRegister(this);

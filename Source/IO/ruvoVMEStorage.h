@@ -5,6 +5,8 @@
 #include "ruvoObserver.h"
 #include "ruvoXMLStorage.h"
 
+#include <memory>
+
 class qxuKDXDocument;
 class ruvoVMERoot;
 
@@ -48,7 +50,7 @@ protected:
 
   ruvoObserver* m_Listener = nullptr;
   ruvoVMERoot* m_Root = nullptr;
-  qxuKDXDocument* m_KDXDocument = nullptr;
+  std::unique_ptr<qxuKDXDocument> m_KDXDocument;
 };
 
 #endif

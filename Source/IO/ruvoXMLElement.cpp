@@ -174,14 +174,11 @@ int RestoreNumberVector(ruvoXMLElement* element, std::vector<T>& vector, int cou
 ruvoXMLElement::ruvoXMLElement(DOMElement* element, ruvoXMLElement* parent, ruvoXMLStorage* storage)
   : ruvoStorageElement(parent, storage)
   , m_XMLElement(element)
-  , m_Name(new ruvoXMLString(element != nullptr ? element->getTagName() : nullptr))
+  , m_Name(std::make_unique<ruvoXMLString>(element != nullptr ? element->getTagName() : nullptr))
 {
 }
 
-ruvoXMLElement::~ruvoXMLElement()
-{
-  delete m_Name;
-}
+ruvoXMLElement::~ruvoXMLElement() = default;
 
 ruvoXMLStorage* ruvoXMLElement::GetXMLStorage() const
 {
@@ -405,7 +402,7 @@ ruvoStorageElement* ruvoXMLElement::AppendChild(const char* name)
 ruvoStorageElement::ChildrenVector& ruvoXMLElement::GetChildren()
 {
   if (m_Children == nullptr) {
-    m_Children = new ChildrenVector;
+    m_Children = std::make_unique<ChildrenVector>();
     for (DOMNode* node = m_XMLElement->getFirstChild(); node != nullptr;
          node = node->getNextSibling()) {
       if (node->getNodeType() == DOMNode::ELEMENT_NODE) {

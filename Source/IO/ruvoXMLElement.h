@@ -5,6 +5,8 @@
 
 #include <xercesc/util/XercesDefs.hpp>
 
+#include <memory>
+
 XERCES_CPP_NAMESPACE_BEGIN
 class DOMElement;
 XERCES_CPP_NAMESPACE_END
@@ -68,7 +70,7 @@ protected:
   XERCES_CPP_NAMESPACE::DOMElement* AppendTextChild(const char* name, const char* text);
 
   XERCES_CPP_NAMESPACE::DOMElement* m_XMLElement;
-  ruvoXMLString* m_Name;
+  std::unique_ptr<ruvoXMLString> m_Name;
 };
 
 #endif

@@ -242,18 +242,12 @@ public:
   }
 };
 
+// Holds an object the XML library made; the library's release frees it.
 template<class T>
-struct XercesReleaser
+std::unique_ptr<T, void (*)(T*)> HoldXerces(T* object)
 {
-  void operator()(T* object) const
-  {
-    if (object != nullptr) {
-      object->release();
-    }
-  }
-};
-template<class T>
-using XercesPointer = std::unique_ptr<T, XercesReleaser<T>>;
+  return std::unique_ptr<T, void (*)(T*)>(object, [](T* o) { o->release(); });
+}
 
 const XMLCh kCarriageReturn[] = { chCR, chNull };
 const XMLCh kLS[] = { chLatin_L, chLatin_S, chNull };
@@ -446,7 +440,7 @@ int ruvoXMLStorage::InternalStore()
   DescriptorFormatTarget target(fd);
   SerializerErrorHandler serializerErrors;
   try {
-    XercesPointer<DOMLSSerializer> serializer(implementationLS->createLSSerializer());
+    auto serializer = HoldXerces(implementationLS->createLSSerializer());
     DOMConfiguration* configuration = serializer->getDomConfig();
     SetWriterParameter(configuration, XMLUni::fgDOMWRTSplitCdataSections, false);
     SetWriterParameter(configuration, XMLUni::fgDOMWRTDiscardDefaultContent, false);
@@ -458,7 +452,7 @@ int ruvoXMLStorage::InternalStore()
     serializer->setNewLine(kCarriageReturn);
 
     ruvoXMLString fileType(m_FileType.GetCStr());
-    XercesPointer<DOMDocument> document(implementation->createDocument(nullptr, fileType, nullptr));
+    auto document = HoldXerces(implementation->createDocument(nullptr, fileType, nullptr));
     document->setXmlStandalone(true);
     document->setXmlVersion(kXMLVersion);
 
@@ -475,7 +469,7 @@ int ruvoXMLStorage::InternalStore()
       ruvoLogError(kSource, 170, "The document could not be stored; the file was not replaced.");
       result = 1;
     } else {
-      XercesPointer<DOMLSOutput> output(implementationLS->createLSOutput());
+      auto output = HoldXerces(implementationLS->createLSOutput());
       output->setByteStream(&target);
       output->setEncoding(XMLUni::fgUTF8EncodingString);
       bool written = serializer->write(document.get(), output.get());

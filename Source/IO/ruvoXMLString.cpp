@@ -5,6 +5,7 @@
 #include <xercesc/util/XMLString.hpp>
 
 #include <cstring>
+#include <memory>
 
 XERCES_CPP_NAMESPACE_USE
 
@@ -17,15 +18,9 @@ ruvoXMLString::ruvoXMLString(const XMLCh* text)
 {
   if (text != nullptr) {
     XMLSize_t length = XMLString::stringLen(text);
-    m_XMLText = new XMLCh[length + 1];
-    std::memcpy(m_XMLText, text, (length + 1) * sizeof(XMLCh));
+    m_XMLText = std::make_unique<XMLCh[]>(length + 1);
+    std::memcpy(m_XMLText.get(), text, (length + 1) * sizeof(XMLCh));
   }
-}
-
-ruvoXMLString::~ruvoXMLString()
-{
-  delete[] m_XMLText;
-  delete[] m_CText;
 }
 
 const char* ruvoXMLString::GetCStr()
@@ -34,9 +29,9 @@ const char* ruvoXMLString::GetCStr()
     return nullptr;
   }
   if (m_CText == nullptr) {
-    m_CText = ToUTF8(m_XMLText);
+    m_CText.reset(ToUTF8(m_XMLText.get()));
   }
-  return m_CText;
+  return m_CText.get();
 }
 
 XMLCh* ruvoXMLString::ToXMLCh(const char* text)
@@ -49,21 +44,21 @@ XMLCh* ruvoXMLString::ToXMLCh(const char* text)
     TranscodeFromStr transcoded(reinterpret_cast<const XMLByte*>(text), length, "UTF-8");
     const XMLCh* data = transcoded.str();
     XMLSize_t count = transcoded.length();
-    XMLCh* result = new XMLCh[count + 1];
+    auto result = std::make_unique<XMLCh[]>(count + 1);
     if (count > 0) {
-      std::memcpy(result, data, count * sizeof(XMLCh));
+      std::memcpy(result.get(), data, count * sizeof(XMLCh));
     }
     result[count] = 0;
-    return result;
+    return result.release();
   } catch (...) {
     // Not UTF-8: the bytes are taken as Latin-1, as the framework string
     // does for the widget library, so no text is lost.
-    XMLCh* result = new XMLCh[length + 1];
+    auto result = std::make_unique<XMLCh[]>(length + 1);
     for (std::size_t i = 0; i < length; ++i) {
       result[i] = static_cast<XMLCh>(static_cast<unsigned char>(text[i]));
     }
     result[length] = 0;
-    return result;
+    return result.release();
   }
 }
 
@@ -76,16 +71,14 @@ char* ruvoXMLString::ToUTF8(const XMLCh* text)
     TranscodeToStr transcoded(text, "UTF-8");
     const char* data = reinterpret_cast<const char*>(transcoded.str());
     std::size_t length = transcoded.length();
-    char* result = new char[length + 1];
+    auto result = std::make_unique<char[]>(length + 1);
     if (length > 0) {
-      std::memcpy(result, data, length);
+      std::memcpy(result.get(), data, length);
     }
     result[length] = '\0';
-    return result;
+    return result.release();
   } catch (...) {
     // Unpaired surrogates cannot be UTF-8; such a text reads as empty.
-    char* result = new char[1];
-    result[0] = '\0';
-    return result;
+    return std::make_unique<char[]>(1).release();
   }
 }

@@ -377,7 +377,7 @@ int ruvoVMEItem::InternalStore(ruvoStorageElement* element)
       element->StoreText("DataType", m_DataType.GetCStr()) != 0 ||
       element->StoreDouble("TimeStamp", m_TimeStamp) != 0 ||
       element->StoreText("Crypting", m_Crypting ? "true" : "false") != 0 ||
-      element->StoreVectorN("Bounds", m_Bounds.m_Bounds, 6) != 0) {
+      element->StoreVectorN("Bounds", m_Bounds.GetBounds(), 6) != 0) {
     return 1;
   }
   return element->StoreObject("TagArray", m_TagArray) != nullptr ? 0 : 1;

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace {
 int g_Destroyed = 0;
@@ -23,6 +26,10 @@ class TestDerived : public TestCounted
 public:
   ruvoObjectMacro(TestDerived, TestCounted);
 };
+
+// The root forbids copies for every subclass, none of which says so itself.
+static_assert(!std::is_copy_constructible_v<TestDerived> &&
+              !std::is_copy_assignable_v<TestDerived>);
 } // namespace
 
 TEST(ruvoObject, NewThenDeleteFreesSilently)
@@ -136,4 +143,39 @@ TEST(ruvoAutoPointer, HoldsOneReference)
     EXPECT_EQ(p->GetReferenceCount(), 1);
   }
   EXPECT_EQ(g_Destroyed, 1);
+}
+
+TEST(ruvoAutoPointer, MoveHandsTheReferenceOverAndReleasesWhatTheTargetHeld)
+{
+  g_Destroyed = 0;
+  {
+    ruvoAutoPointer<TestCounted> first = TestCounted::New();
+    TestCounted* object = first.GetPointer();
+    ruvoAutoPointer<TestCounted> moved = std::move(first);
+    EXPECT_EQ(first.GetPointer(), nullptr);
+    EXPECT_EQ(moved.GetPointer(), object);
+    EXPECT_EQ(object->GetReferenceCount(), 1);
+
+    ruvoAutoPointer<TestCounted> other = TestCounted::New();
+    other = std::move(moved); // other's own object goes
+    EXPECT_EQ(g_Destroyed, 1);
+    EXPECT_EQ(other.GetPointer(), object);
+    EXPECT_EQ(object->GetReferenceCount(), 1);
+    ruvoAutoPointer<TestCounted>& self = other;
+    other = std::move(self);
+    EXPECT_EQ(other.GetPointer(), object);
+    EXPECT_EQ(object->GetReferenceCount(), 1);
+
+    // Holders in a growing vector keep one reference each.
+    std::vector<ruvoAutoPointer<TestCounted>> held;
+    for (int i = 0; i < 20; ++i) {
+      held.emplace_back(TestCounted::New());
+    }
+    held.push_back(other);
+    EXPECT_EQ(object->GetReferenceCount(), 2);
+    for (const auto& p : held) {
+      EXPECT_EQ(p->GetReferenceCount(), p.GetPointer() == object ? 2 : 1);
+    }
+  }
+  EXPECT_EQ(g_Destroyed, 22);
 }

@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -194,11 +195,10 @@ TEST(ruvoString, IndexOnNullTextGivesOwnedEmptyText)
 TEST(ruvoString, DuplicateIsCallersCopy)
 {
   ruvoString s("dup");
-  char* copy = s.Duplicate();
+  std::unique_ptr<char[]> copy(s.Duplicate());
   ASSERT_NE(copy, nullptr);
-  EXPECT_STREQ(copy, "dup");
-  EXPECT_NE(copy, s.GetCStr());
-  delete[] copy;
+  EXPECT_STREQ(copy.get(), "dup");
+  EXPECT_NE(copy.get(), s.GetCStr());
   s.Set(nullptr);
   EXPECT_EQ(s.Duplicate(), nullptr);
 }

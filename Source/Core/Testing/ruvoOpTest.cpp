@@ -156,13 +156,15 @@ protected:
 TEST_F(ruvoOpTest, ConstructorsStartWithEmptyStateAndTestModeOff)
 {
   ruvoOp labelled("My op");
-  ruvoOp* made = ruvoOp::New();
+  // Made the factory's way, owned and freed like any other operation.
+  std::unique_ptr<ruvoOp> owned(ruvoOp::New());
+  ruvoOp* made = owned.get();
   for (ruvoOp* op : { &labelled, made }) {
     EXPECT_EQ(op->GetInput(), nullptr);
     EXPECT_EQ(op->GetOutput(), nullptr);
     EXPECT_EQ(op->GetGui(), nullptr);
-    EXPECT_EQ(op->m_Listener, nullptr);
-    EXPECT_FALSE(op->m_TestMode);
+    EXPECT_EQ(op->GetListener(), nullptr);
+    EXPECT_FALSE(op->GetTestMode());
     EXPECT_FALSE(op->CanUndo());
     EXPECT_EQ(op->GetType(), ruvoOp::OPTYPE_OP);
     EXPECT_FALSE(op->Accept(nullptr));
@@ -174,7 +176,6 @@ TEST_F(ruvoOpTest, ConstructorsStartWithEmptyStateAndTestModeOff)
   EXPECT_STREQ(made->GetLabel(), "default op name");
   EXPECT_TRUE(made->GetHeapFlag());
   EXPECT_FALSE(labelled.GetHeapFlag());
-  made->Delete();
 }
 
 TEST_F(ruvoOpTest, BaseIconIsAnEmptyElevenByElevenPicture)
@@ -208,8 +209,8 @@ TEST_F(ruvoOpTest, RunInTestModeThenCommitPutsTheOutputUnderTheInput)
   input->SetName("root");
   RecordingListener listener;
   TestImporterOp op;
-  op.m_Listener = &listener;
-  op.m_TestMode = true;
+  op.SetListener(&listener);
+  op.SetTestMode(true);
   op.SetInput(input);
 
   testing::internal::CaptureStdout();
@@ -235,7 +236,7 @@ TEST_F(ruvoOpTest, RunOutsideTestModeSendsProgressToTheListener)
 {
   RecordingListener listener;
   TestImporterOp op;
-  op.m_Listener = &listener;
+  op.SetListener(&listener);
   ASSERT_EQ(op.Execute(), 0);
   ASSERT_FALSE(listener.Events.empty());
   EXPECT_EQ(listener.Events.front().Id, PROGRESSBAR_SHOW);
@@ -246,7 +247,7 @@ TEST_F(ruvoOpTest, HelpButtonAsksForTheHelpPageOfTheOperationType)
 {
   RecordingListener listener;
   TestImporterOp op;
-  op.m_Listener = &listener;
+  op.SetListener(&listener);
   ruvoEvent help(nullptr, MINID);
   op.OnEvent(&help);
   ASSERT_EQ(listener.Events.size(), 1u);
@@ -260,7 +261,7 @@ TEST_F(ruvoOpTest, OtherEventsReachTheListenerUnchanged)
 {
   RecordingListener listener;
   ruvoOp op("forwarder");
-  op.m_Listener = &listener;
+  op.SetListener(&listener);
   ruvoEventBase plain(nullptr, MINID);
   ruvoEvent other(&listener, VME_SELECTED, 3);
   op.OnEvent(&plain);
@@ -272,7 +273,7 @@ TEST_F(ruvoOpTest, OtherEventsReachTheListenerUnchanged)
   EXPECT_EQ(listener.Events[1].Arg, 3);
 
   // Without a listener the events are dropped.
-  op.m_Listener = nullptr;
+  op.SetListener(nullptr);
   op.OnEvent(&other);
   op.ForceStopWithOk();
   EXPECT_EQ(listener.Events.size(), 2u);
@@ -282,7 +283,7 @@ TEST_F(ruvoOpTest, ForcedStopsSendTheirResultThroughOnEvent)
 {
   RecordingListener listener;
   ruvoOp op("stopper");
-  op.m_Listener = &listener;
+  op.SetListener(&listener);
   op.ForceStopWithOk();
   op.ForceStopWithCancel();
   EXPECT_EQ(listener.Ids(), (std::vector<int>{ OP_RUN_OK, OP_RUN_CANCEL }));
@@ -296,7 +297,7 @@ TEST_F(ruvoOpTest, StopWithoutPanelLogsAndSendsTheResult)
   ruvoTestLog log;
   RecordingListener listener;
   TestImporterOp op("Stopping one");
-  op.m_Listener = &listener;
+  op.SetListener(&listener);
   op.OpStop(OP_RUN_OK);
   op.OpStop(OP_RUN_CANCEL);
   EXPECT_TRUE(log.Contains("Stopping Op :Stopping one")) << log.Text();
@@ -318,7 +319,7 @@ TEST_F(ruvoOpTest, WithoutALogicManagerCommitAndUndoStillWork)
   ruvoSetLogicManager(nullptr);
   ruvoAutoPointer<OpTestNode> input = OpTestNode::New();
   TestImporterOp op;
-  op.m_TestMode = true;
+  op.SetTestMode(true);
   op.SetInput(input);
   testing::internal::CaptureStdout();
   op.Execute();
@@ -374,7 +375,7 @@ TEST_F(ruvoOpGUITest, ShownPanelSitsInATitledHolderOnTheMainFrame)
 {
   RecordingListener listener;
   TestImporterOp op("&Import Test\tCtrl+T");
-  op.m_Listener = &listener;
+  op.SetListener(&listener);
   op.OpRun();
 
   ruvoGUIHolder* holder = op.GetHolder();
@@ -401,7 +402,7 @@ TEST_F(ruvoOpGUITest, AnsweredHelpQueryAddsTheHelpButton)
   RecordingListener listener;
   listener.AnswerHelp = true;
   TestImporterOp op;
-  op.m_Listener = &listener;
+  op.SetListener(&listener);
   op.OpRun();
   ruvoGUIPicButton* help = nullptr;
   for (wxWindow* child : op.GetHolder()->m_Top->GetChildren()) {
@@ -429,7 +430,7 @@ TEST_F(ruvoOpGUITest, StopKeepsOrHidesThePanelByResultAndUndo)
   for (const Case& c : cases) {
     RecordingListener listener;
     TestImporterOp op;
-    op.m_Listener = &listener;
+    op.SetListener(&listener);
     op.OpRun();
     op.SetCanUndoForTest(c.CanUndo);
     wxWeakRef<wxWindow> holder(op.GetHolder());
@@ -459,7 +460,7 @@ TEST_F(ruvoOpGUITest, OkClickStopsTheRunAndTakesThePanelDown)
 {
   RecordingListener listener;
   TestImporterOp op;
-  op.m_Listener = &listener;
+  op.SetListener(&listener);
   op.OpRun();
   wxWeakRef<wxWindow> holder(op.GetHolder());
   wxWindow* ok = FindEnabledChild(op.GetGui(), 4);
@@ -481,7 +482,7 @@ TEST_F(ruvoOpGUITest, DeletingAShownOperationTakesItsPanelDown)
   wxWeakRef<wxWindow> holder;
   {
     TestImporterOp op;
-    op.m_Listener = &listener;
+    op.SetListener(&listener);
     op.OpRun();
     holder = op.GetHolder();
     listener.Events.clear();

@@ -5,6 +5,7 @@
 #include "ruvoString.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -104,7 +105,7 @@ public:
   ChildrenVector& GetChildren() override
   {
     if (m_Children == nullptr) {
-      m_Children = new ChildrenVector;
+      m_Children = std::make_unique<ChildrenVector>();
     }
     return *m_Children;
   }

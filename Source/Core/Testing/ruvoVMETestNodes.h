@@ -186,7 +186,7 @@ public:
     : ruvoStorageElement(parent, storage)
     , m_Name(name)
   {
-    m_Children = new ChildrenVector;
+    m_Children = std::make_unique<ChildrenVector>();
   }
 
   const char* GetName() override { return m_Name.c_str(); }

@@ -442,6 +442,14 @@ TEST_F(VMEStorage, OlderDocumentsLoadWithUpgradedClassNamesAndStayAsTheyWere)
   }
 }
 
+// An attribute that cannot store itself.
+class Unstorable : public ruvoAttribute
+{
+public:
+  ruvoObjectMacro(Unstorable, ruvoAttribute);
+  int InternalStore(ruvoStorageElement*) override { return 1; }
+};
+
 TEST_F(VMEStorage, AFailedSaveKeepsThePreviousDocument)
 {
   BuildTree();
@@ -451,12 +459,6 @@ TEST_F(VMEStorage, AFailedSaveKeepsThePreviousDocument)
   // A node that cannot store itself makes the whole store fail.
   ruvoTestTreeNode* extra = AddNode(m_Storage->GetRoot(), "extra");
   extra->GetTagArray();
-  class Unstorable : public ruvoAttribute
-  {
-  public:
-    ruvoObjectMacro(Unstorable, ruvoAttribute);
-    int InternalStore(ruvoStorageElement*) override { return 1; }
-  };
   Unstorable* attribute = Unstorable::New();
   attribute->SetName("bad");
   extra->SetAttribute("bad", attribute);

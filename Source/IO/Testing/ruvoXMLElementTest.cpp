@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -319,9 +320,9 @@ TEST_F(XMLElement, TextOfAnElementJoinsAllItsDescendantTexts)
               EXPECT_EQ(0, t->RestoreText(copy));
             }));
   EXPECT_STREQ("abcdef", text.GetCStr());
+  std::unique_ptr<char[]> owned(copy);
   ASSERT_NE(copy, nullptr);
   EXPECT_STREQ("abcdef", copy);
-  delete[] copy;
 }
 
 TEST_F(XMLElement, MissingChildrenWarnAndLeaveTheOutputsAlone)
