@@ -9,6 +9,7 @@
 #include "ruvoGUIDicomSettings.h"
 #include "ruvoLog.h"
 #include "ruvoMeshConnectivity.h"
+#include "ruvoObjectPointer.h"
 #include "ruvoOpExporterAbaqusFile.h"
 #include "ruvoOpExporterAnsysCDBFile.h"
 #include "ruvoOpExporterAnsysInputFile.h"
@@ -386,10 +387,7 @@ private:
   bool m_TextMode;
   std::unique_ptr<ruvoGUIBusyInfo> m_Busy;
   // Made by New, released with Delete (with the whole tree).
-  std::unique_ptr<ruvoVMEStorage, void (*)(ruvoVMEStorage*)> m_Storage{
-    nullptr,
-    [](ruvoVMEStorage* storage) { storage->Delete(); }
-  };
+  ruvoObjectPointer<ruvoVMEStorage> m_Storage;
 };
 
 int Run::Import(const Importer& importer, OpPointer& op)

@@ -6,6 +6,7 @@
 #include "Tetra.h"
 #include "appDataInterpolator.h"
 #include "quorvelBenchVolume.h"
+#include "ruvoObjectPointer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,15 +33,13 @@ double SampleHU(const double p[3])
 struct Volume
 {
   vtkSmartPointer<vtkImageData> image;
-  appDataInterpolator* sampler = nullptr;
+  ruvoObjectPointer<appDataInterpolator> sampler{ appDataInterpolator::New() };
 
   Volume()
   {
     image = quorvelBench::MakeVolume();
-    sampler = appDataInterpolator::New();
     sampler->SetSource(image);
   }
-  ~Volume() { sampler->Delete(); }
 };
 
 Volume& TheVolume()
@@ -129,7 +128,7 @@ template<class Kind>
 void MapElements(benchmark::State& state, const Mesh& m)
 {
   Volume& v = TheVolume();
-  g_Sampler = v.sampler;
+  g_Sampler = v.sampler.get();
   const int steps = int(state.range(0));
   Kind e;
   for (int k = 0; k < e.GetNumberOfNodes(); ++k)
@@ -153,7 +152,7 @@ template<class Kind>
 void MapElementsAllocating(benchmark::State& state, const Mesh& m)
 {
   Volume& v = TheVolume();
-  g_Sampler = v.sampler;
+  g_Sampler = v.sampler.get();
   const int steps = int(state.range(0));
   double total = 0.0;
   for (auto _ : state) {

@@ -21,8 +21,9 @@
 // - Operations (ruvoOp) are not reference counted and have one owner; see
 //   that header.
 // - Other framework objects (node outputs, storages) are made by New and
-//   have exactly one owner, which frees them. Delete frees a heap object
-//   and refuses (and logs) one without the heap flag.
+//   have exactly one owner, which frees them, usually a ruvoObjectPointer.
+//   Delete frees a heap object and refuses (and logs) one without the heap
+//   flag.
 // - Buffers are std::vector or std::unique_ptr<T[]>, never bare new T[n].
 //
 // Every class declares its type operations with ruvoTypeMacro (abstract

@@ -5,6 +5,7 @@
 #include "appDataInterpolator.h"
 #include "ruvoLog.h"
 #include "ruvoMatrix.h"
+#include "ruvoObjectPointer.h"
 #include "ruvoProgressBarHelper.h"
 #include "ruvoUtilities.h"
 #include "ruvoVMEMesh.h"
@@ -523,8 +524,7 @@ int appOpQuorvel::Execute()
   }
 
   // Sampler bound before any output is made, so a bad source leaves nothing.
-  std::unique_ptr<appDataInterpolator, void (*)(appDataInterpolator*)> sampler(
-    appDataInterpolator::New(), [](appDataInterpolator* s) { s->Delete(); });
+  ruvoObjectPointer<appDataInterpolator> sampler(appDataInterpolator::New());
   if (sampler->SetSource(huData) != 0) {
     ruvoLogError(kSource, 512, "The HU source cannot be sampled");
     return 1;

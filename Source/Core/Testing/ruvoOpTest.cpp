@@ -348,7 +348,9 @@ protected:
   void TearDown() override
   {
     ruvoSetFrame(nullptr);
-    m_Frame->Destroy();
+    if (m_Frame != nullptr) { // null when the display could not be opened
+      m_Frame->Destroy();
+    }
     ruvoTestYield();
     m_Log.reset();
     ruvoOpTest::TearDown();

@@ -1,5 +1,6 @@
 #include "appDataInterpolator.h"
 
+#include "ruvoObjectPointer.h"
 #include "ruvoTestLog.h"
 
 #include <gtest/gtest.h>
@@ -20,11 +21,11 @@
 #include <memory>
 
 namespace {
-using SamplerPtr = std::unique_ptr<appDataInterpolator, void (*)(appDataInterpolator*)>;
+using SamplerPtr = ruvoObjectPointer<appDataInterpolator>;
 
 SamplerPtr NewSampler()
 {
-  return SamplerPtr(appDataInterpolator::New(), [](appDataInterpolator* s) { s->Delete(); });
+  return SamplerPtr(appDataInterpolator::New());
 }
 
 // Index-space linear field stored at the samples: 100 + 2i + 3j + 5k.

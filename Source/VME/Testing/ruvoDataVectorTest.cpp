@@ -6,7 +6,7 @@
 #include "ruvoTagArray.h"
 #include "ruvoTestFolderSupport.h"
 #include "ruvoTestLog.h"
-#include "ruvoTestObjectPointer.h"
+#include "ruvoObjectPointer.h"
 #include "ruvoVME.h"
 #include "ruvoVMEItemScalarMatrix.h"
 #include "ruvoVMEItemVTK.h"
@@ -74,7 +74,7 @@ protected:
   }
   ~ruvoTestVectorNode() override = default;
 
-  ruvoTestObjectPointer<ruvoDataVector> m_Vector;
+  ruvoObjectPointer<ruvoDataVector> m_Vector;
 };
 
 class ruvoDataVectorTestFactory : public ruvoObjectFactory

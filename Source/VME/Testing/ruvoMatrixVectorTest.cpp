@@ -2,7 +2,7 @@
 
 #include "../../IO/Testing/ruvoIOTestSupport.h"
 #include "ruvoTestLog.h"
-#include "ruvoTestObjectPointer.h"
+#include "ruvoObjectPointer.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 namespace {
 
-using MatrixVectorPtr = ruvoTestObjectPointer<ruvoMatrixVector>;
+using MatrixVectorPtr = ruvoObjectPointer<ruvoMatrixVector>;
 
 ruvoMatrix Pose(double x, double t)
 {

@@ -2,7 +2,7 @@
 
 #include "../../IO/Testing/ruvoIOTestSupport.h"
 #include "ruvoTestLog.h"
-#include "ruvoTestObjectPointer.h"
+#include "ruvoObjectPointer.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 namespace {
 
-using ScalarVectorPtr = ruvoTestObjectPointer<ruvoScalarVector>;
+using ScalarVectorPtr = ruvoObjectPointer<ruvoScalarVector>;
 
 class ScalarVectorStorage : public ruvoStorageTest
 {

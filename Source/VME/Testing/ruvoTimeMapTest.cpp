@@ -3,7 +3,7 @@
 
 #include "ruvoReferenceCounted.h"
 #include "ruvoTestLog.h"
-#include "ruvoTestObjectPointer.h"
+#include "ruvoObjectPointer.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +61,7 @@ protected:
 
 using ItemMap = ruvoTimeMap<TimeMapItem>;
 
-using MapPtr = ruvoTestObjectPointer<ItemMap>;
+using MapPtr = ruvoObjectPointer<ItemMap>;
 
 MapPtr MakeMap(const std::vector<double>& times)
 {

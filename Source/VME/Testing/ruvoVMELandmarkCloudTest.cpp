@@ -16,7 +16,7 @@
 #include "ruvoTagArray.h"
 #include "ruvoTestGUI.h"
 #include "ruvoTestLog.h"
-#include "ruvoTestObjectPointer.h"
+#include "ruvoObjectPointer.h"
 #include "ruvoTextMode.h"
 #include "ruvoVMEDataTestSupport.h"
 #include "ruvoVMEItemVTK.h"
@@ -669,7 +669,7 @@ protected:
   std::string m_OldHome;
 };
 
-using StoragePointer = ruvoTestObjectPointer<ruvoVMEStorage>;
+using StoragePointer = ruvoObjectPointer<ruvoVMEStorage>;
 
 std::string ReadText(const std::string& path)
 {

@@ -47,7 +47,9 @@ protected:
   }
   void TearDown() override
   {
-    m_Panel->Destroy();
+    if (m_Panel != nullptr) { // null when the display could not be opened
+      m_Panel->Destroy();
+    }
     ruvoTestYield();
   }
 

@@ -58,7 +58,9 @@ protected:
   }
   void TearDown() override
   {
-    m_Panel->Destroy();
+    if (m_Panel != nullptr) { // null when the display could not be opened
+      m_Panel->Destroy();
+    }
     ruvoTestYield();
   }
 

@@ -136,7 +136,9 @@ protected:
   void TearDown() override
   {
     ruvoSetTextMode(false);
-    m_Frame->Destroy();
+    if (m_Frame != nullptr) { // null when the display could not be opened
+      m_Frame->Destroy();
+    }
     ruvoTestYield();
   }
 
