@@ -32,8 +32,20 @@ int CountFor(const char* value, int cores, const char** warning)
   return static_cast<int>(std::min<long long>(n, cores));
 }
 
+namespace {
+std::atomic<int> g_CountForTesting{ 0 };
+}
+
+void SetCountForTesting(int count)
+{
+  g_CountForTesting = std::max(count, 0);
+}
+
 int GetCount()
 {
+  if (const int forced = g_CountForTesting.load()) {
+    return forced;
+  }
   static const int count = [] {
     const char* warning = nullptr;
     const int cores = static_cast<int>(std::thread::hardware_concurrency());

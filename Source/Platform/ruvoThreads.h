@@ -14,6 +14,10 @@ namespace ruvoThreads {
 // error. Read once, at the first call.
 int GetCount();
 
+// Makes GetCount answer `count` (tests comparing thread counts); 0 goes
+// back to the environment's value.
+void SetCountForTesting(int count);
+
 // What GetCount reads from `value` (the variable's text, null when unset)
 // with `cores` cores; `warning` receives why a value was ignored.
 int CountFor(const char* value, int cores, const char** warning);

@@ -34,31 +34,36 @@ TEST(ruvoThreads, CountIsEveryCoreUnlessTheVariableCapsIt)
 
 TEST(ruvoThreads, ForCoversEveryIndexOnceInFixedBlocks)
 {
-  for (const std::size_t n : { std::size_t(0),
-                               std::size_t(1),
-                               std::size_t(999),
-                               std::size_t(1000),
-                               std::size_t(12345) }) {
-    std::vector<std::atomic<int>> seen(n);
-    std::mutex lock;
-    std::set<std::pair<std::size_t, std::size_t>> blocks;
-    ruvoThreads::For(n, 100, [&](std::size_t begin, std::size_t end) {
-      for (std::size_t i = begin; i < end; ++i) {
-        ++seen[i];
+  for (const int threads : { 1, 3, 8 }) {
+    ruvoThreads::SetCountForTesting(threads);
+    EXPECT_EQ(ruvoThreads::GetCount(), threads);
+    for (const std::size_t n : { std::size_t(0),
+                                 std::size_t(1),
+                                 std::size_t(999),
+                                 std::size_t(1000),
+                                 std::size_t(12345) }) {
+      std::vector<std::atomic<int>> seen(n);
+      std::mutex lock;
+      std::set<std::pair<std::size_t, std::size_t>> blocks;
+      ruvoThreads::For(n, 100, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+          ++seen[i];
+        }
+        std::lock_guard<std::mutex> guard(lock);
+        blocks.insert({ begin, end });
+      });
+      for (std::size_t i = 0; i < n; ++i) {
+        ASSERT_EQ(seen[i].load(), 1) << "n " << n << " index " << i;
       }
-      std::lock_guard<std::mutex> guard(lock);
-      blocks.insert({ begin, end });
-    });
-    for (std::size_t i = 0; i < n; ++i) {
-      ASSERT_EQ(seen[i].load(), 1) << "n " << n << " index " << i;
-    }
-    // The blocks are the same whatever the number of threads.
-    EXPECT_EQ(blocks.size(), (n + 99) / 100) << n;
-    for (const auto& b : blocks) {
-      EXPECT_EQ(b.first % 100, 0u);
-      EXPECT_EQ(b.second, std::min(n, b.first + 100));
+      // The blocks are the same whatever the number of threads.
+      EXPECT_EQ(blocks.size(), (n + 99) / 100) << n;
+      for (const auto& b : blocks) {
+        EXPECT_EQ(b.first % 100, 0u);
+        EXPECT_EQ(b.second, std::min(n, b.first + 100));
+      }
     }
   }
+  ruvoThreads::SetCountForTesting(0);
 }
 
 } // namespace
