@@ -7,6 +7,7 @@
 #include "ruvoMatrix.h"
 #include "ruvoObjectPointer.h"
 #include "ruvoProgressBarHelper.h"
+#include "ruvoThreads.h"
 #include "ruvoUtilities.h"
 #include "ruvoVMEMesh.h"
 #include "ruvoVMEOutput.h"
@@ -26,8 +27,14 @@
 #include <vtkTransformFilter.h>
 #include <vtkUnstructuredGrid.h>
 
+#include <vtkIdList.h>
+#include <vtkType.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -35,9 +42,108 @@ namespace {
 const char* const kSource = "Application\\appOpQuorvel";
 const double kDensityFloor = 0.000001;
 
-// State of the running mapping, read by the integration callbacks.
+// State of the running mapping, read by the integration callbacks. Written
+// before the element loop and only read while it runs; each worker samples
+// through its own sampler (t_Sampler, set for the blocks it computes).
 appDataInterpolator* g_Sampler = nullptr;
+vtkDataSet* g_Source = nullptr;
 QuorvelConfiguration g_Configuration;
+thread_local appDataInterpolator* t_Sampler = nullptr;
+
+// E of every value of an 8- or 16-bit integer volume, so that each stored
+// value goes through the law once per run instead of once per sample.
+std::vector<double> g_ElasticityTable;
+double g_ElasticityTableLowest = 0;
+
+appDataInterpolator* CurrentSampler()
+{
+  return t_Sampler != nullptr ? t_Sampler : g_Sampler;
+}
+
+double TabulatedLaw(double hu)
+{
+  const double k = hu - g_ElasticityTableLowest;
+  if (k >= 0 && k < double(g_ElasticityTable.size())) {
+    const std::size_t index = static_cast<std::size_t>(k);
+    if (double(index) == k) {
+      return g_ElasticityTable[index];
+    }
+  }
+  return appOpQuorvel::ElasticityFromHU(hu);
+}
+
+double SampleTabulatedElasticity(const double point[3])
+{
+  appDataInterpolator* sampler = CurrentSampler();
+  return sampler != nullptr ? sampler->Evaluate(point, &TabulatedLaw) : 0.0;
+}
+
+// Fills the table for the volume's value type when it is small enough.
+void TabulateElasticity(vtkDataSet* source, const QuorvelConfiguration& conf)
+{
+  g_ElasticityTable.clear();
+  vtkDataArray* values = source->GetPointData()->GetScalars();
+  if (values == nullptr) {
+    return;
+  }
+  double lowest = 0;
+  std::size_t size = 0;
+  switch (values->GetDataType()) {
+    case VTK_CHAR:
+    case VTK_SIGNED_CHAR:
+      lowest = -128;
+      size = 256;
+      break;
+    case VTK_UNSIGNED_CHAR:
+      size = 256;
+      break;
+    case VTK_SHORT:
+      lowest = -32768;
+      size = 65536;
+      break;
+    case VTK_UNSIGNED_SHORT:
+      size = 65536;
+      break;
+    default:
+      return;
+  }
+  g_ElasticityTableLowest = lowest;
+  g_ElasticityTable.resize(size);
+  for (std::size_t k = 0; k < size; ++k) {
+    g_ElasticityTable[k] = appOpQuorvel::ElasticityFromHU(lowest + double(k), conf);
+  }
+}
+
+// The cell's leading points into the element's nodes; 1 when the cell has
+// fewer points than the element needs. Safe from several threads when the
+// connectivity can be shared or `scratch` is the caller's own list.
+int CopyCellNodes(vtkUnstructuredGrid* grid, int64_t cellId, Element& element, vtkIdList* scratch)
+{
+  vtkIdType npts = 0;
+  const vtkIdType* ids = nullptr;
+  if (scratch != nullptr) {
+    grid->GetCells()->GetCellAtId(cellId, scratch);
+    npts = scratch->GetNumberOfIds();
+    ids = scratch->GetPointer(0);
+  } else {
+    grid->GetCellPoints(cellId, npts, ids);
+  }
+  const int nodes = element.GetNumberOfNodes();
+  if (nodes > npts) {
+    return 1;
+  }
+  vtkPoints* points = grid->GetPoints();
+  for (int k = 0; k < nodes; ++k) {
+    ElementNode* node = element.GetNode(k);
+    double p[3];
+    points->GetPoint(ids[k], p);
+    node->id = ids[k];
+    node->x = p[0];
+    node->y = p[1];
+    node->z = p[2];
+  }
+  return 0;
+}
 
 std::string CellText(int64_t cellId, int cellType)
 {
@@ -80,7 +186,12 @@ bool IsIdentity(const ruvoMatrix* pose)
 // Clears the process-wide state when Execute leaves.
 struct MappingStateGuard
 {
-  ~MappingStateGuard() { g_Sampler = nullptr; }
+  ~MappingStateGuard()
+  {
+    g_Sampler = nullptr;
+    g_Source = nullptr;
+    g_ElasticityTable = std::vector<double>();
+  }
 };
 } // namespace
 
@@ -201,13 +312,15 @@ void appOpQuorvel::ComputeMaterial(double meanHU,
 
 double appOpQuorvel::SampleHU(const double point[3])
 {
-  return g_Sampler != nullptr ? g_Sampler->Evaluate(point, nullptr) : 0.0;
+  appDataInterpolator* sampler = CurrentSampler();
+  return sampler != nullptr ? sampler->Evaluate(point, nullptr) : 0.0;
 }
 
 double appOpQuorvel::SampleElasticity(const double point[3])
 {
   double (*transform)(double) = &appOpQuorvel::ElasticityFromHU;
-  return g_Sampler != nullptr ? g_Sampler->Evaluate(point, transform) : 0.0;
+  appDataInterpolator* sampler = CurrentSampler();
+  return sampler != nullptr ? sampler->Evaluate(point, transform) : 0.0;
 }
 
 Element* appOpQuorvel::CreateElement(vtkUnstructuredGrid* grid, int64_t cellId)
@@ -234,23 +347,9 @@ Element* appOpQuorvel::CreateElement(vtkUnstructuredGrid* grid, int64_t cellId)
 
 int appOpQuorvel::FillElementNodes(vtkUnstructuredGrid* grid, int64_t cellId, Element& element)
 {
-  vtkIdType npts = 0;
-  const vtkIdType* ids = nullptr;
-  grid->GetCellPoints(cellId, npts, ids);
-  const int nodes = element.GetNumberOfNodes();
-  if (nodes > npts) {
+  if (CopyCellNodes(grid, cellId, element, nullptr) != 0) {
     ReportUnsupportedCell(grid, cellId);
     return 1;
-  }
-  vtkPoints* points = grid->GetPoints();
-  for (int k = 0; k < nodes; ++k) {
-    ElementNode* node = element.GetNode(k);
-    double p[3];
-    points->GetPoint(ids[k], p);
-    node->id = ids[k];
-    node->x = p[0];
-    node->y = p[1];
-    node->z = p[2];
   }
   return 0;
 }
@@ -305,6 +404,73 @@ int appOpQuorvel::ValidateConfiguration(const QuorvelConfiguration& conf, vtkUns
   return 0;
 }
 
+namespace {
+// Cells per block of the element loop, and blocks per wave: a wave is
+// computed in parallel, then the calling thread reports it in cell order.
+const std::size_t kBlockCells = 256;
+const std::size_t kWaveBlocks = 128;
+
+enum class ElementFailure
+{
+  None,
+  Unsupported,
+  NotFiniteSource,
+  NotFiniteLaw
+};
+
+// What one block found: its first failing cell (the block stops there) and
+// its counts up to it.
+struct BlockResult
+{
+  int64_t failedCell = -1;
+  ElementFailure failure = ElementFailure::None;
+  int64_t outside = 0;
+  int64_t degenerate = 0;
+};
+
+// Samplers bound to the same source, one per worker; a block borrows one for
+// its run. Their state between calls does not change what they answer.
+class SamplerPool
+{
+public:
+  // `first` (bound to `source`) is lent first; more are made on demand.
+  SamplerPool(appDataInterpolator* first, vtkDataSet* source)
+    : m_Source(source)
+    , m_PolyDataSwitch(first->m_PolyDataSwitch)
+    , m_Free{ first }
+  {
+  }
+
+  appDataInterpolator* Acquire()
+  {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_Free.empty()) {
+      ruvoObjectPointer<appDataInterpolator> sampler(appDataInterpolator::New());
+      sampler->SetSource(m_Source);
+      sampler->m_PolyDataSwitch = m_PolyDataSwitch;
+      m_All.push_back(std::move(sampler));
+      return m_All.back().get();
+    }
+    appDataInterpolator* sampler = m_Free.back();
+    m_Free.pop_back();
+    return sampler;
+  }
+
+  void Release(appDataInterpolator* sampler)
+  {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Free.push_back(sampler);
+  }
+
+private:
+  vtkDataSet* m_Source;
+  int m_PolyDataSwitch;
+  std::mutex m_Mutex;
+  std::vector<ruvoObjectPointer<appDataInterpolator>> m_All;
+  std::vector<appDataInterpolator*> m_Free;
+};
+} // namespace
+
 int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* records, bool eModality)
 {
   const QuorvelConfiguration conf = m_Configuration;
@@ -315,62 +481,134 @@ int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* reco
   progress.SetTextMode(m_TestMode);
   progress.InitProgressBar("Computing elements data...", true);
 
+  // A surface is searched through the data set's own point locator, which is
+  // not meant for concurrent use: surfaces are sampled on the calling thread.
+  SamplerPool pool(g_Sampler, g_Source);
+  const bool parallel = g_Sampler->GetMode() != 2;
+  const bool shareable = grid->GetCells()->IsStorageShareable();
+  ElementFunction elasticity =
+    g_ElasticityTable.empty() ? &appOpQuorvel::SampleElasticity : &SampleTabulatedElasticity;
+
+  auto computeBlock = [&](std::size_t begin, std::size_t end, BlockResult& result) {
+    appDataInterpolator* sampler = parallel ? pool.Acquire() : g_Sampler;
+    t_Sampler = sampler;
+    vtkSmartPointer<vtkIdList> scratch;
+    if (!shareable) {
+      scratch = vtkSmartPointer<vtkIdList>::New();
+    }
+    // One element per cell type, its nodes refilled for every cell of that type.
+    std::unique_ptr<Element> elements[VTK_NUMBER_OF_CELL_TYPES];
+    for (std::size_t c = begin; c < end; ++c) {
+      const vtkIdType i = static_cast<vtkIdType>(c);
+      const int type = grid->GetCellType(i);
+      std::unique_ptr<Element>& element = elements[type];
+      if (!element) {
+        int nodesUsed = 0;
+        element.reset(Element::NewForCellType(type, &nodesUsed));
+        if (element && nodesUsed == element->GetNumberOfNodes()) {
+          for (int k = 0; k < nodesUsed; ++k) {
+            element->SetNode(k, new ElementNode);
+          }
+        } else {
+          element.reset();
+        }
+      }
+      if (!element || CopyCellNodes(grid, i, *element, scratch) != 0) {
+        result.failedCell = i;
+        result.failure = ElementFailure::Unsupported;
+        break;
+      }
+      const uint64_t outsideBefore = sampler->GetNumberOfOutsideSamples();
+      double sumHU = 0, sumW = 0;
+      element->Integrate(&appOpQuorvel::SampleHU, steps, sumHU, sumW);
+      double sumE = 0, sumW2 = 0;
+      if (eModality) {
+        element->Integrate(elasticity, steps, sumE, sumW2);
+      }
+      if (sampler->GetNumberOfOutsideSamples() != outsideBefore) {
+        ++result.outside;
+      }
+
+      double meanHU = 0, meanE = 0;
+      if (sumW != 0) {
+        meanHU = sumHU / sumW;
+        meanE = sumE / sumW;
+      } else {
+        ++result.degenerate;
+      }
+      ElementMaterialRecord& record = records[i];
+      ComputeMaterial(meanHU, eModality ? &meanE : nullptr, conf, record);
+      record.cell = i;
+      // A mean that is not finite would pass for a mapped element (minus
+      // infinity even floors to a plausible density), so the run stops here.
+      const bool source = !std::isfinite(meanHU) || (eModality && !std::isfinite(meanE));
+      if (source || !IsFinite(record)) {
+        result.failedCell = i;
+        result.failure = source ? ElementFailure::NotFiniteSource : ElementFailure::NotFiniteLaw;
+        break;
+      }
+    }
+    t_Sampler = nullptr;
+    if (parallel) {
+      pool.Release(sampler);
+    }
+  };
+
   m_ElementsOutside = 0;
   int64_t degenerate = 0;
   int lastPercent = 0;
-  // One element per cell type, its nodes refilled for every cell of that type.
-  std::unique_ptr<Element> elements[VTK_NUMBER_OF_CELL_TYPES];
-  for (vtkIdType i = 0; i < count; ++i) {
-    const int type = grid->GetCellType(i);
-    std::unique_ptr<Element>& element = elements[type];
-    if (element) {
-      if (FillElementNodes(grid, i, *element) != 0) {
-        element.reset();
-      }
+  const std::size_t cells = static_cast<std::size_t>(count);
+  const std::size_t waveCells = kBlockCells * kWaveBlocks;
+  std::vector<BlockResult> results;
+  for (std::size_t waveBegin = 0; waveBegin < cells; waveBegin += waveCells) {
+    const std::size_t waveEnd = std::min(cells, waveBegin + waveCells);
+    const std::size_t blocks = (waveEnd - waveBegin + kBlockCells - 1) / kBlockCells;
+    results.assign(blocks, BlockResult());
+    auto work = [&](std::size_t begin, std::size_t end) {
+      computeBlock(waveBegin + begin, waveBegin + end, results[begin / kBlockCells]);
+    };
+    if (parallel) {
+      ruvoThreads::For(waveEnd - waveBegin, kBlockCells, work);
     } else {
-      element.reset(CreateElement(grid, i));
+      work(0, waveEnd - waveBegin);
+      results.resize(1);
     }
-    if (!element) {
+
+    // The blocks in cell order, as the cells were visited one by one.
+    int64_t failedCell = -1;
+    ElementFailure failure = ElementFailure::None;
+    for (const BlockResult& r : results) {
+      m_ElementsOutside += r.outside;
+      degenerate += r.degenerate;
+      if (r.failure != ElementFailure::None) {
+        failedCell = r.failedCell;
+        failure = r.failure;
+        break;
+      }
+    }
+    const int64_t reported = failedCell >= 0 ? failedCell : static_cast<int64_t>(waveEnd);
+    for (int64_t i = static_cast<int64_t>(waveBegin); i < reported; ++i) {
+      const int percent = static_cast<int>((i + 1) * 100 / count);
+      if (percent != lastPercent) {
+        progress.UpdateProgressBar(percent);
+        lastPercent = percent;
+      }
+    }
+    if (failure == ElementFailure::Unsupported) {
+      ReportUnsupportedCell(grid, failedCell);
       progress.CloseProgressBar();
       return 1;
     }
-    const uint64_t outsideBefore = g_Sampler->GetNumberOfOutsideSamples();
-    double sumHU = 0, sumW = 0;
-    element->Integrate(&appOpQuorvel::SampleHU, steps, sumHU, sumW);
-    double sumE = 0, sumW2 = 0;
-    if (eModality) {
-      element->Integrate(&appOpQuorvel::SampleElasticity, steps, sumE, sumW2);
-    }
-    if (g_Sampler->GetNumberOfOutsideSamples() != outsideBefore) {
-      ++m_ElementsOutside;
-    }
-
-    double meanHU = 0, meanE = 0;
-    if (sumW != 0) {
-      meanHU = sumHU / sumW;
-      meanE = sumE / sumW;
-    } else {
-      ++degenerate;
-    }
-    ElementMaterialRecord& record = records[i];
-    ComputeMaterial(meanHU, eModality ? &meanE : nullptr, conf, record);
-    record.cell = i;
-    // A mean that is not finite would pass for a mapped element (minus
-    // infinity even floors to a plausible density), so the run stops here.
-    const bool source = !std::isfinite(meanHU) || (eModality && !std::isfinite(meanE));
-    if (source || !IsFinite(record)) {
-      m_ErrorMessage = "The density or modulus of " + ElementText(grid, i) + " is not finite: ";
-      m_ErrorMessage += source ? "the CT values sampled there are not finite (NaN or infinity "
-                                 "in the CT source)"
-                               : "the calibration or the law overflows there";
+    if (failure != ElementFailure::None) {
+      m_ErrorMessage =
+        "The density or modulus of " + ElementText(grid, failedCell) + " is not finite: ";
+      m_ErrorMessage += failure == ElementFailure::NotFiniteSource
+                          ? "the CT values sampled there are not finite (NaN or infinity "
+                            "in the CT source)"
+                          : "the calibration or the law overflows there";
       ruvoLogError(kSource, 330, m_ErrorMessage.c_str());
       progress.CloseProgressBar();
       return 1;
-    }
-    const int percent = static_cast<int>((i + 1) * 100 / count);
-    if (percent != lastPercent) {
-      progress.UpdateProgressBar(percent);
-      lastPercent = percent;
     }
   }
   progress.CloseProgressBar();
@@ -559,7 +797,11 @@ int appOpQuorvel::Execute()
 
   MappingStateGuard guard;
   g_Sampler = sampler.get();
+  g_Source = huData;
   g_Configuration = m_Configuration;
+  if (m_Configuration.m_YoungModuleCalculationModality != 0 && sampler->GetMode() != 2) {
+    TabulateElasticity(huData, g_Configuration);
+  }
 
   const vtkIdType count = working->GetNumberOfCells();
   std::vector<ElementMaterialRecord> records(static_cast<std::size_t>(count));
