@@ -1,14 +1,16 @@
-// The whole mapping operation on one core: a generated mesh node (1,000,000
-// linear tetrahedra or 1,000,000 hexahedra) and a generated 512 x 512 x 300
-// 16-bit gray volume under one root, StepsNumber 4. Reports elements per
-// second and the operation's own memory per element: the growth of the peak
-// resident size over the run, and the heap still held by the result
+// The whole mapping operation: a generated mesh node (1,000,000 linear
+// tetrahedra or 1,000,000 hexahedra) and a generated 512 x 512 x 300 16-bit
+// gray volume under one root. Arguments: StepsNumber, modality (0 HU, 1 E)
+// and the number of threads. Reports wall and process CPU time, elements
+// per second and the operation's own memory per element: the growth of the
+// peak resident size over the run, and the heap still held by the result
 // (output mesh, material arrays) when it ends.
 #include "QuorvelConfiguration.h"
 #include "appOpQuorvel.h"
 #include "quorvelBenchVolume.h"
 #include "ruvoProcessMemory.h"
 #include "ruvoTextMode.h"
+#include "ruvoThreads.h"
 #include "ruvoVMEMesh.h"
 #include "ruvoVMERoot.h"
 #include "ruvoVMEVolumeGray.h"
@@ -119,6 +121,7 @@ void MapWholeMesh(benchmark::State& state, bool tetrahedra)
   mesh->SetData(MakeMesh(tetrahedra ? 56 : 100, tetrahedra), 0);
   root->AddChild(mesh);
 
+  ruvoThreads::SetCountForTesting(int(state.range(2)));
   const long peakBefore = PeakResidentKiB();
   double heapHeld = 0.0;
   for (auto _ : state) {
@@ -127,6 +130,7 @@ void MapWholeMesh(benchmark::State& state, bool tetrahedra)
     op->SetInput(mesh);
     op->m_HUSource = volume;
     op->GetConfiguration().m_IntegrationSteps = int(state.range(0));
+    op->GetConfiguration().m_YoungModuleCalculationModality = int(state.range(1));
     const size_t heapBefore = HeapInUse();
     if (op->Execute() != 0) {
       state.SkipWithError("mapping failed");
@@ -145,6 +149,7 @@ void MapWholeMesh(benchmark::State& state, bool tetrahedra)
   state.counters["peak_growth_B_per_element"] =
     double(PeakResidentKiB() - peakBefore) * 1024.0 / elements;
   state.counters["result_heap_B_per_element"] = heapHeld / elements;
+  ruvoThreads::SetCountForTesting(0);
   root->UnRegister(nullptr);
 }
 
@@ -158,7 +163,29 @@ void BM_MapHexahedra(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_MapTetrahedra)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_MapHexahedra)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_MapTetrahedra)
+  ->ArgNames({ "steps", "E", "threads" })
+  ->Args({ 4, 0, 1 })
+  ->Args({ 4, 0, 8 })
+  ->Unit(benchmark::kMillisecond)
+  ->UseRealTime()
+  ->MeasureProcessCPUTime()
+  ->Iterations(3);
+BENCHMARK(BM_MapTetrahedra)
+  ->ArgNames({ "steps", "E", "threads" })
+  ->Args({ 10, 1, 1 })
+  ->Args({ 10, 1, 8 })
+  ->Unit(benchmark::kMillisecond)
+  ->UseRealTime()
+  ->MeasureProcessCPUTime()
+  ->Iterations(1);
+BENCHMARK(BM_MapHexahedra)
+  ->ArgNames({ "steps", "E", "threads" })
+  ->Args({ 4, 0, 1 })
+  ->Args({ 4, 0, 8 })
+  ->Unit(benchmark::kMillisecond)
+  ->UseRealTime()
+  ->MeasureProcessCPUTime()
+  ->Iterations(2);
 
 BENCHMARK_MAIN();
