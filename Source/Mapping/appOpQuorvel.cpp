@@ -31,6 +31,7 @@
 #include <vtkType.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <memory>
@@ -405,10 +406,12 @@ int appOpQuorvel::ValidateConfiguration(const QuorvelConfiguration& conf, vtkUns
 }
 
 namespace {
-// Cells per block of the element loop, and blocks per wave: a wave is
-// computed in parallel, then the calling thread reports it in cell order.
+// Cells per block of the element loop, and waves of at least kWaveBlocks
+// blocks (some 16 per run): a wave is computed in parallel, then the calling
+// thread reports it in cell order.
 const std::size_t kBlockCells = 256;
-const std::size_t kWaveBlocks = 128;
+const std::size_t kWaveBlocks = 16;
+const std::size_t kWaves = 16;
 
 enum class ElementFailure
 {
@@ -558,14 +561,27 @@ int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* reco
   int64_t degenerate = 0;
   int lastPercent = 0;
   const std::size_t cells = static_cast<std::size_t>(count);
-  const std::size_t waveCells = kBlockCells * kWaveBlocks;
+  const std::size_t waveCells =
+    kBlockCells * std::max(kWaveBlocks, (cells / kWaves + kBlockCells - 1) / kBlockCells);
   std::vector<BlockResult> results;
   for (std::size_t waveBegin = 0; waveBegin < cells; waveBegin += waveCells) {
     const std::size_t waveEnd = std::min(cells, waveBegin + waveCells);
     const std::size_t blocks = (waveEnd - waveBegin + kBlockCells - 1) / kBlockCells;
     results.assign(blocks, BlockResult());
+    // Blocks after one that failed are not needed.
+    std::atomic<std::size_t> firstFailed{ blocks };
     auto work = [&](std::size_t begin, std::size_t end) {
-      computeBlock(waveBegin + begin, waveBegin + end, results[begin / kBlockCells]);
+      const std::size_t block = begin / kBlockCells;
+      if (block > firstFailed.load(std::memory_order_relaxed)) {
+        return;
+      }
+      BlockResult& result = results[block];
+      computeBlock(waveBegin + begin, waveBegin + end, result);
+      if (result.failure != ElementFailure::None) {
+        std::size_t lowest = firstFailed.load();
+        while (block < lowest && !firstFailed.compare_exchange_weak(lowest, block)) {
+        }
+      }
     };
     if (parallel) {
       ruvoThreads::For(waveEnd - waveBegin, kBlockCells, work);
