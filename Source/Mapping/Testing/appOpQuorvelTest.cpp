@@ -23,6 +23,7 @@
 #include <vtkIntArray.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
+#include <vtkRectilinearGrid.h>
 #include <vtkShortArray.h>
 #include <vtkSmartPointer.h>
 #include <vtkUnstructuredGrid.h>
@@ -788,6 +789,24 @@ vtkSmartPointer<vtkImageData> PatternVolume()
   return image;
 }
 
+// The same values on a rectilinear grid whose spacing grows along each axis.
+vtkSmartPointer<vtkRectilinearGrid> PatternGrid()
+{
+  auto grid = vtkSmartPointer<vtkRectilinearGrid>::New();
+  grid->SetDimensions(40, 40, 40);
+  vtkSmartPointer<vtkDoubleArray> axes[3];
+  for (auto& axis : axes) {
+    axis = vtkSmartPointer<vtkDoubleArray>::New();
+    for (int i = 0; i < 40; ++i)
+      axis->InsertNextValue(i + 0.01 * i * i);
+  }
+  grid->SetXCoordinates(axes[0]);
+  grid->SetYCoordinates(axes[1]);
+  grid->SetZCoordinates(axes[2]);
+  grid->GetPointData()->SetScalars(PatternVolume<vtkFloatArray>()->GetPointData()->GetScalars());
+  return grid;
+}
+
 struct MappingRun
 {
   int rc = 0;
@@ -829,7 +848,7 @@ TEST_F(QuorvelMapping, ElementLoopGivesTheSameResultsOnAnyNumberOfThreads)
   law.c_RhoBiggerThanRho2 = 1.7;
   law.m_IntegrationSteps = 4;
 
-  auto run = [&](vtkImageData* image, int modality, int threads) {
+  auto run = [&](vtkDataSet* image, int modality, int threads) {
     MappingRun r;
     EXPECT_EQ(0, m_Volume->SetData(image, 0));
     m_Op->GetConfiguration() = law;
@@ -899,6 +918,10 @@ TEST_F(QuorvelMapping, ElementLoopGivesTheSameResultsOnAnyNumberOfThreads)
     expectSame(one, run(shorts, modality, 8));
     expectSame(one, run(floats, modality, 8));
     expectSame(run(floats, modality, 1), run(floats, modality, 3));
+    auto grid = PatternGrid();
+    const MappingRun onGrid = run(grid, modality, 1);
+    ASSERT_EQ(0, onGrid.rc) << onGrid.log;
+    expectSame(onGrid, run(grid, modality, 8));
 
     const MappingRun failed = run(broken, modality, 1);
     EXPECT_EQ(1, failed.rc);
