@@ -39,6 +39,9 @@ public:
   // "elements_part" + index + ".lis" and "nodes_part" + index + ".lis",
   // as paths in the cache folder.
   std::string GetPartElementsFilePath(int part) const;
+  // "elements_part" + index + "_" + nodeCount + ".lis": the elements of a
+  // part that mixes node counts, one file per count.
+  std::string GetPartElementsFilePath(int part, int nodeCount) const;
   std::string GetPartNodesFilePath(int part) const;
 
   // The application's per-user data folder + "/Data".
