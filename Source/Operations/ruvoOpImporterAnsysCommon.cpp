@@ -1684,10 +1684,6 @@ int ruvoOpImporterAnsysCommon::WritePartElements(
     }
     const int count = CollapseDegenerateBrick(nodes, e.NodeCount, cell);
     if (fileOfCount[count] < 0) {
-      if (outputs.size() == 255) {
-        result = fail(e.Line, "part " + part.Name + " holds too many element kinds");
-        break;
-      }
       CountFile output;
       output.Nodes = count;
       output.Name = m_Cache->GetPartElementsFilePath(partIndex, count);

@@ -674,6 +674,14 @@ int ruvoVMEMeshAnsysTextImporter::ParseElementsFiles(vtkUnstructuredGrid* grid)
   m_FirstNodeColumn = m_MaterialsMissing ? 1 : 2;
   m_NodesPerElement = files.front().NodesPerElement;
   m_CellType = files.front().CellType;
+  m_ElementKind = UNSUPPORTED_ELEMENT;
+  m_ElementOrder = NO_ORDER;
+  for (const ElementShape& shape : kShapes) {
+    if (shape.cellType == m_CellType) {
+      m_ElementKind = shape.kind;
+      m_ElementOrder = shape.order;
+    }
+  }
   const int first = m_FirstNodeColumn;
   const bool withMaterials = !m_MaterialsMissing;
 

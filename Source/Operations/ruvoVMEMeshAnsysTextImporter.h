@@ -15,7 +15,11 @@ class vtkUnstructuredGrid;
 // Reads the generic text mesh (nodes; elements; optionally materials, each a
 // numeric matrix in text, an optional header line allowed) into one
 // vtkUnstructuredGrid held by a ruvoVMEMesh named "imported mesh". The solver
-// importers hand it the files of their reader cache. Nodes get the point
+// importers hand it the files of their reader cache: one elements file per
+// node count of a part and the file of every element, so that a part mixing
+// element kinds becomes one grid of several cell types in file order. A
+// single elements file given by name keeps one node count, found from its
+// first row. Nodes get the point
 // array "Id"; elements the cell arrays "Id" and, with materials, "Material";
 // the material table becomes field data ("material_id", "EX", "NUXY",
 // "DENS") and per-element cell arrays of the properties. Points are kept in
@@ -99,7 +103,8 @@ public:
   // The mesh made by the first successful Read, or null.
   ruvoVMEMesh* GetMesh() { return m_Mesh; }
 
-  // What the last element detection found.
+  // What the last element detection found (with several elements files:
+  // the first file's kind).
   int GetElementKind() const { return m_ElementKind; }
   int GetCellType() const { return m_CellType; }
   int GetNodesPerElement() const { return m_NodesPerElement; }
