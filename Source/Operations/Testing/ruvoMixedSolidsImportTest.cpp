@@ -372,3 +372,62 @@ TEST(MixedSolidsImport, RealArchiveMixingSolidsGivesEveryKind)
   };
   EXPECT_EQ(expected, types);
 }
+
+TEST(MixedSolidsImport, AnsysBricksWithRepeatedNodesComeBackAsTheCellsTheyStandFor)
+{
+  struct Case
+  {
+    std::vector<int> brick;
+    int type;
+    std::vector<int> cell;
+  };
+  // Quadratic wedge and pyramid as the writers give them, the tetrahedron
+  // form of a 20-node brick as archives give it (S at the apex).
+  const std::vector<int> wedge20 = { 1, 2, 3,  3,  4, 5,  6,  6,  7,  8,
+                                     3, 9, 10, 11, 6, 12, 13, 14, 15, 15 };
+  const std::vector<int> pyramid20 = { 1, 2, 3, 4, 5, 5, 5,  5,  6,  7,
+                                       8, 9, 5, 5, 5, 5, 10, 11, 12, 13 };
+  const std::vector<int> tetra20 = {
+    1, 2, 3, 3, 5, 5, 5, 5, 6, 7, 5, 8, 5, 5, 5, 5, 9, 10, 11, 11
+  };
+  const Case cases[] = {
+    { Range(1, 8), VTK_HEXAHEDRON, Range(1, 8) },
+    { { 1, 2, 3, 3, 5, 6, 7, 7 }, VTK_WEDGE, { 1, 2, 3, 5, 6, 7 } },
+    { { 1, 2, 3, 4, 5, 5, 5, 5 }, VTK_PYRAMID, { 1, 2, 3, 4, 5 } },
+    { { 1, 2, 3, 3, 5, 5, 5, 5 }, VTK_TETRA, { 1, 2, 3, 5 } },
+    // Other repeats are no form of a solid: the brick stays as written.
+    { { 1, 2, 3, 3, 5, 6, 7, 8 }, VTK_HEXAHEDRON, { 1, 2, 3, 3, 5, 6, 7, 8 } },
+    { { 1, 1, 3, 3, 5, 5, 5, 5 }, VTK_HEXAHEDRON, { 1, 1, 3, 3, 5, 5, 5, 5 } },
+    { Range(1, 20), VTK_QUADRATIC_HEXAHEDRON, Range(1, 20) },
+    { wedge20, VTK_QUADRATIC_WEDGE, Range(1, 15) },
+    { pyramid20, VTK_QUADRATIC_PYRAMID, Range(1, 13) },
+    { tetra20, VTK_QUADRATIC_TETRA, { 1, 2, 3, 5, 6, 7, 8, 9, 10, 11 } },
+  };
+  std::string text = "ET,1,185\nET,2,186\n";
+  for (int n = 1; n <= 20; ++n) {
+    text += "N," + std::to_string(n) + "," + std::to_string(n) + ",0,0\n";
+  }
+  std::vector<CellRecord> expected;
+  int id = 0;
+  for (const Case& c : cases) {
+    ++id;
+    text += c.brick.size() == 8 ? "TYPE,1\n" : "TYPE,2\n";
+    for (size_t k = 0; k < c.brick.size(); ++k) {
+      text += k == 0 ? "EN," + std::to_string(id) : k % 8 == 0 ? "\nEMORE" : "";
+      text += "," + std::to_string(c.brick[k]);
+    }
+    text += "\n";
+    expected.push_back({ id, c.type, c.cell, -1 });
+  }
+  ruvoMeshTest::TempFolder folder;
+  const std::string path = folder.File("bricks.inp");
+  ASSERT_TRUE(ruvoMeshTest::WriteText(path, text));
+  ruvoOpImporterAnsysInputFile reader("MeshImporter");
+  ruvoAutoPointer<ruvoVMERoot> root = ruvoVMERoot::New();
+  ruvoTestLog log;
+  ASSERT_EQ(0, ruvoAnsysTest::ImportAnsys(&reader, path, folder.Path(), root)) << log.Text();
+  ASSERT_EQ(1, root->GetNumberOfChildren());
+  ruvoVMEMesh* mesh = ruvoVMEMesh::SafeDownCast(root->GetChild(0));
+  ASSERT_NE(nullptr, mesh);
+  EXPECT_EQ(expected, CellsOf(mesh->GetUnstructuredGridData()));
+}
