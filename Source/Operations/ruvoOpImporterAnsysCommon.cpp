@@ -194,7 +194,8 @@ int CollapseDegenerateBrick(const int* n, int count, int* cell)
   if (count == 8) {
     static const int tetra[] = { 0, 1, 2, 4 };
     static const int pyramid[] = { 0, 1, 2, 3, 4 };
-    static const int wedge[] = { 0, 1, 2, 4, 5, 6 };
+    // The wedge's triangles run the other way round in VTK.
+    static const int wedge[] = { 0, 2, 1, 4, 6, 5 };
     const bool apex = AllAre(n, { 5, 6, 7 }, n[4]);
     if (apex && n[2] == n[3] && Distinct(n, tetra)) {
       return Take(n, tetra, cell);
@@ -208,6 +209,7 @@ int CollapseDegenerateBrick(const int* n, int count, int* cell)
   } else if (count == 20) {
     static const int tetra[] = { 0, 1, 2, 4, 8, 9, 11, 16, 17, 18 };
     static const int pyramid[] = { 0, 1, 2, 3, 4, 8, 9, 10, 11, 16, 17, 18, 19 };
+    // VTK turns the quadratic wedge as a brick is turned.
     static const int wedge[] = { 0, 1, 2, 4, 5, 6, 8, 9, 11, 12, 13, 15, 16, 17, 18 };
     const bool apex = AllAre(n, { 5, 6, 7, 12, 13, 14, 15 }, n[4]);
     const bool edge = n[2] == n[3] && n[18] == n[19];

@@ -17,8 +17,10 @@
 
 #include <vtkCellData.h>
 #include <vtkCellType.h>
+#include <vtkCellValidator.h>
 #include <vtkDataArray.h>
 #include <vtkIntArray.h>
+#include <vtkNew.h>
 #include <vtkPointData.h>
 #include <vtkUnstructuredGrid.h>
 
@@ -94,6 +96,24 @@ std::map<int, std::array<double, 3>> NodesOf(vtkUnstructuredGrid* grid)
   return nodes;
 }
 
+// Element ids of the cells VTK finds invalid (inverted, faces turned
+// inwards, ...).
+std::vector<int> InvalidCells(vtkUnstructuredGrid* grid)
+{
+  vtkNew<vtkCellValidator> validator;
+  validator->SetInputData(grid);
+  validator->Update();
+  vtkDataArray* state = validator->GetOutput()->GetCellData()->GetArray("ValidityState");
+  vtkIntArray* ids = vtkIntArray::SafeDownCast(grid->GetCellData()->GetArray("Id"));
+  std::vector<int> invalid;
+  for (vtkIdType c = 0; state && ids && c < grid->GetNumberOfCells(); ++c) {
+    if (state->GetComponent(c, 0) != 0) {
+      invalid.push_back(ids->GetValue(c));
+    }
+  }
+  return invalid;
+}
+
 std::vector<int> Range(int first, int last)
 {
   std::vector<int> values;
@@ -126,8 +146,8 @@ MeshRecipe MixedMesh()
                               (tet[e[0]][1] + tet[e[1]][1]) / 2,
                               (tet[e[0]][2] + tet[e[1]][2]) / 2 });
   }
-  const double wedge[6][3] = { { 8, 0, 0 }, { 9, 0, 0 }, { 8, 1, 0 },
-                               { 8, 0, 1 }, { 9, 0, 1 }, { 8, 1, 1 } };
+  const double wedge[6][3] = { { 8, 0, 0 }, { 8, 1, 0 }, { 9, 0, 0 },
+                               { 8, 0, 1 }, { 8, 1, 1 }, { 9, 0, 1 } };
   for (const auto& p : wedge) {
     recipe.Points.push_back({ p[0], p[1], p[2] });
   }
@@ -161,6 +181,7 @@ TEST(MixedSolidsImport, WritersOutputOfAMixedMeshReadsBackCellByCell)
   ASSERT_NE(nullptr, original);
   std::vector<CellRecord> expected = CellsOf(original);
   ASSERT_EQ(4u, expected.size());
+  ASSERT_EQ(std::vector<int>(), InvalidCells(original));
   const auto nodes = NodesOf(original);
 
   struct Format
@@ -235,6 +256,7 @@ TEST(MixedSolidsImport, WritersOutputOfAMixedMeshReadsBackCellByCell)
     }
     EXPECT_EQ(want, got);
     EXPECT_EQ(nodes, NodesOf(grid));
+    EXPECT_EQ(std::vector<int>(), InvalidCells(grid));
   }
 }
 
@@ -254,11 +276,11 @@ TEST(MixedSolidsImport, CdbComponentOfSolid185And187KeepsFileOrder)
   ASSERT_NE(nullptr, mesh);
   EXPECT_STREQ("mixed_solids-BONE", mesh->GetName());
   // Element 4 lies outside the component; the brick with K = L and O = P
-  // comes back as the wedge it stands for.
+  // comes back as the wedge it stands for, its triangles turned for VTK.
   const std::vector<CellRecord> expected = {
     { 3, VTK_QUADRATIC_TETRA, Range(9, 18), 2500 },
     { 1, VTK_HEXAHEDRON, Range(1, 8), 17000 },
-    { 5, VTK_WEDGE, Range(19, 24), 17000 },
+    { 5, VTK_WEDGE, { 19, 21, 20, 22, 24, 23 }, 17000 },
   };
   EXPECT_EQ(expected, CellsOf(mesh->GetUnstructuredGridData()));
 }
@@ -291,7 +313,7 @@ TEST(MixedSolidsImport, InputFilesMixingKindsInOnePartKeepIdsMaterialsAndOrder)
                    "EN,2,9,10,11,11,12,12,12,12\n",
       { { 7, VTK_HEXAHEDRON, Range(1, 8), 100 },
         { 3, VTK_QUADRATIC_TETRA, Range(9, 18), 200 },
-        { 5, VTK_WEDGE, { 1, 2, 3, 5, 6, 7 }, 200 },
+        { 5, VTK_WEDGE, { 1, 3, 2, 5, 7, 6 }, 200 },
         { 2, VTK_TETRA, { 9, 10, 11, 12 }, 200 } } },
     { "abaqus",
       "mixed_abq.inp",
@@ -356,6 +378,8 @@ TEST(MixedSolidsImport, RealArchiveMixingSolidsGivesEveryKind)
   for (int i = 0; i < root->GetNumberOfChildren(); ++i) {
     vtkUnstructuredGrid* grid =
       ruvoVMEMesh::SafeDownCast(root->GetChild(i))->GetUnstructuredGridData();
+    // The collapsed bricks keep the orientation of the brick.
+    EXPECT_EQ(std::vector<int>(), InvalidCells(grid));
     cells += static_cast<int>(grid->GetNumberOfCells());
     for (vtkIdType c = 0; c < grid->GetNumberOfCells(); ++c) {
       ++types[grid->GetCellType(c)];
@@ -381,8 +405,9 @@ TEST(MixedSolidsImport, AnsysBricksWithRepeatedNodesComeBackAsTheCellsTheyStandF
     int type;
     std::vector<int> cell;
   };
-  // Quadratic wedge and pyramid as the writers give them, the tetrahedron
-  // form of a 20-node brick as archives give it (S at the apex).
+  // The 20-node forms of a wedge, a pyramid and a tetrahedron (S at the
+  // apex, as archives give it). A linear wedge's triangles run the other
+  // way round in VTK; VTK turns the quadratic wedge as a brick is turned.
   const std::vector<int> wedge20 = { 1, 2, 3,  3,  4, 5,  6,  6,  7,  8,
                                      3, 9, 10, 11, 6, 12, 13, 14, 15, 15 };
   const std::vector<int> pyramid20 = { 1, 2, 3, 4, 5, 5, 5,  5,  6,  7,
@@ -392,7 +417,7 @@ TEST(MixedSolidsImport, AnsysBricksWithRepeatedNodesComeBackAsTheCellsTheyStandF
   };
   const Case cases[] = {
     { Range(1, 8), VTK_HEXAHEDRON, Range(1, 8) },
-    { { 1, 2, 3, 3, 5, 6, 7, 7 }, VTK_WEDGE, { 1, 2, 3, 5, 6, 7 } },
+    { { 1, 2, 3, 3, 5, 6, 7, 7 }, VTK_WEDGE, { 1, 3, 2, 5, 7, 6 } },
     { { 1, 2, 3, 4, 5, 5, 5, 5 }, VTK_PYRAMID, { 1, 2, 3, 4, 5 } },
     { { 1, 2, 3, 3, 5, 5, 5, 5 }, VTK_TETRA, { 1, 2, 3, 5 } },
     // Other repeats are no form of a solid: the brick stays as written.
