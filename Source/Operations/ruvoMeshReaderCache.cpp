@@ -85,6 +85,12 @@ std::string ruvoMeshReaderCache::GetPartElementsFilePath(int part) const
   return GetFilePath("elements_part" + std::to_string(part) + ".lis");
 }
 
+std::string ruvoMeshReaderCache::GetPartElementsFilePath(int part, int nodeCount) const
+{
+  return GetFilePath("elements_part" + std::to_string(part) + "_" + std::to_string(nodeCount) +
+                     ".lis");
+}
+
 std::string ruvoMeshReaderCache::GetPartNodesFilePath(int part) const
 {
   return GetFilePath("nodes_part" + std::to_string(part) + ".lis");

@@ -8,7 +8,8 @@
 // made under the per-user data folder + "/Data", named after the cache kind
 // ("AnsysReaderCache", "AbaqusReaderCache") with a unique suffix, so that two
 // runs at once never share files. The solver importers write their
-// intermediate text files (nodes, elements of each part, materials) into it
+// intermediate text files (nodes, elements of each part, one file per node
+// count when a part mixes element kinds, materials) into it
 // and read them back with ruvoVMEMeshAnsysTextImporter. The folder and
 // everything in it are removed by Remove() and by the destructor.
 class ruvoMeshReaderCache
@@ -39,6 +40,9 @@ public:
   // "elements_part" + index + ".lis" and "nodes_part" + index + ".lis",
   // as paths in the cache folder.
   std::string GetPartElementsFilePath(int part) const;
+  // "elements_part" + index + "_" + nodeCount + ".lis": the elements of a
+  // part that mixes node counts, one file per count.
+  std::string GetPartElementsFilePath(int part, int nodeCount) const;
   std::string GetPartNodesFilePath(int part) const;
 
   // The application's per-user data folder + "/Data".

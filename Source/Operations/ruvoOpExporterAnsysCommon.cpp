@@ -129,13 +129,15 @@ void ruvoOpExporterAnsysCommon::AnsysCellPoints(vtkUnstructuredGrid* grid,
   points.assign(ids, ids + count);
   const int type = grid->GetCellType(cell);
   if (type == VTK_WEDGE && count == 6) {
-    // Degenerate brick I J K K M N O O.
-    points = { ids[0], ids[1], ids[2], ids[2], ids[3], ids[4], ids[5], ids[5] };
+    // Degenerate brick I J K K M N O O; its triangles run the other way
+    // round in VTK.
+    points = { ids[0], ids[2], ids[1], ids[1], ids[3], ids[5], ids[4], ids[4] };
   } else if (type == VTK_PYRAMID && count == 5) {
     // Degenerate brick I J K L M M M M.
     points = { ids[0], ids[1], ids[2], ids[3], ids[4], ids[4], ids[4], ids[4] };
   } else if (type == VTK_QUADRATIC_WEDGE && count == 15) {
-    // Degenerate 20-node brick: L = S = K, P = W = O, B = A.
+    // Degenerate 20-node brick: L = S = K, P = W = O, B = A (VTK turns the
+    // quadratic wedge as a brick is turned, unlike the linear one).
     const int order[20] = { 0, 1, 2, 2, 3, 4, 5, 5, 6, 7, 2, 8, 9, 10, 5, 11, 12, 13, 14, 14 };
     points.resize(20);
     for (int k = 0; k < 20; ++k) {

@@ -23,6 +23,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 #include <unistd.h>
 
@@ -581,7 +582,7 @@ int ruvoOpImporterAbaqusFile::Import()
     ++meshes;
     ruvoVMEMeshAnsysTextImporter reader;
     reader.SetNodesFileName(part.NodesFileName);
-    reader.SetElementsFileName(part.ElementsFileName);
+    reader.SetElementsFiles(std::move(part.ElementsFiles), std::move(part.ElementOrder));
     if (part.HasMaterials) {
       reader.SetMaterialsFileName(m_MaterialsFileName);
     } else {
@@ -1258,18 +1259,6 @@ int ruvoOpImporterAbaqusFile::WriteElements()
     const std::string partLabel =
       part.Name.empty() ? std::string("of the file") : "\"" + part.Name + "\"";
 
-    // One node count per part: the text importer builds one cell type.
-    for (const ElementRecord& element : part.Elements) {
-      if (element.NodeCount != part.Elements.front().NodeCount) {
-        ReportError("part " + partLabel + " mixes elements of " +
-                      std::to_string(part.Elements.front().NodeCount) + " and " +
-                      std::to_string(element.NodeCount) + " nodes (element " +
-                      std::to_string(element.Id) + "); such parts are not supported",
-                    element.Line);
-        return 1;
-      }
-    }
-
     // Every node an element names must be defined in the part.
     const NumberIndex nodeIndex(part.NodeIds);
     for (const ElementRecord& element : part.Elements) {
@@ -1381,35 +1370,75 @@ int ruvoOpImporterAbaqusFile::WriteElements()
                     part.Elements.front().Line);
     }
 
-    FILE* file = ruvoOpenFileWithRetry(part.ElementsFileName.c_str(), "w");
-    if (!file) {
-      ruvoLogMessage("Cannot Open: %s", part.ElementsFileName.c_str());
-      return 1;
-    }
-    bool ok;
-    {
-      ruvoCacheLineWriter out(file);
-      for (size_t e = 0; e < part.Elements.size(); ++e) {
-        const ElementRecord& element = part.Elements[e];
-        out.Int(element.Id);
-        if (part.HasMaterials) {
-          out.Char('\t');
-          out.Int(material[e]);
-        }
-        const int* nodes = part.ElementNodes.data() + element.FirstNode;
-        // A wedge's triangles run the other way round in VTK.
-        static const int wedge[6] = { 0, 2, 1, 3, 5, 4 };
-        for (int k = 0; k < element.NodeCount; ++k) {
-          out.Char('\t');
-          out.Int(nodes[element.NodeCount == 6 ? wedge[k] : k]);
-        }
-        out.Char('\n');
+    // One file per node count; the order keeps the file of every element.
+    int fileOfCount[21];
+    std::fill(std::begin(fileOfCount), std::end(fileOfCount), -1);
+    std::vector<int> counts;
+    for (const ElementRecord& element : part.Elements) {
+      if (element.NodeCount < 1 || element.NodeCount > 20) {
+        ReportError("element " + std::to_string(element.Id) + " has " +
+                      std::to_string(element.NodeCount) + " nodes",
+                    element.Line);
+        return 1;
       }
-      ok = out.Flush();
+      if (fileOfCount[element.NodeCount] < 0) {
+        fileOfCount[element.NodeCount] = static_cast<int>(counts.size());
+        counts.push_back(element.NodeCount);
+      }
     }
-    if (!CloseChecked(file) || !ok) {
-      ReportError("cannot write " + part.ElementsFileName);
-      return 1;
+    part.ElementsFiles.clear();
+    part.ElementOrder.clear();
+    for (int count : counts) {
+      ruvoVMEMeshAnsysTextImporter::ElementsFile elementsFile;
+      elementsFile.FileName = counts.size() == 1
+                                ? part.ElementsFileName
+                                : m_Cache->GetPartElementsFilePath(static_cast<int>(p), count);
+      elementsFile.NodesPerElement = count;
+      elementsFile.CellType = ruvoVMEMeshAnsysTextImporter::CellTypeOfNodeCount(count);
+      part.ElementsFiles.push_back(elementsFile);
+    }
+    if (counts.size() > 1) {
+      part.ElementOrder.reserve(part.Elements.size());
+      for (const ElementRecord& element : part.Elements) {
+        part.ElementOrder.push_back(static_cast<unsigned char>(fileOfCount[element.NodeCount]));
+      }
+    }
+
+    for (size_t f = 0; f < counts.size(); ++f) {
+      const std::string& name = part.ElementsFiles[f].FileName;
+      FILE* file = ruvoOpenFileWithRetry(name.c_str(), "w");
+      if (!file) {
+        ruvoLogMessage("Cannot Open: %s", name.c_str());
+        return 1;
+      }
+      bool ok;
+      {
+        ruvoCacheLineWriter out(file);
+        for (size_t e = 0; e < part.Elements.size(); ++e) {
+          const ElementRecord& element = part.Elements[e];
+          if (element.NodeCount != counts[f]) {
+            continue;
+          }
+          out.Int(element.Id);
+          if (part.HasMaterials) {
+            out.Char('\t');
+            out.Int(material[e]);
+          }
+          const int* nodes = part.ElementNodes.data() + element.FirstNode;
+          // A wedge's triangles run the other way round in VTK.
+          static const int wedge[6] = { 0, 2, 1, 3, 5, 4 };
+          for (int k = 0; k < element.NodeCount; ++k) {
+            out.Char('\t');
+            out.Int(nodes[element.NodeCount == 6 ? wedge[k] : k]);
+          }
+          out.Char('\n');
+        }
+        ok = out.Flush();
+      }
+      if (!CloseChecked(file) || !ok) {
+        ReportError("cannot write " + name);
+        return 1;
+      }
     }
   }
   return 0;

@@ -5,6 +5,7 @@
 #include "ruvoOp.h"
 #include "ruvoString.h"
 #include "ruvoTextFileReaderHelper.h"
+#include "ruvoVMEMeshAnsysTextImporter.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -36,8 +37,9 @@ class ruvoVMEMesh;
 // elasticity in either order. Errors name the file and the line: malformed
 // or unbounded data (node and element numbers are integers from 1 to
 // INT_MAX, node numbers of elements integers within int), an element naming
-// an undefined node, a section naming an undefined material, a part mixing
-// element node counts, an instance placement that is not finite.
+// an undefined node, a section naming an undefined material, an instance
+// placement that is not finite. A part may mix element node counts (several
+// *Element blocks): its mesh holds every element in file order.
 class ruvoOpImporterAbaqusFile
   : public ruvoTextFileReaderHelper
   , public ruvoOp
@@ -93,7 +95,12 @@ public:
     std::vector<int> NodeIds;
     std::string NodesFileName;
     std::string ElementsFileName;
-    // Whether the part's elements file carries a material column.
+    // The elements files of the part, one per node count (the single one
+    // named ElementsFileName when the part has one count), and the file of
+    // every element in file order (empty with one file).
+    std::vector<ruvoVMEMeshAnsysTextImporter::ElementsFile> ElementsFiles;
+    std::vector<unsigned char> ElementOrder;
+    // Whether the part's elements files carry a material column.
     bool HasMaterials = false;
   };
   // An instance of the assembly.

@@ -24,6 +24,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
 #include <sys/stat.h>
 
 namespace {
@@ -139,6 +142,91 @@ size_t ReservableItems(int64_t count, int64_t bytesLeft, int64_t bytesPerItem)
 
 // Largest number of nodes of an element kept.
 const int kMaxElementNodes = 20;
+
+// Node counts of the solid elements read.
+bool IsReadNodeCount(int count)
+{
+  return count == 4 || count == 6 || count == 8 || count == 10 || count == 20;
+}
+
+// Whether the nodes at `positions` are pairwise different.
+template<size_t N>
+bool Distinct(const int* nodes, const int (&positions)[N])
+{
+  for (size_t a = 0; a < N; ++a) {
+    for (size_t b = a + 1; b < N; ++b) {
+      if (nodes[positions[a]] == nodes[positions[b]]) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Whether every node at `positions` is node `node`.
+bool AllAre(const int* nodes, std::initializer_list<int> positions, int node)
+{
+  for (int p : positions) {
+    if (nodes[p] != node) {
+      return false;
+    }
+  }
+  return true;
+}
+
+template<size_t N>
+int Take(const int* nodes, const int (&positions)[N], int* cell)
+{
+  for (size_t k = 0; k < N; ++k) {
+    cell[k] = nodes[positions[k]];
+  }
+  return static_cast<int>(N);
+}
+
+// The cell a degenerate brick stands for, in VTK node order: the forms of
+// 8- and 20-node bricks with repeated nodes (prism: K = L, O = P; pyramid:
+// M = N = O = P; tetrahedron: both; with the matching midside nodes of the
+// 20-node brick: prism S = K, W = O, A = B; pyramid and tetrahedron
+// U = V = W = X = M, tetrahedron A = B). Any other element keeps its nodes. Returns the node count
+// of `cell`.
+int CollapseDegenerateBrick(const int* n, int count, int* cell)
+{
+  if (count == 8) {
+    static const int tetra[] = { 0, 1, 2, 4 };
+    static const int pyramid[] = { 0, 1, 2, 3, 4 };
+    // The wedge's triangles run the other way round in VTK.
+    static const int wedge[] = { 0, 2, 1, 4, 6, 5 };
+    const bool apex = AllAre(n, { 5, 6, 7 }, n[4]);
+    if (apex && n[2] == n[3] && Distinct(n, tetra)) {
+      return Take(n, tetra, cell);
+    }
+    if (apex && Distinct(n, pyramid)) {
+      return Take(n, pyramid, cell);
+    }
+    if (n[2] == n[3] && n[6] == n[7] && Distinct(n, wedge)) {
+      return Take(n, wedge, cell);
+    }
+  } else if (count == 20) {
+    static const int tetra[] = { 0, 1, 2, 4, 8, 9, 11, 16, 17, 18 };
+    static const int pyramid[] = { 0, 1, 2, 3, 4, 8, 9, 10, 11, 16, 17, 18, 19 };
+    // VTK turns the quadratic wedge as a brick is turned.
+    static const int wedge[] = { 0, 1, 2, 4, 5, 6, 8, 9, 11, 12, 13, 15, 16, 17, 18 };
+    const bool apex = AllAre(n, { 5, 6, 7, 12, 13, 14, 15 }, n[4]);
+    const bool edge = n[2] == n[3] && n[18] == n[19];
+    // S lies on the collapsed edge K-L: archives give it as K or as the apex.
+    if (apex && edge && Distinct(n, tetra)) {
+      return Take(n, tetra, cell);
+    }
+    if (apex && Distinct(n, pyramid)) {
+      return Take(n, pyramid, cell);
+    }
+    if (edge && n[10] == n[2] && AllAre(n, { 7, 14 }, n[6]) && Distinct(n, wedge)) {
+      return Take(n, wedge, cell);
+    }
+  }
+  std::copy(n, n + count, cell);
+  return count;
+}
 
 // One field of a Fortran format line: its width and whether it is a real.
 struct Field
@@ -709,9 +797,11 @@ int ruvoOpImporterAnsysCommon::Import()
     } else {
       reader.SetMaterialsFileName(m_MaterialsCacheName);
     }
-    int partResult = WritePartElements(static_cast<int>(i));
+    std::vector<ruvoVMEMeshAnsysTextImporter::ElementsFile> files;
+    std::vector<unsigned char> order;
+    int partResult = WritePartElements(static_cast<int>(i), files, order);
     if (partResult == 0) {
-      reader.SetElementsFileName(m_Parts[i].ElementsFileName);
+      reader.SetElementsFiles(std::move(files), std::move(order));
       partResult = reader.Read();
     }
     if (partResult != 0 || !reader.GetMesh()) {
@@ -1485,7 +1575,10 @@ int ruvoOpImporterAnsysCommon::ParseElementCommands()
   }
 }
 
-int ruvoOpImporterAnsysCommon::WritePartElements(int partIndex)
+int ruvoOpImporterAnsysCommon::WritePartElements(
+  int partIndex,
+  std::vector<ruvoVMEMeshAnsysTextImporter::ElementsFile>& files,
+  std::vector<unsigned char>& order)
 {
   PartRecord& part = m_Parts[static_cast<size_t>(partIndex)];
   part.ElementsFileName = m_Cache->GetPartElementsFilePath(partIndex);
@@ -1544,74 +1637,109 @@ int ruvoOpImporterAnsysCommon::WritePartElements(int partIndex)
     return 1;
   };
 
-  FILE* file = ruvoOpenFileWithRetry(part.ElementsFileName.c_str(), "w");
-  if (!file) {
-    ruvoLogMessage("Cannot Open: %s", part.ElementsFileName.c_str());
-    return 1;
-  }
+  // One cache file per node count, opened when its first element comes;
+  // `order` keeps the file of every element in file order.
+  struct CountFile
+  {
+    int Nodes = 0;
+    std::string Name;
+    FILE* File = nullptr;
+    std::unique_ptr<ruvoCacheLineWriter> Out;
+  };
+  std::vector<CountFile> outputs;
+  int fileOfCount[kMaxElementNodes + 1];
+  std::fill(std::begin(fileOfCount), std::end(fileOfCount), -1);
+  order.clear();
   int result = 0;
-  int nodeCount = -1;
-  int firstLine = 0;
   int written = 0;
   int64_t skipped = 0;
-  {
-    ruvoCacheLineWriter out(file);
-    for (const ElementRecord& e : m_Elements) {
-      if (!belongs(e.Id)) {
-        continue;
-      }
-      if (std::binary_search(m_SkippedTypes.begin(), m_SkippedTypes.end(), e.Type)) {
-        ++skipped;
-        continue;
-      }
-      if (nodeCount < 0) {
-        nodeCount = e.NodeCount;
-        firstLine = e.Line;
-      } else if (e.NodeCount != nodeCount) {
-        result = fail(e.Line,
-                      "element " + std::to_string(e.Id) + " has " + std::to_string(e.NodeCount) +
-                        " nodes, element of line " + std::to_string(firstLine) + " has " +
-                        std::to_string(nodeCount) + "; the elements of part " + part.Name +
-                        " must all have the same number of nodes");
-        break;
-      }
-      const int* nodes = m_ElementNodes.data() + e.FirstNode;
-      for (int k = 0; k < e.NodeCount && result == 0; ++k) {
-        if (!IsNodeDefined(nodes[k])) {
-          result = fail(e.Line,
-                        "element " + std::to_string(e.Id) + " names node " +
-                          std::to_string(nodes[k]) + ", which is not defined");
-        }
-      }
-      if (result == 0 && !m_Materials.empty() &&
-          !std::binary_search(materialIds.begin(), materialIds.end(), e.Material)) {
-        result = fail(e.Line,
-                      "element " + std::to_string(e.Id) + " has material " +
-                        std::to_string(e.Material) + ", which has no properties in the file");
-      }
-      if (result != 0) {
-        break;
-      }
-      out.Int(e.Id);
-      if (!m_Materials.empty()) {
-        out.Char('\t');
-        out.Int(e.Material);
-      }
-      for (int k = 0; k < e.NodeCount; ++k) {
-        out.Char('\t');
-        out.Int(nodes[k]);
-      }
-      out.Char('\n');
-      ++written;
+  int cell[kMaxElementNodes];
+  for (const ElementRecord& e : m_Elements) {
+    if (!belongs(e.Id)) {
+      continue;
     }
-    if (!out.Flush()) {
-      ruvoLogError(kSource, 840, ("Cannot write " + part.ElementsFileName).c_str());
+    if (std::binary_search(m_SkippedTypes.begin(), m_SkippedTypes.end(), e.Type)) {
+      ++skipped;
+      continue;
+    }
+    const int* nodes = m_ElementNodes.data() + e.FirstNode;
+    for (int k = 0; k < e.NodeCount && result == 0; ++k) {
+      if (!IsNodeDefined(nodes[k])) {
+        result = fail(e.Line,
+                      "element " + std::to_string(e.Id) + " names node " +
+                        std::to_string(nodes[k]) + ", which is not defined");
+      }
+    }
+    if (result == 0 && !m_Materials.empty() &&
+        !std::binary_search(materialIds.begin(), materialIds.end(), e.Material)) {
+      result = fail(e.Line,
+                    "element " + std::to_string(e.Id) + " has material " +
+                      std::to_string(e.Material) + ", which has no properties in the file");
+    }
+    if (result == 0 && !IsReadNodeCount(e.NodeCount)) {
+      result = fail(e.Line,
+                    "element " + std::to_string(e.Id) + " has " + std::to_string(e.NodeCount) +
+                      " nodes; solid elements of 4, 6, 8, 10 or 20 nodes are read");
+    }
+    if (result != 0) {
+      break;
+    }
+    const int count = CollapseDegenerateBrick(nodes, e.NodeCount, cell);
+    if (fileOfCount[count] < 0) {
+      CountFile output;
+      output.Nodes = count;
+      output.Name = m_Cache->GetPartElementsFilePath(partIndex, count);
+      output.File = ruvoOpenFileWithRetry(output.Name.c_str(), "w");
+      if (!output.File) {
+        ruvoLogMessage("Cannot Open: %s", output.Name.c_str());
+        result = 1;
+        break;
+      }
+      output.Out = std::make_unique<ruvoCacheLineWriter>(output.File);
+      fileOfCount[count] = static_cast<int>(outputs.size());
+      outputs.push_back(std::move(output));
+    }
+    const int f = fileOfCount[count];
+    ruvoCacheLineWriter& out = *outputs[static_cast<size_t>(f)].Out;
+    order.push_back(static_cast<unsigned char>(f));
+    out.Int(e.Id);
+    if (!m_Materials.empty()) {
+      out.Char('\t');
+      out.Int(e.Material);
+    }
+    for (int k = 0; k < count; ++k) {
+      out.Char('\t');
+      out.Int(cell[k]);
+    }
+    out.Char('\n');
+    ++written;
+  }
+  for (CountFile& output : outputs) {
+    const bool flushed = output.Out->Flush();
+    output.Out.reset();
+    if ((std::fclose(output.File) != 0 || !flushed) && result == 0) {
+      ruvoLogError(kSource, 840, ("Cannot write " + output.Name).c_str());
       result = 1;
     }
   }
-  if (std::fclose(file) != 0 && result == 0) {
-    ruvoLogError(kSource, 845, ("Cannot write " + part.ElementsFileName).c_str());
-    result = 1;
+  // A part of one node count keeps the single file name.
+  files.clear();
+  if (result == 0 && outputs.size() == 1) {
+    if (std::rename(outputs.front().Name.c_str(), part.ElementsFileName.c_str()) != 0) {
+      ruvoLogError(kSource, 845, ("Cannot write " + part.ElementsFileName).c_str());
+      result = 1;
+    }
+    outputs.front().Name = part.ElementsFileName;
+    order.clear();
+  } else if (!outputs.empty()) {
+    part.ElementsFileName = outputs.front().Name;
+  }
+  for (const CountFile& output : outputs) {
+    ruvoVMEMeshAnsysTextImporter::ElementsFile file;
+    file.FileName = output.Name;
+    file.NodesPerElement = output.Nodes;
+    file.CellType = ruvoVMEMeshAnsysTextImporter::CellTypeOfNodeCount(output.Nodes);
+    files.push_back(file);
   }
   if (result == 0 && written == 0 && skipped > 0) {
     ruvoLogError(kSource,

@@ -4,6 +4,7 @@
 #include "ruvoOp.h"
 #include "ruvoString.h"
 #include "ruvoTextFileReaderHelper.h"
+#include "ruvoVMEMeshAnsysTextImporter.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -25,7 +26,10 @@ class ruvoMeshReaderCache;
 // range. The operation's output stays null; the input node owns the
 // meshes. The cache folder is made for each import and removed afterwards.
 //
-// Elements are read by their number of nodes. Those of a type that an "ET"
+// Elements are read by their number of nodes (4, 6, 8, 10, 20; a part may
+// mix them); bricks with the repeated nodes of a prism, pyramid or
+// tetrahedron come back as wedges, pyramids and tetrahedra (linear or
+// quadratic). Those of a type that an "ET"
 // command declares as something other than a three-dimensional solid
 // (plane, shell, beam, link, mass, surface, contact elements, ...) are
 // skipped with one warning per type; a part left without elements by that
@@ -36,8 +40,8 @@ class ruvoMeshReaderCache;
 // integer must be a whole number within int (node and element numbers from
 // 1, material and type numbers from 0). Errors name the file and the line: a
 // number out of range, a block cut short or never closed, an element naming
-// an undefined node, an element whose material has no properties, a part
-// mixing elements of different node counts.
+// an undefined node, an element whose material has no properties, an element
+// of a node count that is not read.
 class ruvoOpImporterAnsysCommon
   : public ruvoTextFileReaderHelper
   , public ruvoOp
@@ -170,8 +174,12 @@ protected:
   // when the type is a number that is no type number (logged).
   int ParseETCommand();
 
-  // Cache writers. 0 success, 1 failure (logged).
-  int WritePartElements(int part);
+  // Cache writers. 0 success, 1 failure (logged). The elements of `part`
+  // go to one file per node count; `files` and `order` receive what the
+  // text importer needs to read them back as one grid in file order.
+  int WritePartElements(int part,
+                        std::vector<ruvoVMEMeshAnsysTextImporter::ElementsFile>& files,
+                        std::vector<unsigned char>& order);
   int WriteMaterials();
 
   // Writes one node to the nodes cache.

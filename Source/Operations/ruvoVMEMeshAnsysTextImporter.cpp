@@ -16,6 +16,7 @@
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkSmartPointer.h>
+#include <vtkUnsignedCharArray.h>
 #include <vtkUnstructuredGrid.h>
 
 #include <charconv>
@@ -270,7 +271,10 @@ int ruvoVMEMeshAnsysTextImporter::Read()
   vtkNew<vtkUnstructuredGrid> readGrid;
   readGrid->Initialize();
 
-  if (ParseNodesFile(readGrid) != 0 || ParseElementsFile(readGrid) != 0) {
+  if (ParseNodesFile(readGrid) != 0) {
+    return 1;
+  }
+  if ((m_ElementsFiles.empty() ? ParseElementsFile(readGrid) : ParseElementsFiles(readGrid)) != 0) {
     return 1;
   }
   if (!m_MaterialsMissing && ParseMaterialsFile(readGrid, m_MaterialsFileName) != 0) {
@@ -621,6 +625,215 @@ int ruvoVMEMeshAnsysTextImporter::ParseElementsFile(vtkUnstructuredGrid* grid)
   return 0;
 }
 
+int ruvoVMEMeshAnsysTextImporter::CellTypeOfNodeCount(int nodes)
+{
+  switch (nodes) {
+    case 4:
+      return VTK_TETRA;
+    case 5:
+      return VTK_PYRAMID;
+    case 6:
+      return VTK_WEDGE;
+    case 8:
+      return VTK_HEXAHEDRON;
+    case 10:
+      return VTK_QUADRATIC_TETRA;
+    case 13:
+      return VTK_QUADRATIC_PYRAMID;
+    case 15:
+      return VTK_QUADRATIC_WEDGE;
+    case 20:
+      return VTK_QUADRATIC_HEXAHEDRON;
+    default:
+      return -1;
+  }
+}
+
+void ruvoVMEMeshAnsysTextImporter::SetElementsFiles(std::vector<ElementsFile> files,
+                                                    std::vector<unsigned char> order)
+{
+  m_ElementsFiles = std::move(files);
+  m_ElementFileOrder = std::move(order);
+  m_ElementsFileName = m_ElementsFiles.empty() ? std::string() : m_ElementsFiles.front().FileName;
+}
+
+int ruvoVMEMeshAnsysTextImporter::ParseElementsFiles(vtkUnstructuredGrid* grid)
+{
+  const std::vector<ElementsFile>& files = m_ElementsFiles;
+  const std::vector<unsigned char>& order = m_ElementFileOrder;
+  if (files.size() > 256 || (order.empty() && files.size() != 1)) {
+    ruvoLogError(kSource, 480, "The elements files and the order of their cells do not agree.");
+    return -1;
+  }
+  for (const ElementsFile& file : files) {
+    if (file.NodesPerElement < 1 || file.FileName.empty()) {
+      ruvoLogError(kSource, 484, ("Wrong Elements file! File:" + file.FileName).c_str());
+      return -1;
+    }
+  }
+  m_FirstNodeColumn = m_MaterialsMissing ? 1 : 2;
+  m_NodesPerElement = files.front().NodesPerElement;
+  m_CellType = files.front().CellType;
+  m_ElementKind = UNSUPPORTED_ELEMENT;
+  m_ElementOrder = NO_ORDER;
+  for (const ElementShape& shape : kShapes) {
+    if (shape.cellType == m_CellType) {
+      m_ElementKind = shape.kind;
+      m_ElementOrder = shape.order;
+    }
+  }
+  const int first = m_FirstNodeColumn;
+  const bool withMaterials = !m_MaterialsMissing;
+
+  // Cells and their offsets: from the order, or the rows of the one file.
+  size_t cells = order.size();
+  if (order.empty() && !CountLines(files.front().FileName, cells)) {
+    ruvoLogError(kSource, 496, ("Cannot open " + files.front().FileName).c_str());
+    return -1;
+  }
+  std::vector<size_t> expected(files.size(), 0);
+  vtkNew<vtkIdTypeArray> offsets;
+  offsets->SetNumberOfValues(static_cast<vtkIdType>(cells) + 1);
+  vtkIdType* offset = offsets->GetPointer(0);
+  offset[0] = 0;
+  for (size_t c = 0; c < cells; ++c) {
+    const size_t f = order.empty() ? 0 : order[c];
+    if (f >= files.size()) {
+      ruvoLogError(kSource, 505, "The order of the cells names an elements file not given.");
+      return -1;
+    }
+    ++expected[f];
+    offset[c + 1] = offset[c] + files[f].NodesPerElement;
+  }
+  vtkNew<vtkIdTypeArray> connectivity;
+  connectivity->SetNumberOfValues(offset[cells]);
+  vtkIdType* conn = connectivity->GetPointer(0);
+  vtkNew<vtkIntArray> ids;
+  ids->SetName("Id");
+  ids->SetNumberOfValues(static_cast<vtkIdType>(cells));
+  int* idValues = ids->GetPointer(0);
+  vtkNew<vtkIntArray> materials;
+  materials->SetName("Material");
+  if (withMaterials) {
+    materials->SetNumberOfValues(static_cast<vtkIdType>(cells));
+  }
+  int* materialValues = withMaterials ? materials->GetPointer(0) : nullptr;
+  m_ElementLines.assign(cells, 0);
+
+  size_t rowsRead = 0;
+  for (size_t f = 0; f < files.size(); ++f) {
+    const std::string& name = files[f].FileName;
+    const int npe = files[f].NodesPerElement;
+    auto where = [&](int line) { return name + ", line " + std::to_string(line); };
+    // The cell of the next row: the next place of this file in the order.
+    size_t cursor = 0;
+    auto onRow = [&](size_t r, const double* row, size_t columns, int line) {
+      if (r >= expected[f]) {
+        ruvoLogError(kSource,
+                     530,
+                     (where(line) + ": the file holds more than its " +
+                      std::to_string(expected[f]) + " elements.")
+                       .c_str());
+        return false;
+      }
+      if (static_cast<int>(columns) != first + npe) {
+        ruvoLogError(kSource,
+                     537,
+                     (where(line) + ": the row holds " +
+                      std::to_string(static_cast<int>(columns) - first) + " node columns, not " +
+                      std::to_string(npe) + ".")
+                       .c_str());
+        return false;
+      }
+      if (!order.empty()) {
+        while (order[cursor] != f) {
+          ++cursor;
+        }
+      } else {
+        cursor = r;
+      }
+      const size_t c = cursor++;
+      m_ElementLines[c] = line;
+      int elementId = 0;
+      if (!ToInt(row[0], elementId)) {
+        ruvoLogError(kSource, 553, (where(line) + ": the element id is out of range.").c_str());
+        return false;
+      }
+      idValues[c] = elementId;
+      if (withMaterials) {
+        int material = 0;
+        if (!ToInt(row[1], material)) {
+          ruvoLogError(kSource, 560, (where(line) + ": the material id is out of range.").c_str());
+          return false;
+        }
+        materialValues[c] = material;
+      }
+      vtkIdType* cell = conn + offset[c];
+      for (int k = 0; k < npe; ++k) {
+        const double value = row[first + k];
+        int nodeId = 0;
+        const int point = ToInt(value, nodeId) ? LookupNode(nodeId) : -1;
+        if (point < 0) {
+          char number[64];
+          std::snprintf(number, sizeof(number), "%.16g", value);
+          ruvoLogError(kSource,
+                       574,
+                       (where(line) + ": element " + std::to_string(elementId) + " names node " +
+                        number + ", which the nodes file " + m_NodesFileName + " does not define.")
+                         .c_str());
+          return false;
+        }
+        cell[k] = point;
+      }
+      return true;
+    };
+    size_t count = 0, columns = 0;
+    if (!ReadRows(name, onRow, count, columns)) {
+      ruvoLogError(kSource, 586, ("Wrong Elements file! File:" + name + "\n").c_str());
+      return -1;
+    }
+    if (!order.empty() && count != expected[f]) {
+      ruvoLogError(kSource,
+                   591,
+                   (name + ": the file holds " + std::to_string(count) + " elements, not " +
+                    std::to_string(expected[f]) + ".")
+                     .c_str());
+      return -1;
+    }
+    rowsRead += count;
+  }
+  // Blank lines of a single file were counted as room only.
+  if (rowsRead < cells) {
+    cells = rowsRead;
+    offsets->SetNumberOfValues(static_cast<vtkIdType>(cells) + 1);
+    connectivity->SetNumberOfValues(offset[cells]);
+    ids->SetNumberOfValues(static_cast<vtkIdType>(cells));
+    if (withMaterials) {
+      materials->SetNumberOfValues(static_cast<vtkIdType>(cells));
+    }
+    m_ElementLines.resize(cells);
+  }
+
+  vtkNew<vtkCellArray> cellArray;
+  cellArray->SetData(offsets, connectivity);
+  if (files.size() == 1) {
+    grid->SetCells(files.front().CellType, cellArray);
+  } else {
+    vtkNew<vtkUnsignedCharArray> types;
+    types->SetNumberOfValues(static_cast<vtkIdType>(cells));
+    for (size_t c = 0; c < cells; ++c) {
+      types->SetValue(static_cast<vtkIdType>(c),
+                      static_cast<unsigned char>(files[order[c]].CellType));
+    }
+    grid->SetCells(types, cellArray);
+  }
+  grid->GetCellData()->AddArray(ids);
+  if (withMaterials) {
+    grid->GetCellData()->AddArray(materials);
+  }
+  return 0;
+}
+
 int ruvoVMEMeshAnsysTextImporter::ParseMaterialsFile(vtkUnstructuredGrid* grid,
                                                      const std::string& fileName)
 {
@@ -664,6 +877,16 @@ int ruvoVMEMeshAnsysTextImporter::ParseMaterialsFile(vtkUnstructuredGrid* grid,
   }
   grid->SetFieldData(fieldData);
   return 0;
+}
+
+const std::string& ruvoVMEMeshAnsysTextImporter::CellFileName(vtkIdType cell) const
+{
+  if (!m_ElementFileOrder.empty() && cell >= 0 &&
+      cell < static_cast<vtkIdType>(m_ElementFileOrder.size()) &&
+      m_ElementFileOrder[cell] < m_ElementsFiles.size()) {
+    return m_ElementsFiles[m_ElementFileOrder[cell]].FileName;
+  }
+  return m_ElementsFileName;
 }
 
 int ruvoVMEMeshAnsysTextImporter::FEMDataToCellData(vtkUnstructuredGrid* input,
@@ -713,7 +936,7 @@ int ruvoVMEMeshAnsysTextImporter::FEMDataToCellData(vtkUnstructuredGrid* input,
       ruvoLogError(
         kSource,
         556,
-        (Location(m_ElementsFileName,
+        (Location(CellFileName(c),
                   c < static_cast<vtkIdType>(m_ElementLines.size()) ? m_ElementLines[c]
                                                                     : static_cast<int>(c) + 1) +
          ": element " + element + " has material " + std::to_string(material->GetValue(c)) +

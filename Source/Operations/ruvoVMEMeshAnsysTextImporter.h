@@ -7,13 +7,19 @@
 #include <unordered_map>
 #include <vector>
 
+#include <vtkType.h>
+
 class ruvoVMEMesh;
 class vtkUnstructuredGrid;
 
 // Reads the generic text mesh (nodes; elements; optionally materials, each a
 // numeric matrix in text, an optional header line allowed) into one
 // vtkUnstructuredGrid held by a ruvoVMEMesh named "imported mesh". The solver
-// importers hand it the files of their reader cache. Nodes get the point
+// importers hand it the files of their reader cache: one elements file per
+// node count of a part and the file of every element, so that a part mixing
+// element kinds becomes one grid of several cell types in file order. A
+// single elements file given by name keeps one node count, found from its
+// first row. Nodes get the point
 // array "Id"; elements the cell arrays "Id" and, with materials, "Material";
 // the material table becomes field data ("material_id", "EX", "NUXY",
 // "DENS") and per-element cell arrays of the properties. Points are kept in
@@ -52,14 +58,40 @@ public:
 
   // File names (null empties them).
   void SetNodesFileName(const char* name) { m_NodesFileName = name ? name : ""; }
-  void SetElementsFileName(const char* name) { m_ElementsFileName = name ? name : ""; }
+  // The one elements file, its node count detected from its first row.
+  void SetElementsFileName(const char* name) { SetElementsFileName(std::string(name ? name : "")); }
   void SetMaterialsFileName(const char* name) { m_MaterialsFileName = name ? name : ""; }
   void SetNodesFileName(const std::string& name) { m_NodesFileName = name; }
-  void SetElementsFileName(const std::string& name) { m_ElementsFileName = name; }
+  void SetElementsFileName(const std::string& name)
+  {
+    m_ElementsFileName = name;
+    m_ElementsFiles.clear();
+    m_ElementFileOrder.clear();
+  }
   void SetMaterialsFileName(const std::string& name) { m_MaterialsFileName = name; }
   const char* GetNodesFileName() const { return m_NodesFileName.c_str(); }
   const char* GetElementsFileName() const { return m_ElementsFileName.c_str(); }
   const char* GetMaterialsFileName() const { return m_MaterialsFileName.c_str(); }
+
+  // The elements of one node count, read without detection: every row is
+  // the element id, the material (unless materials are missing) and
+  // `NodesPerElement` node ids of a cell of VTK type `CellType`.
+  struct ElementsFile
+  {
+    std::string FileName;
+    int NodesPerElement = 0;
+    int CellType = 0;
+  };
+  // Several elements files making one grid (they replace the single
+  // elements file). `order` holds, for every cell in turn, the index in
+  // `files` of the file its row is in; each file's rows go in their order.
+  // With one file, `order` may be empty: the cells are its rows. A file
+  // whose number of rows differs from its count in `order` fails the read.
+  void SetElementsFiles(std::vector<ElementsFile> files, std::vector<unsigned char> order);
+  // The VTK cell type of a solid of `nodes` nodes in VTK order (4 tetra,
+  // 5 pyramid, 6 wedge, 8 hexahedron, 10, 13, 15, 20 their quadratic forms),
+  // or -1.
+  static int CellTypeOfNodeCount(int nodes);
 
   // 1: no materials file is read.
   void SetMaterialsMissing(int missing) { m_MaterialsMissing = missing; }
@@ -71,7 +103,8 @@ public:
   // The mesh made by the first successful Read, or null.
   ruvoVMEMesh* GetMesh() { return m_Mesh; }
 
-  // What the last element detection found.
+  // What the last element detection found (with several elements files:
+  // the first file's kind).
   int GetElementKind() const { return m_ElementKind; }
   int GetCellType() const { return m_CellType; }
   int GetNodesPerElement() const { return m_NodesPerElement; }
@@ -99,8 +132,11 @@ protected:
   int ParseNodesFile(vtkUnstructuredGrid* grid);
   int DetectElementType();
   int ParseElementsFile(vtkUnstructuredGrid* grid);
+  int ParseElementsFiles(vtkUnstructuredGrid* grid);
   int ParseMaterialsFile(vtkUnstructuredGrid* grid, const std::string& fileName);
   int FEMDataToCellData(vtkUnstructuredGrid* input, vtkUnstructuredGrid* output);
+  // The elements file that holds `cell`.
+  const std::string& CellFileName(vtkIdType cell) const;
 
   int m_MaterialsMissing = 0;
   int m_ElementKind = UNSUPPORTED_ELEMENT;
@@ -120,8 +156,11 @@ protected:
   std::vector<int> m_NodeIndexTable;
   int64_t m_NodeIdOffset = 0;
   std::unordered_map<int, int> m_NodeIndexMap;
-  // File line of each row of the last elements file read.
+  // File line of each cell in its elements file.
   std::vector<int> m_ElementLines;
+  // Elements files of one grid and the file of each cell.
+  std::vector<ElementsFile> m_ElementsFiles;
+  std::vector<unsigned char> m_ElementFileOrder;
 };
 
 #endif

@@ -31,6 +31,7 @@ TEST(MeshReaderCache, IsAPrivateFolderUnderTheDataFolderRemovedAfterwards)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(cache.GetFilePath("nodes.lis"), folder + "/nodes.lis");
     EXPECT_EQ(cache.GetPartElementsFilePath(12), folder + "/elements_part12.lis");
+    EXPECT_EQ(cache.GetPartElementsFilePath(12, 10), folder + "/elements_part12_10.lis");
     EXPECT_EQ(cache.GetPartNodesFilePath(0), folder + "/nodes_part0.lis");
     ASSERT_TRUE(WriteText(cache.GetFilePath("nodes.lis"), "1 0 0 0\n"));
     ASSERT_TRUE(WriteText(cache.GetPartElementsFilePath(0), "1 1 1 1 1\n"));

@@ -82,7 +82,7 @@ struct MeshContent
   std::map<int, double> Moduli;
 };
 
-MeshContent ContentOf(vtkUnstructuredGrid* grid, bool asWritten)
+MeshContent ContentOf(vtkUnstructuredGrid* grid)
 {
   MeshContent content;
   vtkIntArray* nodeIds = vtkIntArray::SafeDownCast(grid->GetPointData()->GetArray("Id"));
@@ -95,14 +95,10 @@ MeshContent ContentOf(vtkUnstructuredGrid* grid, bool asWritten)
   }
   std::vector<vtkIdType> points;
   for (vtkIdType c = 0; elementIds != nullptr && c < grid->GetNumberOfCells(); ++c) {
-    if (asWritten) {
-      ruvoOpExporterAnsysCommon::AnsysCellPoints(grid, c, points);
-    } else {
-      vtkIdType n = 0;
-      const vtkIdType* ids = nullptr;
-      grid->GetCellPoints(c, n, ids);
-      points.assign(ids, ids + n);
-    }
+    vtkIdType n = 0;
+    const vtkIdType* ids = nullptr;
+    grid->GetCellPoints(c, n, ids);
+    points.assign(ids, ids + n);
     std::vector<int>& nodes = content.Elements[elementIds->GetValue(c)];
     for (vtkIdType p : points) {
       nodes.push_back(nodeIds->GetValue(p));
@@ -352,7 +348,7 @@ TEST(ruvoOpExporterAnsysCDBFile, RealArchivesSurviveWritingInBothAnsysFormats)
         ex->InsertNextValue(1000.0 + 0.1 * static_cast<double>(c));
       }
       cells->AddArray(ex);
-      const MeshContent before = ContentOf(grid, true);
+      const MeshContent before = ContentOf(grid);
       ASSERT_FALSE(before.Nodes.empty());
       ASSERT_EQ(static_cast<std::size_t>(grid->GetNumberOfCells()), before.Elements.size());
 
@@ -380,7 +376,7 @@ TEST(ruvoOpExporterAnsysCDBFile, RealArchivesSurviveWritingInBothAnsysFormats)
         ASSERT_EQ(0, ruvoAnsysTest::ImportAnsys(back, path, folder.Path(), again));
         vtkUnstructuredGrid* read = ruvoAnsysTest::OnlyGrid(again);
         ASSERT_NE(nullptr, read);
-        const MeshContent after = ContentOf(read, false);
+        const MeshContent after = ContentOf(read);
         EXPECT_EQ(before.Nodes, after.Nodes);
         EXPECT_EQ(before.Elements, after.Elements);
         EXPECT_EQ(before.Moduli, after.Moduli);

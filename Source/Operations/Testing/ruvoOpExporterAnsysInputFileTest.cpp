@@ -203,7 +203,8 @@ TEST(ruvoOpExporterAnsysInputFile, LongElementsContinueEightNodesPerLine)
 
 TEST(ruvoOpExporterAnsysInputFile, DeclaresOnlySolverElementTypes)
 {
-  // Wedges and pyramids are degenerate bricks.
+  // Wedges and pyramids are degenerate bricks; a wedge's triangles run the
+  // other way round in VTK.
   {
     ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(ruvoMeshGridTest::SingleCell(6));
     ruvoMeshTest::TempFolder folder;
@@ -211,9 +212,9 @@ TEST(ruvoOpExporterAnsysInputFile, DeclaresOnlySolverElementTypes)
     ASSERT_EQ(0, WriteInput(mesh, path));
     const std::string text = ruvoMeshTest::ReadText(path);
     EXPECT_EQ((std::vector<std::string>{ "ET,1,185" }), LinesStartingWith(text, "ET,"));
-    EXPECT_EQ((std::vector<std::string>{ "EN,             7,             101,             102,"
-                                         "             103,             103,             104,"
-                                         "             105,             106,             106" }),
+    EXPECT_EQ((std::vector<std::string>{ "EN,             7,             101,             103,"
+                                         "             102,             102,             104,"
+                                         "             106,             105,             105" }),
               LinesStartingWith(text, "EN,"));
   }
   // Quadratic wedges and pyramids are degenerate 20-node bricks.

@@ -796,7 +796,7 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, PlaneElementsAreSkippedWithAWarningNaming
                            ": part plane has no solid element: its 2 elements are of types that "
                            "are not three-dimensional solids"))
     << log.Text();
-  EXPECT_FALSE(log.Contains("same number of nodes")) << log.Text();
+  EXPECT_FALSE(log.Contains("solid elements of 4, 6, 8, 10 or 20 nodes")) << log.Text();
   EXPECT_EQ(0, m_Root->GetNumberOfChildren());
   EXPECT_TRUE(CacheFolderIsEmpty());
 }

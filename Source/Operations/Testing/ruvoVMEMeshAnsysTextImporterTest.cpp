@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vtkCell.h>
 #include <vtkCellData.h>
 #include <vtkCellType.h>
+#include <vtkDataArray.h>
 #include <vtkDoubleArray.h>
 #include <vtkFieldData.h>
 #include <vtkIntArray.h>
@@ -383,4 +385,62 @@ TEST_F(TextImporterTest, ReadsFilesWithWindowsLineEndsAndWithoutALastLineFeed)
   ASSERT_EQ(Grid()->GetNumberOfCells(), 1);
   EXPECT_EQ(Grid()->GetPoint(3)[2], 1.0);
   EXPECT_EQ(Grid()->GetCellData()->GetArray("DENS")->GetTuple1(0), 1.8e-9);
+}
+
+TEST_F(TextImporterTest, SeveralElementsFilesMakeOneGridInTheGivenOrder)
+{
+  using File = ruvoVMEMeshAnsysTextImporter::ElementsFile;
+  const std::string materials = "1 100 0.3 1\n2 200 0.3 1\n";
+  const std::string tets = Put("e4.lis", "5 1 10 11 12 13\n6 2 11 12 13 14\n");
+  const std::string wedges = Put("e6.lis", "7 2 10 11 12 13 14 10\n");
+  m_Importer.SetNodesFileName(Put("nodes.lis", kNodes));
+  m_Importer.SetMaterialsFileName(Put("materials.lis", materials));
+  m_Importer.SetElementsFiles({ File{ tets, 4, VTK_TETRA }, File{ wedges, 6, VTK_WEDGE } },
+                              { 1, 0, 0 });
+  ASSERT_EQ(m_Importer.Read(), 0) << m_Log.Text();
+  vtkUnstructuredGrid* grid = Grid();
+  ASSERT_EQ(grid->GetNumberOfCells(), 3);
+  const int types[] = { VTK_WEDGE, VTK_TETRA, VTK_TETRA };
+  const int ids[] = { 7, 5, 6 };
+  const double ex[] = { 200, 100, 200 };
+  vtkIntArray* idArray = vtkIntArray::SafeDownCast(grid->GetCellData()->GetArray("Id"));
+  vtkDataArray* exArray = grid->GetCellData()->GetArray("EX");
+  ASSERT_NE(idArray, nullptr);
+  ASSERT_NE(exArray, nullptr);
+  for (vtkIdType c = 0; c < 3; ++c) {
+    EXPECT_EQ(grid->GetCellType(c), types[c]);
+    EXPECT_EQ(idArray->GetValue(c), ids[c]);
+    EXPECT_EQ(exArray->GetComponent(c, 0), ex[c]);
+  }
+  EXPECT_EQ(grid->GetCell(0)->GetPointId(5), 0);
+  EXPECT_EQ(grid->GetCell(2)->GetPointId(3), 4);
+
+  // Files that do not agree with the order fail and name the file.
+  struct Case
+  {
+    std::vector<unsigned char> order;
+    std::string wedgeRows;
+    std::string message;
+  };
+  const Case cases[] = {
+    { { 1, 0 }, "7 2 10 11 12 13 14 10\n", "holds more than its 1 elements" },
+    { { 1, 1, 0, 0 }, "7 2 10 11 12 13 14 10\n", "holds 1 elements, not 2" },
+    { { 1, 0, 0 }, "7 2 10 11 12 13 14\n", "line 1: the row holds 5 node columns, not 6" },
+    { { 1, 0, 0 }, "7 3 10 11 12 13 14 10\n", "element 7 has material 3" },
+    { { 2, 0, 0 }, "7 2 10 11 12 13 14 10\n", "names an elements file not given" },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    m_Log.Clear();
+    const std::string bad = Put("bad6.lis", c.wedgeRows);
+    ruvoVMEMeshAnsysTextImporter importer;
+    importer.SetNodesFileName(m_Folder.File("nodes.lis"));
+    importer.SetMaterialsFileName(m_Folder.File("materials.lis"));
+    importer.SetElementsFiles({ File{ tets, 4, VTK_TETRA }, File{ bad, 6, VTK_WEDGE } }, c.order);
+    EXPECT_EQ(importer.Read(), 1);
+    EXPECT_TRUE(m_Log.Contains(c.message)) << m_Log.Text();
+    if (c.order.size() == 3 && c.order[0] == 1) {
+      EXPECT_TRUE(m_Log.Contains(bad)) << m_Log.Text();
+    }
+  }
 }
