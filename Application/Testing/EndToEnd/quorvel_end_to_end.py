@@ -33,6 +33,30 @@ Mesh.MeshSizeMin = %(size)g;
 Mesh.RandomSeed = 1;
 """
 
+# Hexahedra (x < 5) beside wedges (x > 5, z < 4), tetrahedra above the wedges:
+# every shared face is a quadrangle between hexahedra and wedges or a triangle
+# between wedges and tetrahedra, so the mesh is conforming.
+MIXED_GEO = """n = 3;
+Point(1) = {0, 0, 0}; Point(2) = {5, 0, 0}; Point(3) = {10, 0, 0};
+Point(4) = {10, 10, 0}; Point(5) = {5, 10, 0}; Point(6) = {0, 10, 0};
+Line(1) = {1, 2}; Line(2) = {2, 3}; Line(3) = {3, 4}; Line(4) = {4, 5};
+Line(5) = {5, 6}; Line(6) = {6, 1}; Line(7) = {2, 5};
+Curve Loop(1) = {1, 7, 5, 6}; Plane Surface(1) = {1};
+Curve Loop(2) = {2, 3, 4, -7}; Plane Surface(2) = {2};
+Transfinite Curve{1, 7, 5, 6, 2, 3, 4} = n + 1;
+Transfinite Surface{1}; Recombine Surface{1};
+Mesh.MeshSizeMax = 10 / n;
+hex[] = Extrude {0, 0, 4} { Surface{1}; Layers{2}; Recombine; };
+wedge[] = Extrude {0, 0, 4} { Surface{2}; Layers{2}; Recombine; };
+top[] = Extrude {0, 0, 6} { Surface{wedge[0]}; };
+Physical Volume("HEX") = {hex[1]};
+Physical Volume("WEDGE") = {wedge[1]};
+Physical Volume("TET") = {top[1]};
+Mesh.RandomSeed = 1;
+Mesh.ElementOrder = %(order)d;
+Mesh.SecondOrderIncomplete = 1;
+"""
+
 CONFIG = """<?xml version="1.0" encoding="UTF-8" standalone="no" ?>
 <CONFIGURATION Version="2">
   <CT_DENSITOMETRIC_CALIBRATION ROIntercept="%(intercept).17g" ROSlope="%(slope).17g" ROCalibrationCorrectionIsActive="false"/>
@@ -218,6 +242,27 @@ def abaqus_cards(path):
     return by_element
 
 
+def abaqus_nodes(text):
+    """Node id -> coordinates from the *Node block of an Abaqus input."""
+    block = text.split("*Element")[0].split("*Node")[1]
+    ids = re.findall(r"^\s*(\d+),\s*([-+0-9.Ee]+),\s*([-+0-9.Ee]+),\s*([-+0-9.Ee]+)\s*$",
+                     block, re.M)
+    return {int(i): (float(x), float(y), float(z)) for i, x, y, z in ids}
+
+
+def ccx_total_reaction(folder, job):
+    """Runs CalculiX on job.inp; the last total force printed in job.dat."""
+    subprocess.run(["ccx", job], cwd=folder, check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+    with open(os.path.join(folder, job + ".dat")) as f:
+        dat = f.read()
+    totals = re.findall(r"total force.*?\n\s*\n?\s*([-+0-9.Ee]+)\s+([-+0-9.Ee]+)\s+([-+0-9.Ee]+)",
+                        dat, re.I | re.S)
+    if not totals:
+        raise AssertionError("no total force in " + job + ".dat:\n" + dat)
+    return [float(v) for v in totals[-1]]
+
+
 class EndToEnd(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="qvl-e2e-")
@@ -279,6 +324,15 @@ class EndToEnd(unittest.TestCase):
         dens = numpy_support.vtk_to_numpy(data.GetArray("DENS"))
         mesh = type("Mapped", (), {"points": points, "cells": cells})
         return mesh, points[cells].mean(axis=1), ex, dens
+
+    def gmsh_mixed(self, order):
+        geo = self.path("mixed%d.geo" % order)
+        with open(geo, "w") as f:
+            f.write(MIXED_GEO % {"order": order})
+        out = self.path("mixed%d.vtk" % order)
+        subprocess.run(["gmsh", "-3", "-format", "vtk", "-o", out, geo], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return out
 
     # -- the cases -----------------------------------------------------------
 
@@ -437,10 +491,7 @@ class EndToEnd(unittest.TestCase):
         e = expected_e(800.0, law)
         points = meshio.read(self.path("solve.inp")).points
         with open(self.path("solve.inp")) as f:
-            text = f.read()
-        ids = re.findall(r"^\s*(\d+),\s*([-+0-9.Ee]+),\s*([-+0-9.Ee]+),\s*([-+0-9.Ee]+)\s*$",
-                         text.split("*Element")[0].split("*Node")[1], re.M)
-        nodes = {int(i): (float(x), float(y), float(z)) for i, x, y, z in ids}
+            nodes = abaqus_nodes(f.read())
         self.assertEqual(len(points), len(nodes))
         bottom = [i for i, p in nodes.items() if abs(p[2]) < 1e-9]
         top = [i for i, p in nodes.items() if abs(p[2] - 10) < 1e-9]
@@ -455,14 +506,7 @@ class EndToEnd(unittest.TestCase):
                  "*NODE PRINT, NSET=TOP, TOTALS=ONLY", "RF", "*END STEP"]
         with open(self.path("solve.inp"), "a") as f:
             f.write("\n".join(step) + "\n")
-        subprocess.run(["ccx", "solve"], cwd=self.folder, check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
-        with open(self.path("solve.dat")) as f:
-            dat = f.read()
-        totals = re.findall(r"total force.*?\n\s*\n?\s*([-+0-9.Ee]+)\s+([-+0-9.Ee]+)\s+([-+0-9.Ee]+)",
-                            dat, re.I | re.S)
-        self.assertTrue(totals, dat)
-        force = float(totals[-1][2])
+        force = ccx_total_reaction(self.folder, "solve")[2]
         # Uniaxial strain delta / L over area A: F = E A delta / L.
         self.assertAlmostEqual(e * 100.0 * delta / 10.0, force, delta=1e-6 * abs(force) + 1e-9)
 
@@ -572,6 +616,43 @@ class EndToEnd(unittest.TestCase):
         self.assertTrue(os.path.getsize(out) > 0)
         leftovers = [n for n in os.listdir(self.home)]
         self.assertEqual([], leftovers, "nothing is left in the user's folders")
+
+
+    def test_calculix_solves_a_mixed_abaqus_result_with_the_mapped_modulus(self):
+        if shutil.which("ccx") is None:
+            self.skipTest("CalculiX (ccx) is not installed")
+        mesh = self.gmsh_mixed(1)
+        write_metaimage(self.path("ct.mha"), (-1, -1, -1), (1, 1, 1), (13, 13, 13),
+                        np.full((13, 13, 13), 800.0))
+        conf, law = self.config()
+        self.assert_ok(self.run_cli("ABAQUS", mesh, "ct.mha", conf, "solve.inp", "10", "OFF"))
+        with open(self.path("solve.inp")) as f:
+            text = f.read()
+        self.assertEqual({"C3D8", "C3D6", "C3D4"},
+                         set(re.findall(r"^\*Element, type=(C3D\d+)", text, re.M)))
+        nodes = abaqus_nodes(text)
+        # Uniform strain eps along z: u_z = eps z on the bottom (z = 0), on the
+        # top of the bricks (z = 4) and on the top of the tetrahedra (z = 10).
+        # Linear hexahedra, wedges and tetrahedra reproduce it exactly, so the
+        # bottom reaction is E eps A with the 10 x 10 section.
+        eps = 0.001
+        held = {i: eps * p[2] for i, p in nodes.items()
+                if abs(p[2]) < 1e-9 or abs(p[2] - 10) < 1e-9 or
+                (abs(p[2] - 4) < 1e-9 and p[0] < 5 + 1e-9)}
+        bottom = [i for i, p in nodes.items() if abs(p[2]) < 1e-9]
+        corner = [i for i, p in nodes.items() if max(abs(p[0]), abs(p[1]), abs(p[2])) < 1e-9][0]
+        edge = [i for i, p in nodes.items() if abs(p[0] - 10) < 1e-9 and abs(p[1]) < 1e-9
+                and abs(p[2]) < 1e-9][0]
+        step = ["*NSET, NSET=BOTTOM"] + ["%d," % i for i in bottom]
+        step += ["*BOUNDARY", "%d, 1, 2, 0" % corner, "%d, 2, 2, 0" % edge,
+                 "*STEP", "*STATIC", "*BOUNDARY"]
+        step += ["%d, 3, 3, %r" % (i, u) for i, u in sorted(held.items())]
+        step += ["*NODE PRINT, NSET=BOTTOM, TOTALS=ONLY", "RF", "*END STEP"]
+        with open(self.path("solve.inp"), "a") as f:
+            f.write("\n".join(step) + "\n")
+        force = -ccx_total_reaction(self.folder, "solve")[2]
+        expected = expected_e(800.0, law) * eps * 100.0
+        self.assertAlmostEqual(expected, force, delta=1e-6 * expected)
 
 
 if __name__ == "__main__":
