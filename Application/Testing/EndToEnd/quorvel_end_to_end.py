@@ -263,6 +263,28 @@ def ccx_total_reaction(folder, job):
     return [float(v) for v in totals[-1]]
 
 
+# The writers store a wedge or a pyramid as an Ansys brick with repeated nodes:
+# (brick cell type, cell type written) -> the brick's nodes as nodes of that cell.
+DEGENERATE_BRICKS = {
+    (12, 13): [0, 1, 2, 2, 3, 4, 5, 5],
+    (12, 14): [0, 1, 2, 3, 4, 4, 4, 4],
+    (25, 26): [0, 1, 2, 2, 3, 4, 5, 5, 6, 7, 2, 8, 9, 10, 5, 11, 12, 13, 14, 14],
+    (25, 27): [0, 1, 2, 3, 4, 4, 4, 4, 5, 6, 7, 8, 4, 4, 4, 4, 9, 10, 11, 12],
+}
+
+
+def undo_degenerate_brick(cell_type, points):
+    """The cell a brick with repeated nodes was written from; other cells as they are."""
+    for (brick, written), order in DEGENERATE_BRICKS.items():
+        if brick != cell_type or len(points) != len(order):
+            continue
+        first = [order.index(k) for k in range(max(order) + 1)]
+        cell = points[first]
+        if np.array_equal(points, cell[order]):
+            return written, cell
+    return cell_type, points
+
+
 class EndToEnd(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="qvl-e2e-")
@@ -333,6 +355,29 @@ class EndToEnd(unittest.TestCase):
         subprocess.run(["gmsh", "-3", "-format", "vtk", "-o", out, geo], check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return out
+
+    def mapped_cells(self, path):
+        """Element id -> (VTK cell type, point coordinates, EX) of a mapped VTK
+        result; ids from its Id array, else 1, 2, ... in cell order."""
+        import vtk
+        from vtk.util import numpy_support
+        reader = vtk.vtkUnstructuredGridReader()
+        reader.SetFileName(path)
+        reader.ReadAllScalarsOn()
+        reader.ReadAllFieldsOn()
+        reader.Update()
+        grid = reader.GetOutput()
+        points = numpy_support.vtk_to_numpy(grid.GetPoints().GetData()).astype(float)
+        ex = numpy_support.vtk_to_numpy(grid.GetCellData().GetArray("EX"))
+        ids = grid.GetCellData().GetArray("Id")
+        cells = {}
+        for k in range(grid.GetNumberOfCells()):
+            cell = grid.GetCell(k)
+            element = int(ids.GetValue(k)) if ids is not None else k + 1
+            self.assertNotIn(element, cells, path)
+            corners = [cell.GetPointId(j) for j in range(cell.GetNumberOfPoints())]
+            cells[element] = (grid.GetCellType(k), points[corners], float(ex[k]))
+        return cells
 
     # -- the cases -----------------------------------------------------------
 
@@ -617,6 +662,55 @@ class EndToEnd(unittest.TestCase):
         leftovers = [n for n in os.listdir(self.home)]
         self.assertEqual([], leftovers, "nothing is left in the user's folders")
 
+
+    def test_mixed_meshes_read_back_in_every_format_with_the_same_cells_and_moduli(self):
+        origin, spacing, dims = (-1.0, -1.0, -1.0), (0.5, 0.5, 0.5), (25, 25, 25)
+        field = lambda x, y, z: 10 * x + 20 * y + 30 * z + 100
+        write_metaimage(self.path("ct.mha"), origin, spacing, dims,
+                        sample_field(field, origin, spacing, dims))
+        conf, _ = self.config()
+        # (format, mode word, written file, whether a wedge may come back as the
+        # Ansys brick with repeated nodes it was written as)
+        formats = [("Ansys CDB", [], "written.cdb", True),
+                   ("Ansys input", ["ANSYS"], "written.inp", True),
+                   ("Abaqus input", ["ABAQUS"], "written.inp", False),
+                   ("VTK", [], "written.vtk", False)]
+        kinds = {1: {12, 13, 10}, 2: {25, 26, 24}}
+        for order in (1, 2):
+            mesh = self.gmsh_mixed(order)
+            self.assert_ok(self.run_cli(mesh, "ct.mha", conf, "first.vtk", "0", "OFF"))
+            first = self.mapped_cells(self.path("first.vtk"))
+            self.assertEqual(kinds[order], {c[0] for c in first.values()})
+            for name, mode, written, bricks in formats:
+                with self.subTest(order=order, format=name):
+                    self.assert_ok(self.run_cli(*mode, mesh, "ct.mha", conf, written, "0", "OFF"))
+                    self.assert_ok(self.run_cli(*mode, written, "ct.mha", conf, "back.vtk", "0",
+                                                "OFF"))
+                    back = self.mapped_cells(self.path("back.vtk"))
+                    self.assertEqual(sorted(first), sorted(back))
+                    for element, (kind, points, ex) in first.items():
+                        back_kind, back_points, back_ex = back[element]
+                        if bricks:
+                            back_kind, back_points = undo_degenerate_brick(back_kind, back_points)
+                        self.assertEqual(kind, back_kind, element)
+                        np.testing.assert_allclose(back_points, points, rtol=0, atol=1e-12,
+                                                   err_msg=str(element))
+                        self.assertAlmostEqual(ex, back_ex, delta=1e-12 * ex, msg=element)
+                    for written_file in (written, "back.vtk"):
+                        os.remove(self.path(written_file))
+
+    def test_generic_text_output_refuses_a_mixed_mesh(self):
+        mesh = self.gmsh_mixed(1)
+        write_metaimage(self.path("ct.mha"), (-1, -1, -1), (1, 1, 1), (13, 13, 13),
+                        np.full((13, 13, 13), 700.0))
+        conf, _ = self.config()
+        result = self.run_cli(mesh, "ct.mha", conf, "on.txt;oe.txt;om.txt", "0", "OFF")
+        self.assertEqual(2, result.returncode, result.stdout + result.stderr)
+        self.assertIn(b"-----ERROR-----\nMesh export error\n---------------\n", result.stdout)
+        self.assertRegex(result.stderr.decode(errors="replace"),
+                         r"Element \d+ has \d+ nodes, the first element \d+: elements of "
+                         r"different node counts cannot be written in one elements file "
+                         r"\(File: " + re.escape(self.path("oe.txt")) + r"\)")
 
     def test_calculix_solves_a_mixed_abaqus_result_with_the_mapped_modulus(self):
         if shutil.which("ccx") is None:
