@@ -11,6 +11,7 @@ mapping reproduces exactly, so ramps are compared at centroids.
 
 Usage: quorvel_end_to_end.py PATH_TO_QuorvelCLI [unittest options]
 """
+import glob
 import math
 import os
 import re
@@ -263,6 +264,33 @@ def ccx_total_reaction(folder, job):
     return [float(v) for v in totals[-1]]
 
 
+def cdb_solid_records(path):
+    """(element id, type number, node count) of every record of the solid EBLOCKs."""
+    with open(path, errors="replace") as f:
+        lines = f.read().splitlines()
+    records, i = [], 0
+    while i < len(lines):
+        if lines[i].upper().startswith("EBLOCK") and "SOLID" in lines[i].upper():
+            width = int(re.search(r"i(\d+)", lines[i + 1]).group(1))
+            i += 2
+            while i < len(lines):
+                line = lines[i].rstrip()
+                fields = [int(line[k:k + width]) for k in range(0, len(line), width)]
+                if fields[0] == -1:
+                    break
+                records.append((fields[10], fields[1], fields[8]))
+                i += 2 if fields[8] > 8 else 1
+        i += 1
+    return records
+
+
+def cdb_element_types(path):
+    """Type number -> Ansys element number, from the ET commands."""
+    with open(path, errors="replace") as f:
+        found = re.findall(r"^ET\s*,\s*(\d+)\s*,\s*(\d+)", f.read(), re.M | re.I)
+    return {int(t): int(e) for t, e in found}
+
+
 # The writers store a wedge or a pyramid as an Ansys brick with repeated nodes:
 # (brick cell type, cell type written) -> the brick's nodes as nodes of that cell.
 DEGENERATE_BRICKS = {
@@ -378,6 +406,16 @@ class EndToEnd(unittest.TestCase):
             corners = [cell.GetPointId(j) for j in range(cell.GetNumberOfPoints())]
             cells[element] = (grid.GetCellType(k), points[corners], float(ex[k]))
         return cells
+
+    def part_outputs(self, name):
+        """The result files of a run: name itself, or one per part (name0, name1, ...)."""
+        if os.path.exists(self.path(name)):
+            return [self.path(name)]
+        stem, ext = os.path.splitext(name)
+        found = []
+        while os.path.exists(self.path("%s%d%s" % (stem, len(found), ext))):
+            found.append(self.path("%s%d%s" % (stem, len(found), ext)))
+        return found
 
     # -- the cases -----------------------------------------------------------
 
@@ -712,6 +750,57 @@ class EndToEnd(unittest.TestCase):
                          r"different node counts cannot be written in one elements file "
                          r"\(File: " + re.escape(self.path("oe.txt")) + r"\)")
 
+    def test_cdb_component_of_linear_bricks_and_quadratic_tetrahedra(self):
+        # A 2 mm cube of SOLID185 and two SOLID187 beside it sharing a face,
+        # all in one component; ids and types out of order on purpose.
+        corners = [(0, 0, 0), (2, 0, 0), (2, 2, 0), (0, 2, 0),
+                   (0, 0, 2), (2, 0, 2), (2, 2, 2), (0, 2, 2), (4, 0, 0)]
+        nodes = {k + 1: np.array(p, float) for k, p in enumerate(corners)}
+        tets = {30: [2, 9, 3, 6], 20: [3, 9, 7, 6]}
+        midsides = {}
+        elements = []
+        for element, (i, j, k, l) in sorted(tets.items(), reverse=True):
+            ten = [i, j, k, l]
+            for a, b in ((i, j), (j, k), (k, i), (i, l), (j, l), (k, l)):
+                key = tuple(sorted((a, b)))
+                if key not in midsides:
+                    midsides[key] = len(nodes) + 1
+                    nodes[midsides[key]] = (nodes[a] + nodes[b]) / 2
+                ten.append(midsides[key])
+            elements.append((element, 2, ten))
+        elements.insert(1, (25, 1, [1, 2, 3, 4, 5, 6, 7, 8]))
+        lines = ["/PREP7", "ET,1,185", "ET,2,187",
+                 "NBLOCK,6,SOLID,%8d,%8d" % (len(nodes), len(nodes)), "(3i8,6e20.13)"]
+        lines += ["%8d%8d%8d%20.13E%20.13E%20.13E" % ((n, 0, 0) + tuple(p))
+                  for n, p in sorted(nodes.items())]
+        lines += ["N,R5.3,LOC,      -1,", "",
+                  "EBLOCK,19,SOLID,%8d,%8d" % (30, len(elements)), "(19i8)"]
+        for element, kind, ids in elements:
+            fields = [1, kind, 1, 1, 0, 0, 0, 0, len(ids), 0, element] + ids
+            lines.append("".join("%8d" % v for v in fields[:19]))
+            if len(fields) > 19:
+                lines.append("".join("%8d" % v for v in fields[19:]))
+        lines += ["%8d" % -1, "CMBLOCK,BONE,ELEM,%8d" % len(elements), "(8i10)",
+                  "".join("%10d" % e for e, _, _ in elements), "FINISH"]
+        with open(self.path("mixed.cdb"), "w") as f:
+            f.write("\n".join(lines) + "\n")
+        origin, spacing, dims = (-1.0, -1.0, -1.0), (0.5, 0.5, 0.5), (13, 9, 9)
+        field = lambda x, y, z: 10 * x + 20 * y + 30 * z + 100
+        write_metaimage(self.path("ct.mha"), origin, spacing, dims,
+                        sample_field(field, origin, spacing, dims))
+        conf, law = self.config()
+        self.assert_ok(self.run_cli("mixed.cdb", "ct.mha", conf, "out.vtk", "0", "OFF"))
+        outputs = self.part_outputs("out.vtk")
+        self.assertEqual(1, len(outputs))
+        cells = self.mapped_cells(outputs[0])
+        self.assertEqual({25: 12, 30: 24, 20: 24}, {e: c[0] for e, c in cells.items()})
+        for element, kind, ids in elements:
+            corner_count = 8 if kind == 1 else 4
+            np.testing.assert_array_equal(np.array([nodes[n] for n in ids]), cells[element][1])
+            centroid = np.mean([nodes[n] for n in ids[:corner_count]], axis=0)
+            self.assertAlmostEqual(expected_e(field(*centroid), law), cells[element][2],
+                                   delta=1e-9 * cells[element][2], msg=element)
+
     def test_calculix_solves_a_mixed_abaqus_result_with_the_mapped_modulus(self):
         if shutil.which("ccx") is None:
             self.skipTest("CalculiX (ccx) is not installed")
@@ -748,6 +837,33 @@ class EndToEnd(unittest.TestCase):
         expected = expected_e(800.0, law) * eps * 100.0
         self.assertAlmostEqual(expected, force, delta=1e-6 * expected)
 
+    def test_real_ansys_archives_map_every_solid_element(self):
+        # ../shared/data from the project's root.
+        folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+                              "..", "shared", "data", "ansys")
+        archives = sorted(glob.glob(os.path.join(folder, "*.cdb")))
+        if not archives:
+            self.skipTest("no Ansys archives in " + folder)
+        write_metaimage(self.path("ct.mha"), (-200, -200, -200), (50, 50, 50), (9, 9, 9),
+                        np.full((9, 9, 9), 700.0))
+        conf, _ = self.config()
+        solids = {185, 186, 187, 285}
+        mapped = 0
+        for archive in archives:
+            types = cdb_element_types(archive)
+            wanted = {e for e, t, _ in cdb_solid_records(archive) if types.get(t) in solids}
+            if not wanted:
+                continue
+            with self.subTest(archive=os.path.basename(archive)):
+                self.assert_ok(self.run_cli(archive, "ct.mha", conf, "out.vtk", "0", "OFF"))
+                outputs = self.part_outputs("out.vtk")
+                found = set()
+                for output in outputs:
+                    found |= set(self.mapped_cells(output))
+                    os.remove(output)
+                self.assertEqual(wanted, found)
+                mapped += 1
+        self.assertGreater(mapped, 0)
 
 if __name__ == "__main__":
     CLI = os.path.abspath(sys.argv[1])
