@@ -720,22 +720,27 @@ class EndToEnd(unittest.TestCase):
             first = self.mapped_cells(self.path("first.vtk"))
             self.assertEqual(kinds[order], {c[0] for c in first.values()})
             for name, mode, written, bricks in formats:
-                with self.subTest(order=order, format=name):
-                    self.assert_ok(self.run_cli(*mode, mesh, "ct.mha", conf, written, "0", "OFF"))
-                    self.assert_ok(self.run_cli(*mode, written, "ct.mha", conf, "back.vtk", "0",
-                                                "OFF"))
-                    back = self.mapped_cells(self.path("back.vtk"))
-                    self.assertEqual(sorted(first), sorted(back))
-                    for element, (kind, points, ex) in first.items():
-                        back_kind, back_points, back_ex = back[element]
-                        if bricks:
-                            back_kind, back_points = undo_degenerate_brick(back_kind, back_points)
-                        self.assertEqual(kind, back_kind, element)
-                        np.testing.assert_allclose(back_points, points, rtol=0, atol=1e-12,
-                                                   err_msg=str(element))
-                        self.assertAlmostEqual(ex, back_ex, delta=1e-12 * ex, msg=element)
-                    for written_file in (written, "back.vtk"):
-                        os.remove(self.path(written_file))
+                # The gmsh mesh written, then the written file read and written again.
+                source = mesh
+                for generation, target in enumerate((written, "again" + written[7:])):
+                    with self.subTest(order=order, format=name, generation=generation + 1):
+                        self.assert_ok(self.run_cli(*mode, source, "ct.mha", conf, target, "0",
+                                                    "OFF"))
+                        self.assert_ok(self.run_cli(*mode, target, "ct.mha", conf, "back.vtk",
+                                                    "0", "OFF"))
+                        back = self.mapped_cells(self.path("back.vtk"))
+                        os.remove(self.path("back.vtk"))
+                        self.assertEqual(sorted(first), sorted(back))
+                        for element, (kind, points, ex) in first.items():
+                            back_kind, back_points, back_ex = back[element]
+                            if bricks:
+                                back_kind, back_points = undo_degenerate_brick(back_kind,
+                                                                               back_points)
+                            self.assertEqual(kind, back_kind, element)
+                            np.testing.assert_allclose(back_points, points, rtol=0, atol=1e-12,
+                                                       err_msg=str(element))
+                            self.assertAlmostEqual(ex, back_ex, delta=1e-12 * ex, msg=element)
+                    source = target
 
     def test_generic_text_output_refuses_a_mixed_mesh(self):
         mesh = self.gmsh_mixed(1)
@@ -793,7 +798,8 @@ class EndToEnd(unittest.TestCase):
         outputs = self.part_outputs("out.vtk")
         self.assertEqual(1, len(outputs))
         cells = self.mapped_cells(outputs[0])
-        self.assertEqual({25: 12, 30: 24, 20: 24}, {e: c[0] for e, c in cells.items()})
+        # One cell per element, in file order.
+        self.assertEqual([(30, 24), (25, 12), (20, 24)], [(e, c[0]) for e, c in cells.items()])
         for element, kind, ids in elements:
             corner_count = 8 if kind == 1 else 4
             np.testing.assert_array_equal(np.array([nodes[n] for n in ids]), cells[element][1])
