@@ -291,13 +291,11 @@ def cdb_element_types(path):
     return {int(t): int(e) for t, e in found}
 
 
-# The writers store a wedge or a pyramid as an Ansys brick with repeated nodes:
-# (brick cell type, cell type written) -> the brick's nodes as nodes of that cell.
+# The writers store a wedge as an Ansys brick with repeated nodes:
+# (brick cell type, wedge cell type) -> the brick's nodes as nodes of the wedge.
 DEGENERATE_BRICKS = {
     (12, 13): [0, 1, 2, 2, 3, 4, 5, 5],
-    (12, 14): [0, 1, 2, 3, 4, 4, 4, 4],
     (25, 26): [0, 1, 2, 2, 3, 4, 5, 5, 6, 7, 2, 8, 9, 10, 5, 11, 12, 13, 14, 14],
-    (25, 27): [0, 1, 2, 3, 4, 4, 4, 4, 5, 6, 7, 8, 4, 4, 4, 4, 9, 10, 11, 12],
 }
 
 
