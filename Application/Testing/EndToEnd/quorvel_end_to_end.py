@@ -739,6 +739,10 @@ class EndToEnd(unittest.TestCase):
                                                        err_msg=str(element))
                             self.assertAlmostEqual(ex, back_ex, delta=1e-12 * ex, msg=element)
                     source = target
+                # The next format must not find this one's files.
+                for done in (written, "again" + written[7:]):
+                    if os.path.exists(self.path(done)):
+                        os.remove(self.path(done))
 
     def test_generic_text_output_refuses_a_mixed_mesh(self):
         mesh = self.gmsh_mixed(1)
