@@ -11,6 +11,7 @@ mapping reproduces exactly, so ramps are compared at centroids.
 
 Usage: quorvel_end_to_end.py PATH_TO_QuorvelCLI [unittest options]
 """
+import glob
 import math
 import os
 import re
@@ -31,6 +32,30 @@ Physical Volume("BOX") = {1};
 Mesh.MeshSizeMax = %(size)g;
 Mesh.MeshSizeMin = %(size)g;
 Mesh.RandomSeed = 1;
+"""
+
+# Hexahedra (x < 5) beside wedges (x > 5, z < 4), tetrahedra above the wedges:
+# every shared face is a quadrangle between hexahedra and wedges or a triangle
+# between wedges and tetrahedra, so the mesh is conforming.
+MIXED_GEO = """n = 3;
+Point(1) = {0, 0, 0}; Point(2) = {5, 0, 0}; Point(3) = {10, 0, 0};
+Point(4) = {10, 10, 0}; Point(5) = {5, 10, 0}; Point(6) = {0, 10, 0};
+Line(1) = {1, 2}; Line(2) = {2, 3}; Line(3) = {3, 4}; Line(4) = {4, 5};
+Line(5) = {5, 6}; Line(6) = {6, 1}; Line(7) = {2, 5};
+Curve Loop(1) = {1, 7, 5, 6}; Plane Surface(1) = {1};
+Curve Loop(2) = {2, 3, 4, -7}; Plane Surface(2) = {2};
+Transfinite Curve{1, 7, 5, 6, 2, 3, 4} = n + 1;
+Transfinite Surface{1}; Recombine Surface{1};
+Mesh.MeshSizeMax = 10 / n;
+hex[] = Extrude {0, 0, 4} { Surface{1}; Layers{2}; Recombine; };
+wedge[] = Extrude {0, 0, 4} { Surface{2}; Layers{2}; Recombine; };
+top[] = Extrude {0, 0, 6} { Surface{wedge[0]}; };
+Physical Volume("HEX") = {hex[1]};
+Physical Volume("WEDGE") = {wedge[1]};
+Physical Volume("TET") = {top[1]};
+Mesh.RandomSeed = 1;
+Mesh.ElementOrder = %(order)d;
+Mesh.SecondOrderIncomplete = 1;
 """
 
 CONFIG = """<?xml version="1.0" encoding="UTF-8" standalone="no" ?>
@@ -218,6 +243,74 @@ def abaqus_cards(path):
     return by_element
 
 
+def abaqus_nodes(text):
+    """Node id -> coordinates from the *Node block of an Abaqus input."""
+    block = text.split("*Element")[0].split("*Node")[1]
+    ids = re.findall(r"^\s*(\d+),\s*([-+0-9.Ee]+),\s*([-+0-9.Ee]+),\s*([-+0-9.Ee]+)\s*$",
+                     block, re.M)
+    return {int(i): (float(x), float(y), float(z)) for i, x, y, z in ids}
+
+
+def ccx_total_reaction(folder, job):
+    """Runs CalculiX on job.inp; the last total force printed in job.dat."""
+    subprocess.run(["ccx", job], cwd=folder, check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+    with open(os.path.join(folder, job + ".dat")) as f:
+        dat = f.read()
+    totals = re.findall(r"total force.*?\n\s*\n?\s*([-+0-9.Ee]+)\s+([-+0-9.Ee]+)\s+([-+0-9.Ee]+)",
+                        dat, re.I | re.S)
+    if not totals:
+        raise AssertionError("no total force in " + job + ".dat:\n" + dat)
+    return [float(v) for v in totals[-1]]
+
+
+def cdb_solid_records(path):
+    """(element id, type number, node count) of every record of the solid EBLOCKs."""
+    with open(path, errors="replace") as f:
+        lines = f.read().splitlines()
+    records, i = [], 0
+    while i < len(lines):
+        if lines[i].upper().startswith("EBLOCK") and "SOLID" in lines[i].upper():
+            width = int(re.search(r"i(\d+)", lines[i + 1]).group(1))
+            i += 2
+            while i < len(lines):
+                line = lines[i].rstrip()
+                fields = [int(line[k:k + width]) for k in range(0, len(line), width)]
+                if fields[0] == -1:
+                    break
+                records.append((fields[10], fields[1], fields[8]))
+                i += 2 if fields[8] > 8 else 1
+        i += 1
+    return records
+
+
+def cdb_element_types(path):
+    """Type number -> Ansys element number, from the ET commands."""
+    with open(path, errors="replace") as f:
+        found = re.findall(r"^ET\s*,\s*(\d+)\s*,\s*(\d+)", f.read(), re.M | re.I)
+    return {int(t): int(e) for t, e in found}
+
+
+# The writers store a wedge as an Ansys brick with repeated nodes:
+# (brick cell type, wedge cell type) -> the brick's nodes as nodes of the wedge.
+DEGENERATE_BRICKS = {
+    (12, 13): [0, 1, 2, 2, 3, 4, 5, 5],
+    (25, 26): [0, 1, 2, 2, 3, 4, 5, 5, 6, 7, 2, 8, 9, 10, 5, 11, 12, 13, 14, 14],
+}
+
+
+def undo_degenerate_brick(cell_type, points):
+    """The cell a brick with repeated nodes was written from; other cells as they are."""
+    for (brick, written), order in DEGENERATE_BRICKS.items():
+        if brick != cell_type or len(points) != len(order):
+            continue
+        first = [order.index(k) for k in range(max(order) + 1)]
+        cell = points[first]
+        if np.array_equal(points, cell[order]):
+            return written, cell
+    return cell_type, points
+
+
 class EndToEnd(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="qvl-e2e-")
@@ -279,6 +372,48 @@ class EndToEnd(unittest.TestCase):
         dens = numpy_support.vtk_to_numpy(data.GetArray("DENS"))
         mesh = type("Mapped", (), {"points": points, "cells": cells})
         return mesh, points[cells].mean(axis=1), ex, dens
+
+    def gmsh_mixed(self, order):
+        geo = self.path("mixed%d.geo" % order)
+        with open(geo, "w") as f:
+            f.write(MIXED_GEO % {"order": order})
+        out = self.path("mixed%d.vtk" % order)
+        subprocess.run(["gmsh", "-3", "-format", "vtk", "-o", out, geo], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return out
+
+    def mapped_cells(self, path):
+        """Element id -> (VTK cell type, point coordinates, EX) of a mapped VTK
+        result; ids from its Id array, else 1, 2, ... in cell order."""
+        import vtk
+        from vtk.util import numpy_support
+        reader = vtk.vtkUnstructuredGridReader()
+        reader.SetFileName(path)
+        reader.ReadAllScalarsOn()
+        reader.ReadAllFieldsOn()
+        reader.Update()
+        grid = reader.GetOutput()
+        points = numpy_support.vtk_to_numpy(grid.GetPoints().GetData()).astype(float)
+        ex = numpy_support.vtk_to_numpy(grid.GetCellData().GetArray("EX"))
+        ids = grid.GetCellData().GetArray("Id")
+        cells = {}
+        for k in range(grid.GetNumberOfCells()):
+            cell = grid.GetCell(k)
+            element = int(ids.GetValue(k)) if ids is not None else k + 1
+            self.assertNotIn(element, cells, path)
+            corners = [cell.GetPointId(j) for j in range(cell.GetNumberOfPoints())]
+            cells[element] = (grid.GetCellType(k), points[corners], float(ex[k]))
+        return cells
+
+    def part_outputs(self, name):
+        """The result files of a run: name itself, or one per part (name0, name1, ...)."""
+        if os.path.exists(self.path(name)):
+            return [self.path(name)]
+        stem, ext = os.path.splitext(name)
+        found = []
+        while os.path.exists(self.path("%s%d%s" % (stem, len(found), ext))):
+            found.append(self.path("%s%d%s" % (stem, len(found), ext)))
+        return found
 
     # -- the cases -----------------------------------------------------------
 
@@ -437,10 +572,7 @@ class EndToEnd(unittest.TestCase):
         e = expected_e(800.0, law)
         points = meshio.read(self.path("solve.inp")).points
         with open(self.path("solve.inp")) as f:
-            text = f.read()
-        ids = re.findall(r"^\s*(\d+),\s*([-+0-9.Ee]+),\s*([-+0-9.Ee]+),\s*([-+0-9.Ee]+)\s*$",
-                         text.split("*Element")[0].split("*Node")[1], re.M)
-        nodes = {int(i): (float(x), float(y), float(z)) for i, x, y, z in ids}
+            nodes = abaqus_nodes(f.read())
         self.assertEqual(len(points), len(nodes))
         bottom = [i for i, p in nodes.items() if abs(p[2]) < 1e-9]
         top = [i for i, p in nodes.items() if abs(p[2] - 10) < 1e-9]
@@ -455,14 +587,7 @@ class EndToEnd(unittest.TestCase):
                  "*NODE PRINT, NSET=TOP, TOTALS=ONLY", "RF", "*END STEP"]
         with open(self.path("solve.inp"), "a") as f:
             f.write("\n".join(step) + "\n")
-        subprocess.run(["ccx", "solve"], cwd=self.folder, check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
-        with open(self.path("solve.dat")) as f:
-            dat = f.read()
-        totals = re.findall(r"total force.*?\n\s*\n?\s*([-+0-9.Ee]+)\s+([-+0-9.Ee]+)\s+([-+0-9.Ee]+)",
-                            dat, re.I | re.S)
-        self.assertTrue(totals, dat)
-        force = float(totals[-1][2])
+        force = ccx_total_reaction(self.folder, "solve")[2]
         # Uniaxial strain delta / L over area A: F = E A delta / L.
         self.assertAlmostEqual(e * 100.0 * delta / 10.0, force, delta=1e-6 * abs(force) + 1e-9)
 
@@ -573,6 +698,180 @@ class EndToEnd(unittest.TestCase):
         leftovers = [n for n in os.listdir(self.home)]
         self.assertEqual([], leftovers, "nothing is left in the user's folders")
 
+
+    def test_mixed_meshes_read_back_in_every_format_with_the_same_cells_and_moduli(self):
+        origin, spacing, dims = (-1.0, -1.0, -1.0), (0.5, 0.5, 0.5), (25, 25, 25)
+        field = lambda x, y, z: 10 * x + 20 * y + 30 * z + 100
+        write_metaimage(self.path("ct.mha"), origin, spacing, dims,
+                        sample_field(field, origin, spacing, dims))
+        conf, _ = self.config()
+        # (format, mode word, written file, whether a wedge may come back as the
+        # Ansys brick with repeated nodes it was written as)
+        formats = [("Ansys CDB", [], "written.cdb", True),
+                   ("Ansys input", ["ANSYS"], "written.inp", True),
+                   ("Abaqus input", ["ABAQUS"], "written.inp", False),
+                   ("VTK", [], "written.vtk", False)]
+        kinds = {1: {12, 13, 10}, 2: {25, 26, 24}}
+        for order in (1, 2):
+            mesh = self.gmsh_mixed(order)
+            self.assert_ok(self.run_cli(mesh, "ct.mha", conf, "first.vtk", "0", "OFF"))
+            first = self.mapped_cells(self.path("first.vtk"))
+            self.assertEqual(kinds[order], {c[0] for c in first.values()})
+            for name, mode, written, bricks in formats:
+                # The gmsh mesh written, then the written file read and written again.
+                source = mesh
+                for generation, target in enumerate((written, "again" + written[7:])):
+                    with self.subTest(order=order, format=name, generation=generation + 1):
+                        self.assert_ok(self.run_cli(*mode, source, "ct.mha", conf, target, "0",
+                                                    "OFF"))
+                        self.assert_ok(self.run_cli(*mode, target, "ct.mha", conf, "back.vtk",
+                                                    "0", "OFF"))
+                        back = self.mapped_cells(self.path("back.vtk"))
+                        os.remove(self.path("back.vtk"))
+                        self.assertEqual(sorted(first), sorted(back))
+                        for element, (kind, points, ex) in first.items():
+                            back_kind, back_points, back_ex = back[element]
+                            if bricks:
+                                back_kind, back_points = undo_degenerate_brick(back_kind,
+                                                                               back_points)
+                            self.assertEqual(kind, back_kind, element)
+                            np.testing.assert_allclose(back_points, points, rtol=0, atol=1e-12,
+                                                       err_msg=str(element))
+                            self.assertAlmostEqual(ex, back_ex, delta=1e-12 * ex, msg=element)
+                    source = target
+                # The next format must not find this one's files.
+                for done in (written, "again" + written[7:]):
+                    if os.path.exists(self.path(done)):
+                        os.remove(self.path(done))
+
+    def test_generic_text_output_refuses_a_mixed_mesh(self):
+        mesh = self.gmsh_mixed(1)
+        write_metaimage(self.path("ct.mha"), (-1, -1, -1), (1, 1, 1), (13, 13, 13),
+                        np.full((13, 13, 13), 700.0))
+        conf, _ = self.config()
+        result = self.run_cli(mesh, "ct.mha", conf, "on.txt;oe.txt;om.txt", "0", "OFF")
+        self.assertEqual(2, result.returncode, result.stdout + result.stderr)
+        self.assertIn(b"-----ERROR-----\nMesh export error\n---------------\n", result.stdout)
+        self.assertRegex(result.stderr.decode(errors="replace"),
+                         r"Element \d+ has \d+ nodes, the first element \d+: elements of "
+                         r"different node counts cannot be written in one elements file "
+                         r"\(File: " + re.escape(self.path("oe.txt")) + r"\)")
+
+    def test_cdb_component_of_linear_bricks_and_quadratic_tetrahedra(self):
+        # A 2 mm cube of SOLID185 and two SOLID187 beside it sharing a face,
+        # all in one component; ids and types out of order on purpose.
+        corners = [(0, 0, 0), (2, 0, 0), (2, 2, 0), (0, 2, 0),
+                   (0, 0, 2), (2, 0, 2), (2, 2, 2), (0, 2, 2), (4, 0, 0)]
+        nodes = {k + 1: np.array(p, float) for k, p in enumerate(corners)}
+        tets = {30: [2, 9, 3, 6], 20: [3, 9, 7, 6]}
+        midsides = {}
+        elements = []
+        for element, (i, j, k, l) in sorted(tets.items(), reverse=True):
+            ten = [i, j, k, l]
+            for a, b in ((i, j), (j, k), (k, i), (i, l), (j, l), (k, l)):
+                key = tuple(sorted((a, b)))
+                if key not in midsides:
+                    midsides[key] = len(nodes) + 1
+                    nodes[midsides[key]] = (nodes[a] + nodes[b]) / 2
+                ten.append(midsides[key])
+            elements.append((element, 2, ten))
+        elements.insert(1, (25, 1, [1, 2, 3, 4, 5, 6, 7, 8]))
+        lines = ["/PREP7", "ET,1,185", "ET,2,187",
+                 "NBLOCK,6,SOLID,%8d,%8d" % (len(nodes), len(nodes)), "(3i8,6e20.13)"]
+        lines += ["%8d%8d%8d%20.13E%20.13E%20.13E" % ((n, 0, 0) + tuple(p))
+                  for n, p in sorted(nodes.items())]
+        lines += ["N,R5.3,LOC,      -1,", "",
+                  "EBLOCK,19,SOLID,%8d,%8d" % (30, len(elements)), "(19i8)"]
+        for element, kind, ids in elements:
+            fields = [1, kind, 1, 1, 0, 0, 0, 0, len(ids), 0, element] + ids
+            lines.append("".join("%8d" % v for v in fields[:19]))
+            if len(fields) > 19:
+                lines.append("".join("%8d" % v for v in fields[19:]))
+        lines += ["%8d" % -1, "CMBLOCK,BONE,ELEM,%8d" % len(elements), "(8i10)",
+                  "".join("%10d" % e for e, _, _ in elements), "FINISH"]
+        with open(self.path("mixed.cdb"), "w") as f:
+            f.write("\n".join(lines) + "\n")
+        origin, spacing, dims = (-1.0, -1.0, -1.0), (0.5, 0.5, 0.5), (13, 9, 9)
+        field = lambda x, y, z: 10 * x + 20 * y + 30 * z + 100
+        write_metaimage(self.path("ct.mha"), origin, spacing, dims,
+                        sample_field(field, origin, spacing, dims))
+        conf, law = self.config()
+        self.assert_ok(self.run_cli("mixed.cdb", "ct.mha", conf, "out.vtk", "0", "OFF"))
+        outputs = self.part_outputs("out.vtk")
+        self.assertEqual(1, len(outputs))
+        cells = self.mapped_cells(outputs[0])
+        # One cell per element, in file order.
+        self.assertEqual([(30, 24), (25, 12), (20, 24)], [(e, c[0]) for e, c in cells.items()])
+        for element, kind, ids in elements:
+            corner_count = 8 if kind == 1 else 4
+            np.testing.assert_array_equal(np.array([nodes[n] for n in ids]), cells[element][1])
+            centroid = np.mean([nodes[n] for n in ids[:corner_count]], axis=0)
+            self.assertAlmostEqual(expected_e(field(*centroid), law), cells[element][2],
+                                   delta=1e-9 * cells[element][2], msg=element)
+
+    def test_calculix_solves_a_mixed_abaqus_result_with_the_mapped_modulus(self):
+        if shutil.which("ccx") is None:
+            self.skipTest("CalculiX (ccx) is not installed")
+        mesh = self.gmsh_mixed(1)
+        write_metaimage(self.path("ct.mha"), (-1, -1, -1), (1, 1, 1), (13, 13, 13),
+                        np.full((13, 13, 13), 800.0))
+        conf, law = self.config()
+        self.assert_ok(self.run_cli("ABAQUS", mesh, "ct.mha", conf, "solve.inp", "10", "OFF"))
+        with open(self.path("solve.inp")) as f:
+            text = f.read()
+        self.assertEqual({"C3D8", "C3D6", "C3D4"},
+                         set(re.findall(r"^\*Element, type=(C3D\d+)", text, re.M)))
+        nodes = abaqus_nodes(text)
+        # Uniform strain eps along z: u_z = eps z on the bottom (z = 0), on the
+        # top of the bricks (z = 4) and on the top of the tetrahedra (z = 10).
+        # Linear hexahedra, wedges and tetrahedra reproduce it exactly, so the
+        # bottom reaction is E eps A with the 10 x 10 section.
+        eps = 0.001
+        held = {i: eps * p[2] for i, p in nodes.items()
+                if abs(p[2]) < 1e-9 or abs(p[2] - 10) < 1e-9 or
+                (abs(p[2] - 4) < 1e-9 and p[0] < 5 + 1e-9)}
+        bottom = [i for i, p in nodes.items() if abs(p[2]) < 1e-9]
+        corner = [i for i, p in nodes.items() if max(abs(p[0]), abs(p[1]), abs(p[2])) < 1e-9][0]
+        edge = [i for i, p in nodes.items() if abs(p[0] - 10) < 1e-9 and abs(p[1]) < 1e-9
+                and abs(p[2]) < 1e-9][0]
+        step = ["*NSET, NSET=BOTTOM"] + ["%d," % i for i in bottom]
+        step += ["*BOUNDARY", "%d, 1, 2, 0" % corner, "%d, 2, 2, 0" % edge,
+                 "*STEP", "*STATIC", "*BOUNDARY"]
+        step += ["%d, 3, 3, %r" % (i, u) for i, u in sorted(held.items())]
+        step += ["*NODE PRINT, NSET=BOTTOM, TOTALS=ONLY", "RF", "*END STEP"]
+        with open(self.path("solve.inp"), "a") as f:
+            f.write("\n".join(step) + "\n")
+        force = -ccx_total_reaction(self.folder, "solve")[2]
+        expected = expected_e(800.0, law) * eps * 100.0
+        self.assertAlmostEqual(expected, force, delta=1e-6 * expected)
+
+    def test_real_ansys_archives_map_every_solid_element(self):
+        # ../shared/data from the project's root.
+        folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+                              "..", "shared", "data", "ansys")
+        archives = sorted(glob.glob(os.path.join(folder, "*.cdb")))
+        if not archives:
+            self.skipTest("no Ansys archives in " + folder)
+        write_metaimage(self.path("ct.mha"), (-200, -200, -200), (50, 50, 50), (9, 9, 9),
+                        np.full((9, 9, 9), 700.0))
+        conf, _ = self.config()
+        solids = {185, 186, 187, 285}
+        mapped = 0
+        for archive in archives:
+            types = cdb_element_types(archive)
+            wanted = {e for e, t, _ in cdb_solid_records(archive) if types.get(t) in solids}
+            if not wanted:
+                continue
+            with self.subTest(archive=os.path.basename(archive)):
+                self.assert_ok(self.run_cli(archive, "ct.mha", conf, "out.vtk", "0", "OFF"))
+                outputs = self.part_outputs("out.vtk")
+                found = set()
+                for output in outputs:
+                    found |= set(self.mapped_cells(output))
+                    os.remove(output)
+                self.assertEqual(wanted, found)
+                mapped += 1
+        self.assertGreater(mapped, 0)
 
 if __name__ == "__main__":
     CLI = os.path.abspath(sys.argv[1])
