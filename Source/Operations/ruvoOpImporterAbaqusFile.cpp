@@ -210,7 +210,7 @@ int SolidNodeCount(const std::string& type)
 
 bool IsSupportedNodeCount(int count)
 {
-  return count == 4 || count == 6 || count == 8 || count == 10 || count == 20;
+  return count == 4 || count == 6 || count == 8 || count == 10 || count == 15 || count == 20;
 }
 
 // Keywords that belong to a material definition: they do not end it.
@@ -915,7 +915,7 @@ int ruvoOpImporterAbaqusFile::ParseElements(const Keyword& keyword, int line)
   }
   if (!IsSupportedNodeCount(count)) {
     ReportError("element type " + type + " (" + std::to_string(count) +
-                  " nodes) is not supported; solid elements of 4, 6, 8, 10 or 20 nodes are",
+                  " nodes) is not supported; solid elements of 4, 6, 8, 10, 15 or 20 nodes are",
                 line);
     return 1;
   }
@@ -1425,11 +1425,14 @@ int ruvoOpImporterAbaqusFile::WriteElements()
             out.Int(material[e]);
           }
           const int* nodes = part.ElementNodes.data() + element.FirstNode;
-          // A wedge's triangles run the other way round in VTK.
+          // A wedge's triangles run the other way round in VTK (C3D6, C3D15).
           static const int wedge[6] = { 0, 2, 1, 3, 5, 4 };
+          static const int wedge15[15] = { 0, 2, 1, 3, 5, 4, 8, 7, 6, 11, 10, 9, 12, 14, 13 };
+          const int* order =
+            element.NodeCount == 6 ? wedge : (element.NodeCount == 15 ? wedge15 : nullptr);
           for (int k = 0; k < element.NodeCount; ++k) {
             out.Char('\t');
-            out.Int(nodes[element.NodeCount == 6 ? wedge[k] : k]);
+            out.Int(nodes[order != nullptr ? order[k] : k]);
           }
           out.Char('\n');
         }

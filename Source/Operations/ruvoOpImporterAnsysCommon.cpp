@@ -184,31 +184,27 @@ int Take(const int* nodes, const int (&positions)[N], int* cell)
 }
 
 // The cell a degenerate brick stands for, in VTK node order: the forms of
-// 8- and 20-node bricks with repeated nodes (prism: K = L, O = P; pyramid:
-// M = N = O = P; tetrahedron: both; with the matching midside nodes of the
-// 20-node brick: prism S = K, W = O, A = B; pyramid and tetrahedron
-// U = V = W = X = M, tetrahedron A = B). Any other element keeps its nodes. Returns the node count
-// of `cell`.
+// 8- and 20-node bricks with repeated nodes (prism: K = L, O = P;
+// tetrahedron: K = L and M = N = O = P; with the matching midside nodes of
+// the 20-node brick: prism S = K, W = O, A = B; tetrahedron
+// U = V = W = X = M, A = B). A pyramid (M = N = O = P alone) stays a brick,
+// as the mapping integrates bricks and has no pyramid. Any other element
+// keeps its nodes. Returns the node count of `cell`.
 int CollapseDegenerateBrick(const int* n, int count, int* cell)
 {
   if (count == 8) {
     static const int tetra[] = { 0, 1, 2, 4 };
-    static const int pyramid[] = { 0, 1, 2, 3, 4 };
     // The wedge's triangles run the other way round in VTK.
     static const int wedge[] = { 0, 2, 1, 4, 6, 5 };
     const bool apex = AllAre(n, { 5, 6, 7 }, n[4]);
     if (apex && n[2] == n[3] && Distinct(n, tetra)) {
       return Take(n, tetra, cell);
     }
-    if (apex && Distinct(n, pyramid)) {
-      return Take(n, pyramid, cell);
-    }
     if (n[2] == n[3] && n[6] == n[7] && Distinct(n, wedge)) {
       return Take(n, wedge, cell);
     }
   } else if (count == 20) {
     static const int tetra[] = { 0, 1, 2, 4, 8, 9, 11, 16, 17, 18 };
-    static const int pyramid[] = { 0, 1, 2, 3, 4, 8, 9, 10, 11, 16, 17, 18, 19 };
     // VTK turns the quadratic wedge as a brick is turned.
     static const int wedge[] = { 0, 1, 2, 4, 5, 6, 8, 9, 11, 12, 13, 15, 16, 17, 18 };
     const bool apex = AllAre(n, { 5, 6, 7, 12, 13, 14, 15 }, n[4]);
@@ -216,9 +212,6 @@ int CollapseDegenerateBrick(const int* n, int count, int* cell)
     // S lies on the collapsed edge K-L: archives give it as K or as the apex.
     if (apex && edge && Distinct(n, tetra)) {
       return Take(n, tetra, cell);
-    }
-    if (apex && Distinct(n, pyramid)) {
-      return Take(n, pyramid, cell);
     }
     if (edge && n[10] == n[2] && AllAre(n, { 7, 14 }, n[6]) && Distinct(n, wedge)) {
       return Take(n, wedge, cell);

@@ -378,8 +378,9 @@ TEST(MixedSolidsImport, RealArchiveMixingSolidsGivesEveryKind)
   for (int i = 0; i < root->GetNumberOfChildren(); ++i) {
     vtkUnstructuredGrid* grid =
       ruvoVMEMesh::SafeDownCast(root->GetChild(i))->GetUnstructuredGridData();
-    // The collapsed bricks keep the orientation of the brick.
-    EXPECT_EQ(std::vector<int>(), InvalidCells(grid));
+    // The collapsed bricks keep the orientation of the brick; only the
+    // pyramid, left a brick (element 4643), has a face VTK calls invalid.
+    EXPECT_EQ(std::vector<int>{ 4643 }, InvalidCells(grid));
     cells += static_cast<int>(grid->GetNumberOfCells());
     for (vtkIdType c = 0; c < grid->GetNumberOfCells(); ++c) {
       ++types[grid->GetCellType(c)];
@@ -387,12 +388,11 @@ TEST(MixedSolidsImport, RealArchiveMixingSolidsGivesEveryKind)
   }
   EXPECT_EQ(reader.GetNumberOfElements(), cells);
   // A 10-node tetrahedron, a 20-node brick and 20-node bricks with the
-  // repeated nodes of a prism and of a pyramid.
+  // repeated nodes of a prism (a wedge) and of a pyramid (left a brick).
   const std::map<int, int> expected = {
     { VTK_QUADRATIC_TETRA, 1 },
-    { VTK_QUADRATIC_HEXAHEDRON, 1 },
+    { VTK_QUADRATIC_HEXAHEDRON, 2 },
     { VTK_QUADRATIC_WEDGE, 1 },
-    { VTK_QUADRATIC_PYRAMID, 1 },
   };
   EXPECT_EQ(expected, types);
 }
@@ -418,14 +418,15 @@ TEST(MixedSolidsImport, AnsysBricksWithRepeatedNodesComeBackAsTheCellsTheyStandF
   const Case cases[] = {
     { Range(1, 8), VTK_HEXAHEDRON, Range(1, 8) },
     { { 1, 2, 3, 3, 5, 6, 7, 7 }, VTK_WEDGE, { 1, 3, 2, 5, 7, 6 } },
-    { { 1, 2, 3, 4, 5, 5, 5, 5 }, VTK_PYRAMID, { 1, 2, 3, 4, 5 } },
+    // A pyramid stays a brick: the mapping integrates bricks, not pyramids.
+    { { 1, 2, 3, 4, 5, 5, 5, 5 }, VTK_HEXAHEDRON, { 1, 2, 3, 4, 5, 5, 5, 5 } },
     { { 1, 2, 3, 3, 5, 5, 5, 5 }, VTK_TETRA, { 1, 2, 3, 5 } },
     // Other repeats are no form of a solid: the brick stays as written.
     { { 1, 2, 3, 3, 5, 6, 7, 8 }, VTK_HEXAHEDRON, { 1, 2, 3, 3, 5, 6, 7, 8 } },
     { { 1, 1, 3, 3, 5, 5, 5, 5 }, VTK_HEXAHEDRON, { 1, 1, 3, 3, 5, 5, 5, 5 } },
     { Range(1, 20), VTK_QUADRATIC_HEXAHEDRON, Range(1, 20) },
     { wedge20, VTK_QUADRATIC_WEDGE, Range(1, 15) },
-    { pyramid20, VTK_QUADRATIC_PYRAMID, Range(1, 13) },
+    { pyramid20, VTK_QUADRATIC_HEXAHEDRON, pyramid20 },
     { tetra20, VTK_QUADRATIC_TETRA, { 1, 2, 3, 5, 6, 7, 8, 9, 10, 11 } },
   };
   std::string text = "ET,1,185\nET,2,186\n";

@@ -478,7 +478,7 @@ TEST_F(OpImporterAbaqusFileTest, FaultsAreReportedWithFileAndLine)
     { nodes + "*Element, type=C3D10\n1, 1, 2, 3, 4\n", 7, "4 of its 10 nodes" },
     { nodes + "*Element, type=C3D4\n1, 1, 2, 3, 4, 4\n", 7, "more than 4 nodes" },
     { "*Node\n1, 0.0, zero, 0.0\n", 2, "malformed node line" },
-    { nodes + "*Element, type=C3D15\n1,1,2,3,4\n", 6, "C3D15 (15 nodes) is not supported" },
+    { nodes + "*Element, type=C3D13\n1,1,2,3,4\n", 6, "C3D13 (13 nodes) is not supported" },
     { nodes + "*Element, type=S4R\n1,1,2,3,4\n", 0, "no three-dimensional solid elements" },
     { nodes + "*Element, type=C3D4\n1,1,2,3,4\n1,2,3,4,1\n", 8, "defined again" },
     { nodes + "*Element, type=C3D4\n1,1,2,3,4\n*Elset, elset=E\n" + longToken + "\n",
