@@ -8,6 +8,7 @@
 #include "ruvoOpExporterAnsysCDBFile.h"
 #include "ruvoOpExporterAnsysInputFile.h"
 #include "ruvoOpExporterMesh.h"
+#include "ruvoOpExporterTextBlocks.h"
 #include "ruvoThreads.h"
 #include "ruvoVMEMesh.h"
 #include "ruvoWriterTestSupport.h"
@@ -16,7 +17,10 @@
 
 #include <cstdlib>
 #include <functional>
+#include <set>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using ruvoMeshGridTest::MakeMesh;
@@ -199,4 +203,62 @@ TEST(ruvoOpExporterThreadCount, EveryWriterGivesTheSameFilesAndProgressOnOneAndE
     EXPECT_EQ(progress[0], progress[1]);
   }
   unsetenv("SOURCE_DATE_EPOCH");
+}
+
+// Sections that open where the element kind or the card changes: a kind
+// that goes on across the end of a block opens no new section.
+TEST(ruvoOpExporterThreadCount, SectionsOpenOnlyWhereTheElementsChangeAcrossBlockEnds)
+{
+  ruvoMeshTest::ModeScope mode(true, false);
+  ThreadCountScope threads(8);
+  const MeshRecipe mixed = MixedMesh();
+  const size_t block = ruvoOpExporterTextBlocks::kBlock;
+  bool runAcrossBlockEnd = false;
+  std::vector<size_t> runs; // node count of each run of one kind, in order
+  for (size_t c = 0; c < mixed.Cells.size(); ++c) {
+    const size_t n = mixed.Cells[c].size();
+    if (c == 0 || n != mixed.Cells[c - 1].size()) {
+      runs.push_back(n);
+    } else if (c % block == 0) {
+      runAcrossBlockEnd = true;
+    }
+  }
+  ASSERT_TRUE(runAcrossBlockEnd);
+  ASSERT_GT(mixed.Cells.size(), 3 * block);
+  ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(mixed);
+  TempFolder folder;
+  ASSERT_TRUE(folder.IsValid());
+
+  ASSERT_EQ(0, WriteAbaqus(mesh, folder.File("mixed.inp")));
+  std::vector<size_t> sections;
+  std::istringstream abaqus(ReadText(folder.File("mixed.inp")));
+  for (std::string line; std::getline(abaqus, line);) {
+    if (line.rfind("*Element, type=C3D", 0) == 0) {
+      sections.push_back(std::stoul(line.substr(18)));
+    }
+  }
+  EXPECT_EQ(runs, sections);
+
+  // Ansys input: one TYPE line per (element type, card), sorted by both.
+  ruvoOpExporterAnsysInputFile writer("op export");
+  writer.SetTestMode(true);
+  writer.SetInput(mesh);
+  writer.SetFileName(folder.File("mixed_ansys.inp").c_str());
+  writer.SetBackCalculation(0);
+  ASSERT_EQ(0, writer.Write());
+  const int64_t* cards = writer.GetMaterialsIndices();
+  ASSERT_NE(nullptr, cards);
+  std::set<std::pair<int, int64_t>> groups; // (Ansys type 185 / 285, card)
+  for (size_t c = 0; c < mixed.Cells.size(); ++c) {
+    groups.insert({ mixed.Cells[c].size() == 4 ? 285 : 185, cards[c] });
+  }
+  size_t typeLines = 0;
+  size_t elementLines = 0;
+  std::istringstream ansys(ReadText(folder.File("mixed_ansys.inp")));
+  for (std::string line; std::getline(ansys, line);) {
+    typeLines += line.rfind("TYPE, ", 0) == 0 ? 1 : 0;
+    elementLines += line.rfind("EN,", 0) == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(groups.size(), typeLines);
+  EXPECT_EQ(mixed.Cells.size(), elementLines);
 }
