@@ -6,12 +6,11 @@
 
 #include <vtkDataArray.h>
 #include <vtkFieldData.h>
+#include <vtkIdList.h>
 #include <vtkIntArray.h>
+#include <vtkNew.h>
 #include <vtkPoints.h>
 #include <vtkUnstructuredGrid.h>
-
-#include <vtkIdList.h>
-#include <vtkNew.h>
 
 #include <algorithm>
 #include <charconv>

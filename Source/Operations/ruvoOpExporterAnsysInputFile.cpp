@@ -6,11 +6,10 @@
 
 #include <vtkDataArray.h>
 #include <vtkFieldData.h>
-#include <vtkPoints.h>
-#include <vtkUnstructuredGrid.h>
-
 #include <vtkIdList.h>
 #include <vtkNew.h>
+#include <vtkPoints.h>
+#include <vtkUnstructuredGrid.h>
 
 #include <cstdio>
 #include <string>

@@ -24,7 +24,7 @@ template<class Format, class Emit>
 bool FormatInOrder(std::size_t n, Format&& format, Emit&& emit)
 {
   const std::size_t threads = static_cast<std::size_t>(std::max(ruvoThreads::GetCount(), 1));
-  // A few blocks per thread keeps the threads busy and the batch small.
+  // Sixteen blocks per thread: few thread starts, a batch of a few MB.
   const std::size_t batch = kBlock * threads * 16;
   std::vector<std::string> texts;
   for (std::size_t start = 0; start < n; start += batch) {
