@@ -55,17 +55,6 @@ bool Put(FILE* file, const std::string& text)
   return text.empty() || std::fwrite(text.data(), 1, text.size(), file) == text.size();
 }
 
-// Writes `text` when it grew large; false on a failed write.
-bool Drain(FILE* file, std::string& text)
-{
-  if (text.size() < (1u << 20)) {
-    return true;
-  }
-  const bool ok = Put(file, text);
-  text.clear();
-  return ok;
-}
-
 // Node counts of the three-dimensional solid elements C3D<n>.
 bool IsSolidNodeCount(int n)
 {
@@ -345,35 +334,52 @@ int ruvoOpExporterAbaqusFile::WriteElements(FILE* file)
     text += '\n';
   }
 
-  for (size_t s = 0; s < m_ElementSets.size() && ok; ++s) {
-    const AbaqusElementSet& set = m_ElementSets[s];
-    const int number = static_cast<int>(s + 1);
-    text += "*Elset, elset=Set_";
-    AppendInt(text, number);
-    text += '\n';
-    const size_t count = set.ElementIds.size();
-    bool open = false;
-    for (size_t k = 0; k < count; ++k) {
-      AppendInt(text, set.ElementIds[k]);
-      open = true;
+  ok = ok && Put(file, text);
+
+  // The sets, one after another, as one run of element ids: the text of an
+  // id depends only on its set and its place in it.
+  std::vector<size_t> setStart(m_ElementSets.size() + 1, 0);
+  for (size_t s = 0; s < m_ElementSets.size(); ++s) {
+    setStart[s + 1] = setStart[s] + m_ElementSets[s].ElementIds.size();
+  }
+  auto formatSets = [&](size_t begin, size_t end, std::string& out) {
+    size_t s = static_cast<size_t>(std::upper_bound(setStart.begin(), setStart.end(), begin) -
+                                   setStart.begin() - 1);
+    for (size_t g = begin; g < end; ++g) {
+      while (g >= setStart[s + 1]) {
+        ++s;
+      }
+      const AbaqusElementSet& set = m_ElementSets[s];
+      const int number = static_cast<int>(s + 1);
+      const size_t count = set.ElementIds.size();
+      const size_t k = g - setStart[s];
+      if (k == 0) {
+        out += "*Elset, elset=Set_";
+        AppendInt(out, number);
+        out += '\n';
+      }
+      AppendInt(out, set.ElementIds[k]);
       if (k + 1 < count) {
-        text += ", ";
+        out += ", ";
       }
       if ((k + 1) % kIdsPerSetLine == 0) {
-        text += '\n';
-        open = false;
+        out += '\n';
+      }
+      if (k + 1 == count) {
+        if (count % kIdsPerSetLine != 0) {
+          out += '\n';
+        }
+        out += "*Solid Section, elset=Set_";
+        AppendInt(out, number);
+        out += ", material=Mat_";
+        AppendInt(out, set.Material);
+        out += '\n';
       }
     }
-    if (open) {
-      text += '\n';
-    }
-    text += "*Solid Section, elset=Set_";
-    AppendInt(text, number);
-    text += ", material=Mat_";
-    AppendInt(text, set.Material);
-    text += '\n';
-    ok = Drain(file, text);
-  }
-  ok = ok && Put(file, text);
+  };
+  ok = ok && ruvoOpExporterTextBlocks::FormatInOrder(
+               setStart.back(), formatSets, [&](size_t, size_t, const std::string& out) {
+                 return Put(file, out);
+               });
   return ok ? 0 : 1;
 }
