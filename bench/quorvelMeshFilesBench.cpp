@@ -3,8 +3,10 @@
 // every mesh file format: Ansys CDB, Ansys input, Abaqus input and the
 // generic text files. Each write and each read is its own benchmark; the
 // reads take the files the writers made (written once, untimed, when a
-// read runs first) and include the reader cache. Single-threaded, text
-// mode, files in a private temporary folder removed at exit.
+// read runs first) and include the reader cache. The writes run on the
+// thread count given as the argument (wall time and the CPU time of the
+// whole process); the reads on one thread. Text mode, files in a private
+// temporary folder removed at exit.
 #include "ruvoAutoPointer.h"
 #include "ruvoOpExporterAbaqusFile.h"
 #include "ruvoOpExporterAnsysCDBFile.h"
@@ -15,6 +17,7 @@
 #include "ruvoOpImporterAnsysInputFile.h"
 #include "ruvoOpImporterMesh.h"
 #include "ruvoTextMode.h"
+#include "ruvoThreads.h"
 #include "ruvoVMEMesh.h"
 #include "ruvoVMERoot.h"
 
@@ -256,15 +259,18 @@ void Report(benchmark::State& state, int result)
     static_cast<double>(Mesh()->GetUnstructuredGridData()->GetNumberOfCells());
 }
 
-// One write per iteration of the generated mesh.
+// One write per iteration of the generated mesh, on state.range(0) threads.
 void WriteEach(benchmark::State& state, int (*write)())
 {
   Mesh();
+  ruvoThreads::SetCountForTesting(static_cast<int>(state.range(0)));
   int result = 0;
   for (auto _ : state) {
     result |= write();
   }
+  ruvoThreads::SetCountForTesting(0);
   Report(state, result);
+  state.counters["threads"] = static_cast<double>(state.range(0));
 }
 
 void BM_WriteAnsysCDB(benchmark::State& state)
@@ -374,10 +380,34 @@ void BM_ReadText(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_WriteAnsysCDB)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_WriteAnsysInput)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_WriteAbaqus)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_WriteText)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WriteAnsysCDB)
+  ->Arg(1)
+  ->Arg(8)
+  ->MeasureProcessCPUTime()
+  ->UseRealTime()
+  ->Unit(benchmark::kMillisecond)
+  ->Iterations(3);
+BENCHMARK(BM_WriteAnsysInput)
+  ->Arg(1)
+  ->Arg(8)
+  ->MeasureProcessCPUTime()
+  ->UseRealTime()
+  ->Unit(benchmark::kMillisecond)
+  ->Iterations(3);
+BENCHMARK(BM_WriteAbaqus)
+  ->Arg(1)
+  ->Arg(8)
+  ->MeasureProcessCPUTime()
+  ->UseRealTime()
+  ->Unit(benchmark::kMillisecond)
+  ->Iterations(3);
+BENCHMARK(BM_WriteText)
+  ->Arg(1)
+  ->Arg(8)
+  ->MeasureProcessCPUTime()
+  ->UseRealTime()
+  ->Unit(benchmark::kMillisecond)
+  ->Iterations(3);
 BENCHMARK(BM_ReadAnsysCDB)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadAnsysInput)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadAbaqus)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -2,9 +2,11 @@
 
 #include "ruvoEventBase.h"
 #include "ruvoLog.h"
+#include "ruvoOpExporterTextBlocks.h"
 #include "ruvoUtilities.h"
 #include "ruvoVMEMesh.h"
 
+#include <vtkCellArray.h>
 #include <vtkDataArray.h>
 #include <vtkFieldData.h>
 #include <vtkIdList.h>
@@ -51,17 +53,6 @@ void AppendPadded(std::string& out, int value, int width)
 bool Put(FILE* file, const std::string& text)
 {
   return text.empty() || std::fwrite(text.data(), 1, text.size(), file) == text.size();
-}
-
-// Writes `text` when it grew large; false on a failed write.
-bool Drain(FILE* file, std::string& text)
-{
-  if (text.size() < (1u << 20)) {
-    return true;
-  }
-  const bool ok = Put(file, text);
-  text.clear();
-  return ok;
 }
 
 // Node counts of the three-dimensional solid elements C3D<n>.
@@ -207,28 +198,31 @@ int ruvoOpExporterAbaqusFile::WriteNodes(FILE* file)
 
   bool ok = std::fputs("*Node", file) >= 0;
   m_ProgressDone = 0;
-  std::string text;
-  text.reserve(1 << 21);
-  for (vtkIdType i = 0; i < count && ok; ++i) {
-    ReportProgress(i);
-    double p[3];
-    points->GetPoint(i, p);
-    text += "\n\t";
-    AppendPadded(
-      text, i < static_cast<vtkIdType>(m_NodeIds.size()) ? m_NodeIds[i] : 0, m_NumberWidth);
-    text += ',';
-    for (int c = 0; c < 3; ++c) {
-      // Right-aligned in the field, as the columns of a fixed format.
-      const std::string real = FormatReal(p[c]);
-      text += c == 0 ? "\t " : ",\t ";
-      if (real.size() < kRealField) {
-        text.append(kRealField - real.size(), ' ');
+  auto format = [&](size_t begin, size_t end, std::string& text) {
+    for (size_t i = begin; i < end; ++i) {
+      double p[3];
+      points->GetPoint(static_cast<vtkIdType>(i), p);
+      text += "\n\t";
+      AppendPadded(text, i < m_NodeIds.size() ? m_NodeIds[i] : 0, m_NumberWidth);
+      text += ',';
+      for (int c = 0; c < 3; ++c) {
+        // Right-aligned in the field, as the columns of a fixed format.
+        const std::string real = FormatReal(p[c]);
+        text += c == 0 ? "\t " : ",\t ";
+        if (real.size() < kRealField) {
+          text.append(kRealField - real.size(), ' ');
+        }
+        text += real;
       }
-      text += real;
     }
-    ok = Drain(file, text);
-  }
-  ok = ok && Put(file, text);
+  };
+  auto emit = [&](size_t begin, size_t end, const std::string& text) {
+    for (size_t i = begin; i < end; ++i) {
+      ReportProgress(static_cast<int64_t>(i));
+    }
+    return Put(file, text);
+  };
+  ok = ok && ruvoOpExporterTextBlocks::FormatInOrder(static_cast<size_t>(count), format, emit);
   m_ProgressDone = static_cast<int>(count);
   if (points != nullptr) {
     points->Delete();
@@ -269,89 +263,123 @@ int ruvoOpExporterAbaqusFile::WriteElements(FILE* file)
   }
 
   const vtkIdType points = grid != nullptr ? grid->GetNumberOfPoints() : 0;
-  bool ok = true;
-  bool lineOpen = true; // the last node line has no line end yet
-  std::string text;
-  text.reserve(1 << 21);
-  vtkNew<vtkIdList> cellPoints;
-  int previous = -1;
-  bool warned = false;
-  for (vtkIdType i = 0; i < cells && ok; ++i) {
-    ReportProgress(i);
-    grid->GetCellPoints(i, cellPoints);
-    const int n = static_cast<int>(cellPoints->GetNumberOfIds());
-    if (n != previous) {
-      if (lineOpen) {
-        text += '\n';
-      }
-      text += "*Element, type=C3D";
-      AppendInt(text, n);
-      text += '\n';
-      lineOpen = false;
-      previous = n;
-      if (!IsSolidNodeCount(n) && !warned) {
-        warned = true;
-        std::string message = "Element " + std::to_string(ids[i]) + " has " + std::to_string(n) +
-                              " nodes: C3D" + std::to_string(n) +
-                              " is not an Abaqus solid element type (File: " + m_File + ")";
-        ruvoLogWarning(kSource, 250, message.c_str());
-      }
-    }
-    text += '\t';
-    AppendInt(text, ids[i]);
-    text += ", ";
-    const int* order = WedgeOrder(n);
-    for (int j = 0; j < n; ++j) {
-      const vtkIdType p = cellPoints->GetId(order != nullptr ? order[j] : j);
-      text += '\t';
-      AppendPadded(
-        text,
-        (p >= 0 && p < points && p < static_cast<vtkIdType>(m_NodeIds.size())) ? m_NodeIds[p] : 0,
-        m_NumberWidth);
-      if (j + 1 < n) {
-        text += ',';
-        if ((j + 1) % kNodesPerElementLine == 0) {
+  vtkCellArray* connectivity = grid != nullptr ? grid->GetCells() : nullptr;
+  // First element of each block that opens a section of a type that is
+  // not a solid element (-1: none), warned about once, in element order.
+  const size_t block = ruvoOpExporterTextBlocks::kBlock;
+  std::vector<vtkIdType> firstOdd((static_cast<size_t>(cells) + block - 1) / block, -1);
+  auto format = [&](size_t begin, size_t end, std::string& text) {
+    vtkNew<vtkIdList> cellPoints;
+    int previous =
+      begin == 0 ? -1
+                 : static_cast<int>(connectivity->GetCellSize(static_cast<vtkIdType>(begin) - 1));
+    for (size_t c = begin; c < end; ++c) {
+      const vtkIdType i = static_cast<vtkIdType>(c);
+      grid->GetCellPoints(i, cellPoints);
+      const int n = static_cast<int>(cellPoints->GetNumberOfIds());
+      if (n != previous) {
+        if (c == 0) {
+          // End the last node line.
           text += '\n';
         }
+        text += "*Element, type=C3D";
+        AppendInt(text, n);
+        text += '\n';
+        previous = n;
+        if (!IsSolidNodeCount(n) && firstOdd[begin / block] < 0) {
+          firstOdd[begin / block] = i;
+        }
       }
+      text += '\t';
+      AppendInt(text, ids[c]);
+      text += ", ";
+      const int* order = WedgeOrder(n);
+      for (int j = 0; j < n; ++j) {
+        const vtkIdType p = cellPoints->GetId(order != nullptr ? order[j] : j);
+        text += '\t';
+        AppendPadded(
+          text,
+          (p >= 0 && p < points && p < static_cast<vtkIdType>(m_NodeIds.size())) ? m_NodeIds[p] : 0,
+          m_NumberWidth);
+        if (j + 1 < n) {
+          text += ',';
+          if ((j + 1) % kNodesPerElementLine == 0) {
+            text += '\n';
+          }
+        }
+      }
+      text += '\n';
     }
-    text += '\n';
-    ok = Drain(file, text);
-  }
-  if (lineOpen) {
+  };
+  bool warned = false;
+  auto emit = [&](size_t begin, size_t end, const std::string& text) {
+    const vtkIdType odd = firstOdd[begin / block];
+    if (odd >= 0 && !warned) {
+      warned = true;
+      const int n = static_cast<int>(connectivity->GetCellSize(odd));
+      std::string message = "Element " + std::to_string(ids[static_cast<size_t>(odd)]) + " has " +
+                            std::to_string(n) + " nodes: C3D" + std::to_string(n) +
+                            " is not an Abaqus solid element type (File: " + m_File + ")";
+      ruvoLogWarning(kSource, 250, message.c_str());
+    }
+    for (size_t i = begin; i < end; ++i) {
+      ReportProgress(static_cast<int64_t>(i));
+    }
+    return Put(file, text);
+  };
+  bool ok = ruvoOpExporterTextBlocks::FormatInOrder(static_cast<size_t>(cells), format, emit);
+  std::string text;
+  if (cells == 0) {
     // No elements: end the last node line.
     text += '\n';
   }
 
-  for (size_t s = 0; s < m_ElementSets.size() && ok; ++s) {
-    const AbaqusElementSet& set = m_ElementSets[s];
-    const int number = static_cast<int>(s + 1);
-    text += "*Elset, elset=Set_";
-    AppendInt(text, number);
-    text += '\n';
-    const size_t count = set.ElementIds.size();
-    bool open = false;
-    for (size_t k = 0; k < count; ++k) {
-      AppendInt(text, set.ElementIds[k]);
-      open = true;
+  ok = ok && Put(file, text);
+
+  // The sets, one after another, as one run of element ids: the text of an
+  // id depends only on its set and its place in it.
+  std::vector<size_t> setStart(m_ElementSets.size() + 1, 0);
+  for (size_t s = 0; s < m_ElementSets.size(); ++s) {
+    setStart[s + 1] = setStart[s] + m_ElementSets[s].ElementIds.size();
+  }
+  auto formatSets = [&](size_t begin, size_t end, std::string& out) {
+    size_t s = static_cast<size_t>(std::upper_bound(setStart.begin(), setStart.end(), begin) -
+                                   setStart.begin() - 1);
+    for (size_t g = begin; g < end; ++g) {
+      while (g >= setStart[s + 1]) {
+        ++s;
+      }
+      const AbaqusElementSet& set = m_ElementSets[s];
+      const int number = static_cast<int>(s + 1);
+      const size_t count = set.ElementIds.size();
+      const size_t k = g - setStart[s];
+      if (k == 0) {
+        out += "*Elset, elset=Set_";
+        AppendInt(out, number);
+        out += '\n';
+      }
+      AppendInt(out, set.ElementIds[k]);
       if (k + 1 < count) {
-        text += ", ";
+        out += ", ";
       }
       if ((k + 1) % kIdsPerSetLine == 0) {
-        text += '\n';
-        open = false;
+        out += '\n';
+      }
+      if (k + 1 == count) {
+        if (count % kIdsPerSetLine != 0) {
+          out += '\n';
+        }
+        out += "*Solid Section, elset=Set_";
+        AppendInt(out, number);
+        out += ", material=Mat_";
+        AppendInt(out, set.Material);
+        out += '\n';
       }
     }
-    if (open) {
-      text += '\n';
-    }
-    text += "*Solid Section, elset=Set_";
-    AppendInt(text, number);
-    text += ", material=Mat_";
-    AppendInt(text, set.Material);
-    text += '\n';
-    ok = Drain(file, text);
-  }
-  ok = ok && Put(file, text);
+  };
+  ok = ok && ruvoOpExporterTextBlocks::FormatInOrder(
+               setStart.back(), formatSets, [&](size_t, size_t, const std::string& out) {
+                 return Put(file, out);
+               });
   return ok ? 0 : 1;
 }

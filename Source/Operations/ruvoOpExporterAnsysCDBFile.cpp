@@ -1,17 +1,43 @@
 #include "ruvoOpExporterAnsysCDBFile.h"
 
 #include "ruvoLog.h"
+#include "ruvoOpExporterTextBlocks.h"
 #include "ruvoVMEMesh.h"
 
 #include <vtkDataArray.h>
 #include <vtkFieldData.h>
+#include <vtkIdList.h>
 #include <vtkIntArray.h>
+#include <vtkNew.h>
 #include <vtkPoints.h>
 #include <vtkUnstructuredGrid.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstdio>
 #include <string>
 #include <vector>
+
+namespace {
+
+// `value` right-aligned in `width` characters, as "%*d" writes it.
+void AppendPadded(std::string& out, int value, int width)
+{
+  char buffer[16];
+  const auto r = std::to_chars(buffer, buffer + sizeof(buffer), value);
+  const int length = static_cast<int>(r.ptr - buffer);
+  if (length < width) {
+    out.append(static_cast<std::size_t>(width - length), ' ');
+  }
+  out.append(buffer, r.ptr);
+}
+
+bool Put(FILE* file, const std::string& text)
+{
+  return text.empty() || std::fwrite(text.data(), 1, text.size(), file) == text.size();
+}
+
+} // namespace
 
 ruvoOpExporterAnsysCDBFile::ruvoOpExporterAnsysCDBFile(const char* label)
   : ruvoOpExporterAnsysCommon(label)
@@ -76,22 +102,35 @@ void ruvoOpExporterAnsysCDBFile::WriteNodes(FILE* file)
 
   std::fprintf(file, "NBLOCK,6,SOLID,   %d,    %lld\n", m_MaxNode, static_cast<long long>(p));
   std::fprintf(file, "(3i%d,6e25.16)\n", w + 1);
-  for (vtkIdType i = 0; i < p; ++i) {
-    ReportProgress(i);
-    double x[3];
-    points->GetPoint(i, x);
-    std::fprintf(file,
-                 " %*d %*d %*d %24.16E %24.16E %24.16E\n",
-                 w,
-                 ids[static_cast<std::size_t>(i)],
-                 w,
-                 0,
-                 w,
-                 0,
-                 x[0],
-                 x[1],
-                 x[2]);
-  }
+  auto format = [&](std::size_t begin, std::size_t end, std::string& text) {
+    char line[512];
+    for (std::size_t i = begin; i < end; ++i) {
+      double x[3];
+      points->GetPoint(static_cast<vtkIdType>(i), x);
+      const int length = std::snprintf(line,
+                                       sizeof(line),
+                                       " %*d %*d %*d %24.16E %24.16E %24.16E\n",
+                                       w,
+                                       ids[i],
+                                       w,
+                                       0,
+                                       w,
+                                       0,
+                                       x[0],
+                                       x[1],
+                                       x[2]);
+      text.append(line, static_cast<std::size_t>(std::max(length, 0)));
+    }
+  };
+  ruvoOpExporterTextBlocks::FormatInOrder(
+    static_cast<std::size_t>(p),
+    format,
+    [&](std::size_t begin, std::size_t end, const std::string& text) {
+      for (std::size_t i = begin; i < end; ++i) {
+        ReportProgress(static_cast<int64_t>(i));
+      }
+      return Put(file, text);
+    });
   std::fputs("N,R5.3,LOC,       -1,\n", file);
   if (points != nullptr) {
     points->Delete();
@@ -113,43 +152,37 @@ int ruvoOpExporterAnsysCDBFile::WriteElements(FILE* file)
   std::fprintf(file, "\nEBLOCK,19,SOLID,   %d,    %lld", m_MaxElement, static_cast<long long>(n));
   std::fprintf(file, "\n(19i%d)\n", w + 1);
 
-  std::vector<vtkIdType> points;
-  for (vtkIdType k = 0; k < n; ++k) {
-    ReportProgress(k);
-    const AnsysElementRecord& r = records[static_cast<std::size_t>(k)];
-    AnsysCellPoints(grid, r.CellIndex, points);
-    std::fprintf(file,
-                 " %*d %*d %*d %*d %*d %*d %*d %*d %*d %*d %*d",
-                 w,
-                 r.Material,
-                 w,
-                 r.Type,
-                 w,
-                 1,
-                 w,
-                 1,
-                 w,
-                 0,
-                 w,
-                 0,
-                 w,
-                 0,
-                 w,
-                 0,
-                 w,
-                 static_cast<int>(points.size()),
-                 w,
-                 0,
-                 w,
-                 r.Id);
-    for (std::size_t j = 0; j < points.size(); ++j) {
-      if (j == 8) {
-        std::fputs("\n", file);
+  auto format = [&](std::size_t begin, std::size_t end, std::string& text) {
+    std::vector<vtkIdType> points;
+    vtkNew<vtkIdList> scratch;
+    for (std::size_t k = begin; k < end; ++k) {
+      const AnsysElementRecord& r = records[k];
+      AnsysCellPoints(grid, r.CellIndex, points, scratch);
+      const int head[11] = { r.Material, r.Type, 1, 1, 0, 0, 0, 0, static_cast<int>(points.size()),
+                             0,          r.Id };
+      for (int value : head) {
+        text += ' ';
+        AppendPadded(text, value, w);
       }
-      std::fprintf(file, " %*d", w, nodeIds[static_cast<std::size_t>(points[j])]);
+      for (std::size_t j = 0; j < points.size(); ++j) {
+        if (j == 8) {
+          text += '\n';
+        }
+        text += ' ';
+        AppendPadded(text, nodeIds[static_cast<std::size_t>(points[j])], w);
+      }
+      text += '\n';
     }
-    std::fputs("\n", file);
-  }
+  };
+  ruvoOpExporterTextBlocks::FormatInOrder(
+    static_cast<std::size_t>(n),
+    format,
+    [&](std::size_t begin, std::size_t end, const std::string& text) {
+      for (std::size_t k = begin; k < end; ++k) {
+        ReportProgress(static_cast<int64_t>(k));
+      }
+      return Put(file, text);
+    });
   std::fprintf(file, " %*d", w, -1);
   return 0;
 }

@@ -10,7 +10,9 @@
 #include <vtkCellType.h>
 #include <vtkDataArray.h>
 #include <vtkFieldData.h>
+#include <vtkIdList.h>
 #include <vtkIntArray.h>
+#include <vtkNew.h>
 #include <vtkUnstructuredGrid.h>
 
 #include <algorithm>
@@ -123,9 +125,18 @@ void ruvoOpExporterAnsysCommon::AnsysCellPoints(vtkUnstructuredGrid* grid,
                                                 vtkIdType cell,
                                                 std::vector<vtkIdType>& points)
 {
-  vtkIdType count = 0;
-  const vtkIdType* ids = nullptr;
-  grid->GetCellPoints(cell, count, ids);
+  vtkNew<vtkIdList> scratch;
+  AnsysCellPoints(grid, cell, points, scratch);
+}
+
+void ruvoOpExporterAnsysCommon::AnsysCellPoints(vtkUnstructuredGrid* grid,
+                                                vtkIdType cell,
+                                                std::vector<vtkIdType>& points,
+                                                vtkIdList* scratch)
+{
+  grid->GetCellPoints(cell, scratch);
+  const vtkIdType count = scratch->GetNumberOfIds();
+  const vtkIdType* ids = scratch->GetPointer(0);
   points.assign(ids, ids + count);
   const int type = grid->GetCellType(cell);
   if (type == VTK_WEDGE && count == 6) {

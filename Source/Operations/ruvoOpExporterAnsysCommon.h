@@ -12,6 +12,7 @@
 
 class ruvoVMEMesh;
 class vtkFieldData;
+class vtkIdList;
 class vtkUnstructuredGrid;
 
 // One element as the Ansys writers order and write it.
@@ -72,6 +73,12 @@ public:
   static void AnsysCellPoints(vtkUnstructuredGrid* grid,
                               vtkIdType cell,
                               std::vector<vtkIdType>& points);
+  // The same through the caller's `scratch` list: safe to call from
+  // several threads at once, each with its own list.
+  static void AnsysCellPoints(vtkUnstructuredGrid* grid,
+                              vtkIdType cell,
+                              std::vector<vtkIdType>& points,
+                              vtkIdList* scratch);
 
   // Calls `value` for every property of every card of the material table
   // `table` (card number, property name, value), then `cardDone` (when

@@ -1,15 +1,28 @@
 #include "ruvoOpExporterAnsysInputFile.h"
 
 #include "ruvoGUI.h"
+#include "ruvoOpExporterTextBlocks.h"
 #include "ruvoVMEMesh.h"
 
 #include <vtkDataArray.h>
 #include <vtkFieldData.h>
+#include <vtkIdList.h>
+#include <vtkNew.h>
 #include <vtkPoints.h>
 #include <vtkUnstructuredGrid.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
+
+namespace {
+
+bool Put(FILE* file, const std::string& text)
+{
+  return text.empty() || std::fwrite(text.data(), 1, text.size(), file) == text.size();
+}
+
+} // namespace
 
 ruvoOpExporterAnsysInputFile::ruvoOpExporterAnsysInputFile(const char* label)
   : ruvoOpExporterAnsysCommon(label)
@@ -61,19 +74,28 @@ void ruvoOpExporterAnsysInputFile::WriteNodes(FILE* file)
   std::vector<int> ids = GetNodeIds();
   vtkPoints* points = GetOutputPoints();
   const vtkIdType p = points != nullptr ? points->GetNumberOfPoints() : 0;
-  std::string line;
-  for (vtkIdType i = 0; i < p; ++i) {
-    ReportProgress(i);
-    double x[3];
-    points->GetPoint(i, x);
-    line = "N," + std::to_string(ids[static_cast<std::size_t>(i)]);
-    for (double v : x) {
-      line += ",             ";
-      line += FormatDouble(v);
+  auto format = [&](std::size_t begin, std::size_t end, std::string& text) {
+    for (std::size_t i = begin; i < end; ++i) {
+      double x[3];
+      points->GetPoint(static_cast<vtkIdType>(i), x);
+      text += "N,";
+      text += std::to_string(ids[i]);
+      for (double v : x) {
+        text += ",             ";
+        text += FormatDouble(v);
+      }
+      text += '\n';
     }
-    line += '\n';
-    std::fputs(line.c_str(), file);
-  }
+  };
+  ruvoOpExporterTextBlocks::FormatInOrder(
+    static_cast<std::size_t>(p),
+    format,
+    [&](std::size_t begin, std::size_t end, const std::string& text) {
+      for (std::size_t i = begin; i < end; ++i) {
+        ReportProgress(static_cast<int64_t>(i));
+      }
+      return Put(file, text);
+    });
   if (points != nullptr) {
     points->Delete();
   }
@@ -102,54 +124,70 @@ int ruvoOpExporterAnsysInputFile::WriteElements(FILE* file)
   std::vector<int> nodeIds = GetNodeIds();
   std::fputs("\n", file);
 
-  std::vector<vtkIdType> points;
-  std::string line;
-  bool typeLineWritten = false;
-  int lastMaterial = 0;
-  int lastType = 0;
-  int group = 1;
+  // Number of the group of each block's first element (counted from 1).
+  const std::size_t block = ruvoOpExporterTextBlocks::kBlock;
+  std::vector<int> firstGroup((static_cast<std::size_t>(n) + block - 1) / block, 1);
+  int groups = 1;
   for (vtkIdType k = 0; k < n; ++k) {
-    ReportProgress(k);
-    const AnsysElementRecord& r = records[static_cast<std::size_t>(k)];
-    if (!typeLineWritten || r.Material != lastMaterial || r.Type != lastType) {
-      std::fprintf(file, "TYPE, %d $ MAT, %d $ REAL, %d\n", r.Type, r.Material, r.Real);
-      typeLineWritten = true;
-      lastMaterial = r.Material;
-      lastType = r.Type;
+    if (k % static_cast<vtkIdType>(block) == 0) {
+      firstGroup[static_cast<std::size_t>(k) / block] = groups;
     }
-    line = "EN,             " + std::to_string(r.Id);
-    AnsysCellPoints(grid, r.CellIndex, points);
-    for (std::size_t j = 0; j < points.size(); ++j) {
-      // EN takes eight nodes, every EMORE eight more.
-      if (j > 0 && j % 8 == 0) {
-        line += "\nEMORE";
-      }
-      line += ",             ";
-      line += std::to_string(nodeIds[static_cast<std::size_t>(points[j])]);
-    }
-    std::fputs(line.c_str(), file);
-    const bool groupEnds =
-      k + 1 == n || records[k + 1].Material != r.Material || records[k + 1].Type != r.Type;
-    if (groupEnds && m_CreateComponents == 1) {
-      // Component names are at most 32 letters, digits and underscores.
-      std::string name = "TYPE" + std::to_string(r.Type) + "_REAL" + std::to_string(r.Real) +
-                         "_MAT" + std::to_string(r.Material);
-      if (name.size() > 32 || name.find('-') != std::string::npos) {
-        name = "GROUP" + std::to_string(group);
-      }
-      // A component takes the selected elements: select the group first.
-      std::fprintf(file,
-                   "\nESEL, S, TYPE, , %d\nESEL, R, MAT, , %d\nCM, %s, ELEM\nESEL, ALL\n",
-                   r.Type,
-                   r.Material,
-                   name.c_str());
-    } else {
-      std::fputs("\n", file);
-    }
-    if (groupEnds) {
-      std::fputs("\n", file);
-      ++group;
+    if (k + 1 == n || records[k + 1].Material != records[k].Material ||
+        records[k + 1].Type != records[k].Type) {
+      ++groups;
     }
   }
+
+  auto format = [&](std::size_t begin, std::size_t end, std::string& text) {
+    std::vector<vtkIdType> points;
+    vtkNew<vtkIdList> scratch;
+    int group = firstGroup[begin / block];
+    for (std::size_t k = begin; k < end; ++k) {
+      const AnsysElementRecord& r = records[k];
+      if (k == 0 || r.Material != records[k - 1].Material || r.Type != records[k - 1].Type) {
+        text += "TYPE, " + std::to_string(r.Type) + " $ MAT, " + std::to_string(r.Material) +
+                " $ REAL, " + std::to_string(r.Real) + "\n";
+      }
+      text += "EN,             ";
+      text += std::to_string(r.Id);
+      AnsysCellPoints(grid, r.CellIndex, points, scratch);
+      for (std::size_t j = 0; j < points.size(); ++j) {
+        // EN takes eight nodes, every EMORE eight more.
+        if (j > 0 && j % 8 == 0) {
+          text += "\nEMORE";
+        }
+        text += ",             ";
+        text += std::to_string(nodeIds[static_cast<std::size_t>(points[j])]);
+      }
+      const bool groupEnds = k + 1 == static_cast<std::size_t>(n) ||
+                             records[k + 1].Material != r.Material || records[k + 1].Type != r.Type;
+      if (groupEnds && m_CreateComponents == 1) {
+        // Component names are at most 32 letters, digits and underscores.
+        std::string name = "TYPE" + std::to_string(r.Type) + "_REAL" + std::to_string(r.Real) +
+                           "_MAT" + std::to_string(r.Material);
+        if (name.size() > 32 || name.find('-') != std::string::npos) {
+          name = "GROUP" + std::to_string(group);
+        }
+        // A component takes the selected elements: select the group first.
+        text += "\nESEL, S, TYPE, , " + std::to_string(r.Type) + "\nESEL, R, MAT, , " +
+                std::to_string(r.Material) + "\nCM, " + name + ", ELEM\nESEL, ALL\n";
+      } else {
+        text += '\n';
+      }
+      if (groupEnds) {
+        text += '\n';
+        ++group;
+      }
+    }
+  };
+  ruvoOpExporterTextBlocks::FormatInOrder(
+    static_cast<std::size_t>(n),
+    format,
+    [&](std::size_t begin, std::size_t end, const std::string& text) {
+      for (std::size_t k = begin; k < end; ++k) {
+        ReportProgress(static_cast<int64_t>(k));
+      }
+      return Put(file, text);
+    });
   return 0;
 }

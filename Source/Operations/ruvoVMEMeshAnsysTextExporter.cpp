@@ -1,6 +1,7 @@
 #include "ruvoVMEMeshAnsysTextExporter.h"
 
 #include "ruvoLog.h"
+#include "ruvoOpExporterTextBlocks.h"
 #include "ruvoTemporaryPaths.h"
 #include "ruvoUtilities.h"
 #include "ruvoVMEMesh.h"
@@ -17,6 +18,7 @@
 #include <vtkTransform.h>
 #include <vtkUnstructuredGrid.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -140,17 +142,6 @@ private:
   bool m_Failed = false;
 };
 
-// Flushes `text` into `file` when it grew large.
-bool Drain(ReplacingFile& file, std::string& text)
-{
-  if (text.size() < (1u << 20)) {
-    return true;
-  }
-  const bool ok = file.Put(text);
-  text.clear();
-  return ok;
-}
-
 vtkIdType CellSize(vtkUnstructuredGrid* grid, vtkIdType cell)
 {
   vtkIdType count = 0;
@@ -248,25 +239,37 @@ int ruvoVMEMeshAnsysTextExporter::WriteNodesFile()
   }
   vtkPoints* points = m_Grid->GetPoints();
   const vtkIdType count = points != nullptr ? m_Grid->GetNumberOfPoints() : 0;
-  std::string text;
-  text.reserve(1 << 21);
-  for (vtkIdType i = 0; i < count; ++i) {
-    double p[3];
-    points->GetPoint(i, p);
-    if (apply) {
+  // The transform is applied here, on one thread; the text in blocks.
+  std::vector<double> moved;
+  if (apply) {
+    moved.resize(3 * static_cast<size_t>(count));
+    for (vtkIdType i = 0; i < count; ++i) {
+      double* p = &moved[3 * static_cast<size_t>(i)];
+      points->GetPoint(i, p);
       transform->TransformPoint(p, p);
     }
-    AppendInt(text, ids[i]);
-    for (double c : p) {
-      text += ' ';
-      AppendDouble(text, c);
-    }
-    text += " \n";
-    if (!Drain(file, text)) {
-      break;
-    }
   }
-  if (!file.Put(text) || !file.Commit()) {
+  auto format = [&](size_t begin, size_t end, std::string& text) {
+    for (size_t i = begin; i < end; ++i) {
+      double p[3];
+      if (apply) {
+        std::copy(&moved[3 * i], &moved[3 * i] + 3, p);
+      } else {
+        points->GetPoint(static_cast<vtkIdType>(i), p);
+      }
+      AppendInt(text, ids[i]);
+      for (double c : p) {
+        text += ' ';
+        AppendDouble(text, c);
+      }
+      text += " \n";
+    }
+  };
+  const bool written = ruvoOpExporterTextBlocks::FormatInOrder(
+    static_cast<size_t>(count), format, [&](size_t, size_t, const std::string& block) {
+      return file.Put(block);
+    });
+  if (!written || !file.Commit()) {
     ruvoLogError(kSource, 190, ("Cannot write file: " + m_NodesFileName).c_str());
     return 1;
   }
@@ -305,32 +308,34 @@ int ruvoVMEMeshAnsysTextExporter::WriteElementsFile()
     return 1;
   }
   const vtkIdType points = m_Grid->GetNumberOfPoints();
-  vtkNew<vtkIdList> cellPoints;
-  std::string text;
-  text.reserve(1 << 21);
-  for (vtkIdType i = 0; i < cells; ++i) {
-    const int id = elementIds != nullptr
-                     ? elementIds->GetValue(i * elementIds->GetNumberOfComponents())
-                     : static_cast<int>(i + 1);
-    AppendInt(text, id);
-    text += ' ';
-    if (withMaterials) {
-      AppendInt(text, static_cast<int32_t>(m_MaterialIndices[i]));
+  auto format = [&](size_t begin, size_t end, std::string& text) {
+    vtkNew<vtkIdList> cellPoints;
+    for (size_t c = begin; c < end; ++c) {
+      const vtkIdType i = static_cast<vtkIdType>(c);
+      const int id = elementIds != nullptr
+                       ? elementIds->GetValue(i * elementIds->GetNumberOfComponents())
+                       : static_cast<int>(i + 1);
+      AppendInt(text, id);
       text += ' ';
+      if (withMaterials) {
+        AppendInt(text, static_cast<int32_t>(m_MaterialIndices[i]));
+        text += ' ';
+      }
+      m_Grid->GetCellPoints(i, cellPoints);
+      const vtkIdType n = std::min<vtkIdType>(k, cellPoints->GetNumberOfIds());
+      for (vtkIdType j = 0; j < n; ++j) {
+        const vtkIdType p = cellPoints->GetId(j);
+        AppendInt(text, (p >= 0 && p < points) ? nodeIds[p] : 0);
+        text += ' ';
+      }
+      text += '\n';
     }
-    m_Grid->GetCellPoints(i, cellPoints);
-    const vtkIdType n = std::min<vtkIdType>(k, cellPoints->GetNumberOfIds());
-    for (vtkIdType j = 0; j < n; ++j) {
-      const vtkIdType p = cellPoints->GetId(j);
-      AppendInt(text, (p >= 0 && p < points) ? nodeIds[p] : 0);
-      text += ' ';
-    }
-    text += '\n';
-    if (!Drain(file, text)) {
-      break;
-    }
-  }
-  if (!file.Put(text) || !file.Commit()) {
+  };
+  const bool written = ruvoOpExporterTextBlocks::FormatInOrder(
+    static_cast<size_t>(cells), format, [&](size_t, size_t, const std::string& block) {
+      return file.Put(block);
+    });
+  if (!written || !file.Commit()) {
     ruvoLogError(kSource, 250, ("Cannot write file: " + m_ElementsFileName).c_str());
     return 1;
   }
