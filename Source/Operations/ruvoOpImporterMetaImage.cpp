@@ -17,14 +17,24 @@
 #include <itkMetaDataObject.h>
 #include <itkMetaImageIO.h>
 
+#include <vtkDoubleArray.h>
 #include <vtkFloatArray.h>
 #include <vtkImageData.h>
+#include <vtkIntArray.h>
+#include <vtkLongArray.h>
+#include <vtkLongLongArray.h>
 #include <vtkPointData.h>
+#include <vtkShortArray.h>
+#include <vtkSignedCharArray.h>
 #include <vtkSmartPointer.h>
+#include <vtkUnsignedCharArray.h>
+#include <vtkUnsignedIntArray.h>
+#include <vtkUnsignedLongArray.h>
+#include <vtkUnsignedLongLongArray.h>
+#include <vtkUnsignedShortArray.h>
 
 #include <wx/string.h>
 
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -33,7 +43,96 @@ namespace {
 
 const char* const kSource = "Source\\Operations\\ruvoOpImporterMetaImage";
 
-using ImageType = itk::Image<float, 3>;
+// What the reader hands over: the voxels as a VTK array of the file's own
+// component type, and the image's geometry and header fields.
+struct ReadImage
+{
+  vtkSmartPointer<vtkDataArray> Scalars;
+  itk::Size<3> Size;
+  itk::Index<3> Start;
+  itk::Point<double, 3> Origin;
+  itk::Vector<double, 3> Spacing;
+  itk::Matrix<double, 3, 3> Direction;
+  itk::Matrix<double, 3, 3> Inverse;
+  itk::MetaDataDictionary Dictionary;
+};
+
+template<class T>
+void DeleteVoxels(void* voxels)
+{
+  delete[] static_cast<T*>(voxels);
+}
+
+// Reads the file into an image of the array's value type (ITK converts only
+// when the file's type differs) and moves the buffer into the array.
+template<class ArrayType>
+void ReadInto(itk::ImageIOBase* io, const std::string& fileName, ReadImage& result)
+{
+  using ValueType = typename ArrayType::ValueType;
+  using ImageType = itk::Image<ValueType, 3>;
+  auto reader = itk::ImageFileReader<ImageType>::New();
+  reader->SetFileName(fileName);
+  reader->SetImageIO(io);
+  reader->Update();
+  typename ImageType::Pointer image = reader->GetOutput();
+  result.Size = image->GetLargestPossibleRegion().GetSize();
+  result.Start = image->GetLargestPossibleRegion().GetIndex();
+  result.Origin = image->GetOrigin();
+  result.Spacing = image->GetSpacing();
+  result.Direction = image->GetDirection();
+  result.Inverse = image->GetInverseDirection();
+  result.Dictionary = image->GetMetaDataDictionary();
+  ValueType* voxels = image->GetBufferPointer();
+  const vtkIdType count = static_cast<vtkIdType>(result.Size[0]) * result.Size[1] * result.Size[2];
+  if (voxels == nullptr || count == 0) {
+    return;
+  }
+  auto scalars = vtkSmartPointer<ArrayType>::New();
+  scalars->SetNumberOfComponents(1);
+  // The buffer was made with new[] by the image's container.
+  image->GetPixelContainer()->SetContainerManageMemory(false);
+  scalars->SetArray(voxels, count, 1, vtkAbstractArray::VTK_DATA_ARRAY_USER_DEFINED);
+  scalars->SetArrayFreeFunction(&DeleteVoxels<ValueType>);
+  result.Scalars = scalars;
+}
+
+// Single-channel files keep their component type; files of several
+// channels are brought to one float per voxel.
+void ReadMetaImage(const std::string& fileName, ReadImage& result)
+{
+  itk::MetaImageIO::Pointer io = itk::MetaImageIO::New();
+  io->SetFileName(fileName);
+  io->ReadImageInformation();
+  using Component = itk::IOComponentEnum;
+  const Component type =
+    io->GetNumberOfComponents() == 1 ? io->GetComponentType() : Component::FLOAT;
+  switch (type) {
+    case Component::UCHAR:
+      return ReadInto<vtkUnsignedCharArray>(io, fileName, result);
+    case Component::CHAR:
+      return ReadInto<vtkSignedCharArray>(io, fileName, result);
+    case Component::USHORT:
+      return ReadInto<vtkUnsignedShortArray>(io, fileName, result);
+    case Component::SHORT:
+      return ReadInto<vtkShortArray>(io, fileName, result);
+    case Component::UINT:
+      return ReadInto<vtkUnsignedIntArray>(io, fileName, result);
+    case Component::INT:
+      return ReadInto<vtkIntArray>(io, fileName, result);
+    case Component::ULONG:
+      return ReadInto<vtkUnsignedLongArray>(io, fileName, result);
+    case Component::LONG:
+      return ReadInto<vtkLongArray>(io, fileName, result);
+    case Component::ULONGLONG:
+      return ReadInto<vtkUnsignedLongLongArray>(io, fileName, result);
+    case Component::LONGLONG:
+      return ReadInto<vtkLongLongArray>(io, fileName, result);
+    case Component::DOUBLE:
+      return ReadInto<vtkDoubleArray>(io, fileName, result);
+    default:
+      return ReadInto<vtkFloatArray>(io, fileName, result);
+  }
+}
 
 const char* g_MetaIcon[] = { "11 11 2 1",   ". c None",    "# c #2e7d32", "...........",
                              "#...#.###.#", "##.##.#...#", "#.#.#.##..#", "#...#.#...#",
@@ -102,17 +201,13 @@ int ruvoOpImporterMetaImage::Import()
   m_Output = nullptr;
 
   const std::string fileName = m_File.GetCStr();
-  ImageType::Pointer image;
+  ReadImage image;
   std::string reason;
   // MetaIO trusts the header it parses: only a file the check vouches for
   // reaches it.
   if (ruvoCheckMetaImageFile(fileName.c_str(), reason) == 0) {
     try {
-      auto reader = itk::ImageFileReader<ImageType>::New();
-      reader->SetFileName(fileName);
-      reader->SetImageIO(itk::MetaImageIO::New());
-      reader->Update();
-      image = reader->GetOutput();
+      ReadMetaImage(fileName, image);
     } catch (const itk::ExceptionObject& error) {
       reason = error.GetDescription();
     } catch (const std::exception& error) {
@@ -120,10 +215,7 @@ int ruvoOpImporterMetaImage::Import()
     }
   }
 
-  const float* buffer = image ? image->GetBufferPointer() : nullptr;
-  const ImageType::SizeType size =
-    image ? image->GetLargestPossibleRegion().GetSize() : ImageType::SizeType();
-  if (buffer == nullptr || size[0] == 0 || size[1] == 0 || size[2] == 0) {
+  if (image.Scalars == nullptr) {
     std::string message = "Cannot read image file: " + fileName + "\n";
     if (!reason.empty()) {
       message += reason + "\n";
@@ -135,24 +227,22 @@ int ruvoOpImporterMetaImage::Import()
 
   const std::string name = std::filesystem::path(fileName).stem().string();
 
-  // The voxels go over as a copy. The direction becomes the pose, and the
-  // origin is taken back into the rotated frame (inverse direction times
+  // The voxels go over without a copy. The direction becomes the pose, and
+  // the origin is taken back into the rotated frame (inverse direction times
   // the file's origin), so that each voxel lands where the file puts it:
   // world = direction * (origin' + index * spacing) = origin + direction *
   // (index * spacing).
-  const ImageType::PointType origin = image->GetOrigin();
-  const ImageType::SpacingType spacing = image->GetSpacing();
-  const ImageType::DirectionType direction = image->GetDirection();
-  const ImageType::DirectionType inverse = image->GetInverseDirection();
-  const ImageType::IndexType start = image->GetLargestPossibleRegion().GetIndex();
+  const itk::Size<3>& size = image.Size;
+  const itk::Vector<double, 3>& spacing = image.Spacing;
+  const itk::Matrix<double, 3, 3>& direction = image.Direction;
   double localOrigin[3];
   for (int r = 0; r < 3; ++r) {
     localOrigin[r] = 0.0;
     for (int c = 0; c < 3; ++c) {
-      localOrigin[r] += inverse[r][c] * origin[c];
+      localOrigin[r] += image.Inverse[r][c] * image.Origin[c];
     }
     // A region that does not start at index 0 shifts the first voxel.
-    localOrigin[r] += static_cast<double>(start[r]) * spacing[r];
+    localOrigin[r] += static_cast<double>(image.Start[r]) * spacing[r];
   }
 
   auto data = vtkSmartPointer<vtkImageData>::New();
@@ -160,13 +250,8 @@ int ruvoOpImporterMetaImage::Import()
     static_cast<int>(size[0]), static_cast<int>(size[1]), static_cast<int>(size[2]));
   data->SetSpacing(spacing[0], spacing[1], spacing[2]);
   data->SetOrigin(localOrigin);
-  const vtkIdType count = static_cast<vtkIdType>(size[0]) * size[1] * size[2];
-  auto scalars = vtkSmartPointer<vtkFloatArray>::New();
-  scalars->SetName("scalars");
-  scalars->SetNumberOfComponents(1);
-  scalars->SetNumberOfTuples(count);
-  std::memcpy(scalars->GetPointer(0), buffer, sizeof(float) * static_cast<size_t>(count));
-  data->GetPointData()->SetScalars(scalars);
+  image.Scalars->SetName("scalars");
+  data->GetPointData()->SetScalars(image.Scalars);
 
   m_VmeImage = ruvoVMEImage::New();
   m_VmeImage->Register(this);
@@ -185,7 +270,7 @@ int ruvoOpImporterMetaImage::Import()
   }
 
   ruvoTagArray* tags = m_Output->GetTagArray();
-  const itk::MetaDataDictionary& dictionary = image->GetMetaDataDictionary();
+  const itk::MetaDataDictionary& dictionary = image.Dictionary;
   for (const std::string& key : dictionary.GetKeys()) {
     std::string value;
     if (itk::ExposeMetaData<std::string>(dictionary, key, value)) {

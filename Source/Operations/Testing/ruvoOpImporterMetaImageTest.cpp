@@ -1,6 +1,8 @@
 // The MetaImage importer: a volume written by ITK with origin, spacing and
 // a rotated direction lands where ITK puts its voxels; a single slice
-// becomes an image; header text fields become tags; unreadable files fail.
+// becomes an image; header text fields become tags; unreadable files fail;
+// every element type, raw or deflated, in either byte order, is kept as the
+// file's own type with the values written.
 
 #include "ruvoOpImporterMetaImage.h"
 
@@ -14,6 +16,7 @@
 #include "ruvoVMERoot.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <itkImage.h>
 #include <itkImageFileWriter.h>
@@ -27,10 +30,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -134,7 +140,7 @@ TEST_F(ruvoOpImporterMetaImageTest, RotatedVolumeLandsWhereTheFileSays)
   EXPECT_DOUBLE_EQ(1.5, spacing[2]);
   vtkDataArray* scalars = image->GetPointData()->GetScalars();
   ASSERT_NE(nullptr, scalars);
-  EXPECT_EQ(VTK_FLOAT, scalars->GetDataType());
+  EXPECT_EQ(VTK_SHORT, scalars->GetDataType());
 
   // The pose is the rotation alone.
   const double* pose = node->GetOutput()->GetAbsMatrix()->GetElements();
@@ -298,5 +304,161 @@ TEST_F(ruvoOpImporterMetaImageTest, MalformedHeadersFailBeforeTheLibraryReadsThe
     const std::string printed =
       ExpectImportFails(*op, "Source\\Operations\\ruvoOpImporterMetaImage");
     EXPECT_NE(std::string::npos, printed.find("-----ERROR-----\nError reading mha/mhd file."));
+  }
+}
+
+namespace {
+
+// One element type: its size, whether it is signed or a real type, and
+// twelve values written to a 3 x 2 x 2 volume (the type's ends among them).
+struct ElementCase
+{
+  const char* Type;
+  int Bytes;
+  bool Signed;
+  bool Real;
+  std::vector<double> Values;
+};
+
+// The type's lowest and highest values (for 64-bit integers the highest a
+// double holds exactly).
+template<class T>
+std::vector<double> Ends(std::vector<double> values)
+{
+  double highest = static_cast<double>(std::numeric_limits<T>::max());
+  if (std::numeric_limits<T>::is_integer && sizeof(T) == 8) {
+    highest = std::nextafter(highest, 0.0);
+  }
+  values.push_back(static_cast<double>(std::numeric_limits<T>::lowest()));
+  values.push_back(highest);
+  return values;
+}
+
+const std::vector<double> kIntegers = { 0, 1, 2, 3, 5, 8, 13, 21, 34, 100 };
+const std::vector<double> kSigned = { 0, -1, 2, -3, 5, -8, 13, -21, 34, -100 };
+
+const ElementCase kElementCases[] = {
+  { "MET_CHAR", 1, true, false, Ends<std::int8_t>(kSigned) },
+  { "MET_UCHAR", 1, false, false, Ends<std::uint8_t>(kIntegers) },
+  { "MET_SHORT", 2, true, false, Ends<std::int16_t>(kSigned) },
+  { "MET_USHORT", 2, false, false, Ends<std::uint16_t>(kIntegers) },
+  { "MET_INT",
+    4,
+    true,
+    false,
+    Ends<std::int32_t>({ 0, -1, 16777217, -16777219, 5, 6, 7, 8, 9, 10 }) },
+  { "MET_UINT", 4, false, false, Ends<std::uint32_t>({ 0, 1, 16777217, 3, 4, 5, 6, 7, 8, 9 }) },
+  { "MET_LONG", 4, true, false, Ends<std::int32_t>(kSigned) },
+  { "MET_ULONG", 4, false, false, Ends<std::uint32_t>(kIntegers) },
+  { "MET_LONG_LONG",
+    8,
+    true,
+    false,
+    Ends<std::int64_t>({ 0, -1, 9007199254740992.0, 3, 4, 5, 6, 7, 8, 9 }) },
+  { "MET_ULONG_LONG", 8, false, false, Ends<std::uint64_t>(kIntegers) },
+  { "MET_FLOAT", 4, true, true, Ends<float>({ 0, -1, 0.5, double(0.1f), -1e-30f, 5, 6, 7, 8, 9 }) },
+  // 0.1 and 1 + 2^-40 are not floats: a round trip through float changes them.
+  { "MET_DOUBLE",
+    8,
+    true,
+    true,
+    Ends<double>({ 0, -1, 0.1, 1.0 + std::ldexp(1.0, -40), 1e300, -1e-300, 6, 7, 8, 9 }) },
+};
+
+// The bytes of `value` as the element type, most significant first when
+// `msb`.
+std::string Encode(const ElementCase& type, double value, bool msb)
+{
+  unsigned char bytes[8] = {};
+  if (type.Real && type.Bytes == 4) {
+    const float f = static_cast<float>(value);
+    std::memcpy(bytes, &f, 4);
+  } else if (type.Real) {
+    std::memcpy(bytes, &value, 8);
+  } else {
+    const std::uint64_t bits = type.Signed
+                                 ? static_cast<std::uint64_t>(static_cast<std::int64_t>(value))
+                                 : static_cast<std::uint64_t>(value);
+    for (int b = 0; b < 8; ++b) {
+      bytes[b] = static_cast<unsigned char>(bits >> (8 * b));
+    }
+  }
+  std::string text(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(type.Bytes));
+  if (msb) {
+    text.assign(text.rbegin(), text.rend());
+  }
+  return text;
+}
+
+} // namespace
+
+TEST_F(ruvoOpImporterMetaImageTest, EveryElementTypeIsKeptWithTheValuesWritten)
+{
+  for (const ElementCase& type : kElementCases) {
+    for (const bool compressed : { false, true }) {
+      for (const bool msb : { false, true }) {
+        SCOPED_TRACE(std::string(type.Type) + (compressed ? " deflated" : " raw") +
+                     (msb ? " MSB" : " LSB"));
+        std::string voxels;
+        for (const double value : type.Values) {
+          voxels += Encode(type, value, msb);
+        }
+        std::string header = std::string("ObjectType = Image\nNDims = 3\nBinaryData = True\n") +
+                             "BinaryDataByteOrderMSB = " + (msb ? "True" : "False") + "\n" +
+                             "CompressedData = " + (compressed ? "True" : "False") + "\n";
+        if (compressed) {
+          std::string deflated(compressBound(voxels.size()), '\0');
+          uLongf length = deflated.size();
+          ASSERT_EQ(Z_OK,
+                    compress2(reinterpret_cast<Bytef*>(&deflated[0]),
+                              &length,
+                              reinterpret_cast<const Bytef*>(voxels.data()),
+                              voxels.size(),
+                              Z_BEST_COMPRESSION));
+          deflated.resize(length);
+          voxels = deflated;
+          header += "CompressedDataSize = " + std::to_string(length) + "\n";
+        }
+        header += "Offset = 1.5 -2 3\nElementSpacing = 0.5 0.25 2\nDimSize = 3 2 2\n"
+                  "ElementType = " +
+                  std::string(type.Type) + "\nElementDataFile = LOCAL\n";
+        const std::string path = Path("types.mha");
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << header << voxels;
+
+        ImporterPointer op = Importer(path);
+        ASSERT_EQ(0, op->Import());
+        ruvoVME* node = op->GetOutput();
+        ASSERT_NE(nullptr, node);
+        EXPECT_STREQ("ruvoVMEVolumeGray", node->GetTypeName());
+        vtkImageData* image = vtkImageData::SafeDownCast(node->GetOutput()->GetVTKData());
+        ASSERT_NE(nullptr, image);
+        int dims[3];
+        double origin[3], spacing[3];
+        image->GetDimensions(dims);
+        image->GetOrigin(origin);
+        image->GetSpacing(spacing);
+        EXPECT_EQ(3, dims[0]);
+        EXPECT_EQ(2, dims[1]);
+        EXPECT_EQ(2, dims[2]);
+        EXPECT_EQ(1.5, origin[0]);
+        EXPECT_EQ(-2.0, origin[1]);
+        EXPECT_EQ(3.0, origin[2]);
+        EXPECT_EQ(0.5, spacing[0]);
+        EXPECT_EQ(0.25, spacing[1]);
+        EXPECT_EQ(2.0, spacing[2]);
+
+        vtkDataArray* scalars = image->GetPointData()->GetScalars();
+        ASSERT_NE(nullptr, scalars);
+        EXPECT_EQ(type.Bytes, scalars->GetDataTypeSize());
+        EXPECT_EQ(type.Real,
+                  scalars->GetDataType() == VTK_FLOAT || scalars->GetDataType() == VTK_DOUBLE);
+        EXPECT_EQ(type.Signed, scalars->GetDataTypeMin() < 0.0);
+        ASSERT_EQ(12, scalars->GetNumberOfTuples());
+        for (vtkIdType v = 0; v < 12; ++v) {
+          EXPECT_EQ(type.Values[static_cast<std::size_t>(v)], scalars->GetComponent(v, 0)) << v;
+        }
+        m_Root->RemoveChild(node);
+      }
+    }
   }
 }
