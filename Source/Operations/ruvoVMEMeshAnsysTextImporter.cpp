@@ -506,6 +506,44 @@ int ruvoVMEMeshAnsysTextImporter::DetectElementType()
   return m_ElementKind;
 }
 
+bool ruvoVMEMeshAnsysTextImporter::ReadElementRow(const double* row,
+                                                  int first,
+                                                  int nodes,
+                                                  const std::string& where,
+                                                  const int codes[3],
+                                                  int& id,
+                                                  int* material,
+                                                  vtkIdType* cell) const
+{
+  int elementId = 0;
+  if (!ToInt(row[0], elementId)) {
+    ruvoLogError(kSource, codes[0], (where + ": the element id is out of range.").c_str());
+    return false;
+  }
+  id = elementId;
+  if (material != nullptr && !ToInt(row[1], *material)) {
+    ruvoLogError(kSource, codes[1], (where + ": the material id is out of range.").c_str());
+    return false;
+  }
+  for (int k = 0; k < nodes; ++k) {
+    const double value = row[first + k];
+    int nodeId = 0;
+    const int point = ToInt(value, nodeId) ? LookupNode(nodeId) : -1;
+    if (point < 0) {
+      char number[64];
+      std::snprintf(number, sizeof(number), "%.16g", value);
+      ruvoLogError(kSource,
+                   codes[2],
+                   (where + ": element " + std::to_string(elementId) + " names node " + number +
+                    ", which the nodes file " + m_NodesFileName + " does not define.")
+                     .c_str());
+      return false;
+    }
+    cell[k] = point;
+  }
+  return true;
+}
+
 int ruvoVMEMeshAnsysTextImporter::ParseElementsFile(vtkUnstructuredGrid* grid)
 {
   if (m_ElementsFileName.empty()) {
@@ -567,38 +605,15 @@ int ruvoVMEMeshAnsysTextImporter::ParseElementsFile(vtkUnstructuredGrid* grid)
     }
     m_ElementLines[r] = line;
     offset[r] = static_cast<vtkIdType>(r) * npe;
-    int elementId = 0;
-    if (!ToInt(row[0], elementId)) {
-      ruvoLogError(kSource, 424, (where(line) + ": the element id is out of range.").c_str());
-      return false;
-    }
-    idValues[r] = elementId;
-    if (withMaterials) {
-      int material = 0;
-      if (!ToInt(row[1], material)) {
-        ruvoLogError(kSource, 431, (where(line) + ": the material id is out of range.").c_str());
-        return false;
-      }
-      materialValues[r] = material;
-    }
-    vtkIdType* cell = conn + static_cast<vtkIdType>(r) * npe;
-    for (int k = 0; k < npe; ++k) {
-      const double value = row[first + k];
-      int nodeId = 0;
-      const int point = ToInt(value, nodeId) ? LookupNode(nodeId) : -1;
-      if (point < 0) {
-        char number[64];
-        std::snprintf(number, sizeof(number), "%.16g", value);
-        ruvoLogError(kSource,
-                     443,
-                     (where(line) + ": element " + std::to_string(elementId) + " names node " +
-                      number + ", which the nodes file " + m_NodesFileName + " does not define.")
-                       .c_str());
-        return false;
-      }
-      cell[k] = point;
-    }
-    return true;
+    static const int codes[] = { 424, 431, 443 };
+    return ReadElementRow(row,
+                          first,
+                          npe,
+                          where(line),
+                          codes,
+                          idValues[r],
+                          withMaterials ? &materialValues[r] : nullptr,
+                          conn + static_cast<vtkIdType>(r) * npe);
   };
   size_t count = 0, columns = 0;
   if (!ReadRows(m_ElementsFileName, onRow, count, columns)) {
@@ -754,38 +769,15 @@ int ruvoVMEMeshAnsysTextImporter::ParseElementsFiles(vtkUnstructuredGrid* grid)
       }
       const size_t c = cursor++;
       m_ElementLines[c] = line;
-      int elementId = 0;
-      if (!ToInt(row[0], elementId)) {
-        ruvoLogError(kSource, 553, (where(line) + ": the element id is out of range.").c_str());
-        return false;
-      }
-      idValues[c] = elementId;
-      if (withMaterials) {
-        int material = 0;
-        if (!ToInt(row[1], material)) {
-          ruvoLogError(kSource, 560, (where(line) + ": the material id is out of range.").c_str());
-          return false;
-        }
-        materialValues[c] = material;
-      }
-      vtkIdType* cell = conn + offset[c];
-      for (int k = 0; k < npe; ++k) {
-        const double value = row[first + k];
-        int nodeId = 0;
-        const int point = ToInt(value, nodeId) ? LookupNode(nodeId) : -1;
-        if (point < 0) {
-          char number[64];
-          std::snprintf(number, sizeof(number), "%.16g", value);
-          ruvoLogError(kSource,
-                       574,
-                       (where(line) + ": element " + std::to_string(elementId) + " names node " +
-                        number + ", which the nodes file " + m_NodesFileName + " does not define.")
-                         .c_str());
-          return false;
-        }
-        cell[k] = point;
-      }
-      return true;
+      static const int codes[] = { 553, 560, 574 };
+      return ReadElementRow(row,
+                            first,
+                            npe,
+                            where(line),
+                            codes,
+                            idValues[c],
+                            withMaterials ? &materialValues[c] : nullptr,
+                            conn + offset[c]);
     };
     size_t count = 0, columns = 0;
     if (!ReadRows(name, onRow, count, columns)) {

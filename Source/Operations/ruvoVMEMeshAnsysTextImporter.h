@@ -132,6 +132,19 @@ protected:
   int ParseNodesFile(vtkUnstructuredGrid* grid);
   int DetectElementType();
   int ParseElementsFile(vtkUnstructuredGrid* grid);
+  // One row of an elements file: the element id, the material (when
+  // `material` is set) and `nodes` point indices from column `first` on.
+  // False after logging, at `where` with the log codes of the id, the
+  // material and the node, the first value that is out of range or names
+  // an undefined node.
+  bool ReadElementRow(const double* row,
+                      int first,
+                      int nodes,
+                      const std::string& where,
+                      const int codes[3],
+                      int& id,
+                      int* material,
+                      vtkIdType* cell) const;
   int ParseElementsFiles(vtkUnstructuredGrid* grid);
   int ParseMaterialsFile(vtkUnstructuredGrid* grid, const std::string& fileName);
   int FEMDataToCellData(vtkUnstructuredGrid* input, vtkUnstructuredGrid* output);
