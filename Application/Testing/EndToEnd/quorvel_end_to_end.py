@@ -340,9 +340,11 @@ class EndToEnd(unittest.TestCase):
             f.write(CONFIG % law)
         return path, law
 
-    def run_cli(self, *args):
+    def run_cli(self, *args, threads=None):
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         env["HOME"] = self.home
+        if threads is not None:
+            env["QUORVEL_THREADS"] = threads
         return subprocess.run([CLI] + list(args), stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
                               cwd=self.folder, timeout=300)
@@ -590,6 +592,36 @@ class EndToEnd(unittest.TestCase):
         force = ccx_total_reaction(self.folder, "solve")[2]
         # Uniaxial strain delta / L over area A: F = E A delta / L.
         self.assertAlmostEqual(e * 100.0 * delta / 10.0, force, delta=1e-6 * abs(force) + 1e-9)
+
+    def test_one_thread_and_every_thread_write_the_same_files(self):
+        origin, spacing, dims = (-1.0, -1.0, -1.0), (0.5, 0.5, 0.5), (25, 25, 25)
+        field = lambda x, y, z: 10 * x + 20 * y + 30 * z + 100
+        write_metaimage(self.path("ct.mha"), origin, spacing, dims,
+                        sample_field(field, origin, spacing, dims))
+        conf, _ = self.config()
+        box = self.gmsh_box("vtk", size=1.2)
+        mixed = self.gmsh_mixed(2)
+        # (mesh, mode words, outputs): every writer, cards 20 apart, back-calculation on.
+        cases = [(box, [], "out.cdb"), (box, ["ANSYS"], "out.inp"), (box, ["ABAQUS"], "out.inp"),
+                 (box, [], "out.vtk"), (box, [], "on.txt;oe.txt;om.txt"),
+                 (mixed, [], "out.cdb"), (mixed, ["ABAQUS"], "out.inp")]
+        for mesh, mode, outputs in cases:
+            files = outputs.split(";")
+            written = {}
+            for threads in ("1", "8"):
+                with self.subTest(mesh=os.path.basename(mesh), mode=mode, outputs=outputs,
+                                  threads=threads):
+                    result = self.run_cli(*mode, mesh, "ct.mha", conf, outputs, "20", "ON",
+                                          threads=threads)
+                    self.assert_ok(result)
+                    contents = []
+                    for name in files:
+                        with open(self.path(name), "rb") as f:
+                            contents.append(f.read())
+                        os.remove(self.path(name))
+                    written[threads] = (contents, result.stdout)
+            self.assertGreater(min(len(c) for c in written["1"][0]), 0, outputs)
+            self.assertEqual(written["1"], written["8"], (mesh, mode, outputs))
 
     def test_generic_text_mesh_in_and_out(self):
         mesh = meshio.read(self.gmsh_box("inp", size=5.0))
