@@ -340,11 +340,10 @@ class EndToEnd(unittest.TestCase):
             f.write(CONFIG % law)
         return path, law
 
-    def run_cli(self, *args, threads=None):
+    def run_cli(self, *args, env_extra=None):
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         env["HOME"] = self.home
-        if threads is not None:
-            env["QUORVEL_THREADS"] = threads
+        env.update(env_extra or {})
         return subprocess.run([CLI] + list(args), stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
                               cwd=self.folder, timeout=300)
@@ -611,8 +610,11 @@ class EndToEnd(unittest.TestCase):
             for threads in ("1", "8"):
                 with self.subTest(mesh=os.path.basename(mesh), mode=mode, outputs=outputs,
                                   threads=threads):
+                    # The writers' time stamp is fixed, so two runs a second apart
+                    # write the same header.
                     result = self.run_cli(*mode, mesh, "ct.mha", conf, outputs, "20", "ON",
-                                          threads=threads)
+                                          env_extra={"QUORVEL_THREADS": threads,
+                                                     "SOURCE_DATE_EPOCH": "1700000000"})
                     self.assert_ok(result)
                     contents = []
                     for name in files:
