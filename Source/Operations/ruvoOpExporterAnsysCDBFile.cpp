@@ -32,11 +32,6 @@ void AppendPadded(std::string& out, int value, int width)
   out.append(buffer, r.ptr);
 }
 
-bool Put(FILE* file, const std::string& text)
-{
-  return text.empty() || std::fwrite(text.data(), 1, text.size(), file) == text.size();
-}
-
 } // namespace
 
 ruvoOpExporterAnsysCDBFile::ruvoOpExporterAnsysCDBFile(const char* label)
@@ -126,10 +121,7 @@ void ruvoOpExporterAnsysCDBFile::WriteNodes(FILE* file)
     static_cast<std::size_t>(p),
     format,
     [&](std::size_t begin, std::size_t end, const std::string& text) {
-      for (std::size_t i = begin; i < end; ++i) {
-        ReportProgress(static_cast<int64_t>(i));
-      }
-      return Put(file, text);
+      return WriteBlock(file, begin, end, text);
     });
   std::fputs("N,R5.3,LOC,       -1,\n", file);
   if (points != nullptr) {
@@ -178,10 +170,7 @@ int ruvoOpExporterAnsysCDBFile::WriteElements(FILE* file)
     static_cast<std::size_t>(n),
     format,
     [&](std::size_t begin, std::size_t end, const std::string& text) {
-      for (std::size_t k = begin; k < end; ++k) {
-        ReportProgress(static_cast<int64_t>(k));
-      }
-      return Put(file, text);
+      return WriteBlock(file, begin, end, text);
     });
   std::fprintf(file, " %*d", w, -1);
   return 0;

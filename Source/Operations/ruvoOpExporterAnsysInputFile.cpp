@@ -17,11 +17,6 @@
 
 namespace {
 
-bool Put(FILE* file, const std::string& text)
-{
-  return text.empty() || std::fwrite(text.data(), 1, text.size(), file) == text.size();
-}
-
 } // namespace
 
 ruvoOpExporterAnsysInputFile::ruvoOpExporterAnsysInputFile(const char* label)
@@ -91,10 +86,7 @@ void ruvoOpExporterAnsysInputFile::WriteNodes(FILE* file)
     static_cast<std::size_t>(p),
     format,
     [&](std::size_t begin, std::size_t end, const std::string& text) {
-      for (std::size_t i = begin; i < end; ++i) {
-        ReportProgress(static_cast<int64_t>(i));
-      }
-      return Put(file, text);
+      return WriteBlock(file, begin, end, text);
     });
   if (points != nullptr) {
     points->Delete();
@@ -184,10 +176,7 @@ int ruvoOpExporterAnsysInputFile::WriteElements(FILE* file)
     static_cast<std::size_t>(n),
     format,
     [&](std::size_t begin, std::size_t end, const std::string& text) {
-      for (std::size_t k = begin; k < end; ++k) {
-        ReportProgress(static_cast<int64_t>(k));
-      }
-      return Put(file, text);
+      return WriteBlock(file, begin, end, text);
     });
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "ruvoOpExporterFEMCommon.h"
 
+#include "ruvoOpExporterTextBlocks.h"
+
 #include "QuorvelConfigurationTags.h"
 #include "ruvoEvent.h"
 #include "ruvoGUI.h"
@@ -604,4 +606,15 @@ void ruvoOpExporterFEMCommon::OnEvent(ruvoEventBase* event)
       SendToListener(event);
       break;
   }
+}
+
+bool ruvoOpExporterFEMCommon::WriteBlock(FILE* file,
+                                         std::size_t begin,
+                                         std::size_t end,
+                                         const std::string& text)
+{
+  for (std::size_t i = begin; i < end; ++i) {
+    ReportProgress(static_cast<int64_t>(i));
+  }
+  return ruvoOpExporterTextBlocks::Put(file, text);
 }

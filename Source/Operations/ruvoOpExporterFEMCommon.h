@@ -6,6 +6,7 @@
 #include "ruvoOp.h"
 #include "ruvoString.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -163,6 +164,9 @@ protected:
 
   // Progress before item `i` of the current pass (from m_ProgressDone).
   void ReportProgress(int64_t i);
+  // Progress for the items [begin, end), then their text written to `file`;
+  // false when the write fails.
+  bool WriteBlock(FILE* file, std::size_t begin, std::size_t end, const std::string& text);
 
   // Output points (absolute coordinates when m_AbsoluteMatrix is 1): a new
   // vtkPoints the caller deletes; null without a grid.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,12 @@
 namespace ruvoOpExporterTextBlocks {
 
 constexpr std::size_t kBlock = 1024;
+
+// Writes `text` to `file`; false when the write fails.
+inline bool Put(FILE* file, const std::string& text)
+{
+  return text.empty() || std::fwrite(text.data(), 1, text.size(), file) == text.size();
+}
 
 template<class Format, class Emit>
 bool FormatInOrder(std::size_t n, Format&& format, Emit&& emit)

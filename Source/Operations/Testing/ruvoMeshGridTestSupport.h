@@ -8,6 +8,7 @@
 // written files.
 
 #include "ruvoVMEMesh.h"
+#include "ruvoVMEMeshAnsysTextImporter.h"
 
 #include <vtkCellData.h>
 #include <vtkCellType.h>
@@ -41,29 +42,12 @@ struct MeshRecipe
   std::vector<double> DENS;
 };
 
-// VTK cell type of a solid with `nodes` nodes.
+// VTK cell type of a solid with `nodes` nodes (a poly-vertex for a count
+// that is no solid).
 inline int CellTypeOf(std::size_t nodes)
 {
-  switch (nodes) {
-    case 4:
-      return VTK_TETRA;
-    case 5:
-      return VTK_PYRAMID;
-    case 6:
-      return VTK_WEDGE;
-    case 8:
-      return VTK_HEXAHEDRON;
-    case 10:
-      return VTK_QUADRATIC_TETRA;
-    case 13:
-      return VTK_QUADRATIC_PYRAMID;
-    case 15:
-      return VTK_QUADRATIC_WEDGE;
-    case 20:
-      return VTK_QUADRATIC_HEXAHEDRON;
-    default:
-      return VTK_POLY_VERTEX;
-  }
+  const int type = ruvoVMEMeshAnsysTextImporter::CellTypeOfNodeCount(static_cast<int>(nodes));
+  return type < 0 ? VTK_POLY_VERTEX : type;
 }
 
 template<typename ArrayT, typename T>
