@@ -727,7 +727,9 @@ try {
   for (const gdcm::Tag& tag : spacingTags) {
     double values[2];
     const ruvoString text = DicomTagAsString(tag, dataSet);
-    if (!text.IsEmpty() && ParseDecimals(text, values, 2) == 2) {
+    // A spacing that is not a positive size counts as unreadable.
+    if (!text.IsEmpty() && ParseDecimals(text, values, 2) == 2 && values[0] > 0 && values[1] > 0 &&
+        std::isfinite(values[0]) && std::isfinite(values[1])) {
       spacing[0] = values[1];
       spacing[1] = values[0];
       break;
@@ -819,7 +821,15 @@ void ruvoOpImporterDicom::CalculateCropExtent()
   } else {
     m_SliceImage->GetBounds(bounds);
   }
+  // Bounds far outside any image clamp to a range an int holds.
   auto roundHalfAway = [](double a) {
+    const double limit = 1e9;
+    if (!(a > -limit)) {
+      return static_cast<int>(-limit);
+    }
+    if (!(a < limit)) {
+      return static_cast<int>(limit);
+    }
     return static_cast<int>(a < 0 ? std::ceil(a - 0.5) : std::floor(a + 0.5));
   };
   m_CropExtent[0] = roundHalfAway(bounds[0] / spacing[0]);

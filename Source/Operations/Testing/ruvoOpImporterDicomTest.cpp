@@ -162,6 +162,15 @@ void DoubleRows(std::string& b)
 {
   PutLittle(b, FindElement(b, 0x0028, 0x0010, "US") + 8, 24, 2);
 }
+void RowsAsCodeString(std::string& b)
+{
+  b.replace(FindElement(b, 0x0028, 0x0010, "US") + 4, 2, "CS");
+}
+void MetaHeaderOnly(std::string& b)
+{
+  const size_t length = FindElement(b, 0x0002, 0x0000, "UL");
+  b.resize(length + 12 + GetLittle(b, length + 8, 4));
+}
 void UndefinedPixelLength(std::string& b)
 {
   PutLittle(b, FindElement(b, 0x7fe0, 0x0010, "OW") + 8, 0xffffffff, 4);
@@ -329,6 +338,13 @@ TEST_F(DicomImport, RescaleAndSpacingTagsGiveTheFieldInTheRescaledType)
     { "nominal scanned spacing", 1.0, 0.0, false, 16, VTK_SHORT, "(0018,2010) DS [1.5\\0.5]" },
     { "imager spacing", 1.0, 0.0, false, 16, VTK_SHORT, "(0018,1164) DS [1.5\\0.5]" },
     { "no spacing", 1.0, 0.0, false, 16, VTK_SHORT, "" },
+    { "zero pixel spacing is passed over",
+      1.0,
+      0.0,
+      false,
+      16,
+      VTK_SHORT,
+      "(0028,0030) DS [0\\0]\n(0018,2010) DS [1.5\\0.5]" },
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.Name);
@@ -719,6 +735,8 @@ TEST_F(DicomImport, DamagedFilesBesideAGoodSeriesAreSkippedWithOneWarningEach)
       HugeMetaLength,
       "damaged meta header: (0002,0001) length 2147483632 runs past the end of the file" },
     { "rows.dcm", DoubleRows, "pixel data of 384 bytes where the image needs 768" },
+    { "rows_vr.dcm", RowsAsCodeString, "(0028,0010) has VR CS where US belongs" },
+    { "meta_only.dcm", MetaHeaderOnly, "no data set after the meta header" },
     { "undefined.dcm", UndefinedPixelLength, "pixel data of undefined length" },
     { "recognition.dcm", SopClassAsRecognitionCode, "a Recognition Code (0008,0010)" },
     { "empty.dcm", Empty, "empty file" },
