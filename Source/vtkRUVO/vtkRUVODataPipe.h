@@ -35,6 +35,7 @@ public:
   void SetNthInput(int num, vtkDataSet* input);
   // Input n as an upstream output port, updated by the pipeline first.
   void SetNthInputConnection(int num, vtkAlgorithmOutput* input);
+  using Superclass::SetNthInputConnection;
   // Input 0.
   void SetInput(vtkDataSet* input) { SetNthInput(0, input); }
   // The data set of input n, or null.
