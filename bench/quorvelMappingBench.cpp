@@ -1,6 +1,8 @@
 // Density-mapping throughput: element integration with the CT sampler over generated
 // meshes (1,000,000 linear tetrahedra, 1,000,000 hexahedra) on a generated
-// 512 x 512 x 300 16-bit volume, one core. Reports elements per second.
+// 512 x 512 x 300 16-bit volume, one core. Reports elements per second. The E
+// modality's HU and modulus sums are taken in two passes (a look-up each) and in one
+// (IntegratePair, one look-up, the modulus table read by the sampler).
 #include "Element.h"
 #include "Hexa.h"
 #include "Tetra.h"
@@ -15,6 +17,8 @@
 #include <vtkSmartPointer.h>
 #include <vtkUnsignedShortArray.h>
 
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -28,6 +32,41 @@ appDataInterpolator* g_Sampler = nullptr;
 double SampleHU(const double p[3])
 {
   return g_Sampler->Evaluate(p, nullptr);
+}
+
+// A modulus law of the E modality's kind: calibration, then a power.
+double Law(double hu)
+{
+  const double rho = 0.0012 + 0.000792 * hu;
+  return 6850.0 * std::pow(rho <= 0 ? 0.000001 : rho, 1.49);
+}
+
+// The law of every 16-bit value, as the mapping tabulates it.
+std::vector<double>& LawTable()
+{
+  static std::vector<double> table = [] {
+    std::vector<double> t(65536);
+    for (std::size_t k = 0; k < t.size(); ++k) {
+      t[k] = Law(double(k));
+    }
+    return t;
+  }();
+  return table;
+}
+
+double TabulatedLaw(double hu)
+{
+  return LawTable()[static_cast<std::size_t>(hu)];
+}
+
+double SampleTabulatedE(const double p[3])
+{
+  return g_Sampler->Evaluate(p, &TabulatedLaw);
+}
+
+void SampleHUAndE(const double p[3], double& hu, double& e)
+{
+  hu = g_Sampler->EvaluatePair(p, &Law, e);
 }
 
 struct Volume
@@ -171,6 +210,45 @@ void MapElementsAllocating(benchmark::State& state, const Mesh& m)
   state.SetItemsProcessed(state.iterations() * m.count);
 }
 
+// The E modality on tetrahedra: HU and modulus sums per element, in two passes or one.
+void MapTetrahedraE(benchmark::State& state, bool onePass)
+{
+  Volume& v = TheVolume();
+  g_Sampler = v.sampler.get();
+  const Mesh& m = Tetrahedra();
+  const int steps = int(state.range(0));
+  Tetra e;
+  for (int k = 0; k < e.GetNumberOfNodes(); ++k)
+    e.SetNode(k, new ElementNode);
+  v.sampler->SetTransformTable(onePass ? LawTable().data() : nullptr, 0, LawTable().size());
+  double total = 0.0;
+  for (auto _ : state) {
+    for (int64_t c = 0; c < m.count; ++c) {
+      FillNodes(e, m, c);
+      double sHU = 0, sE = 0, sw = 0, sw2 = 0;
+      if (onePass) {
+        e.IntegratePair(SampleHUAndE, steps, sHU, sE, sw);
+      } else {
+        e.Integrate(SampleHU, steps, sHU, sw);
+        e.Integrate(SampleTabulatedE, steps, sE, sw2);
+      }
+      total += sHU / sw + sE / sw;
+    }
+  }
+  v.sampler->SetTransformTable(nullptr, 0, 0);
+  benchmark::DoNotOptimize(total);
+  state.SetItemsProcessed(state.iterations() * m.count);
+}
+
+void BM_TetraETwoPasses(benchmark::State& state)
+{
+  MapTetrahedraE(state, false);
+}
+void BM_TetraEOnePass(benchmark::State& state)
+{
+  MapTetrahedraE(state, true);
+}
+
 void BM_Tetra(benchmark::State& state)
 {
   MapElements<Tetra>(state, Tetrahedra());
@@ -189,6 +267,8 @@ void BM_HexaNewElements(benchmark::State& state)
 }
 } // namespace
 
+BENCHMARK(BM_TetraETwoPasses)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TetraEOnePass)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Tetra)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Hexa)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TetraNewElements)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -52,6 +52,19 @@ int Element::StartIntegration(ElementFunction function,
   return steps < minimumSteps || function == nullptr ? 1 : 0;
 }
 
+int Element::StartIntegration(ElementPairFunction function,
+                              int steps,
+                              int minimumSteps,
+                              double& sumFirst,
+                              double& sumSecond,
+                              double& sumWeights)
+{
+  sumFirst = 0.0;
+  sumSecond = 0.0;
+  sumWeights = 0.0;
+  return steps < minimumSteps || function == nullptr ? 1 : 0;
+}
+
 void Element::GetNodeCoordinates(double (*X)[3]) const
 {
   for (int k = 0; k < m_NumberOfNodes; ++k) {

@@ -22,6 +22,9 @@ struct ElementNode
 /** A function of a point, integrated by Element::Integrate. */
 typedef double (*ElementFunction)(const double point[3]);
 
+/** Two functions of a point evaluated together, integrated by Element::IntegratePair. */
+typedef void (*ElementPairFunction)(const double point[3], double& first, double& second);
+
 class Element
 {
 public:
@@ -46,6 +49,15 @@ public:
                         double& sumValues,
                         double& sumWeights) const = 0;
 
+  /** Integrate for two functions at once: the same sample points and weights, each
+      point visited once; sumFirst and sumSecond equal the sums Integrate gives for each
+      function alone. */
+  virtual int IntegratePair(ElementPairFunction function,
+                            int steps,
+                            double& sumFirst,
+                            double& sumSecond,
+                            double& sumWeights) const = 0;
+
   /** A fixed integer per kind (Hexa 8, Tetra and Tetra10 5, Wedge 7). */
   virtual int GetElementKindCode() const = 0;
 
@@ -67,6 +79,13 @@ protected:
                               int steps,
                               int minimumSteps,
                               double& sumValues,
+                              double& sumWeights);
+  /** The same for a pair of functions: all three sums set to 0. */
+  static int StartIntegration(ElementPairFunction function,
+                              int steps,
+                              int minimumSteps,
+                              double& sumFirst,
+                              double& sumSecond,
                               double& sumWeights);
 
   /** Copies the coordinates of every node into X (one row per node). */

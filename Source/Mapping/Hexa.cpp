@@ -17,18 +17,13 @@ int64_t Hexa::GetNumberOfSamplePoints(int steps) const
   return steps < 1 ? 0 : int64_t(steps) * steps * steps;
 }
 
-int Hexa::Integrate(ElementFunction function,
-                    int steps,
-                    double& sumValues,
-                    double& sumWeights) const
+template<typename Add>
+double Hexa::ForEachSample(int steps, Add add) const
 {
-  if (StartIntegration(function, steps, 1, sumValues, sumWeights) != 0) {
-    return 1;
-  }
   double X[8][3];
   GetNodeCoordinates(X);
   const double h = 1.0 / steps;
-  double sv = 0.0, sw = 0.0;
+  double sw = 0.0;
   double w = h / 2;
   for (int iw = 0; iw < steps; ++iw, w += h) {
     double v = h / 2;
@@ -54,12 +49,45 @@ int Hexa::Integrate(ElementFunction function,
           dw[c] = (1 - u) * dwl[c] + u * dwr[c];
         }
         const double det = Determinant(du, dv, dw);
-        sv += function(p) * det;
+        add(p, det);
         sw += det;
       }
     }
   }
+  return sw;
+}
+
+int Hexa::Integrate(ElementFunction function,
+                    int steps,
+                    double& sumValues,
+                    double& sumWeights) const
+{
+  if (StartIntegration(function, steps, 1, sumValues, sumWeights) != 0) {
+    return 1;
+  }
+  double sv = 0.0;
+  sumWeights = ForEachSample(steps, [&](const double p[3], double w) { sv += function(p) * w; });
   sumValues = sv;
-  sumWeights = sw;
+  return 0;
+}
+
+int Hexa::IntegratePair(ElementPairFunction function,
+                        int steps,
+                        double& sumFirst,
+                        double& sumSecond,
+                        double& sumWeights) const
+{
+  if (StartIntegration(function, steps, 1, sumFirst, sumSecond, sumWeights) != 0) {
+    return 1;
+  }
+  double s1 = 0.0, s2 = 0.0;
+  sumWeights = ForEachSample(steps, [&](const double p[3], double w) {
+    double first = 0.0, second = 0.0;
+    function(p, first, second);
+    s1 += first * w;
+    s2 += second * w;
+  });
+  sumFirst = s1;
+  sumSecond = s2;
   return 0;
 }

@@ -17,14 +17,9 @@ int64_t Tetra::GetNumberOfSamplePoints(int steps) const
   return GetNumberOfTetraSamplePoints(steps);
 }
 
-int Tetra::Integrate(ElementFunction function,
-                     int steps,
-                     double& sumValues,
-                     double& sumWeights) const
+template<typename Add>
+double Tetra::ForEachSample(int steps, Add add) const
 {
-  if (StartIntegration(function, steps, 2, sumValues, sumWeights) != 0) {
-    return 1;
-  }
   double X[4][3];
   GetNodeCoordinates(X);
   double a[3], b[3], c[3];
@@ -35,17 +30,49 @@ int Tetra::Integrate(ElementFunction function,
   }
   const double det = Determinant(a, b, c);
 
-  double sv = 0.0;
   int64_t count = 0;
   ForEachTetraSample(steps, [&](double l0, double l1, double l2, double l3) {
     double p[3];
     for (int q = 0; q < 3; ++q) {
       p[q] = l0 * X[0][q] + l1 * X[1][q] + l2 * X[2][q] + l3 * X[3][q];
     }
-    sv += function(p) * det;
+    add(p, det);
     ++count;
   });
+  return det * double(count);
+}
+
+int Tetra::Integrate(ElementFunction function,
+                     int steps,
+                     double& sumValues,
+                     double& sumWeights) const
+{
+  if (StartIntegration(function, steps, 2, sumValues, sumWeights) != 0) {
+    return 1;
+  }
+  double sv = 0.0;
+  sumWeights = ForEachSample(steps, [&](const double p[3], double w) { sv += function(p) * w; });
   sumValues = sv;
-  sumWeights = det * double(count);
+  return 0;
+}
+
+int Tetra::IntegratePair(ElementPairFunction function,
+                         int steps,
+                         double& sumFirst,
+                         double& sumSecond,
+                         double& sumWeights) const
+{
+  if (StartIntegration(function, steps, 2, sumFirst, sumSecond, sumWeights) != 0) {
+    return 1;
+  }
+  double s1 = 0.0, s2 = 0.0;
+  sumWeights = ForEachSample(steps, [&](const double p[3], double w) {
+    double first = 0.0, second = 0.0;
+    function(p, first, second);
+    s1 += first * w;
+    s2 += second * w;
+  });
+  sumFirst = s1;
+  sumSecond = s2;
   return 0;
 }

@@ -17,17 +17,12 @@ int64_t Tetra10::GetNumberOfSamplePoints(int steps) const
   return GetNumberOfTetraSamplePoints(steps);
 }
 
-int Tetra10::Integrate(ElementFunction function,
-                       int steps,
-                       double& sumValues,
-                       double& sumWeights) const
+template<typename Add>
+double Tetra10::ForEachSample(int steps, Add add) const
 {
-  if (StartIntegration(function, steps, 2, sumValues, sumWeights) != 0) {
-    return 1;
-  }
   double X[10][3];
   GetNodeCoordinates(X);
-  double sv = 0.0, sw = 0.0;
+  double sw = 0.0;
   ForEachTetraSample(steps, [&](double l0, double l1, double l2, double l3) {
     const double n[10] = { l0 * (2 * l0 - 1), l1 * (2 * l1 - 1), l2 * (2 * l2 - 1),
                            l3 * (2 * l3 - 1), 4 * l0 * l1,       4 * l1 * l2,
@@ -49,10 +44,43 @@ int Tetra10::Integrate(ElementFunction function,
               4 * l2 * (X[9][c] - X[6][c]);
     }
     const double det = Determinant(d1, d2, d3);
-    sv += function(p) * det;
+    add(p, det);
     sw += det;
   });
+  return sw;
+}
+
+int Tetra10::Integrate(ElementFunction function,
+                       int steps,
+                       double& sumValues,
+                       double& sumWeights) const
+{
+  if (StartIntegration(function, steps, 2, sumValues, sumWeights) != 0) {
+    return 1;
+  }
+  double sv = 0.0;
+  sumWeights = ForEachSample(steps, [&](const double p[3], double w) { sv += function(p) * w; });
   sumValues = sv;
-  sumWeights = sw;
+  return 0;
+}
+
+int Tetra10::IntegratePair(ElementPairFunction function,
+                           int steps,
+                           double& sumFirst,
+                           double& sumSecond,
+                           double& sumWeights) const
+{
+  if (StartIntegration(function, steps, 2, sumFirst, sumSecond, sumWeights) != 0) {
+    return 1;
+  }
+  double s1 = 0.0, s2 = 0.0;
+  sumWeights = ForEachSample(steps, [&](const double p[3], double w) {
+    double first = 0.0, second = 0.0;
+    function(p, first, second);
+    s1 += first * w;
+    s2 += second * w;
+  });
+  sumFirst = s1;
+  sumSecond = s2;
   return 0;
 }

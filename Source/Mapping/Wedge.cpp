@@ -17,20 +17,15 @@ int64_t Wedge::GetNumberOfSamplePoints(int steps) const
   return steps < 1 ? 0 : int64_t(steps) * (steps - 1) * steps / 2;
 }
 
-int Wedge::Integrate(ElementFunction function,
-                     int steps,
-                     double& sumValues,
-                     double& sumWeights) const
+template<typename Add>
+double Wedge::ForEachSample(int steps, Add add) const
 {
-  if (StartIntegration(function, steps, 2, sumValues, sumWeights) != 0) {
-    return 1;
-  }
   double X[6][3];
   GetNodeCoordinates(X);
   // The r + s < 1 bound is taken on the grid index, so rounding never adds a point on
   // the triangle's edge.
   const double h = 1.0 / steps;
-  double sv = 0.0, sw = 0.0;
+  double sw = 0.0;
   double t = h / 2;
   for (int it = 0; it < steps; ++it, t += h) {
     double ds[3], dr[3];
@@ -50,12 +45,45 @@ int Wedge::Integrate(ElementFunction function,
           dt[c] = (X[3][c] - X[0][c]) * l + (X[4][c] - X[1][c]) * s + (X[5][c] - X[2][c]) * r;
         }
         const double det = Determinant(ds, dr, dt);
-        sv += function(p) * det;
+        add(p, det);
         sw += det;
       }
     }
   }
+  return sw;
+}
+
+int Wedge::Integrate(ElementFunction function,
+                     int steps,
+                     double& sumValues,
+                     double& sumWeights) const
+{
+  if (StartIntegration(function, steps, 2, sumValues, sumWeights) != 0) {
+    return 1;
+  }
+  double sv = 0.0;
+  sumWeights = ForEachSample(steps, [&](const double p[3], double w) { sv += function(p) * w; });
   sumValues = sv;
-  sumWeights = sw;
+  return 0;
+}
+
+int Wedge::IntegratePair(ElementPairFunction function,
+                         int steps,
+                         double& sumFirst,
+                         double& sumSecond,
+                         double& sumWeights) const
+{
+  if (StartIntegration(function, steps, 2, sumFirst, sumSecond, sumWeights) != 0) {
+    return 1;
+  }
+  double s1 = 0.0, s2 = 0.0;
+  sumWeights = ForEachSample(steps, [&](const double p[3], double w) {
+    double first = 0.0, second = 0.0;
+    function(p, first, second);
+    s1 += first * w;
+    s2 += second * w;
+  });
+  sumFirst = s1;
+  sumSecond = s2;
   return 0;
 }

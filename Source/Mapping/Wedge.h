@@ -14,8 +14,19 @@ public:
                 int steps,
                 double& sumValues,
                 double& sumWeights) const override;
+  int IntegratePair(ElementPairFunction function,
+                    int steps,
+                    double& sumFirst,
+                    double& sumSecond,
+                    double& sumWeights) const override;
   int GetElementKindCode() const override;
   int64_t GetNumberOfSamplePoints(int steps) const override;
+
+private:
+  /** Calls add(p, w) for every sample point p with weight w; returns the sum of the
+      weights. */
+  template<typename Add>
+  double ForEachSample(int steps, Add add) const;
 };
 
 #endif

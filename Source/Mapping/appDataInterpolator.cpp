@@ -111,24 +111,54 @@ double appDataInterpolator::Evaluate(const double point[3], appDataInterpolatorT
     case 1:
       return EvaluateImageData(point, transform);
     case 2: {
-      double value;
-      if (m_PolyDataSwitch == 0) {
-        const vtkIdType id = m_Source->FindPoint(const_cast<double*>(point));
-        value = id >= 0 ? m_Values->GetComponent(id, 0) : 0.0;
-      } else {
-        vtkPolyData* surface = static_cast<vtkPolyData*>(m_Source);
-        if (m_Locator == nullptr) {
-          m_Locator = vtkCellLocator::New();
-          m_Locator->SetDataSet(surface);
-          m_Locator->BuildLocator();
-        }
-        value = EvaluatePolyDataCell(surface, point);
-      }
+      const double value = SurfaceValue(point);
       return transform != nullptr ? transform(value) : value;
     }
     default:
       return 0.0;
   }
+}
+
+double appDataInterpolator::SurfaceValue(const double point[3])
+{
+  if (m_PolyDataSwitch == 0) {
+    const vtkIdType id = m_Source->FindPoint(const_cast<double*>(point));
+    return id >= 0 ? m_Values->GetComponent(id, 0) : 0.0;
+  }
+  vtkPolyData* surface = static_cast<vtkPolyData*>(m_Source);
+  if (m_Locator == nullptr) {
+    m_Locator = vtkCellLocator::New();
+    m_Locator->SetDataSet(surface);
+    m_Locator->BuildLocator();
+  }
+  return EvaluatePolyDataCell(surface, point);
+}
+
+double appDataInterpolator::EvaluatePair(const double point[3],
+                                         appDataInterpolatorTransform transform,
+                                         double& transformed)
+{
+  transformed = 0.0;
+  switch (m_Mode) {
+    case 0:
+      return LocateRectilinearGrid(point) ? CornersPair(transform, transformed) : 0.0;
+    case 1:
+      return LocateImageData(point) ? CornersPair(transform, transformed) : 0.0;
+    case 2: {
+      const double value = SurfaceValue(point);
+      transformed = transform != nullptr ? transform(value) : value;
+      return value;
+    }
+    default:
+      return 0.0;
+  }
+}
+
+void appDataInterpolator::SetTransformTable(const double* table, double lowest, std::size_t size)
+{
+  m_TransformTable = table;
+  m_TransformTableLowest = lowest;
+  m_TransformTableSize = table != nullptr ? size : 0;
 }
 
 template<class T>
@@ -203,40 +233,125 @@ double appDataInterpolator::Corners(appDataInterpolatorTransform transform)
   }
 }
 
+template<class T>
+double appDataInterpolator::TrilinearPair(const T* data,
+                                          appDataInterpolatorTransform transform,
+                                          const double* table,
+                                          double& transformed)
+{
+  const int64_t dx = m_Dimensions[0];
+  const int64_t dxy = dx * m_Dimensions[1];
+  const int64_t ks[2] = { m_Lower[2], m_Upper[2] };
+  const int64_t js[2] = { m_Lower[1], m_Upper[1] };
+  const int64_t is[2] = { m_Lower[0], m_Upper[0] };
+  const double wz[2] = { 1 - m_Fractions[2], m_Fractions[2] };
+  const double wy[2] = { 1 - m_Fractions[1], m_Fractions[1] };
+  const double wx[2] = { 1 - m_Fractions[0], m_Fractions[0] };
+  const int64_t offset = int64_t(m_TransformTableLowest);
+  double result = 0.0, resultTransformed = 0.0;
+  for (int k = 0; k < 2; ++k) {
+    for (int j = 0; j < 2; ++j) {
+      const T* row = data + ks[k] * dxy + js[j] * dx;
+      for (int i = 0; i < 2; ++i) {
+        const T stored = row[is[i]];
+        const double s = double(stored);
+        double t = s;
+        if (table != nullptr) {
+          t = table[int64_t(stored) - offset];
+        } else if (transform != nullptr) {
+          t = transform(s);
+        }
+        const double w = wx[i] * wy[j] * wz[k];
+        result += s * w;
+        resultTransformed += t * w;
+      }
+    }
+  }
+  transformed = resultTransformed;
+  return result;
+}
+
+double appDataInterpolator::CornersPair(appDataInterpolatorTransform transform, double& transformed)
+{
+  // The table serves a value type only when it covers exactly the type's range.
+  auto table = [this](double lowest, std::size_t size) -> const double* {
+    return m_TransformTableSize == size && m_TransformTableLowest == lowest ? m_TransformTable
+                                                                            : nullptr;
+  };
+  switch (m_ValueType) {
+    case VTK_SHORT:
+      return TrilinearPair(
+        static_cast<const short*>(m_RawValues), transform, table(-32768, 65536), transformed);
+    case VTK_UNSIGNED_SHORT:
+      return TrilinearPair(
+        static_cast<const unsigned short*>(m_RawValues), transform, table(0, 65536), transformed);
+    case VTK_FLOAT:
+      return TrilinearPair(static_cast<const float*>(m_RawValues), transform, nullptr, transformed);
+    case VTK_DOUBLE:
+      return TrilinearPair(
+        static_cast<const double*>(m_RawValues), transform, nullptr, transformed);
+    case VTK_CHAR:
+    case VTK_SIGNED_CHAR:
+      return TrilinearPair(
+        static_cast<const signed char*>(m_RawValues), transform, table(-128, 256), transformed);
+    case VTK_UNSIGNED_CHAR:
+      return TrilinearPair(
+        static_cast<const unsigned char*>(m_RawValues), transform, table(0, 256), transformed);
+    case VTK_INT:
+      return TrilinearPair(static_cast<const int*>(m_RawValues), transform, nullptr, transformed);
+    case VTK_UNSIGNED_INT:
+      return TrilinearPair(
+        static_cast<const unsigned int*>(m_RawValues), transform, nullptr, transformed);
+    default:
+      transformed = Corners(transform);
+      return Corners(nullptr);
+  }
+}
+
 double appDataInterpolator::EvaluateImageData(const double point[3],
                                               appDataInterpolatorTransform transform)
 {
-  if (m_Mode != 1) {
+  if (m_Mode != 1 || !LocateImageData(point)) {
     return 0.0;
   }
+  return Corners(transform);
+}
+
+bool appDataInterpolator::LocateImageData(const double point[3])
+{
   for (int a = 0; a < 3; ++a) {
     const double t = (point[a] - m_Origin[a]) / m_Spacing[a];
     // Written so that NaN counts as outside too.
     if (!(t >= 0.0 && t <= double(m_Dimensions[a] - 1))) {
       ++m_OutsideSamples;
-      return 0.0;
+      return false;
     }
     const double lower = std::floor(t);
     m_Lower[a] = int(lower);
     m_Upper[a] = int(std::ceil(t));
     m_Fractions[a] = t - lower;
   }
-  return Corners(transform);
+  return true;
 }
 
 double appDataInterpolator::EvaluateRectilinearGrid(const double point[3],
                                                     appDataInterpolatorTransform transform)
 {
-  if (m_Mode != 0) {
+  if (m_Mode != 0 || !LocateRectilinearGrid(point)) {
     return 0.0;
   }
+  return Corners(transform);
+}
+
+bool appDataInterpolator::LocateRectilinearGrid(const double point[3])
+{
   for (int a = 0; a < 3; ++a) {
     const double* c = m_Coordinates[a].data();
     const int n = m_Dimensions[a];
     const double x = point[a];
     if (!(x >= c[0] && x <= c[n - 1])) {
       ++m_OutsideSamples;
-      return 0.0;
+      return false;
     }
     int lower = 0, upper = n - 1;
     while (upper - lower > 1) {
@@ -256,7 +371,7 @@ double appDataInterpolator::EvaluateRectilinearGrid(const double point[3],
     m_Upper[a] = upper;
     m_Fractions[a] = lower != upper ? (x - c[lower]) / (c[upper] - c[lower]) : 0.0;
   }
-  return Corners(transform);
+  return true;
 }
 
 double appDataInterpolator::EvaluatePolyDataCell(vtkPolyData* surface, const double point[3])

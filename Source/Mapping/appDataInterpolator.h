@@ -7,6 +7,7 @@
 
 #include "ruvoObject.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +31,19 @@ public:
 
   /** The value at a point, with the transform (or null) applied to each stored value. */
   double Evaluate(const double point[3], appDataInterpolatorTransform transform = nullptr);
+
+  /** One look-up, two answers: returns the value as Evaluate(point) does and sets
+      `transformed` to Evaluate(point, transform); the point is located once and each
+      stored value read once. An 8- or 16-bit integer volume takes the transform of a
+      stored value from the table set by SetTransformTable when there is one. */
+  double EvaluatePair(const double point[3],
+                      appDataInterpolatorTransform transform,
+                      double& transformed);
+
+  /** transform(lowest + k) for every k < size, used by EvaluatePair in place of the
+      transform on a volume whose value type spans exactly [lowest, lowest + size); null
+      (the default) for none. Not copied: it must outlive the look-ups. */
+  void SetTransformTable(const double* table, double lowest, std::size_t size);
 
   double EvaluateImageData(const double point[3], appDataInterpolatorTransform transform);
   double EvaluateRectilinearGrid(const double point[3], appDataInterpolatorTransform transform);
@@ -58,6 +72,18 @@ protected:
   template<class T>
   double Trilinear(const T* data, appDataInterpolatorTransform transform);
   double Corners(appDataInterpolatorTransform transform);
+  template<class T>
+  double TrilinearPair(const T* data,
+                       appDataInterpolatorTransform transform,
+                       const double* table,
+                       double& transformed);
+  double CornersPair(appDataInterpolatorTransform transform, double& transformed);
+  /** Locates the point for the volume modes (fractions and bracketing indices); false,
+      counted as outside, when it lies outside. */
+  bool LocateImageData(const double point[3]);
+  /** The surface's value at a point (nearest point or cell weights). */
+  double SurfaceValue(const double point[3]);
+  bool LocateRectilinearGrid(const double point[3]);
 
   int m_Mode = -1;
   vtkDataSet* m_Source = nullptr;
@@ -76,6 +102,9 @@ protected:
   double m_Spacing[3] = { 1, 1, 1 };
   std::vector<double> m_Coordinates[3];
   uint64_t m_OutsideSamples = 0;
+  const double* m_TransformTable = nullptr;
+  double m_TransformTableLowest = 0;
+  std::size_t m_TransformTableSize = 0;
 };
 
 #endif

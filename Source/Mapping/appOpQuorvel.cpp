@@ -61,22 +61,18 @@ appDataInterpolator* CurrentSampler()
   return t_Sampler != nullptr ? t_Sampler : g_Sampler;
 }
 
-double TabulatedLaw(double hu)
-{
-  const double k = hu - g_ElasticityTableLowest;
-  if (k >= 0 && k < double(g_ElasticityTable.size())) {
-    const std::size_t index = static_cast<std::size_t>(k);
-    if (double(index) == k) {
-      return g_ElasticityTable[index];
-    }
-  }
-  return appOpQuorvel::ElasticityFromHU(hu);
-}
-
-double SampleTabulatedElasticity(const double point[3])
+// HU and E at a point from one look-up: E interpolated from the law at the
+// stored values (taken from the table when the sampler has one).
+void SampleHUAndElasticity(const double point[3], double& hu, double& E)
 {
   appDataInterpolator* sampler = CurrentSampler();
-  return sampler != nullptr ? sampler->Evaluate(point, &TabulatedLaw) : 0.0;
+  if (sampler == nullptr) {
+    hu = 0.0;
+    E = 0.0;
+    return;
+  }
+  double (*law)(double) = &appOpQuorvel::ElasticityFromHU;
+  hu = sampler->EvaluatePair(point, law, E);
 }
 
 // Fills the table for the volume's value type when it is small enough.
@@ -444,6 +440,14 @@ public:
   {
   }
 
+  // The E table every sampler made here gets (see TabulateElasticity).
+  void SetTransformTable(const double* table, double lowest, std::size_t size)
+  {
+    m_Table = table;
+    m_TableLowest = lowest;
+    m_TableSize = size;
+  }
+
   appDataInterpolator* Acquire()
   {
     std::lock_guard<std::mutex> lock(m_Mutex);
@@ -451,6 +455,7 @@ public:
       ruvoObjectPointer<appDataInterpolator> sampler(appDataInterpolator::New());
       sampler->SetSource(m_Source);
       sampler->m_PolyDataSwitch = m_PolyDataSwitch;
+      sampler->SetTransformTable(m_Table, m_TableLowest, m_TableSize);
       m_All.push_back(std::move(sampler));
       return m_All.back().get();
     }
@@ -468,6 +473,9 @@ public:
 private:
   vtkDataSet* m_Source;
   int m_PolyDataSwitch;
+  const double* m_Table = nullptr;
+  double m_TableLowest = 0;
+  std::size_t m_TableSize = 0;
   std::mutex m_Mutex;
   std::vector<ruvoObjectPointer<appDataInterpolator>> m_All;
   std::vector<appDataInterpolator*> m_Free;
@@ -487,10 +495,12 @@ int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* reco
   // A surface is searched through the data set's own point locator, which is
   // not meant for concurrent use: surfaces are sampled on the calling thread.
   SamplerPool pool(g_Sampler, g_Source);
+  if (!g_ElasticityTable.empty()) {
+    pool.SetTransformTable(
+      g_ElasticityTable.data(), g_ElasticityTableLowest, g_ElasticityTable.size());
+  }
   const bool parallel = g_Sampler->GetMode() != 2;
   const bool shareable = grid->GetCells()->IsStorageShareable();
-  ElementFunction elasticity =
-    g_ElasticityTable.empty() ? &appOpQuorvel::SampleElasticity : &SampleTabulatedElasticity;
 
   auto computeBlock = [&](std::size_t begin, std::size_t end, BlockResult& result) {
     appDataInterpolator* sampler = parallel ? pool.Acquire() : g_Sampler;
@@ -522,11 +532,11 @@ int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* reco
         break;
       }
       const uint64_t outsideBefore = sampler->GetNumberOfOutsideSamples();
-      double sumHU = 0, sumW = 0;
-      element->Integrate(&appOpQuorvel::SampleHU, steps, sumHU, sumW);
-      double sumE = 0, sumW2 = 0;
+      double sumHU = 0, sumW = 0, sumE = 0;
       if (eModality) {
-        element->Integrate(elasticity, steps, sumE, sumW2);
+        element->IntegratePair(&SampleHUAndElasticity, steps, sumHU, sumE, sumW);
+      } else {
+        element->Integrate(&appOpQuorvel::SampleHU, steps, sumHU, sumW);
       }
       if (sampler->GetNumberOfOutsideSamples() != outsideBefore) {
         ++result.outside;
@@ -817,6 +827,10 @@ int appOpQuorvel::Execute()
   g_Configuration = m_Configuration;
   if (m_Configuration.m_YoungModuleCalculationModality != 0 && sampler->GetMode() != 2) {
     TabulateElasticity(huData, g_Configuration);
+    if (!g_ElasticityTable.empty()) {
+      sampler->SetTransformTable(
+        g_ElasticityTable.data(), g_ElasticityTableLowest, g_ElasticityTable.size());
+    }
   }
 
   const vtkIdType count = working->GetNumberOfCells();

@@ -239,18 +239,27 @@ int ruvoOpExporterAbaqusFile::WriteElements(FILE* file)
     elementIds = nullptr;
   }
   std::vector<int> ids(static_cast<size_t>(cells));
+  // Sets in order of their card's first element. Cards are numbered from 1
+  // up to the number of cards: a table finds a card's set, the map serves
+  // any other number.
+  const int numberOfCards = cells > 0 ? GetNumberOfMaterials() : 0;
+  std::vector<int> setOfCard(static_cast<size_t>(numberOfCards) + 1, -1);
   for (vtkIdType i = 0; i < cells; ++i) {
     ids[i] = elementIds != nullptr ? elementIds->GetValue(i) : static_cast<int>(i + 1);
     const int c = static_cast<int32_t>(cards[i]);
-    auto found = m_SetOfMaterial.find(c);
-    if (found == m_SetOfMaterial.end()) {
-      m_SetOfMaterial[c] = static_cast<int>(m_ElementSets.size());
-      AbaqusElementSet set;
-      set.Material = c;
-      set.ElementIds.push_back(ids[i]);
-      m_ElementSets.push_back(std::move(set));
-    } else {
-      m_ElementSets[found->second].ElementIds.push_back(ids[i]);
+    int* set = c >= 1 && c <= numberOfCards ? &setOfCard[static_cast<size_t>(c)]
+                                            : &m_SetOfMaterial.emplace(c, -1).first->second;
+    if (*set < 0) {
+      *set = static_cast<int>(m_ElementSets.size());
+      AbaqusElementSet added;
+      added.Material = c;
+      m_ElementSets.push_back(std::move(added));
+    }
+    m_ElementSets[static_cast<size_t>(*set)].ElementIds.push_back(ids[i]);
+  }
+  for (int c = 1; c <= numberOfCards; ++c) {
+    if (setOfCard[static_cast<size_t>(c)] >= 0) {
+      m_SetOfMaterial[c] = setOfCard[static_cast<size_t>(c)];
     }
   }
 

@@ -2,6 +2,7 @@
 
 #include "ruvoEvent.h"
 #include "ruvoLog.h"
+#include "ruvoThreads.h"
 #include "ruvoUtilities.h"
 #include "ruvoVMEMesh.h"
 
@@ -217,11 +218,36 @@ int ruvoOpExporterAnsysCommon::WriteElementTypes(ruvoVMEMesh* mesh,
     r.Real = reals != nullptr ? reals->GetValue(i) : 1;
     r.CellIndex = static_cast<int>(i);
   }
-  std::sort(
-    records.begin(), records.end(), [](const AnsysElementRecord& a, const AnsysElementRecord& b) {
-      const int c = CompareElements(&a, &b);
-      return c != 0 ? c < 0 : a.CellIndex < b.CellIndex;
-    });
+  // A total order (the cell index breaks ties), so the sorted records do
+  // not depend on how the work is shared: blocks sorted in parallel, then
+  // merged pairwise, the merges of a round in parallel.
+  auto before = [](const AnsysElementRecord& a, const AnsysElementRecord& b) {
+    const int c = CompareElements(&a, &b);
+    return c != 0 ? c < 0 : a.CellIndex < b.CellIndex;
+  };
+  const std::size_t count = records.size();
+  const std::size_t block = std::size_t(1) << 16;
+  AnsysElementRecord* data = records.data();
+  ruvoThreads::For(count, block, [data, &before](std::size_t begin, std::size_t end) {
+    std::sort(data + begin, data + end, before);
+  });
+  if (count > block) {
+    std::vector<AnsysElementRecord> merged(count);
+    for (std::size_t width = block; width < count; width *= 2) {
+      const AnsysElementRecord* from = records.data();
+      AnsysElementRecord* to = merged.data();
+      const std::size_t pairs = (count + 2 * width - 1) / (2 * width);
+      ruvoThreads::For(pairs, 1, [=, &before](std::size_t first, std::size_t last) {
+        for (std::size_t p = first; p < last; ++p) {
+          const std::size_t low = p * 2 * width;
+          const std::size_t middle = std::min(count, low + width);
+          const std::size_t high = std::min(count, low + 2 * width);
+          std::merge(from + low, from + middle, from + middle, from + high, to + low, before);
+        }
+      });
+      records.swap(merged);
+    }
+  }
 
   for (std::size_t k = 0; k < records.size(); ++k) {
     const AnsysElementRecord& r = records[k];

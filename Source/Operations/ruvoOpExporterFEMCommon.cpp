@@ -10,6 +10,7 @@
 #include "ruvoMatrix.h"
 #include "ruvoProgressBarHelper.h"
 #include "ruvoTemporaryPaths.h"
+#include "ruvoThreads.h"
 #include "ruvoUtilities.h"
 #include "ruvoVMEMesh.h"
 #include "ruvoVMEOutputMesh.h"
@@ -30,10 +31,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -49,16 +53,131 @@ double FirstComponent(vtkDataArray* array, vtkIdType i, double missing)
   return array != nullptr ? array->GetComponent(i, 0) : missing;
 }
 
-// Stiffest first; a modulus that is not a number sorts after every number.
-bool StifferThan(const ruvoOpExporterFEMCommon::ElementMaterialProperties& a,
-                 const ruvoOpExporterFEMCommon::ElementMaterialProperties& b)
+// The modulus as an unsigned key whose ascending order is stiffest first;
+// every modulus that is not a number gets the largest key (after every
+// number) and -0 the key of 0, so equal keys are exactly the moduli that
+// compare equal.
+uint64_t StiffnessKey(double e)
 {
-  const bool aNaN = std::isnan(a.Ex);
-  const bool bNaN = std::isnan(b.Ex);
-  if (aNaN || bNaN) {
-    return !aNaN && bNaN;
+  if (std::isnan(e)) {
+    return UINT64_MAX;
   }
-  return a.Ex > b.Ex;
+  if (e == 0.0) {
+    e = 0.0;
+  }
+  uint64_t bits = 0;
+  std::memcpy(&bits, &e, sizeof bits);
+  const uint64_t sign = uint64_t(1) << 63;
+  const uint64_t ascending = (bits & sign) != 0 ? ~bits : bits | sign;
+  return ~ascending;
+}
+
+// The modulus of a key: the modulus itself, but 0 for -0 and one NaN for
+// every NaN, which compare alike.
+double ModulusOfKey(uint64_t key)
+{
+  const uint64_t sign = uint64_t(1) << 63;
+  const uint64_t ascending = ~key;
+  const uint64_t bits = (ascending & sign) != 0 ? ascending & ~sign : ~ascending;
+  double e = 0.0;
+  std::memcpy(&e, &bits, sizeof e);
+  return e;
+}
+
+// Ascending LSD radix sort of [data, data + n) (11-bit digits) through
+// `scratch` of the same size; a digit that every key shares is skipped.
+void RadixSort(uint64_t* data, uint64_t* scratch, std::size_t n)
+{
+  const int bits = 11;
+  const std::size_t buckets = std::size_t(1) << bits;
+  const int passes = (64 + bits - 1) / bits;
+  std::vector<std::size_t> counts(buckets * passes, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    for (int p = 0; p < passes; ++p) {
+      ++counts[p * buckets + ((data[i] >> (p * bits)) & (buckets - 1))];
+    }
+  }
+  uint64_t* from = data;
+  uint64_t* to = scratch;
+  for (int p = 0; p < passes; ++p) {
+    std::size_t* count = &counts[p * buckets];
+    if (std::find(count, count + buckets, n) != count + buckets) {
+      continue;
+    }
+    std::size_t offset = 0;
+    for (std::size_t b = 0; b < buckets; ++b) {
+      const std::size_t c = count[b];
+      count[b] = offset;
+      offset += c;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      to[count[(from[i] >> (p * bits)) & (buckets - 1)]++] = from[i];
+    }
+    std::swap(from, to);
+  }
+  if (from != data) {
+    std::copy(from, from + n, data);
+  }
+}
+
+// Ascending sort: blocks sorted in parallel, then merged pairwise (the
+// merges of a round in parallel). The sorted values do not depend on how
+// the work was shared.
+void SortKeys(std::vector<uint64_t>& keys)
+{
+  const std::size_t n = keys.size();
+  const std::size_t block = std::size_t(1) << 17;
+  std::vector<uint64_t> scratch(n);
+  uint64_t* data = keys.data();
+  uint64_t* spare = scratch.data();
+  ruvoThreads::For(n, block, [data, spare](std::size_t begin, std::size_t end) {
+    RadixSort(data + begin, spare + begin, end - begin);
+  });
+  for (std::size_t width = block; width < n; width *= 2) {
+    const uint64_t* from = keys.data();
+    uint64_t* to = scratch.data();
+    const std::size_t pairs = (n + 2 * width - 1) / (2 * width);
+    ruvoThreads::For(pairs, 1, [=](std::size_t begin, std::size_t end) {
+      for (std::size_t p = begin; p < end; ++p) {
+        const std::size_t low = p * 2 * width;
+        const std::size_t middle = std::min(n, low + width);
+        const std::size_t high = std::min(n, low + 2 * width);
+        std::merge(from + low, from + middle, from + middle, from + high, to + low);
+      }
+    });
+    keys.swap(scratch);
+  }
+}
+
+// The cards cell by cell, for a gap that can part equal moduli (a negative
+// one): the cells stably sorted stiffest first (a modulus that is not a
+// number after every number), each run's last cell noted. Fills `indices`
+// (card of each cell, from 1) and returns the last cell of each card.
+std::vector<vtkIdType> CardsInCellOrder(const std::vector<uint64_t>& keys,
+                                        double gap,
+                                        int64_t* indices)
+{
+  std::vector<std::pair<uint64_t, vtkIdType>> order(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    order[i] = { keys[i], static_cast<vtkIdType>(i) };
+  }
+  // Equal keys keep element order: the pair's second member breaks ties.
+  std::sort(order.begin(), order.end());
+  std::vector<vtkIdType> lastCells;
+  if (order.empty()) {
+    return lastCells;
+  }
+  double start = ModulusOfKey(order[0].first);
+  for (std::size_t j = 0; j < order.size(); ++j) {
+    const double e = ModulusOfKey(order[j].first);
+    if (j > 0 && (start - e) > gap) {
+      lastCells.push_back(order[j - 1].second);
+      start = e;
+    }
+    indices[order[j].second] = static_cast<int64_t>(lastCells.size()) + 1;
+  }
+  lastCells.push_back(order.back().second);
+  return lastCells;
 }
 
 } // namespace
@@ -163,40 +282,72 @@ int ruvoOpExporterFEMCommon::BuildMaterials()
   vtkDataArray* nuxy = grid->GetCellData()->GetArray("NUXY");
   vtkDataArray* dens = grid->GetCellData()->GetArray("DENS");
 
-  std::vector<ElementMaterialProperties> records(static_cast<std::size_t>(n));
-  for (vtkIdType i = 0; i < n; ++i) {
-    ElementMaterialProperties& r = records[static_cast<std::size_t>(i)];
-    r.CellIndex = i;
-    r.Ex = FirstComponent(ex, i, 0.0);
-    r.NUxy = FirstComponent(nuxy, i, 0.3);
-    r.Dens = FirstComponent(dens, i, 0.0);
+  // The cards are the runs of the moduli stiffest first, a run ending
+  // before the first modulus more than the gap below the run's first one;
+  // the runs depend only on the moduli, so they are found on the sorted keys.
+  // A card takes the properties of the last cell of its run in that order
+  // with equal moduli in element order: the last cell (by element order)
+  // whose modulus is the run's lowest.
+  const std::size_t cells = static_cast<std::size_t>(n);
+  std::vector<uint64_t> keys(cells);
+  for (std::size_t i = 0; i < cells; ++i) {
+    keys[i] = StiffnessKey(FirstComponent(ex, static_cast<vtkIdType>(i), 0.0));
   }
-  // Stable on records in cell order: equal moduli stay in element order, so
-  // the same mesh always gives the same cards.
-  std::stable_sort(records.begin(), records.end(), StifferThan);
+  std::vector<uint64_t> lastKeys; // of each run, ascending
+  bool partsEqualModuli = false;
+  {
+    std::vector<uint64_t> sorted = keys;
+    SortKeys(sorted);
+    if (cells > 0) {
+      // The moduli decoded from the keys differ from the stored ones only in
+      // the sign of zero and the bits of a NaN, which compare alike.
+      double start = ModulusOfKey(sorted[0]);
+      for (std::size_t j = 1; j < cells; ++j) {
+        const double e = ModulusOfKey(sorted[j]);
+        if ((start - e) > m_ElasticityGap) {
+          partsEqualModuli = partsEqualModuli || sorted[j] == sorted[j - 1];
+          lastKeys.push_back(sorted[j - 1]);
+          start = e;
+        }
+      }
+      lastKeys.push_back(sorted.back());
+    }
+  }
 
-  m_MaterialIndices = std::make_unique<int64_t[]>(static_cast<std::size_t>(n));
-  std::vector<ElementMaterialProperties> cards;
-  auto closeRun = [&](const ElementMaterialProperties& last) {
-    ElementMaterialProperties card = last;
+  m_MaterialIndices = std::make_unique<int64_t[]>(cells);
+  int64_t* indices = m_MaterialIndices.get();
+  std::vector<vtkIdType> lastCells;
+  if (partsEqualModuli) {
+    lastCells = CardsInCellOrder(keys, m_ElasticityGap, indices);
+  } else {
+    ruvoThreads::For(cells, 1 << 16, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) {
+        indices[i] =
+          (std::lower_bound(lastKeys.begin(), lastKeys.end(), keys[i]) - lastKeys.begin()) + 1;
+      }
+    });
+    lastCells.assign(lastKeys.size(), -1);
+    for (std::size_t i = 0; i < cells; ++i) {
+      const std::size_t card = static_cast<std::size_t>(indices[i] - 1);
+      if (keys[i] == lastKeys[card]) {
+        lastCells[card] = static_cast<vtkIdType>(i);
+      }
+    }
+  }
+  keys = std::vector<uint64_t>();
+
+  std::vector<ElementMaterialProperties> cards(lastCells.size());
+  for (std::size_t k = 0; k < cards.size(); ++k) {
+    ElementMaterialProperties& card = cards[k];
+    const vtkIdType i = lastCells[k];
+    card.CellIndex = i;
+    card.Ex = FirstComponent(ex, i, 0.0);
+    card.NUxy = FirstComponent(nuxy, i, 0.3);
+    card.Dens = FirstComponent(dens, i, 0.0);
     if (m_BackCalculation == 1) {
       card.Dens = BackCalculateDensity(m_Configuration, card.Ex);
     }
-    cards.push_back(card);
-  };
-  if (n > 0) {
-    double start = records[0].Ex;
-    for (std::size_t j = 0; j < records.size(); ++j) {
-      if (j > 0 && (start - records[j].Ex) > m_ElasticityGap) {
-        closeRun(records[j - 1]);
-        start = records[j].Ex;
-      }
-      m_MaterialIndices[records[j].CellIndex] = static_cast<int64_t>(cards.size()) + 1;
-    }
-    closeRun(records.back());
   }
-  records.clear();
-  records.shrink_to_fit();
 
   const char* names[4] = { "material_id", "EX", "NUXY", "DENS" };
   vtkDoubleArray* arrays[4];

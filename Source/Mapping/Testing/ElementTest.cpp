@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -293,4 +294,67 @@ TEST(Element, KindsFollowTheVtkCellTypeAndUnsupportedTypesAreRefused)
       e->SetNode(k, new ElementNode);
     }
   }
+}
+
+namespace {
+int g_PairCalls = 0;
+
+// Two fields at once, each also on its own below.
+double Wavy(const double p[3])
+{
+  return std::sin(3 * p[0]) * std::cos(2 * p[1]) + p[2] * p[2];
+}
+
+void LinearAndWavy(const double p[3], double& first, double& second)
+{
+  ++g_PairCalls;
+  first = Linear(p);
+  second = Wavy(p);
+}
+} // namespace
+
+TEST(Element, IntegratePairGivesEachFunctionsOwnSumsFromOneVisitPerPoint)
+{
+  // Distorted shapes, so that the weights differ from point to point.
+  std::vector<std::array<double, 3>> hexa = kUnitCube;
+  hexa[6] = { 1.4, 1.2, 1.7 };
+  hexa[3] = { -0.2, 0.9, 0.1 };
+  std::vector<std::array<double, 3>> wedge = kPrism;
+  wedge[4] = { 1.3, 0.2, 1.1 };
+  std::vector<std::array<double, 3>> tetra10 = StraightTetra10(kUnitTetra);
+  tetra10[5] = { 0.6, 0.55, 0.1 };
+  struct Case
+  {
+    const char* name;
+    std::unique_ptr<Element> element;
+  };
+  Case cases[] = {
+    { "tetra", Make(new Tetra, { { 1, 2, 3 }, { 4, 2.5, 3.2 }, { 1.5, 5, 2.8 }, { 2, 2.2, 7 } }) },
+    { "tetra10", Make(new Tetra10, tetra10) },
+    { "hexa", Make(new Hexa, hexa) },
+    { "wedge", Make(new Wedge, wedge) },
+  };
+  for (Case& c : cases) {
+    for (int steps : { 0, 1, 2, 3, 5, 10 }) {
+      SCOPED_TRACE(std::string(c.name) + " steps " + std::to_string(steps));
+      double sv1 = -1, sw1 = -1, sv2 = -1, sw2 = -1;
+      const int r1 = c.element->Integrate(Linear, steps, sv1, sw1);
+      const int r2 = c.element->Integrate(Wavy, steps, sv2, sw2);
+      double first = -1, second = -1, weights = -1;
+      g_PairCalls = 0;
+      const int r = c.element->IntegratePair(LinearAndWavy, steps, first, second, weights);
+      EXPECT_EQ(r, r1);
+      EXPECT_EQ(r, r2);
+      // Bit for bit: the mapping's results must not move.
+      EXPECT_EQ(first, sv1);
+      EXPECT_EQ(second, sv2);
+      EXPECT_EQ(weights, sw1);
+      EXPECT_EQ(g_PairCalls, r == 0 ? c.element->GetNumberOfSamplePoints(steps) : 0);
+    }
+  }
+  double first = -1, second = -1, weights = -1;
+  EXPECT_EQ(cases[0].element->IntegratePair(nullptr, 4, first, second, weights), 1);
+  EXPECT_EQ(first, 0.0);
+  EXPECT_EQ(second, 0.0);
+  EXPECT_EQ(weights, 0.0);
 }

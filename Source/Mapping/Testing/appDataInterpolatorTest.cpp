@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <vtkCellArray.h>
+#include <vtkDataArray.h>
 #include <vtkDoubleArray.h>
 #include <vtkImageData.h>
 #include <vtkNew.h>
@@ -14,11 +15,14 @@
 #include <vtkPolyData.h>
 #include <vtkRectilinearGrid.h>
 #include <vtkSmartPointer.h>
+#include <vtkType.h>
 #include <vtkUnsignedShortArray.h>
 
 #include <cmath>
+#include <cstddef>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 namespace {
 using SamplerPtr = ruvoObjectPointer<appDataInterpolator>;
@@ -264,4 +268,130 @@ TEST(appDataInterpolator, UnusableSourcesAreRefusedAndAnswerZero)
   EXPECT_EQ(s->SetSource(image), 1); // three components
   EXPECT_EQ(s->GetMode(), -1);
   EXPECT_EQ(s->Evaluate(p), 0.0);
+}
+
+namespace {
+// A 4 x 3 x 3 image of the given scalar type holding values of a
+// non-linear field (signed types get negative values too).
+vtkSmartPointer<vtkImageData> MakeTypedImage(int type)
+{
+  auto image = vtkSmartPointer<vtkImageData>::New();
+  image->SetDimensions(4, 3, 3);
+  image->SetOrigin(-1, 0.5, 2);
+  image->SetSpacing(0.7, 1.3, 0.9);
+  vtkSmartPointer<vtkDataArray> values;
+  values.TakeReference(vtkDataArray::CreateDataArray(type));
+  values->SetNumberOfTuples(4 * 3 * 3);
+  const bool isSigned =
+    type != VTK_UNSIGNED_CHAR && type != VTK_UNSIGNED_SHORT && type != VTK_UNSIGNED_INT;
+  for (vtkIdType n = 0; n < values->GetNumberOfTuples(); ++n) {
+    const double v = double((n * 37) % 101) + (isSigned ? -50.0 : 0.0);
+    values->SetComponent(n, 0, type == VTK_FLOAT || type == VTK_DOUBLE ? v + 0.25 : v);
+  }
+  image->GetPointData()->SetScalars(values);
+  return image;
+}
+
+double Law(double v)
+{
+  return 3.0 + 2.0 * std::pow(std::fabs(v) + 1.0, 1.49);
+}
+} // namespace
+
+TEST(appDataInterpolator, PairGivesTheValueAndTheTransformedValueOfSeparateLookUps)
+{
+  struct TypeCase
+  {
+    int type;
+    double lowest; // of the table that spans the type, NAN: none
+    std::size_t size;
+  };
+  const TypeCase types[] = {
+    { VTK_CHAR, -128, 256 },          { VTK_SIGNED_CHAR, -128, 256 },
+    { VTK_UNSIGNED_CHAR, 0, 256 },    { VTK_SHORT, -32768, 65536 },
+    { VTK_UNSIGNED_SHORT, 0, 65536 }, { VTK_INT, NAN, 0 },
+    { VTK_UNSIGNED_INT, NAN, 0 },     { VTK_FLOAT, NAN, 0 },
+    { VTK_DOUBLE, NAN, 0 },           { VTK_LONG_LONG, NAN, 0 },
+  };
+  const double points[][3] = { { -1, 0.5, 2 },    { -0.3, 1.1, 2.45 }, { 1.05, 3.0, 3.1 },
+                               { 1.1, 3.1, 3.8 }, { 0.2, 0.6, 3.79 },  { 1.2, 0.5, 2 },
+                               { -1.01, 0.5, 2 }, { NAN, 1, 3 } };
+  for (const TypeCase& c : types) {
+    SCOPED_TRACE(c.type);
+    auto image = MakeTypedImage(c.type);
+    std::vector<double> table;
+    if (c.size > 0) {
+      for (std::size_t k = 0; k < c.size; ++k) {
+        table.push_back(Law(c.lowest + double(k)));
+      }
+    }
+    // Without a table, with the table of the type, and with a table that does
+    // not span the type (ignored).
+    for (int variant = 0; variant < 3; ++variant) {
+      auto pair = NewSampler();
+      auto single = NewSampler();
+      ASSERT_EQ(pair->SetSource(image), 0);
+      ASSERT_EQ(single->SetSource(image), 0);
+      if (variant == 1 && !table.empty()) {
+        pair->SetTransformTable(table.data(), c.lowest, table.size());
+      }
+      std::vector<double> wrong(300, -1.0);
+      if (variant == 2) {
+        pair->SetTransformTable(wrong.data(), 1, wrong.size());
+      }
+      for (const auto& p : points) {
+        double transformed = -1.0;
+        const double value = pair->EvaluatePair(p, &Law, transformed);
+        EXPECT_EQ(value, single->Evaluate(p));
+        EXPECT_EQ(transformed, single->Evaluate(p, &Law)) << p[0] << " " << p[1] << " " << p[2];
+      }
+      // One look-up per pair, two for the separate calls.
+      EXPECT_GE(pair->GetNumberOfOutsideSamples(), 3u);
+      EXPECT_EQ(single->GetNumberOfOutsideSamples(), 2 * pair->GetNumberOfOutsideSamples());
+    }
+  }
+}
+
+TEST(appDataInterpolator, PairOnGridsAndSurfacesMatchesSeparateLookUps)
+{
+  auto grid = MakeGridAlongX({ 0, 1, 4, 4.5 });
+  vtkNew<vtkPolyData> surface;
+  vtkNew<vtkPoints> points;
+  points->InsertNextPoint(0, 0, 0);
+  points->InsertNextPoint(2, 0, 0);
+  points->InsertNextPoint(1, 1.5, 0);
+  surface->SetPoints(points);
+  vtkNew<vtkCellArray> polys;
+  const vtkIdType tri[3] = { 0, 1, 2 };
+  polys->InsertNextCell(3, tri);
+  surface->SetPolys(polys);
+  vtkNew<vtkDoubleArray> hu;
+  hu->SetName("HU");
+  for (double v : { 10.0, 20.0, 45.0 })
+    hu->InsertNextValue(v);
+  surface->GetPointData()->AddArray(hu);
+
+  const double samples[][3] = { { 0.5, 0.2, 0.7 }, { 4, 1, 0 },  { 4.2, 0.5, 0.5 },
+                                { 1.1, 1.2, 1 },   { -1, 0, 0 }, { 3.9, 0.1, 0.9 } };
+  vtkDataSet* sources[] = { grid, surface };
+  for (vtkDataSet* source : sources) {
+    for (int switchValue : { 0, 1 }) {
+      auto pair = NewSampler();
+      auto single = NewSampler();
+      ASSERT_EQ(pair->SetSource(source), 0);
+      ASSERT_EQ(single->SetSource(source), 0);
+      pair->m_PolyDataSwitch = single->m_PolyDataSwitch = switchValue;
+      for (const auto& p : samples) {
+        double transformed = -1.0;
+        const double value = pair->EvaluatePair(p, &Law, transformed);
+        EXPECT_EQ(value, single->Evaluate(p)) << pair->GetMode();
+        EXPECT_EQ(transformed, single->Evaluate(p, &Law)) << pair->GetMode();
+      }
+    }
+  }
+  // Nothing bound: both answers 0.
+  auto empty = NewSampler();
+  double transformed = -1.0;
+  EXPECT_EQ(empty->EvaluatePair(samples[0], &Law, transformed), 0.0);
+  EXPECT_EQ(transformed, 0.0);
 }

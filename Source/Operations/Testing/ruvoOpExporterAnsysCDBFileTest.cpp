@@ -8,6 +8,7 @@
 #include "ruvoOpImporterAnsysInputFile.h"
 #include "ruvoOpImporterAnsysTestSupport.h"
 #include "ruvoTestLog.h"
+#include "ruvoThreads.h"
 #include "ruvoVMEMesh.h"
 #include "ruvoVMERoot.h"
 
@@ -21,7 +22,10 @@
 #include <vtkPointData.h>
 #include <vtkUnstructuredGrid.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -382,5 +386,75 @@ TEST(ruvoOpExporterAnsysCDBFile, RealArchivesSurviveWritingInBothAnsysFormats)
         EXPECT_EQ(before.Moduli, after.Moduli);
       }
     }
+  }
+}
+
+namespace {
+// The element order the Ansys writers use, reachable.
+class OrderWriter : public ruvoOpExporterAnsysCDBFile
+{
+public:
+  OrderWriter()
+    : ruvoOpExporterAnsysCDBFile("order writer")
+  {
+  }
+  using ruvoOpExporterAnsysCDBFile::WriteElementTypes;
+};
+} // namespace
+
+TEST(ruvoOpExporterAnsysCommon, LargeMeshesAreOrderedByTypeCardIdThenCellForAnyThreadCount)
+{
+  // More elements than several sorted blocks hold; type numbers, cards and
+  // element ids repeat, so every key and the cell tie-break matter.
+  const int count = 200000;
+  MeshRecipe recipe = ruvoMeshGridTest::Tetrahedra(count);
+  uint32_t state = 7;
+  for (int e = 0; e < count; ++e) {
+    state = state * 1103515245u + 12345u;
+    recipe.ElementIds[static_cast<size_t>(e)] = static_cast<int>((state >> 8) % 5000);
+    recipe.Types.push_back(1 + static_cast<int>((state >> 4) % 3));
+    recipe.EX.push_back(100.0 + static_cast<double>((state >> 12) % 4000));
+    recipe.NUXY.push_back(0.3);
+    recipe.DENS.push_back(1.0);
+  }
+  ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(recipe);
+  ruvoMeshTest::TempFolder folder;
+  ASSERT_TRUE(folder.IsValid());
+  std::vector<AnsysElementRecord> expected;
+  for (int threads : { 1, 8 }) {
+    SCOPED_TRACE(threads);
+    ruvoThreads::SetCountForTesting(threads);
+    OrderWriter writer;
+    writer.SetInput(mesh);
+    writer.SetElasticityGap(20);
+    vtkUnstructuredGrid* grid = mesh->GetUnstructuredGridData();
+    FILE* file = std::fopen(folder.File("types.txt").c_str(), "w");
+    ASSERT_NE(nullptr, file);
+    std::vector<AnsysElementRecord> records;
+    const int result = writer.WriteElementTypes(mesh, count, grid, file, records);
+    std::fclose(file);
+    ruvoThreads::SetCountForTesting(0);
+    ASSERT_EQ(0, result);
+    ASSERT_EQ(static_cast<size_t>(count), records.size());
+    if (expected.empty()) {
+      // The records in cell order, stably sorted by the writers' order.
+      expected = records;
+      std::sort(expected.begin(),
+                expected.end(),
+                [](const AnsysElementRecord& a, const AnsysElementRecord& b) {
+                  return a.CellIndex < b.CellIndex;
+                });
+      std::stable_sort(expected.begin(),
+                       expected.end(),
+                       [](const AnsysElementRecord& a, const AnsysElementRecord& b) {
+                         return OrderWriter::CompareElements(&a, &b) < 0;
+                       });
+    }
+    bool same = true;
+    for (size_t k = 0; k < records.size() && same; ++k) {
+      same = records[k].CellIndex == expected[k].CellIndex && records[k].Id == expected[k].Id &&
+             records[k].Type == expected[k].Type && records[k].Material == expected[k].Material;
+    }
+    EXPECT_TRUE(same);
   }
 }

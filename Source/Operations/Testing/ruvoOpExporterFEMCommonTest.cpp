@@ -10,6 +10,7 @@
 #include "ruvoObserver.h"
 #include "ruvoTestGUI.h"
 #include "ruvoTestLog.h"
+#include "ruvoThreads.h"
 #include "ruvoVMEMesh.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 using ruvoMeshGridTest::MakeMesh;
@@ -169,6 +173,130 @@ TEST(ruvoOpExporterFEMCommon, EqualModuliGiveTheSameCardsOnEveryRun)
     EXPECT_EQ((std::vector<double>{ 0.1, 0.4 }), Column(table, "NUXY"));
     EXPECT_EQ((std::vector<double>{ 1, 6 }), Column(table, "DENS"));
     EXPECT_EQ((std::vector<int64_t>{ 1, 2, 2, 1, 2, 2 }), Indices(writer, 6));
+  }
+}
+
+namespace {
+// The cards as one stable sort of the cells (stiffest first, a modulus that
+// is not a number after every number) and a walk over it give them.
+struct ReferenceCards
+{
+  std::vector<double> EX, NUXY, DENS;
+  std::vector<int64_t> CardOfElement;
+};
+
+ReferenceCards Reference(const MeshRecipe& recipe, double gap)
+{
+  const std::size_t n = recipe.EX.size();
+  std::vector<std::size_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    order[i] = i;
+  }
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const double x = recipe.EX[a], y = recipe.EX[b];
+    if (std::isnan(x) || std::isnan(y)) {
+      return !std::isnan(x) && std::isnan(y);
+    }
+    return x > y;
+  });
+  ReferenceCards r;
+  r.CardOfElement.resize(n);
+  auto close = [&](std::size_t cell) {
+    r.EX.push_back(recipe.EX[cell]);
+    r.NUXY.push_back(recipe.NUXY[cell]);
+    r.DENS.push_back(recipe.DENS[cell]);
+  };
+  double start = n > 0 ? recipe.EX[order[0]] : 0.0;
+  for (std::size_t j = 0; j < n; ++j) {
+    const double e = recipe.EX[order[j]];
+    if (j > 0 && (start - e) > gap) {
+      close(order[j - 1]);
+      start = e;
+    }
+    r.CardOfElement[order[j]] = static_cast<int64_t>(r.EX.size()) + 1;
+  }
+  if (n > 0) {
+    close(order.back());
+  }
+  return r;
+}
+
+// Bit-for-bit equality, so that -0 and 0 differ and NaN equals NaN.
+std::vector<uint64_t> Bits(const std::vector<double>& values)
+{
+  std::vector<uint64_t> bits(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    std::memcpy(&bits[i], &values[i], sizeof(double));
+  }
+  return bits;
+}
+
+struct ThreadCountScope
+{
+  explicit ThreadCountScope(int count) { ruvoThreads::SetCountForTesting(count); }
+  ~ThreadCountScope() { ruvoThreads::SetCountForTesting(0); }
+  ThreadCountScope(const ThreadCountScope&) = delete;
+  ThreadCountScope& operator=(const ThreadCountScope&) = delete;
+};
+} // namespace
+
+TEST(ruvoOpExporterFEMCommon, CardsMatchAStableSortOfTheCellsForAnyModuliGapAndThreadCount)
+{
+  // Cards of infinite or undefined moduli are reported (and tested elsewhere).
+  ruvoTestLog log;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case
+  {
+    const char* Name;
+    std::vector<double> Moduli;
+  };
+  std::vector<Case> cases = {
+    { "signed zeros, infinities, NaNs",
+      { 0.0, -0.0, 5, nan, -0.0, inf, -inf, 0.0, inf, nan, -inf, -3, 5, -nan } },
+    { "all NaN", { nan, nan, -nan } },
+    { "ties at a run's end", { 100, 60, 50, 50, 50, 49, 50, 0.5, 0.5 } },
+  };
+  // Large enough for several sorted blocks, with many equal moduli.
+  Case large{ "large", {} };
+  uint64_t state = 12345;
+  for (int i = 0; i < 300000; ++i) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    const uint64_t r = state >> 33;
+    double e = 500.0 + static_cast<double>(r % 40000) * 0.5;
+    if (r % 997 == 0) {
+      e = nan;
+    } else if (r % 991 == 0) {
+      e = -0.0;
+    }
+    large.Moduli.push_back(e);
+  }
+  cases.push_back(large);
+  for (const Case& c : cases) {
+    MeshRecipe recipe = WithModuli(c.Moduli);
+    for (std::size_t i = 0; i < recipe.NUXY.size(); ++i) {
+      recipe.NUXY[i] = 0.2 + 1e-6 * static_cast<double>(i);
+    }
+    ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(recipe);
+    for (double gap : { 50.0, 0.0, 0.7, -1.0, inf, nan }) {
+      const ReferenceCards expected = Reference(recipe, gap);
+      for (int threads : { 1, 3, 8 }) {
+        SCOPED_TRACE(std::string(c.Name) + ", gap " + std::to_string(gap) + ", threads " +
+                     std::to_string(threads));
+        ThreadCountScope scope(threads);
+        CardWriter writer;
+        writer.SetInput(mesh);
+        writer.SetElasticityGap(gap);
+        writer.SetBackCalculation(0);
+        writer.BuildMaterials();
+        vtkFieldData* table = writer.GetMaterialsFieldData();
+        ASSERT_NE(nullptr, table);
+        EXPECT_EQ(Bits(expected.EX), Bits(Column(table, "EX")));
+        EXPECT_EQ(Bits(expected.NUXY), Bits(Column(table, "NUXY")));
+        EXPECT_EQ(Bits(expected.DENS), Bits(Column(table, "DENS")));
+        EXPECT_TRUE(expected.CardOfElement == Indices(writer, c.Moduli.size()));
+      }
+    }
   }
 }
 
