@@ -371,19 +371,26 @@ private:
   std::streambuf* m_Original = nullptr;
 };
 
-// Runs work(i, log) for i in [0, n) on every thread, in chunks, and then,
+// Buffers one thread passes from item to item.
+struct Workspace
+{
+  std::vector<char> Scratch;
+  std::vector<char> Spare;
+};
+
+// Runs work(i, log, workspace) for i in [0, n) on every thread, in chunks, and then,
 // for each i in order, logs what it logged and calls after(i) with its
 // result; stops after the first i for which after returns non-zero, so the
 // log and the work done up to there are the sequential loop's. With one
 // thread the items run one at a time on the calling thread. 0, or 1 when
 // stopped.
 int ForEachInOrder(size_t n,
-                   const std::function<int(size_t, SliceLog&)>& work,
+                   const std::function<int(size_t, SliceLog&, Workspace&)>& work,
                    const std::function<int(size_t, int)>& after)
 {
   const size_t threads = static_cast<size_t>(std::max(1, ruvoThreads::GetCount()));
-  const size_t chunk = threads == 1 ? 1 : threads * 8;
-  const size_t grain = threads == 1 ? 1 : 4;
+  const size_t chunk = threads == 1 ? 1 : threads * 16;
+  const size_t grain = threads == 1 ? 1 : 8;
   for (size_t start = 0; start < n; start += chunk) {
     const size_t count = std::min(chunk, n - start);
     std::vector<SliceLog> logs(count);
@@ -394,9 +401,10 @@ int ForEachInOrder(size_t n,
         capture = std::make_unique<StandardErrorCapture>();
       }
       ruvoThreads::For(count, grain, [&](size_t begin, size_t end) {
+        Workspace workspace;
         for (size_t i = begin; i < end; ++i) {
           t_SliceLog = threads > 1 ? &logs[i] : nullptr;
-          results[i] = work(start + i, logs[i]);
+          results[i] = work(start + i, logs[i], workspace);
           t_SliceLog = nullptr;
         }
       });
@@ -634,10 +642,10 @@ int SliceReader::Open(const ruvoDicomSlice* slice, SliceLog& log)
 int SliceReader::Decode(char* target, std::vector<char>& scratch, SliceLog& log)
 {
   const gdcm::Image& image = m_Reader.GetImage();
-  // Whatever the decoder leaves unwritten is zero.
-  std::memset(target, 0, m_OutputBytes);
   // Only the first frame of a multi-frame file is the slice.
   if (!m_Rescale && m_BufferLength == m_OutputBytes) {
+    // Whatever the decoder leaves unwritten is zero.
+    std::memset(target, 0, m_OutputBytes);
     if (!image.GetBuffer(target)) {
       log.Message("Failed on image reading of file: %s", m_FileName);
       return 1;
@@ -654,7 +662,7 @@ int SliceReader::Decode(char* target, std::vector<char>& scratch, SliceLog& log)
     return 0;
   }
   if (m_ExactWidth) {
-    // One output value per input value.
+    // One output value for each of the count input values.
     if (!m_Rescaler.Rescale(target, scratch.data(), m_InputBytes)) {
       log.Message("Error Could not Rescale on file %s", m_FileName);
       return 1;
@@ -702,13 +710,11 @@ try {
 
 // Decodes the slice straight into index h of the stack (which holds its
 // first slice): 0, or 1 with the reasons in the log, as ReadSliceImage and
-// AddSlice would give them. `scratch` and `spare` are buffers passed from
-// slice to slice.
+// AddSlice would give them.
 int DecodeIntoStack(const ruvoDicomSlice* slice,
                     int h,
                     ruvoOpImporterDicomSliceAccHelper& stack,
-                    std::vector<char>& scratch,
-                    std::vector<char>& spare,
+                    Workspace& workspace,
                     SliceLog& log)
 {
   typedef ruvoOpImporterDicomSliceAccHelper Stack;
@@ -723,10 +729,10 @@ int DecodeIntoStack(const ruvoDicomSlice* slice,
         target = static_cast<char*>(stack.GetSliceValues(h));
       } else {
         // Decoded all the same: a slice that does not decode fails as such.
-        spare.resize(reader.GetBytes());
-        target = spare.data();
+        workspace.Spare.resize(reader.GetBytes());
+        target = workspace.Spare.data();
       }
-      readable = reader.Decode(target, scratch, log) == 0;
+      readable = reader.Decode(target, workspace.Scratch, log) == 0;
       if (readable && refusal != Stack::FITS) {
         log.Call([&stack, refusal] { stack.LogRefusal(refusal); });
         log.Message("Cannot build the volume: slice %s does not match the series",
@@ -986,7 +992,7 @@ bool ruvoOpImporterDicom::ReadDirectory(const char* folder)
   std::vector<SliceHeader> headers(files.size());
   ForEachInOrder(
     files.size(),
-    [&](size_t i, SliceLog& log) {
+    [&](size_t i, SliceLog& log, Workspace& /*workspace*/) {
       ReadSliceHeader(files[i].c_str(), headers[i], log);
       return 0;
     },
@@ -1383,14 +1389,12 @@ int ruvoOpImporterDicom::BuildVMEVolume()
     failed =
       ForEachInOrder(
         others.size(),
-        [&](size_t i, SliceLog& log) {
+        [&](size_t i, SliceLog& log, Workspace& workspace) {
           const int h = static_cast<int>(i) + 1;
           if (crop) {
             return DecodeCroppedIntoStack(others[i], h, m_CropExtent, stack, log);
           }
-          std::vector<char> scratch;
-          std::vector<char> spare;
-          return DecodeIntoStack(others[i], h, stack, scratch, spare, log);
+          return DecodeIntoStack(others[i], h, stack, workspace, log);
         },
         [&](size_t i, int result) {
           if (result == 0) {
