@@ -378,12 +378,12 @@ struct Workspace
   std::vector<char> Spare;
 };
 
-// Runs work(i, log, workspace) for i in [0, n) on every thread, in chunks, and then,
-// for each i in order, logs what it logged and calls after(i) with its
-// result; stops after the first i for which after returns non-zero, so the
-// log and the work done up to there are the sequential loop's. With one
-// thread the items run one at a time on the calling thread. 0, or 1 when
-// stopped.
+// Runs work(i, log, workspace) for i in [0, n) on every thread, in chunks,
+// and then, for each i in order, logs what it logged and calls after(i)
+// with its result (or throws what it threw); stops after the first i for
+// which after returns non-zero, so the log and the work done up to there
+// are the sequential loop's. With one thread the items run one at a time on
+// the calling thread. 0, or 1 when stopped.
 int ForEachInOrder(size_t n,
                    const std::function<int(size_t, SliceLog&, Workspace&)>& work,
                    const std::function<int(size_t, int)>& after)
@@ -395,6 +395,7 @@ int ForEachInOrder(size_t n,
     const size_t count = std::min(chunk, n - start);
     std::vector<SliceLog> logs(count);
     std::vector<int> results(count, 1);
+    std::vector<std::exception_ptr> thrown(count);
     {
       std::unique_ptr<StandardErrorCapture> capture;
       if (threads > 1) {
@@ -404,13 +405,20 @@ int ForEachInOrder(size_t n,
         Workspace workspace;
         for (size_t i = begin; i < end; ++i) {
           t_SliceLog = threads > 1 ? &logs[i] : nullptr;
-          results[i] = work(start + i, logs[i], workspace);
+          try {
+            results[i] = work(start + i, logs[i], workspace);
+          } catch (...) {
+            thrown[i] = std::current_exception();
+          }
           t_SliceLog = nullptr;
         }
       });
     }
     for (size_t i = 0; i < count; ++i) {
       logs[i].Flush();
+      if (thrown[i]) {
+        std::rethrow_exception(thrown[i]);
+      }
       if (after(start + i, results[i]) != 0) {
         return 1;
       }
