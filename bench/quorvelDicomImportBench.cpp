@@ -2,7 +2,8 @@
 // tags, crop extent, volume build) on CT series of signed 16-bit slices
 // (rescale intercept -1024) written once per size by make_dicom_series.py
 // (dcmtk's dump2dcm) into a private folder and read back from the page
-// cache. Arguments: columns (= rows), slices, thread count.
+// cache. Arguments: columns (= rows), slices, thread count; counters: the
+// thread count and the user and system CPU time of one import.
 #include "ruvoAutoPointer.h"
 #include "ruvoGUIDicomSettings.h"
 #include "ruvoOpImporterDicom.h"
@@ -13,6 +14,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +26,15 @@
 #include <utility>
 
 namespace {
+
+// User and system CPU time of the process so far, in milliseconds.
+void CpuTimes(double& user, double& system)
+{
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  user = usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec * 1e-3;
+  system = usage.ru_stime.tv_sec * 1e3 + usage.ru_stime.tv_usec * 1e-3;
+}
 
 // Private folders made by the benchmark, removed at exit.
 struct Folders
@@ -85,6 +98,9 @@ void BM_ImportDicom(benchmark::State& state)
   }
   ruvoSetTextMode(true);
   ruvoThreads::SetCountForTesting(threads);
+  double user0 = 0;
+  double system0 = 0;
+  CpuTimes(user0, system0);
   for (auto _ : state) {
     ruvoAutoPointer<ruvoVMERoot> root = ruvoVMERoot::New();
     root->Initialize();
@@ -111,8 +127,15 @@ void BM_ImportDicom(benchmark::State& state)
     op.reset();
     root->RemoveAllChildren();
   }
+  double user1 = 0;
+  double system1 = 0;
+  CpuTimes(user1, system1);
   ruvoThreads::SetCountForTesting(0);
   state.counters["threads"] = threads;
+  // Per import.
+  const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["user_ms"] = (user1 - user0) / n;
+  state.counters["sys_ms"] = (system1 - system0) / n;
 }
 
 } // namespace
