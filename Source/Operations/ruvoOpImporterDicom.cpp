@@ -15,6 +15,7 @@
 #include "ruvoProgressBarHelper.h"
 #include "ruvoTagArray.h"
 #include "ruvoTextMode.h"
+#include "ruvoThreads.h"
 #include "ruvoVMEGeneric.h"
 #include "ruvoVMEImage.h"
 #include "ruvoVMEVolumeGray.h"
@@ -53,9 +54,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -265,6 +269,533 @@ void ListFiles(const std::string& folder, std::vector<std::string>& files)
     }
   }
 }
+
+// What the work on one slice logs, kept to be logged in slice order after
+// work that ran on several threads: log messages, log calls, and the text
+// libraries (GDCM, VTK) wrote to standard error meanwhile.
+class SliceLog
+{
+public:
+  void Message(const char* format, ...) RUVO_PRINTF_FORMAT(2, 3)
+  {
+    char text[4096];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    const std::string message = text;
+    m_Entries.push_back({ std::string(), [message] { ruvoLogMessage("%s", message.c_str()); } });
+  }
+  void Call(std::function<void()> log) { m_Entries.push_back({ std::string(), std::move(log) }); }
+  void Stream(const char* text, std::streamsize n)
+  {
+    if (m_Entries.empty() || m_Entries.back().Log) {
+      m_Entries.push_back({ std::string(), nullptr });
+    }
+    m_Entries.back().Text.append(text, static_cast<size_t>(n));
+  }
+  // Logs everything in order, on the calling thread, and forgets it.
+  void Flush()
+  {
+    for (const Entry& entry : m_Entries) {
+      if (entry.Log) {
+        entry.Log();
+      } else {
+        std::cerr << entry.Text << std::flush;
+      }
+    }
+    m_Entries.clear();
+  }
+
+private:
+  struct Entry
+  {
+    std::string Text;
+    std::function<void()> Log;
+  };
+  std::vector<Entry> m_Entries;
+};
+
+// The log of the slice the current thread works on, while standard error is
+// captured.
+thread_local SliceLog* t_SliceLog = nullptr;
+
+// Standard error's buffer while captured: a thread working on a slice writes
+// into that slice's log, any other thread to the original buffer.
+class CaptureBuffer : public std::streambuf
+{
+public:
+  explicit CaptureBuffer(std::streambuf* target)
+    : m_Target(target)
+  {
+  }
+
+protected:
+  int_type overflow(int_type c) override
+  {
+    if (traits_type::eq_int_type(c, traits_type::eof())) {
+      return traits_type::not_eof(c);
+    }
+    const char ch = traits_type::to_char_type(c);
+    return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
+  }
+  std::streamsize xsputn(const char* text, std::streamsize n) override
+  {
+    if (t_SliceLog) {
+      t_SliceLog->Stream(text, n);
+      return n;
+    }
+    return m_Target ? m_Target->sputn(text, n) : n;
+  }
+  int sync() override { return t_SliceLog || !m_Target ? 0 : m_Target->pubsync(); }
+
+private:
+  std::streambuf* m_Target;
+};
+
+// Captures std::cerr (where GDCM and VTK report) while it lives.
+class StandardErrorCapture
+{
+public:
+  StandardErrorCapture()
+    : m_Buffer(std::cerr.rdbuf())
+  {
+    m_Original = std::cerr.rdbuf(&m_Buffer);
+  }
+  ~StandardErrorCapture() { std::cerr.rdbuf(m_Original); }
+  StandardErrorCapture(const StandardErrorCapture&) = delete;
+  StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
+
+private:
+  CaptureBuffer m_Buffer;
+  std::streambuf* m_Original = nullptr;
+};
+
+// Buffers one thread passes from item to item.
+struct Workspace
+{
+  std::vector<char> Scratch;
+  std::vector<char> Spare;
+};
+
+// Runs work(i, log, workspace) for i in [0, n) on every thread, in chunks,
+// and then, for each i in order, logs what it logged and calls after(i)
+// with its result (or throws what it threw); stops after the first i for
+// which after returns non-zero, so the log and the work done up to there
+// are the sequential loop's. With one thread the items run one at a time on
+// the calling thread. 0, or 1 when stopped.
+int ForEachInOrder(size_t n,
+                   const std::function<int(size_t, SliceLog&, Workspace&)>& work,
+                   const std::function<int(size_t, int)>& after)
+{
+  const size_t threads = static_cast<size_t>(std::max(1, ruvoThreads::GetCount()));
+  const size_t chunk = threads == 1 ? 1 : threads * 16;
+  const size_t grain = threads == 1 ? 1 : 8;
+  for (size_t start = 0; start < n; start += chunk) {
+    const size_t count = std::min(chunk, n - start);
+    std::vector<SliceLog> logs(count);
+    std::vector<int> results(count, 1);
+    std::vector<std::exception_ptr> thrown(count);
+    {
+      std::unique_ptr<StandardErrorCapture> capture;
+      if (threads > 1) {
+        capture = std::make_unique<StandardErrorCapture>();
+      }
+      ruvoThreads::For(count, grain, [&](size_t begin, size_t end) {
+        Workspace workspace;
+        for (size_t i = begin; i < end; ++i) {
+          t_SliceLog = threads > 1 ? &logs[i] : nullptr;
+          try {
+            results[i] = work(start + i, logs[i], workspace);
+          } catch (...) {
+            thrown[i] = std::current_exception();
+          }
+          t_SliceLog = nullptr;
+        }
+      });
+    }
+    for (size_t i = 0; i < count; ++i) {
+      logs[i].Flush();
+      if (thrown[i]) {
+        std::rethrow_exception(thrown[i]);
+      }
+      if (after(start + i, results[i]) != 0) {
+        return 1;
+      }
+    }
+  }
+  return 0;
+}
+
+// What the header read of one file gives.
+struct SliceHeader
+{
+  std::unique_ptr<ruvoDicomSlice> Slice;
+  // ImagePositionPatient unreadable: the settings decide.
+  bool NoPosition = false;
+};
+
+// The header record of one file (no settings asked), or none; messages go
+// to the log.
+void ReadSliceHeader(const char* fileName, SliceHeader& header, SliceLog& log)
+try {
+  std::string reason;
+  if (!ruvoDicomFileCheck::Check(fileName, ruvoDicomFileCheck::HEADER, reason)) {
+    log.Message(
+      "Warning: File <%s> can not be opened and will be skipped: %s", fileName, reason.c_str());
+    return;
+  }
+  gdcm::Reader reader;
+  reader.SetFileName(fileName);
+  if (!reader.CanRead()) {
+    log.Message("File <%s> can not be opened and will be skipped", fileName);
+    return;
+  }
+  const std::set<gdcm::Tag> tags = { kStudyInstanceUID,
+                                     kSeriesInstanceUID,
+                                     kAcquisitionNumber,
+                                     kImagePositionPatient,
+                                     kImageOrientationPatient,
+                                     kImageType,
+                                     kTriggerTime,
+                                     kCardiacNumberOfImages,
+                                     kSeriesDescription,
+                                     kPatientName,
+                                     kPhotometricInterpretation,
+                                     kRows,
+                                     kColumns,
+                                     kModality };
+  if (!reader.ReadSelectedTags(tags, true)) {
+    log.Message("Cannot read tags from file:<%s>, this file will be skipped", fileName);
+    return;
+  }
+  const gdcm::DataSet& dataSet = reader.GetFile().GetDataSet();
+
+  std::unique_ptr<ruvoDicomSlice> slice(new ruvoDicomSlice);
+  slice->FileName = fileName;
+  slice->Modality = ruvoOpImporterDicom::DicomTagAsString(kModality, dataSet);
+  slice->StudyInstanceUID = ruvoOpImporterDicom::DicomTagAsString(kStudyInstanceUID, dataSet);
+  slice->SeriesInstanceUID = ruvoOpImporterDicom::DicomTagAsString(kSeriesInstanceUID, dataSet);
+  slice->AcquisitionNumber = ruvoOpImporterDicom::DicomTagAsString(kAcquisitionNumber, dataSet);
+  slice->ImageType = ruvoOpImporterDicom::DicomTagAsString(kImageType, dataSet);
+  slice->SeriesDescription = ruvoOpImporterDicom::DicomTagAsString(kSeriesDescription, dataSet);
+  slice->PatientName = ruvoOpImporterDicom::DicomTagAsString(kPatientName, dataSet);
+  slice->PhotometricInterpretation =
+    ruvoOpImporterDicom::DicomTagAsString(kPhotometricInterpretation, dataSet);
+  slice->Rows = ReadUnsignedShort(kRows, dataSet);
+  slice->Columns = ReadUnsignedShort(kColumns, dataSet);
+  double triggerTime = 0.0;
+  if (ParseDecimals(
+        ruvoOpImporterDicom::DicomTagAsString(kTriggerTime, dataSet), &triggerTime, 1) == 1) {
+    slice->TriggerTime = triggerTime;
+  }
+  int frames = 1;
+  const ruvoString cardiac = ruvoOpImporterDicom::DicomTagAsString(kCardiacNumberOfImages, dataSet);
+  if (std::sscanf(cardiac.GetCStr(), "%d", &frames) != 1 || frames < 1) {
+    frames = 1;
+  }
+  slice->FrameCount = frames;
+
+  if (slice->Rows * slice->Columns == 0) {
+    log.Message("Wrong slice size on %s\nSkip Slice.", fileName);
+    return;
+  }
+
+  const ruvoString position = ruvoOpImporterDicom::DicomTagAsString(kImagePositionPatient, dataSet);
+  if (position.IsEmpty() || ParseDecimals(position, slice->Position, 3) != 3) {
+    header.NoPosition = true;
+    slice->Position[0] = slice->Position[1] = slice->Position[2] = 0.0;
+  }
+
+  const ruvoString orientation =
+    ruvoOpImporterDicom::DicomTagAsString(kImageOrientationPatient, dataSet);
+  double cosines[6];
+  if (!orientation.IsEmpty() && ParseDecimals(orientation, cosines, 6) == 6) {
+    for (int i = 0; i < 6; ++i) {
+      slice->Orientation[i] = cosines[i];
+    }
+  }
+  slice->ComputeSliceFramePosition();
+  header.Slice = std::move(slice);
+} catch (const std::exception& e) {
+  header.Slice.reset();
+  log.Message("Cannot read tags from file:<%s>, this file will be skipped: %s", fileName, e.what());
+}
+
+// The slice of a header read, or null; a slice without position is skipped
+// or placed at (0, 0, 0) as the settings say (asked here, in file order).
+ruvoDicomSlice* AcceptSliceHeader(SliceHeader& header, ruvoGUIDicomSettings* settings)
+{
+  if (!header.Slice || !header.NoPosition) {
+    return header.Slice.release();
+  }
+  const char* fileName = header.Slice->FileName.GetCStr();
+  if (!settings || settings->GetDCMImagePositionPatientChoice() != 1) {
+    ruvoLogMessage("Cannot read Dicom tag ImagePositionPatient on %s\nSkip Slice.", fileName);
+    header.Slice.reset();
+    return nullptr;
+  }
+  ruvoLogMessage("Cannot read Dicom tag ImagePositionPatient on %s\nUse default position.",
+                 fileName);
+  return header.Slice.release();
+}
+
+// Reads one slice's file with GDCM after the whole-file check (the file may
+// have changed since the scan) and works out how its pixels become scalars:
+// Open, then Decode into GetBytes() bytes. Messages go to the log; GDCM's
+// exceptions pass to the caller.
+class SliceReader
+{
+public:
+  int Open(const ruvoDicomSlice* slice, SliceLog& log);
+  int GetScalarType() const { return m_ScalarType; }
+  const double* GetSpacing() const { return m_Spacing; }
+  size_t GetBytes() const { return m_OutputBytes; }
+  // The first frame's values, rescaled, into `target`; `scratch` is a
+  // buffer the caller may pass from slice to slice.
+  int Decode(char* target, std::vector<char>& scratch, SliceLog& log);
+
+private:
+  gdcm::ImageReader m_Reader;
+  const char* m_FileName = nullptr;
+  // x, y.
+  double m_Spacing[2] = { 1.0, 1.0 };
+  int m_ScalarType = -1;
+  bool m_Rescale = false;
+  // The rescaler reads values of the width the stored pixels have.
+  bool m_ExactWidth = false;
+  gdcm::Rescaler m_Rescaler;
+  size_t m_InputBytes = 0;
+  size_t m_OutputBytes = 0;
+  size_t m_BufferLength = 0;
+};
+
+int SliceReader::Open(const ruvoDicomSlice* slice, SliceLog& log)
+{
+  const char* fileName = slice->FileName.GetCStr();
+  m_FileName = fileName;
+  // The file may have changed since the scan.
+  std::string reason;
+  if (!ruvoDicomFileCheck::Check(fileName, ruvoDicomFileCheck::WHOLE_FILE, reason)) {
+    log.Message("Failed on image reading of file: %s: %s", fileName, reason.c_str());
+    return 1;
+  }
+  m_Reader.SetFileName(fileName);
+  if (!m_Reader.Read()) {
+    log.Message("Failed on image reading of file: %s", fileName);
+    return 1;
+  }
+  if (!PixelDataIsComplete(fileName, m_Reader.GetFile())) {
+    log.Message("Wrong size of slice image in file: %s", fileName);
+    return 1;
+  }
+  const gdcm::Image& image = m_Reader.GetImage();
+  const gdcm::DataSet& dataSet = m_Reader.GetFile().GetDataSet();
+
+  // PixelSpacing is (row spacing, column spacing): the distance between
+  // rows is the y spacing, between columns the x spacing.
+  const gdcm::Tag spacingTags[] = { kPixelSpacing,
+                                    kNominalScannedPixelSpacing,
+                                    kImagerPixelSpacing };
+  for (const gdcm::Tag& tag : spacingTags) {
+    double values[2];
+    const ruvoString text = ruvoOpImporterDicom::DicomTagAsString(tag, dataSet);
+    // A spacing that is not a positive size counts as unreadable.
+    if (!text.IsEmpty() && ParseDecimals(text, values, 2) == 2 && values[0] > 0 && values[1] > 0 &&
+        std::isfinite(values[0]) && std::isfinite(values[1])) {
+      m_Spacing[0] = values[1];
+      m_Spacing[1] = values[0];
+      break;
+    }
+  }
+
+  const int columns = slice->Columns;
+  const int rows = slice->Rows;
+  const gdcm::PixelFormat& format = image.GetPixelFormat();
+  const size_t count = static_cast<size_t>(columns) * rows;
+  if (image.GetNumberOfDimensions() < 2 || static_cast<int>(image.GetColumns()) != columns ||
+      static_cast<int>(image.GetRows()) != rows || format.GetSamplesPerPixel() != 1) {
+    log.Message("Wrong size of slice image in file: %s", fileName);
+    return 1;
+  }
+
+  const double intercept = image.GetIntercept();
+  const double slope = image.GetSlope();
+  // A value that is not a number counts as different.
+  m_Rescale = !(slope == 1.0) || !(intercept == 0.0);
+  m_Rescaler.SetIntercept(intercept);
+  m_Rescaler.SetSlope(slope);
+  m_Rescaler.SetPixelFormat(format);
+  const gdcm::PixelFormat::ScalarType rescaledType =
+    m_Rescale ? m_Rescaler.ComputeInterceptSlopePixelType() : format.GetScalarType();
+  m_ScalarType = VTKScalarType(rescaledType);
+  const int storedType = VTKScalarType(format.GetScalarType());
+  if (m_ScalarType < 0 || storedType < 0) {
+    log.Message("Unsupported pixel scalar format: %s", fileName);
+    return 1;
+  }
+
+  const size_t inputSize = format.GetPixelSize();
+  m_BufferLength = image.GetBufferLength();
+  if (m_BufferLength < count * inputSize) {
+    log.Message("Wrong size of slice image in file: %s", fileName);
+    return 1;
+  }
+  m_InputBytes = count * inputSize;
+  m_OutputBytes = count * static_cast<size_t>(vtkAbstractArray::GetDataTypeSize(m_ScalarType));
+  m_ExactWidth = static_cast<int>(inputSize) == vtkAbstractArray::GetDataTypeSize(storedType);
+  return 0;
+}
+
+int SliceReader::Decode(char* target, std::vector<char>& scratch, SliceLog& log)
+{
+  const gdcm::Image& image = m_Reader.GetImage();
+  // Only the first frame of a multi-frame file is the slice.
+  if (!m_Rescale && m_BufferLength == m_OutputBytes) {
+    // Whatever the decoder leaves unwritten is zero.
+    std::memset(target, 0, m_OutputBytes);
+    if (!image.GetBuffer(target)) {
+      log.Message("Failed on image reading of file: %s", m_FileName);
+      return 1;
+    }
+    return 0;
+  }
+  scratch.assign(std::max(m_BufferLength, m_OutputBytes), 0);
+  if (!image.GetBuffer(scratch.data())) {
+    log.Message("Failed on image reading of file: %s", m_FileName);
+    return 1;
+  }
+  if (!m_Rescale) {
+    std::memcpy(target, scratch.data(), m_OutputBytes);
+    return 0;
+  }
+  if (m_ExactWidth) {
+    // One output value for each of the count input values.
+    if (!m_Rescaler.Rescale(target, scratch.data(), m_InputBytes)) {
+      log.Message("Error Could not Rescale on file %s", m_FileName);
+      return 1;
+    }
+    return 0;
+  }
+  std::vector<char> rescaled(std::max(m_OutputBytes, m_InputBytes) * 2);
+  if (!m_Rescaler.Rescale(rescaled.data(), scratch.data(), m_InputBytes)) {
+    log.Message("Error Could not Rescale on file %s", m_FileName);
+    return 1;
+  }
+  std::memcpy(target, rescaled.data(), m_OutputBytes);
+  return 0;
+}
+
+// The slice's pixels, rescaled, as a new image at its patient position (the
+// caller owns it), or null with the reason in the log.
+vtkImageData* DecodeSliceImage(const ruvoDicomSlice* slice, SliceLog& log)
+try {
+  if (!slice) {
+    return nullptr;
+  }
+  SliceReader reader;
+  if (reader.Open(slice, log) != 0) {
+    return nullptr;
+  }
+  vtkSmartPointer<vtkImageData> output = vtkSmartPointer<vtkImageData>::New();
+  output->SetExtent(0, slice->Columns - 1, 0, slice->Rows - 1, 0, 0);
+  output->SetSpacing(reader.GetSpacing()[0], reader.GetSpacing()[1], 1.0);
+  output->SetOrigin(slice->Position);
+  output->AllocateScalars(reader.GetScalarType(), 1);
+  vtkDataArray* scalars = output->GetPointData()->GetScalars();
+  scalars->SetName("Scalars");
+  std::vector<char> scratch;
+  if (reader.Decode(static_cast<char*>(scalars->GetVoidPointer(0)), scratch, log) != 0) {
+    return nullptr;
+  }
+  // The caller owns the image.
+  output->Register(nullptr);
+  return output.GetPointer();
+} catch (const std::exception& e) {
+  log.Message("Failed on image reading of file: %s: %s", slice->FileName.GetCStr(), e.what());
+  return nullptr;
+}
+
+// Decodes the slice straight into index h of the stack (which holds its
+// first slice): 0, or 1 with the reasons in the log, as ReadSliceImage and
+// AddSlice would give them.
+int DecodeIntoStack(const ruvoDicomSlice* slice,
+                    int h,
+                    ruvoOpImporterDicomSliceAccHelper& stack,
+                    Workspace& workspace,
+                    SliceLog& log)
+{
+  typedef ruvoOpImporterDicomSliceAccHelper Stack;
+  bool readable = false;
+  try {
+    SliceReader reader;
+    if (reader.Open(slice, log) == 0) {
+      const Stack::Refusal refusal =
+        stack.Check(h, slice->Columns, slice->Rows, reader.GetScalarType());
+      char* target = nullptr;
+      if (refusal == Stack::FITS) {
+        target = static_cast<char*>(stack.GetSliceValues(h));
+      } else {
+        // Decoded all the same: a slice that does not decode fails as such.
+        workspace.Spare.resize(reader.GetBytes());
+        target = workspace.Spare.data();
+      }
+      readable = reader.Decode(target, workspace.Scratch, log) == 0;
+      if (readable && refusal != Stack::FITS) {
+        log.Call([&stack, refusal] { stack.LogRefusal(refusal); });
+        log.Message("Cannot build the volume: slice %s does not match the series",
+                    slice->FileName.GetCStr());
+        return 1;
+      }
+    }
+  } catch (const std::exception& e) {
+    log.Message("Failed on image reading of file: %s: %s", slice->FileName.GetCStr(), e.what());
+    readable = false;
+  }
+  if (!readable) {
+    log.Message("Cannot build the volume: slice %s is unreadable", slice->FileName.GetCStr());
+    return 1;
+  }
+  stack.SetSlicePosition(h, slice->SliceFramePosition[2]);
+  return 0;
+}
+
+// The same for a cropped slice, through its image.
+int DecodeCroppedIntoStack(const ruvoDicomSlice* slice,
+                           int h,
+                           int* cropExtent,
+                           ruvoOpImporterDicomSliceAccHelper& stack,
+                           SliceLog& log)
+{
+  typedef ruvoOpImporterDicomSliceAccHelper Stack;
+  vtkImageData* image = DecodeSliceImage(slice, log);
+  if (!image) {
+    log.Message("Cannot build the volume: slice %s is unreadable", slice->FileName.GetCStr());
+    return 1;
+  }
+  image->Crop(cropExtent);
+  int dims[3];
+  image->GetDimensions(dims);
+  vtkDataArray* values = image->GetPointData()->GetScalars();
+  Stack::Refusal refusal = stack.Check(
+    h, dims[0], dims[1], image->GetScalarType(), values ? values->GetNumberOfTuples() : -1);
+  if (refusal == Stack::FITS && !values) {
+    refusal = Stack::TOO_FEW_VALUES;
+  }
+  if (refusal != Stack::FITS) {
+    image->Delete();
+    log.Call([&stack, refusal] { stack.LogRefusal(refusal); });
+    log.Message("Cannot build the volume: slice %s does not match the series",
+                slice->FileName.GetCStr());
+    return 1;
+  }
+  std::memcpy(stack.GetSliceValues(h),
+              values->GetVoidPointer(0),
+              static_cast<size_t>(dims[0]) * dims[1] * values->GetDataTypeSize());
+  stack.SetSlicePosition(h, slice->SliceFramePosition[2]);
+  image->Delete();
+  return 0;
+}
 }
 
 ruvoOpImporterDicom::ruvoOpImporterDicom(const char* label, bool singleVolume)
@@ -463,14 +994,24 @@ bool ruvoOpImporterDicom::ReadDirectory(const char* folder)
 
   ClearStudies();
   m_StudyList = new ruvoDicomStudyList;
+  // Headers are read on every thread; slices join their series, and the
+  // settings are asked, in file order.
   const int count = static_cast<int>(files.size());
-  for (int i = 0; i < count; ++i) {
-    ruvoDicomSlice* slice = ReadDicomSlice(files[i].c_str());
-    if (slice) {
-      m_StudyList->AddSlice(slice, GetSettings());
-    }
-    progress.UpdateProgressBar(static_cast<int>(100LL * i / count));
-  }
+  std::vector<SliceHeader> headers(files.size());
+  ForEachInOrder(
+    files.size(),
+    [&](size_t i, SliceLog& log, Workspace& /*workspace*/) {
+      ReadSliceHeader(files[i].c_str(), headers[i], log);
+      return 0;
+    },
+    [&](size_t i, int /*result*/) {
+      ruvoDicomSlice* slice = AcceptSliceHeader(headers[i], GetSettings());
+      if (slice) {
+        m_StudyList->AddSlice(slice, GetSettings());
+      }
+      progress.UpdateProgressBar(static_cast<int>(100LL * static_cast<int>(i) / count));
+      return 0;
+    });
   progress.CloseProgressBar();
 
   ruvoGUIDicomSettings* settings = GetSettings();
@@ -508,94 +1049,12 @@ bool ruvoOpImporterDicom::ReadDirectory(const char* folder)
 }
 
 ruvoDicomSlice* ruvoOpImporterDicom::ReadDicomSlice(const char* fileName)
-try {
-  std::string reason;
-  if (!ruvoDicomFileCheck::Check(fileName, ruvoDicomFileCheck::HEADER, reason)) {
-    ruvoLogMessage(
-      "Warning: File <%s> can not be opened and will be skipped: %s", fileName, reason.c_str());
-    return nullptr;
-  }
-  gdcm::Reader reader;
-  reader.SetFileName(fileName);
-  if (!reader.CanRead()) {
-    ruvoLogMessage("File <%s> can not be opened and will be skipped", fileName);
-    return nullptr;
-  }
-  const std::set<gdcm::Tag> tags = { kStudyInstanceUID,
-                                     kSeriesInstanceUID,
-                                     kAcquisitionNumber,
-                                     kImagePositionPatient,
-                                     kImageOrientationPatient,
-                                     kImageType,
-                                     kTriggerTime,
-                                     kCardiacNumberOfImages,
-                                     kSeriesDescription,
-                                     kPatientName,
-                                     kPhotometricInterpretation,
-                                     kRows,
-                                     kColumns,
-                                     kModality };
-  if (!reader.ReadSelectedTags(tags, true)) {
-    ruvoLogMessage("Cannot read tags from file:<%s>, this file will be skipped", fileName);
-    return nullptr;
-  }
-  const gdcm::DataSet& dataSet = reader.GetFile().GetDataSet();
-
-  std::unique_ptr<ruvoDicomSlice> slice(new ruvoDicomSlice);
-  slice->FileName = fileName;
-  slice->Modality = DicomTagAsString(kModality, dataSet);
-  slice->StudyInstanceUID = DicomTagAsString(kStudyInstanceUID, dataSet);
-  slice->SeriesInstanceUID = DicomTagAsString(kSeriesInstanceUID, dataSet);
-  slice->AcquisitionNumber = DicomTagAsString(kAcquisitionNumber, dataSet);
-  slice->ImageType = DicomTagAsString(kImageType, dataSet);
-  slice->SeriesDescription = DicomTagAsString(kSeriesDescription, dataSet);
-  slice->PatientName = DicomTagAsString(kPatientName, dataSet);
-  slice->PhotometricInterpretation = DicomTagAsString(kPhotometricInterpretation, dataSet);
-  slice->Rows = ReadUnsignedShort(kRows, dataSet);
-  slice->Columns = ReadUnsignedShort(kColumns, dataSet);
-  double triggerTime = 0.0;
-  if (ParseDecimals(DicomTagAsString(kTriggerTime, dataSet), &triggerTime, 1) == 1) {
-    slice->TriggerTime = triggerTime;
-  }
-  int frames = 1;
-  const ruvoString cardiac = DicomTagAsString(kCardiacNumberOfImages, dataSet);
-  if (std::sscanf(cardiac.GetCStr(), "%d", &frames) != 1 || frames < 1) {
-    frames = 1;
-  }
-  slice->FrameCount = frames;
-
-  if (slice->Rows * slice->Columns == 0) {
-    ruvoLogMessage("Wrong slice size on %s\nSkip Slice.", fileName);
-    return nullptr;
-  }
-
-  const ruvoString position = DicomTagAsString(kImagePositionPatient, dataSet);
-  if (!position.IsEmpty() && ParseDecimals(position, slice->Position, 3) == 3) {
-    // Position read.
-  } else {
-    ruvoGUIDicomSettings* settings = GetSettings();
-    if (!settings || settings->GetDCMImagePositionPatientChoice() != 1) {
-      ruvoLogMessage("Cannot read Dicom tag ImagePositionPatient on %s\nSkip Slice.", fileName);
-      return nullptr;
-    }
-    ruvoLogMessage("Cannot read Dicom tag ImagePositionPatient on %s\nUse default position.",
-                   fileName);
-    slice->Position[0] = slice->Position[1] = slice->Position[2] = 0.0;
-  }
-
-  const ruvoString orientation = DicomTagAsString(kImageOrientationPatient, dataSet);
-  double cosines[6];
-  if (!orientation.IsEmpty() && ParseDecimals(orientation, cosines, 6) == 6) {
-    for (int i = 0; i < 6; ++i) {
-      slice->Orientation[i] = cosines[i];
-    }
-  }
-  slice->ComputeSliceFramePosition();
-  return slice.release();
-} catch (const std::exception& e) {
-  ruvoLogMessage(
-    "Cannot read tags from file:<%s>, this file will be skipped: %s", fileName, e.what());
-  return nullptr;
+{
+  SliceHeader header;
+  SliceLog log;
+  ReadSliceHeader(fileName, header, log);
+  log.Flush();
+  return AcceptSliceHeader(header, GetSettings());
 }
 
 int ruvoOpImporterDicom::SelectSeriesWithMostSlices()
@@ -694,113 +1153,11 @@ void ruvoOpImporterDicom::ShowSlice(int i)
 }
 
 vtkImageData* ruvoOpImporterDicom::ReadSliceImage(const ruvoDicomSlice* slice)
-try {
-  if (!slice) {
-    return nullptr;
-  }
-  const char* fileName = slice->FileName.GetCStr();
-  // The file may have changed since the scan.
-  std::string reason;
-  if (!ruvoDicomFileCheck::Check(fileName, ruvoDicomFileCheck::WHOLE_FILE, reason)) {
-    ruvoLogMessage("Failed on image reading of file: %s: %s", fileName, reason.c_str());
-    return nullptr;
-  }
-  gdcm::ImageReader reader;
-  reader.SetFileName(fileName);
-  if (!reader.Read()) {
-    ruvoLogMessage("Failed on image reading of file: %s", fileName);
-    return nullptr;
-  }
-  if (!PixelDataIsComplete(fileName, reader.GetFile())) {
-    ruvoLogMessage("Wrong size of slice image in file: %s", fileName);
-    return nullptr;
-  }
-  const gdcm::Image& image = reader.GetImage();
-  const gdcm::DataSet& dataSet = reader.GetFile().GetDataSet();
-
-  // PixelSpacing is (row spacing, column spacing): the distance between
-  // rows is the y spacing, between columns the x spacing.
-  double spacing[2] = { 1.0, 1.0 };
-  const gdcm::Tag spacingTags[] = { kPixelSpacing,
-                                    kNominalScannedPixelSpacing,
-                                    kImagerPixelSpacing };
-  for (const gdcm::Tag& tag : spacingTags) {
-    double values[2];
-    const ruvoString text = DicomTagAsString(tag, dataSet);
-    // A spacing that is not a positive size counts as unreadable.
-    if (!text.IsEmpty() && ParseDecimals(text, values, 2) == 2 && values[0] > 0 && values[1] > 0 &&
-        std::isfinite(values[0]) && std::isfinite(values[1])) {
-      spacing[0] = values[1];
-      spacing[1] = values[0];
-      break;
-    }
-  }
-
-  const int columns = slice->Columns;
-  const int rows = slice->Rows;
-  const gdcm::PixelFormat& format = image.GetPixelFormat();
-  const size_t count = static_cast<size_t>(columns) * rows;
-  if (image.GetNumberOfDimensions() < 2 || static_cast<int>(image.GetColumns()) != columns ||
-      static_cast<int>(image.GetRows()) != rows || format.GetSamplesPerPixel() != 1) {
-    ruvoLogMessage("Wrong size of slice image in file: %s", fileName);
-    return nullptr;
-  }
-
-  const double intercept = image.GetIntercept();
-  const double slope = image.GetSlope();
-  // A value that is not a number counts as different.
-  const bool rescale = !(slope == 1.0) || !(intercept == 0.0);
-  gdcm::Rescaler rescaler;
-  rescaler.SetIntercept(intercept);
-  rescaler.SetSlope(slope);
-  rescaler.SetPixelFormat(format);
-  const gdcm::PixelFormat::ScalarType rescaledType =
-    rescale ? rescaler.ComputeInterceptSlopePixelType() : format.GetScalarType();
-  const int vtkType = VTKScalarType(rescaledType);
-  if (vtkType < 0 || VTKScalarType(format.GetScalarType()) < 0) {
-    ruvoLogMessage("Unsupported pixel scalar format: %s", fileName);
-    return nullptr;
-  }
-
-  const size_t inputSize = format.GetPixelSize();
-  const size_t bufferLength = image.GetBufferLength();
-  if (bufferLength < count * inputSize) {
-    ruvoLogMessage("Wrong size of slice image in file: %s", fileName);
-    return nullptr;
-  }
-  std::vector<char> buffer(bufferLength);
-  if (!image.GetBuffer(buffer.data())) {
-    ruvoLogMessage("Failed on image reading of file: %s", fileName);
-    return nullptr;
-  }
-
-  vtkSmartPointer<vtkImageData> output = vtkSmartPointer<vtkImageData>::New();
-  output->SetExtent(0, columns - 1, 0, rows - 1, 0, 0);
-  output->SetSpacing(spacing[0], spacing[1], 1.0);
-  output->SetOrigin(slice->Position);
-  output->AllocateScalars(vtkType, 1);
-  vtkDataArray* scalars = output->GetPointData()->GetScalars();
-  scalars->SetName("Scalars");
-  char* target = static_cast<char*>(scalars->GetVoidPointer(0));
-  const size_t outputBytes = count * scalars->GetDataTypeSize();
-
-  // Only the first frame of a multi-frame file is the slice.
-  if (rescale) {
-    std::vector<char> rescaled(std::max(outputBytes, count * inputSize) * 2);
-    if (!rescaler.Rescale(rescaled.data(), buffer.data(), count * inputSize)) {
-      ruvoLogMessage("Error Could not Rescale on file %s", fileName);
-      return nullptr;
-    }
-    std::memcpy(target, rescaled.data(), outputBytes);
-  } else {
-    std::memcpy(target, buffer.data(), outputBytes);
-  }
-  // The caller owns the image.
-  output->Register(nullptr);
-  return output.GetPointer();
-} catch (const std::exception& e) {
-  ruvoLogMessage("Failed on image reading of file: %s: %s", slice->FileName.GetCStr(), e.what());
-  return nullptr;
+{
+  SliceLog log;
+  vtkImageData* image = DecodeSliceImage(slice, log);
+  log.Flush();
+  return image;
 }
 
 void ruvoOpImporterDicom::CalculateCropExtent()
@@ -1010,29 +1367,50 @@ int ruvoOpImporterDicom::BuildVMEVolume()
     const double t = m_SelectedSeries->Slices[f * perFrame]->TriggerTime;
     ruvoOpImporterDicomSliceAccHelper stack;
     stack.SetNumOfSlices(d);
-    int h = 0;
-    for (int k = zStart; k <= zEnd; k += step, ++h) {
-      const ruvoDicomSlice* slice = m_SelectedSeries->Slices[k + f * perFrame];
-      vtkImageData* image = ReadSliceImage(slice);
-      if (!image) {
-        ruvoLogMessage("Cannot build the volume: slice %s is unreadable",
-                       slice->FileName.GetCStr());
-        failed = true;
-        break;
-      }
-      if (m_CropFlag) {
-        image->Crop(m_CropExtent);
-      }
-      const int added = stack.AddSlice(h, image, slice);
-      image->Delete();
-      if (added != 0) {
-        ruvoLogMessage("Cannot build the volume: slice %s does not match the series",
-                       slice->FileName.GetCStr());
-        failed = true;
-        break;
-      }
-      progress.UpdateProgressBar(static_cast<int>(100LL * (f * d + h + 1) / (frames * d)));
+    // The first slice fixes the stack's geometry and scalar type.
+    const ruvoDicomSlice* first = m_SelectedSeries->Slices[zStart + f * perFrame];
+    vtkImageData* image = ReadSliceImage(first);
+    if (!image) {
+      ruvoLogMessage("Cannot build the volume: slice %s is unreadable", first->FileName.GetCStr());
+      failed = true;
+      break;
     }
+    if (m_CropFlag) {
+      image->Crop(m_CropExtent);
+    }
+    const int added = stack.AddSlice(0, image, first);
+    image->Delete();
+    if (added != 0) {
+      ruvoLogMessage("Cannot build the volume: slice %s does not match the series",
+                     first->FileName.GetCStr());
+      failed = true;
+      break;
+    }
+    progress.UpdateProgressBar(static_cast<int>(100LL * (f * d + 1) / (frames * d)));
+    // The others straight into their place, on every thread; logged and
+    // shown in slice order, up to the first that fails.
+    std::vector<const ruvoDicomSlice*> others;
+    for (int k = zStart + step; k <= zEnd; k += step) {
+      others.push_back(m_SelectedSeries->Slices[k + f * perFrame]);
+    }
+    const bool crop = m_CropFlag;
+    failed =
+      ForEachInOrder(
+        others.size(),
+        [&](size_t i, SliceLog& log, Workspace& workspace) {
+          const int h = static_cast<int>(i) + 1;
+          if (crop) {
+            return DecodeCroppedIntoStack(others[i], h, m_CropExtent, stack, log);
+          }
+          return DecodeIntoStack(others[i], h, stack, workspace, log);
+        },
+        [&](size_t i, int result) {
+          if (result == 0) {
+            const int h = static_cast<int>(i) + 1;
+            progress.UpdateProgressBar(static_cast<int>(100LL * (f * d + h + 1) / (frames * d)));
+          }
+          return result;
+        }) != 0;
     if (failed) {
       break;
     }

@@ -33,6 +33,11 @@ struct ruvoDicomStudyList;
 // slices are decoded, rescaled and stacked in the slice frame, with the
 // orientation as the volume's pose. Unevenly spaced slices give a
 // rectilinear grid, resampled onto a regular grid when the settings ask.
+// The scan's header reads and the build's slice decoding (straight into the
+// stack's scalars) run on every thread (ruvoThreads); what each file logs,
+// and what GDCM and VTK write to standard error meanwhile, is logged in file
+// and slice order afterwards, so the log and the result do not depend on the
+// thread count.
 //
 // A console run calls CreateSliceVTKPipeline, OpenDir,
 // SelectSeriesWithMostSlices, ImportDicomTags, CalculateCropExtent and

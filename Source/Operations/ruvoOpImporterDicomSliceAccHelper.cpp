@@ -9,11 +9,27 @@
 #include <vtkPointData.h>
 #include <vtkRectilinearGrid.h>
 
+#include <sys/mman.h>
+
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
 const char* const kSource = "Source\\Operations\\ruvoOpImporterDicomSliceAccHelper";
+
+// A stack is written once, slice after slice, soon after it is allocated:
+// large pages spare most of the page faults of that first write. Only a
+// hint; nothing changes when the system declines it.
+void AdviseHugePages(char* values, size_t bytes)
+{
+  const uintptr_t page = uintptr_t(2) << 20;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(values) + page - 1) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(values) + bytes) & ~(page - 1);
+  if (end > begin) {
+    ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  }
+}
 }
 
 ruvoOpImporterDicomSliceAccHelper::ruvoOpImporterDicomSliceAccHelper() = default;
@@ -61,30 +77,77 @@ int ruvoOpImporterDicomSliceAccHelper::AddSlice(int k,
     m_Scalars->SetName("Scalars");
     m_Scalars->SetNumberOfComponents(1);
     m_Scalars->SetNumberOfTuples(static_cast<vtkIdType>(m_NumOfSlices) * dims[0] * dims[1]);
+    m_Values = static_cast<char*>(m_Scalars->GetVoidPointer(0));
+    AdviseHugePages(
+      m_Values, static_cast<size_t>(m_Scalars->GetNumberOfTuples()) * m_Scalars->GetDataTypeSize());
     m_Allocated = true;
   }
-  if (dims[0] != m_Dimensions[0] || dims[1] != m_Dimensions[1]) {
-    ruvoLogError(kSource, 98, "Bad dimensions of input slice");
+  vtkDataArray* values = image->GetPointData()->GetScalars();
+  Refusal refusal = Check(
+    k, dims[0], dims[1], type, values ? static_cast<long long>(values->GetNumberOfTuples()) : -1);
+  if (refusal == FITS && !values) {
+    refusal = TOO_FEW_VALUES;
+  }
+  if (refusal != FITS) {
+    LogRefusal(refusal);
     return 1;
+  }
+  const vtkIdType count = static_cast<vtkIdType>(dims[0]) * dims[1];
+  m_SlicePositions[k] = slice->SliceFramePosition[2];
+  std::memcpy(GetSliceValues(k),
+              values->GetVoidPointer(0),
+              static_cast<size_t>(count) * m_Scalars->GetDataTypeSize());
+  return 0;
+}
+
+ruvoOpImporterDicomSliceAccHelper::Refusal ruvoOpImporterDicomSliceAccHelper::Check(
+  int k,
+  int columns,
+  int rows,
+  int type,
+  long long values) const
+{
+  if (!m_Allocated || k < 0 || k >= m_NumOfSlices) {
+    return OUT_OF_RANGE;
+  }
+  if (columns != m_Dimensions[0] || rows != m_Dimensions[1]) {
+    return BAD_DIMENSIONS;
   }
   // One element size for the whole stack: a slice rescaled to another type
   // would be copied with the wrong width.
   if (type != m_ScalarType) {
-    ruvoLogError(kSource, 104, "Scalar type of input slice differs from the first slice");
-    return 1;
+    return OTHER_TYPE;
   }
-  vtkDataArray* values = image->GetPointData()->GetScalars();
-  const vtkIdType count = static_cast<vtkIdType>(dims[0]) * dims[1];
-  if (!values || values->GetNumberOfTuples() < count) {
-    ruvoLogError(kSource, 110, "Bad dimensions of input slice");
-    return 1;
+  if (values >= 0 && values < static_cast<long long>(columns) * rows) {
+    return TOO_FEW_VALUES;
   }
-  m_SlicePositions[k] = slice->SliceFramePosition[2];
-  const int size = m_Scalars->GetDataTypeSize();
-  std::memcpy(static_cast<char*>(m_Scalars->GetVoidPointer(0)) + k * count * size,
-              values->GetVoidPointer(0),
-              static_cast<size_t>(count) * size);
-  return 0;
+  return FITS;
+}
+
+void ruvoOpImporterDicomSliceAccHelper::LogRefusal(Refusal refusal) const
+{
+  switch (refusal) {
+    case OUT_OF_RANGE:
+      ruvoLogError(kSource, 62, "Slice index out of the stack");
+      break;
+    case BAD_DIMENSIONS:
+      ruvoLogError(kSource, 98, "Bad dimensions of input slice");
+      break;
+    case OTHER_TYPE:
+      ruvoLogError(kSource, 104, "Scalar type of input slice differs from the first slice");
+      break;
+    case TOO_FEW_VALUES:
+      ruvoLogError(kSource, 110, "Bad dimensions of input slice");
+      break;
+    case FITS:
+      break;
+  }
+}
+
+void* ruvoOpImporterDicomSliceAccHelper::GetSliceValues(int k)
+{
+  const size_t count = static_cast<size_t>(m_Dimensions[0]) * m_Dimensions[1];
+  return m_Values + static_cast<size_t>(k) * count * m_Scalars->GetDataTypeSize();
 }
 
 double ruvoOpImporterDicomSliceAccHelper::GetSlicePosition(int k) const

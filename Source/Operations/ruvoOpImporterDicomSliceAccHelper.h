@@ -34,6 +34,27 @@ public:
   // null before the first slice.
   vtkDataSet* GetNewOutput();
 
+  // What AddSlice does in three steps, for slices filled from several
+  // threads once the first slice is in. Why a slice does not fit the stack.
+  enum Refusal
+  {
+    FITS = 0,
+    OUT_OF_RANGE,
+    BAD_DIMENSIONS,
+    OTHER_TYPE,
+    TOO_FEW_VALUES
+  };
+  // Whether values of these dimensions and scalar type (and `values` of
+  // them, when given) fit at slice index k; nothing is logged. The stack
+  // must hold its first slice.
+  Refusal Check(int k, int columns, int rows, int type, long long values = -1) const;
+  // Logs the refusal as AddSlice does.
+  void LogRefusal(Refusal refusal) const;
+  // Where slice k's columns x rows values go (Check gave FITS), and its
+  // position along the normal.
+  void* GetSliceValues(int k);
+  void SetSlicePosition(int k, double position) { m_SlicePositions[k] = position; }
+
   // Position of slice k along the normal.
   double GetSlicePosition(int k) const;
   // True when consecutive positions differ from the first step by more
@@ -49,6 +70,8 @@ protected:
   int m_ScalarType = 0;
   std::vector<double> m_SlicePositions;
   vtkDataArray* m_Scalars = nullptr;
+  // The scalars' first value.
+  char* m_Values = nullptr;
 };
 
 #endif
