@@ -29,7 +29,40 @@
 
 using vtkRUVOTestColor = std::array<int, 3>;
 
-// An off-screen window of the given size with one full-window renderer.
+// Collects what VTK prints through its output window (generic warnings and
+// errors of objects nobody observes) while it lives.
+class vtkRUVOTestOutputCatcher
+{
+public:
+  vtkRUVOTestOutputCatcher()
+    : Previous(vtkOutputWindow::GetInstance())
+  {
+    vtkOutputWindow::SetInstance(Window);
+  }
+  ~vtkRUVOTestOutputCatcher() { vtkOutputWindow::SetInstance(Previous); }
+  vtkRUVOTestOutputCatcher(const vtkRUVOTestOutputCatcher&) = delete;
+  vtkRUVOTestOutputCatcher& operator=(const vtkRUVOTestOutputCatcher&) = delete;
+
+  const std::string& Text() const { return Window->Text; }
+
+private:
+  struct Recorder : vtkOutputWindow
+  {
+    static Recorder* New()
+    {
+      auto* recorder = new Recorder;
+      recorder->InitializeObjectBase();
+      return recorder;
+    }
+    void DisplayText(const char* text) override { Text += text; }
+    std::string Text;
+  };
+  vtkSmartPointer<vtkOutputWindow> Previous;
+  vtkNew<Recorder> Window;
+};
+
+// An off-screen window of the given size with one full-window renderer;
+// what VTK reports meanwhile is kept in Output (tests expect it empty).
 struct vtkRUVOTestView
 {
   vtkRUVOTestView(int width, int height, double r = 0.5, double g = 0.5, double b = 0.5)
@@ -41,10 +74,11 @@ struct vtkRUVOTestView
     Window->AddRenderer(Renderer);
   }
 
-  // Renders and keeps the picture for the probes.
+  // Renders and keeps the picture for the probes; VTK must report nothing.
   void Render()
   {
     Window->Render();
+    EXPECT_EQ(Output(), "") << "VTK reported while rendering";
     vtkNew<vtkWindowToImageFilter> grab;
     grab->SetInput(Window);
     grab->SetInputBufferTypeToRGB();
@@ -80,6 +114,10 @@ struct vtkRUVOTestView
     return count;
   }
 
+  // What VTK printed since the view was made.
+  const std::string& Output() const { return Catcher.Text(); }
+
+  vtkRUVOTestOutputCatcher Catcher;
   vtkNew<vtkRenderWindow> Window;
   vtkNew<vtkRenderer> Renderer;
   vtkSmartPointer<vtkImageData> Image;
@@ -94,37 +132,5 @@ inline std::function<bool(const vtkRUVOTestColor&)> vtkRUVOTestNear(vtkRUVOTestC
            std::abs(c[2] - expected[2]) <= margin;
   };
 }
-
-// Collects what VTK prints through its output window (generic warnings and
-// errors of objects nobody observes) while it lives.
-class vtkRUVOTestOutputCatcher
-{
-public:
-  vtkRUVOTestOutputCatcher()
-    : Previous(vtkOutputWindow::GetInstance())
-  {
-    vtkOutputWindow::SetInstance(Window);
-  }
-  ~vtkRUVOTestOutputCatcher() { vtkOutputWindow::SetInstance(Previous); }
-  vtkRUVOTestOutputCatcher(const vtkRUVOTestOutputCatcher&) = delete;
-  vtkRUVOTestOutputCatcher& operator=(const vtkRUVOTestOutputCatcher&) = delete;
-
-  const std::string& Text() const { return Window->Text; }
-
-private:
-  struct Recorder : vtkOutputWindow
-  {
-    static Recorder* New()
-    {
-      auto* recorder = new Recorder;
-      recorder->InitializeObjectBase();
-      return recorder;
-    }
-    void DisplayText(const char* text) override { Text += text; }
-    std::string Text;
-  };
-  vtkSmartPointer<vtkOutputWindow> Previous;
-  vtkNew<Recorder> Window;
-};
 
 #endif
