@@ -9,6 +9,7 @@
 #include <vtkImageData.h>
 #include <vtkNew.h>
 #include <vtkOutputWindow.h>
+#include <vtkPNGWriter.h>
 #include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
 #include <vtkSmartPointer.h>
@@ -87,6 +88,12 @@ struct vtkRUVOTestView
     grab->Update();
     Image = vtkSmartPointer<vtkImageData>::New();
     Image->DeepCopy(grab->GetOutput());
+    if (const char* dump = std::getenv("VTKRUVO_TEST_DUMP")) {
+      vtkNew<vtkPNGWriter> png;
+      png->SetFileName(dump);
+      png->SetInputData(Image);
+      png->Write();
+    }
   }
 
   // Colour of pixel (x, y), origin at the lower left.
