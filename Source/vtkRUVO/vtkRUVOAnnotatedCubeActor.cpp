@@ -15,6 +15,7 @@
 #include <vtkTransformFilter.h>
 #include <vtkVectorText.h>
 
+#include <algorithm>
 #include <cmath>
 
 vtkObjectFactoryNewMacro(vtkRUVOAnnotatedCubeActor);
@@ -245,7 +246,10 @@ void vtkRUVOAnnotatedCubeActor::ReleaseGraphicsResources(vtkWindow* window)
 
 double* vtkRUVOAnnotatedCubeActor::GetBounds()
 {
-  return this->Assembly->GetBounds();
+  // Kept in this->Bounds too, which vtkProp3D::GetBounds(double[6]) copies.
+  const double* bounds = this->Assembly->GetBounds();
+  std::copy(bounds, bounds + 6, this->Bounds);
+  return this->Bounds;
 }
 
 vtkMTimeType vtkRUVOAnnotatedCubeActor::GetMTime()

@@ -68,6 +68,7 @@ public:
   // The assembly's resources, bounds, time and actors.
   void ReleaseGraphicsResources(vtkWindow* window) override;
   double* GetBounds() override;
+  using vtkProp3D::GetBounds;
   vtkMTimeType GetMTime() override;
   void GetActors(vtkPropCollection* actors) override;
   // Takes another cube's texts and scale (not its rotations).

@@ -103,6 +103,12 @@ TEST(vtkRUVOAnnotatedCubeActor, OutlinesTraceTheLettersOnTheFaces)
     EXPECT_GT(onFace[axis][0], 0) << "axis " << axis;
     EXPECT_GT(onFace[axis][1], 0) << "axis " << axis;
   }
+  // The whole marker: the cube with the letters just outside it.
+  double bounds[6];
+  cube->GetBounds(bounds);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_NEAR(bounds[i], i % 2 ? 0.501 : -0.501, 1e-6) << "bound " << i;
+  }
 }
 
 TEST(vtkRUVOAnnotatedCubeActor, AxisRotationTurnsBothLettersOfThatAxisOnly)
