@@ -16,6 +16,7 @@
 #include <vtkRenderWindowInteractor.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -161,9 +162,14 @@ TEST(vtkRUVOAnnotatedCubeActor, ShallowCopyTakesTextsAndScaleButNotRotations)
   EXPECT_DOUBLE_EQ(cube->GetFaceTextScale(), 0.3);
   EXPECT_DOUBLE_EQ(cube->GetYFaceTextRotation(), 0);
   EXPECT_DOUBLE_EQ(cube->GetZFaceTextRotation(), 10);
-  // A cleared text shows no letter, and laying out copes with it.
+  // A cleared text shows no letter, and laying out and printing cope with it.
   cube->UpdateProps();
   EXPECT_EQ(cube->GetFaceTextActor(5)->GetMapper()->GetInput()->GetNumberOfPoints(), 0);
+  std::ostringstream printed;
+  cube->Print(printed);
+  EXPECT_NE(printed.str().find("XPlusFaceText: X+\n"), std::string::npos);
+  EXPECT_NE(printed.str().find("ZMinusFaceText: (none)\n"), std::string::npos);
+  EXPECT_NE(printed.str().find("FaceTextScale: 0.3\n"), std::string::npos);
 }
 
 TEST(vtkRUVOAnnotatedCubeActor, CubeAndOutlinesAreDrawnInTheLowerLeftCorner)
