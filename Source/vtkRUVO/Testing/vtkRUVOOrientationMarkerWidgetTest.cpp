@@ -151,6 +151,26 @@ TEST(vtkRUVOOrientationMarkerWidget, PressInsidePicksAndKeepsThePressFromOthers)
   }
 }
 
+TEST(vtkRUVOOrientationMarkerWidget, ViewportCornersCountAsWholePixelsDespiteRounding)
+{
+  // 201 / 400 x 400 comes back as 200.99999999999997: still pixel 201, so
+  // the edge plus the tolerance of 7 is 208.
+  struct Case
+  {
+    int x, state;
+  };
+  const Case cases[] = { { 208, vtkRUVOOrientationMarkerWidget::Translating },
+                         { 209, vtkRUVOOrientationMarkerWidget::Outside },
+                         { 106, vtkRUVOOrientationMarkerWidget::Translating },
+                         { 105, vtkRUVOOrientationMarkerWidget::Outside } };
+  for (const Case& c : cases) {
+    Scene scene;
+    scene.SetCorners({ 113, 113, 201, 201 });
+    scene.Press(c.x, 150);
+    EXPECT_EQ(scene.Widget->GetState(), c.state) << "x " << c.x;
+  }
+}
+
 TEST(vtkRUVOOrientationMarkerWidget, DragsMoveAndResizeTheViewportWithinTheView)
 {
   struct Case
