@@ -14,6 +14,9 @@ trap 'rm -rf "$TEST_HOME" "$INSTALL_DIR"' EXIT
 # The install rule puts the program where its prefix says.
 cmake --install "$BUILD_DIR" --prefix "$INSTALL_DIR" >/dev/null
 test -x "$INSTALL_DIR/bin/QuorvelCLI"
+# The orientation-marker models go beside it, where the program looks.
+test -f "$INSTALL_DIR/share/quorvel/HelperData/3dHead.vtk"
+test -f "$INSTALL_DIR/share/quorvel/HelperData/3dBody.vtk"
 JOBS="${QUORVEL_JOBS:-$(nproc)}"
 # -noreset: by default the X server starts over each time its last client
 # leaves, and a test that connects meanwhile is refused (its GUI start fails).
