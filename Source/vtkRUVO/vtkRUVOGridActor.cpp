@@ -15,6 +15,8 @@
 #include <vtkTextProperty.h>
 #include <vtkViewport.h>
 
+#include <vtkMath.h>
+
 #include <cmath>
 #include <cstdio>
 
@@ -182,8 +184,7 @@ void vtkRUVOGridActor::UpdateFromCamera(vtkCamera* camera)
   const int k = this->GridNormal;
   const int n = this->NumberOfCells;
 
-  // The view angle goes to tan() as it is (degrees taken for radians): the
-  // grid's density at a given zoom depends on it.
+  // The visible extent at the focal distance: the view angle is in degrees.
   double extent;
   if (camera->GetParallelProjection()) {
     extent = (camera->GetParallelScale() + f[k]) * 16.0;
@@ -191,7 +192,8 @@ void vtkRUVOGridActor::UpdateFromCamera(vtkCamera* camera)
     const double distance =
       std::sqrt((p[0] - f[0]) * (p[0] - f[0]) + (p[1] - f[1]) * (p[1] - f[1]) +
                 (p[2] - f[2]) * (p[2] - f[2]));
-    extent = 2.0 * std::tan(camera->GetViewAngle()) * (distance + f[k]);
+    extent =
+      2.0 * std::tan(vtkMath::RadiansFromDegrees(camera->GetViewAngle())) * (distance + f[k]);
   }
   this->Spacing = ComputeSpacing(extent / n);
   const float s = this->Spacing;

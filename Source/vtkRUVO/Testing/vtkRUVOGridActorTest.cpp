@@ -47,8 +47,8 @@ TEST(vtkRUVOGridActor, SpacingIsOneTwoOrFiveTimesAPowerOfTen)
 
 TEST(vtkRUVOGridActor, CameraGivesSpacingLabelAndPlacement)
 {
-  // Parallel: extent = (scale + F[k]) x 16; perspective: 2 tan(angle, its
-  // degrees taken as radians) x (|P - F| + F[k]); 50 cells; the origin is
+  // Parallel: extent = (scale + F[k]) x 16; perspective: 2 tan(angle in
+  // degrees) x (|P - F| + F[k]); 50 cells; the origin is
   // (trunc(F / s) - 25) x s, with the normal axis at the grid position 0.
   struct Case
   {
@@ -70,8 +70,10 @@ TEST(vtkRUVOGridActor, CameraGivesSpacingLabelAndPlacement)
     { "truncation", 2, { -2.5, 0, 0 }, true, 4, 30, 1.0f, "1", { -27, -25, 0 } },
     // (1 - 101) x 16 / 50 = -32 -> -20; (0 - 25) x -20 = 500.
     { "negative", 2, { 0, 0, -101 }, true, 1, 30, -20.0f, "-20", { 500, 500, 0 } },
-    // 2 tan(20) x 100 / 50 = 8.95 -> 5 (tan(20 deg) would give 1).
-    { "perspective", 2, { 0, 0, 0 }, false, 0, 20, 5.0f, "5", { -125, -125, 0 } },
+    // 2 tan(20 deg) x 100 / 50 = 1.46 -> 1.
+    { "perspective", 2, { 0, 0, 0 }, false, 0, 20, 1.0f, "1", { -25, -25, 0 } },
+    // VTK's default 30 deg: 2.31 -> 2 (taken as radians it would be -25.6).
+    { "perspective 30", 2, { 0, 0, 0 }, false, 0, 30, 2.0f, "2", { -50, -50, 0 } },
     // Normal X: the extent takes F[0]; (10 + 40) x 16 / 50 = 16 -> 10.
     { "normal x", 0, { 40, 33, -12 }, true, 10, 30, 10.0f, "10", { 0, -220, -260 } },
     // Normal Y: (10 + 33) x 16 / 50 = 13.76 -> 10.
