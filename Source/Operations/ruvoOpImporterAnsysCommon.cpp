@@ -360,14 +360,16 @@ bool ParseRealField(const char* begin, const char* end, double& value)
   if (begin == end || end - begin > 63) {
     return false;
   }
-  char text[64];
-  size_t n = static_cast<size_t>(end - begin);
-  for (size_t i = 0; i < n; ++i) {
-    text[i] = (begin[i] == 'd' || begin[i] == 'D') ? 'E' : begin[i];
+  const size_t n = static_cast<size_t>(end - begin);
+  const char* text = begin;
+  char copy[64];
+  if (std::memchr(begin, 'd', n) || std::memchr(begin, 'D', n)) {
+    for (size_t i = 0; i < n; ++i) {
+      copy[i] = (begin[i] == 'd' || begin[i] == 'D') ? 'E' : begin[i];
+    }
+    text = copy;
   }
-  text[n] = '\0';
-  char* stop = nullptr;
-  value = std::strtod(text, &stop);
+  const char* stop = ruvoTextFileReaderHelper::ParseReal(text, text + n, value);
   // "nan" and "inf" are no coordinates or properties.
   return stop == text + n && std::isfinite(value);
 }
@@ -461,8 +463,8 @@ int ReadFixedFields(const char* line,
     if (p >= end) {
       break;
     }
-    char* stop = nullptr;
-    double v = std::strtod(p, &stop);
+    double v = 0.0;
+    const char* stop = ruvoTextFileReaderHelper::ParseReal(p, end, v);
     if (stop == p || !std::isfinite(v)) {
       malformed = true;
       break;
