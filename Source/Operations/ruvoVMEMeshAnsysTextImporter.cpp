@@ -3,6 +3,7 @@
 #include "ruvoLog.h"
 #include "ruvoTagArray.h"
 #include "ruvoTagItem.h"
+#include "ruvoTextFileReaderHelper.h"
 #include "ruvoVMEMesh.h"
 
 #include <vtkCellArray.h>
@@ -744,6 +745,7 @@ int ruvoVMEMeshAnsysTextImporter::ParseElementsFiles(vtkUnstructuredGrid* grid)
   vtkNew<vtkIdTypeArray> offsets;
   offsets->SetNumberOfValues(static_cast<vtkIdType>(cells) + 1);
   vtkIdType* offset = offsets->GetPointer(0);
+  ruvoTextFileReaderHelper::AdviseHugePages(offset, (cells + 1) * sizeof(vtkIdType));
   offset[0] = 0;
   for (size_t c = 0; c < cells; ++c) {
     const size_t f = order.empty() ? 0 : order[c];
@@ -757,6 +759,8 @@ int ruvoVMEMeshAnsysTextImporter::ParseElementsFiles(vtkUnstructuredGrid* grid)
   vtkNew<vtkIdTypeArray> connectivity;
   connectivity->SetNumberOfValues(offset[cells]);
   vtkIdType* conn = connectivity->GetPointer(0);
+  ruvoTextFileReaderHelper::AdviseHugePages(conn,
+                                            static_cast<size_t>(offset[cells]) * sizeof(vtkIdType));
   vtkNew<vtkIntArray> ids;
   ids->SetName("Id");
   ids->SetNumberOfValues(static_cast<vtkIdType>(cells));
@@ -979,7 +983,11 @@ int ruvoVMEMeshAnsysTextImporter::FEMDataToCellData(vtkUnstructuredGrid* input,
   };
 
   const vtkIdType cells = input->GetNumberOfCells();
-  std::vector<vtkIdType> cellRow(static_cast<size_t>(cells));
+  std::vector<vtkIdType> cellRow;
+  cellRow.reserve(static_cast<size_t>(cells));
+  ruvoTextFileReaderHelper::AdviseHugePages(cellRow.data(),
+                                            static_cast<size_t>(cells) * sizeof(vtkIdType));
+  cellRow.resize(static_cast<size_t>(cells));
   vtkIntArray* elementIds = vtkIntArray::SafeDownCast(input->GetCellData()->GetArray("Id"));
   const int* materialValues = material->GetPointer(0);
   for (vtkIdType c = 0; c < cells; ++c) {
@@ -1012,6 +1020,7 @@ int ruvoVMEMeshAnsysTextImporter::FEMDataToCellData(vtkUnstructuredGrid* input,
     values->SetName(property->GetName());
     values->SetNumberOfValues(cells);
     double* out = values->GetPointer(0);
+    ruvoTextFileReaderHelper::AdviseHugePages(out, static_cast<size_t>(cells) * sizeof(double));
     const double* in = property->GetPointer(0);
     for (vtkIdType c = 0; c < cells; ++c) {
       out[c] = in[cellRow[c]];
