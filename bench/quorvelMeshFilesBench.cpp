@@ -6,7 +6,8 @@
 // read runs first) and include the reader cache. The writes run on the
 // thread count given as the argument (wall time and the CPU time of the
 // whole process); the reads on one thread. Text mode, files in a private
-// temporary folder removed at exit.
+// temporary folder removed at exit. BM_ReadAbaqusEndToEndMesh reads the
+// mesh of bench/end_to_end_bench.sh when QUORVEL_BENCH_ABAQUS names it.
 #include "ruvoAutoPointer.h"
 #include "ruvoOpExporterAbaqusFile.h"
 #include "ruvoOpExporterAnsysCDBFile.h"
@@ -378,6 +379,47 @@ void BM_ReadText(benchmark::State& state)
   Report(state, result);
 }
 
+// The flat Abaqus mesh of the end-to-end benchmark (1,000,000 C3D4, 43 MB,
+// made by bench/make_end_to_end_inputs.py), named by QUORVEL_BENCH_ABAQUS;
+// skipped when the variable is not set.
+void BM_ReadAbaqusEndToEndMesh(benchmark::State& state)
+{
+  const char* path = std::getenv("QUORVEL_BENCH_ABAQUS");
+  if (path == nullptr || *path == '\0') {
+    state.SkipWithError("QUORVEL_BENCH_ABAQUS names no file");
+    return;
+  }
+  ruvoSetTextMode(true);
+  int result = 0;
+  vtkIdType cells = 0;
+  for (auto _ : state) {
+    ruvoVMERoot* root = ruvoVMERoot::New();
+    root->Register(nullptr);
+    {
+      ruvoOpImporterAbaqusFile importer("bench import");
+      importer.SetTestMode(true);
+      importer.SetInput(root);
+      importer.SetCacheDataFolder(Files().Path());
+      importer.SetFileName(path);
+      result |= importer.Import();
+      state.PauseTiming();
+    }
+    cells = 0;
+    for (int i = 0; i < root->GetNumberOfChildren(); ++i) {
+      ruvoVMEMesh* mesh = ruvoVMEMesh::SafeDownCast(root->GetChild(i));
+      if (mesh != nullptr && mesh->GetUnstructuredGridData() != nullptr) {
+        cells += mesh->GetUnstructuredGridData()->GetNumberOfCells();
+      }
+    }
+    root->UnRegister(nullptr);
+    state.ResumeTiming();
+  }
+  if (result != 0) {
+    state.SkipWithError("the import failed");
+  }
+  state.counters["elements"] = static_cast<double>(cells);
+}
+
 } // namespace
 
 BENCHMARK(BM_WriteAnsysCDB)
@@ -412,6 +454,11 @@ BENCHMARK(BM_ReadAnsysCDB)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadAnsysInput)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadAbaqus)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadText)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadAbaqusEndToEndMesh)
+  ->MeasureProcessCPUTime()
+  ->UseRealTime()
+  ->Unit(benchmark::kMillisecond)
+  ->Iterations(5);
 
 int main(int argc, char** argv)
 {

@@ -184,6 +184,86 @@ void DataFields(const char* line, std::vector<std::string_view>& fields)
   }
 }
 
+// The common data line of whole numbers only: "12, 7, 9,   10" (blanks
+// around the fields, an optional comma at the end), each number of one to
+// nine digits without a sign. Returns how many numbers it read into
+// `values` (at most `room`), or -1 when the line has any other form; such
+// lines go through DataFields and ParseInt, which read the same numbers
+// from the lines taken here.
+int SimpleIntegerFields(const char* line, int* values, int room)
+{
+  const char* p = line;
+  int n = 0;
+  while (true) {
+    while (IsBlank(*p)) {
+      ++p;
+    }
+    if (*p == '\0') {
+      // The end of the line, or an empty field after a last comma.
+      return n > 0 ? n : -1;
+    }
+    if (*p < '0' || *p > '9' || n == room) {
+      return -1;
+    }
+    int value = 0;
+    int digits = 0;
+    while (*p >= '0' && *p <= '9') {
+      if (++digits > 9) {
+        return -1;
+      }
+      value = value * 10 + (*p - '0');
+      ++p;
+    }
+    values[n++] = value;
+    while (IsBlank(*p)) {
+      ++p;
+    }
+    if (*p == ',') {
+      ++p;
+      // Two commas in a row make an empty field.
+      const char* q = p;
+      while (IsBlank(*q)) {
+        ++q;
+      }
+      if (*q == ',') {
+        return -1;
+      }
+    } else if (*p != '\0') {
+      return -1;
+    }
+  }
+}
+
+// DataFields without the list, for lines without quotes: up to `room`
+// fields into `fields`; -1 for a line with a quote or more fields.
+int FieldsWithoutQuotes(const char* line, std::string_view* fields, int room)
+{
+  const std::string_view text = TrimView(line);
+  if (text.find('"') != std::string_view::npos) {
+    return -1;
+  }
+  int n = 0;
+  size_t start = 0;
+  while (true) {
+    const size_t comma = text.find(',', start);
+    if (n == room) {
+      return -1;
+    }
+    fields[n++] = text.substr(start, comma == std::string_view::npos ? comma : comma - start);
+    if (comma == std::string_view::npos) {
+      break;
+    }
+    start = comma + 1;
+  }
+  while (n > 1 && TrimView(fields[n - 1]).empty()) {
+    --n;
+  }
+  if (n == 1 && TrimView(fields[0]).empty()) {
+    n = 0;
+  }
+  return n;
+}
+
 // Node count of a three-dimensional continuum element type, or 0 when the
 // type is not one (beams, shells, springs, network elements, ...).
 int SolidNodeCount(const std::string& type)
@@ -853,21 +933,28 @@ int ruvoOpImporterAbaqusFile::ParseNodes(const Keyword& keyword, int line)
   }
   PartRecord& part = m_Parts[m_CurrentPart];
   ruvoCacheLineWriter out(m_CurrentPart != 0 && m_PartNodeFile ? m_PartNodeFile : m_NodeFile);
-  std::vector<std::string_view> fields;
+  std::vector<std::string_view> list;
+  std::string_view quick[8];
   int r;
   while ((r = NextDataLine()) == 1) {
-    DataFields(m_Line, fields);
+    const std::string_view* fields = quick;
+    int n = FieldsWithoutQuotes(m_Line, quick, 8);
+    if (n < 0) {
+      DataFields(m_Line, list);
+      fields = list.data();
+      n = static_cast<int>(list.size());
+    }
     // Node number, up to three coordinates (missing ones are 0), then
     // optionally the direction cosines of a normal, which are not kept.
     int id = 0;
     double xyz[3] = { 0.0, 0.0, 0.0 };
     std::string range;
-    bool ok = !fields.empty() && fields.size() <= 7 && ParseId(fields[0], "node number", id, range);
+    bool ok = n > 0 && n <= 7 && ParseId(fields[0], "node number", id, range);
     if (!range.empty()) {
       ReportError(range);
       return 1;
     }
-    for (size_t i = 1; ok && i < fields.size(); ++i) {
+    for (int i = 1; ok && i < n; ++i) {
       double value = 0.0;
       if (TrimView(fields[i]).empty()) {
         continue;
@@ -931,10 +1018,32 @@ int ruvoOpImporterAbaqusFile::ParseElementLines(int nodeCount, int setIndex)
     const int64_t guess = std::max<int64_t>(0, GetFileSize() - GetBytesConsumed()) / 24;
     part.Elements.reserve(static_cast<size_t>(guess));
     part.ElementNodes.reserve(static_cast<size_t>(guess) * nodeCount);
+    AdviseHugePages(part.Elements.data(), part.Elements.capacity() * sizeof(ElementRecord));
+    AdviseHugePages(part.ElementNodes.data(), part.ElementNodes.capacity() * sizeof(int));
+  }
+  if (setIndex >= 0 && part.ElementSets[setIndex].Elements.empty()) {
+    std::vector<int>& members = part.ElementSets[setIndex].Elements;
+    members.reserve(part.Elements.capacity() - part.Elements.size());
+    AdviseHugePages(members.data(), members.capacity() * sizeof(int));
   }
   std::vector<std::string_view> fields;
   int r;
   while ((r = NextDataLine()) == 1) {
+    // The usual line, the element number and all its nodes, read at once.
+    int quick[kMaxElementNodes + 1];
+    if (SimpleIntegerFields(m_Line, quick, nodeCount + 1) == nodeCount + 1 && quick[0] > 0) {
+      ElementRecord element;
+      element.Line = GetLineNumber();
+      element.NodeCount = nodeCount;
+      element.FirstNode = static_cast<int64_t>(part.ElementNodes.size());
+      element.Id = quick[0];
+      part.ElementNodes.insert(part.ElementNodes.end(), quick + 1, quick + 1 + nodeCount);
+      part.Elements.push_back(element);
+      if (setIndex >= 0) {
+        part.ElementSets[setIndex].Elements.push_back(element.Id);
+      }
+      continue;
+    }
     DataFields(m_Line, fields);
     ElementRecord element;
     element.Line = GetLineNumber();

@@ -360,14 +360,16 @@ bool ParseRealField(const char* begin, const char* end, double& value)
   if (begin == end || end - begin > 63) {
     return false;
   }
-  char text[64];
-  size_t n = static_cast<size_t>(end - begin);
-  for (size_t i = 0; i < n; ++i) {
-    text[i] = (begin[i] == 'd' || begin[i] == 'D') ? 'E' : begin[i];
+  const size_t n = static_cast<size_t>(end - begin);
+  const char* text = begin;
+  char copy[64];
+  if (std::memchr(begin, 'd', n) || std::memchr(begin, 'D', n)) {
+    for (size_t i = 0; i < n; ++i) {
+      copy[i] = (begin[i] == 'd' || begin[i] == 'D') ? 'E' : begin[i];
+    }
+    text = copy;
   }
-  text[n] = '\0';
-  char* stop = nullptr;
-  value = std::strtod(text, &stop);
+  const char* stop = ruvoTextFileReaderHelper::ParseReal(text, text + n, value);
   // "nan" and "inf" are no coordinates or properties.
   return stop == text + n && std::isfinite(value);
 }
@@ -461,8 +463,8 @@ int ReadFixedFields(const char* line,
     if (p >= end) {
       break;
     }
-    char* stop = nullptr;
-    double v = std::strtod(p, &stop);
+    double v = 0.0;
+    const char* stop = ruvoTextFileReaderHelper::ParseReal(p, end, v);
     if (stop == p || !std::isfinite(v)) {
       malformed = true;
       break;
@@ -497,19 +499,80 @@ bool NextTokenIsInteger(const char*& p, const char* end)
   return integer;
 }
 
+// The usual "EN," command: element number and up to eight node numbers,
+// each of one to nine digits without a sign, blanks (' ', '\t') around
+// them, empty node fields allowed. Fills `id` and `nodes` and returns the
+// node count, or -1 for any other form (read by the general path, which
+// reads the same numbers from the lines taken here).
+int SimpleElementCommand(const char* line, int& id, int* nodes)
+{
+  const char* p = line + 3;
+  int field = 0;
+  int count = 0;
+  while (true) {
+    while (*p == ' ' || *p == '\t') {
+      ++p;
+    }
+    const bool hasDigits = *p >= '0' && *p <= '9';
+    int value = 0;
+    int digits = 0;
+    while (*p >= '0' && *p <= '9') {
+      if (++digits > 9) {
+        return -1;
+      }
+      value = value * 10 + (*p - '0');
+      ++p;
+    }
+    while (*p == ' ' || *p == '\t') {
+      ++p;
+    }
+    const bool last = *p == '\n' || *p == '\0';
+    if (!last && *p != ',') {
+      return -1;
+    }
+    if (field == 0) {
+      if (!hasDigits || value == 0) {
+        return -1;
+      }
+      id = value;
+    } else if (hasDigits) {
+      if (count == 8) {
+        return -1;
+      }
+      nodes[count++] = value;
+    }
+    ++field;
+    if (last) {
+      return *p == '\n' && p[1] != '\0' ? -1 : count;
+    }
+    ++p;
+  }
+}
+
 bool StartsWith(const char* line, const char* prefix)
 {
   return std::strncmp(line, prefix, std::strlen(prefix)) == 0;
+}
+
+// std::isspace, with the ASCII characters answered without the call (no
+// locale makes other ASCII characters space).
+bool IsSpace(char c)
+{
+  const unsigned char u = static_cast<unsigned char>(c);
+  if (u < 0x80) {
+    return u == ' ' || (u >= '\t' && u <= '\r');
+  }
+  return std::isspace(u) != 0;
 }
 
 std::string Trim(const std::string& text)
 {
   size_t b = 0;
   size_t e = text.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) {
+  while (b < e && IsSpace(text[b])) {
     ++b;
   }
-  while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) {
+  while (e > b && IsSpace(text[e - 1])) {
     --e;
   }
   return text.substr(b, e - b);
@@ -1485,10 +1548,25 @@ int ruvoOpImporterAnsysCommon::ParseElementCommands()
   for (;;) {
     if (StartsWith(m_Line, "EN,")) {
       const int elementLine = GetLineNumber();
-      const std::vector<std::string> f = SplitCommand(m_Line);
+      if (m_Elements.empty()) {
+        // Room for what the rest of the file may hold (EN lines are rarely
+        // shorter than 16 bytes); memory is only touched as it is used.
+        const size_t room =
+          static_cast<size_t>(std::max<int64_t>(0, GetFileSize() - GetBytesConsumed()) / 16);
+        m_Elements.reserve(room);
+        m_ElementNodes.reserve(room * 8);
+        AdviseHugePages(m_Elements.data(), m_Elements.capacity() * sizeof(ElementRecord));
+        AdviseHugePages(m_ElementNodes.data(), m_ElementNodes.capacity() * sizeof(int));
+      }
       int id = 0;
-      const IntText read =
-        f.size() < 2 ? IntText::NotANumber : ReadIntText(f[1], IntRange::Positive, id);
+      const int quickCount = SimpleElementCommand(m_Line, id, nodes);
+      std::vector<std::string> f;
+      IntText read = IntText::Valid;
+      if (quickCount < 0) {
+        id = 0;
+        f = SplitCommand(m_Line);
+        read = f.size() < 2 ? IntText::NotANumber : ReadIntText(f[1], IntRange::Positive, id);
+      }
       if (read == IntText::OutOfRange) {
         ReportError(708, RangeMessage("element number", f[1], IntRange::Positive));
         return 1;
@@ -1510,7 +1588,7 @@ int ruvoOpImporterAnsysCommon::ParseElementCommands()
         }
         return nodeRead == IntText::Valid;
       };
-      int count = 0;
+      int count = quickCount < 0 ? 0 : quickCount;
       for (size_t i = 2; i < f.size(); ++i) {
         if (f[i].empty()) {
           continue;

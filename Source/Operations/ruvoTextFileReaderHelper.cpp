@@ -6,10 +6,14 @@
 #include "ruvoTextMode.h"
 
 #include <cctype>
+#include <charconv>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+
+#include <sys/mman.h>
 
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
@@ -17,6 +21,9 @@
 ruvoTextFileReaderHelper::ruvoTextFileReaderHelper()
 {
   m_Line[0] = '\0';
+  for (int c = 0; c < 256; ++c) {
+    m_Upper[c] = static_cast<unsigned char>(std::toupper(c));
+  }
   Init();
 }
 
@@ -85,6 +92,9 @@ int ruvoTextFileReaderHelper::OpenFile(ruvoString fileName,
   m_LineTruncated = false;
   m_LastProgress = -1;
   m_Line[0] = '\0';
+  for (int c = 0; c < 256; ++c) {
+    m_Upper[c] = static_cast<unsigned char>(std::toupper(c));
+  }
   return 0;
 }
 
@@ -143,7 +153,7 @@ int ruvoTextFileReaderHelper::GetLine(int upperCase)
   m_Line[count] = '\0';
   if (upperCase) {
     for (int i = 0; i < count; ++i) {
-      m_Line[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(m_Line[i])));
+      m_Line[i] = static_cast<char>(m_Upper[static_cast<unsigned char>(m_Line[i])]);
     }
   }
 
@@ -190,6 +200,56 @@ int ruvoTextFileReaderHelper::ReplaceInLine(char* text, char from, char to)
     }
   }
   return replaced;
+}
+
+const char* ruvoTextFileReaderHelper::ParseReal(const char* begin, const char* end, double& value)
+{
+  value = 0.0;
+  if (begin >= end) {
+    return begin;
+  }
+  // A sign, then a digit or a point, and no hexadecimal prefix: the forms
+  // that from_chars reads as strtod does ('+' is skipped, from_chars takes
+  // only '-').
+  const char* digits = begin + ((*begin == '-' || *begin == '+') ? 1 : 0);
+  const bool decimal =
+    digits < end && ((*digits >= '0' && *digits <= '9') || *digits == '.') &&
+    !(digits[0] == '0' && digits + 1 < end && (digits[1] == 'x' || digits[1] == 'X'));
+  if (decimal) {
+    double v = 0.0;
+    const auto result = std::from_chars(*begin == '+' ? digits : begin, end, v);
+    if (result.ec == std::errc()) {
+      value = v;
+      return result.ptr;
+    }
+    if (result.ec == std::errc::invalid_argument) {
+      // "." or "-." without digits.
+      return begin;
+    }
+  }
+  // White space, hexadecimal, inf, nan, or out of range: strtod itself, on
+  // a terminated copy so that it stops at `end`.
+  const std::string text(begin, end);
+  char* stop = nullptr;
+  value = std::strtod(text.c_str(), &stop);
+  if (stop == text.c_str()) {
+    value = 0.0;
+  }
+  return begin + (stop - text.c_str());
+}
+
+void ruvoTextFileReaderHelper::AdviseHugePages(const void* data, size_t bytes)
+{
+  const uintptr_t huge = uintptr_t(1) << 21;
+  if (data == nullptr || bytes < 2 * huge) {
+    return;
+  }
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + huge - 1) & ~(huge - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(huge - 1);
+  if (end > begin) {
+    // A refusal (no huge pages in this kernel) changes nothing.
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  }
 }
 
 void ruvoTextFileReaderHelper::CloseFile()

@@ -55,6 +55,25 @@ public:
   // Replaces every `from` in `text` by `to`; returns how many.
   static int ReplaceInLine(char* text, char from, char to);
 
+  // Reads a number at `begin` exactly as std::strtod does on the text
+  // [begin, end) in the C locale, and returns where the number ends
+  // (`begin` when there is none; `value` is then 0). Accepted, as strtod
+  // accepts them: leading white space, a '+' or '-' sign, decimal digits
+  // with an optional point and an optional exponent ('e' or 'E', optional
+  // sign, digits; an exponent without digits is not part of the number),
+  // hexadecimal numbers ("0x1.8p3"), "inf", "infinity" and "nan" in any
+  // case, "nan(...)". A value beyond the range of double gives +-HUGE_VAL,
+  // one below the smallest subnormal 0 or the nearest subnormal; rounding
+  // is to nearest. The decimal forms are read with std::from_chars, the
+  // rest (and any out-of-range value) with strtod itself.
+  static const char* ParseReal(const char* begin, const char* end, double& value);
+
+  // Asks for huge pages behind the 2 MiB-aligned part of [data, data +
+  // bytes), a large buffer about to be filled: the pages then come 2 MiB at
+  // a time instead of 4 KiB (far fewer page faults). Only a hint; buffers
+  // under 4 MiB are left alone.
+  static void AdviseHugePages(const void* data, size_t bytes);
+
   // The modal box titled "Error" with `text` (both translated) when dialogs
   // can be shown; otherwise the console error block with the text.
   static void ShowErrorBox(const char* text);
@@ -96,6 +115,8 @@ protected:
   bool m_LineTruncated = false;
   int m_LastProgress = -1;
   ruvoString m_ReaderFileName;
+  // toupper of every byte in the locale of the last OpenFile.
+  unsigned char m_Upper[256];
 };
 
 #endif

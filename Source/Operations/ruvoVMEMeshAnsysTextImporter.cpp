@@ -3,6 +3,7 @@
 #include "ruvoLog.h"
 #include "ruvoTagArray.h"
 #include "ruvoTagItem.h"
+#include "ruvoTextFileReaderHelper.h"
 #include "ruvoVMEMesh.h"
 
 #include <vtkCellArray.h>
@@ -19,6 +20,7 @@
 #include <vtkUnsignedCharArray.h>
 #include <vtkUnstructuredGrid.h>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -83,6 +85,25 @@ bool ParseLine(const char* p,
     if (*start == '+' && start + 1 < p && start[1] != '-' && start[1] != '+') {
       ++start;
     }
+    // Whole numbers of up to 18 digits (ids, the most of every file): the
+    // conversion of the integer rounds as the decimal read would.
+    {
+      const bool negative = *start == '-';
+      const char* d = start + (negative ? 1 : 0);
+      if (d < p && p - d <= 18) {
+        uint64_t whole = 0;
+        const char* q = d;
+        while (q < p && *q >= '0' && *q <= '9') {
+          whole = whole * 10 + static_cast<uint64_t>(*q - '0');
+          ++q;
+        }
+        if (q == p) {
+          const double magnitude = static_cast<double>(whole);
+          values.push_back(negative ? -magnitude : magnitude);
+          continue;
+        }
+      }
+    }
     double value = 0.0;
     const auto result = std::from_chars(start, p, value);
     if (result.ec != std::errc() || result.ptr != p || !std::isfinite(value)) {
@@ -109,14 +130,25 @@ bool CountLines(const std::string& fileName, size_t& lines)
   size_t n;
   bool filled = false; // the current line holds more than blanks
   while ((n = std::fread(block.data(), 1, block.size(), f)) > 0) {
-    for (size_t i = 0; i < n; ++i) {
-      const char c = block[i];
-      if (c == '\n') {
-        lines += filled ? 1 : 0;
-        filled = false;
-      } else if (!IsBlank(c)) {
-        filled = true;
+    const char* p = block.data();
+    const char* const end = p + n;
+    while (p < end) {
+      // Up to the next line end, stopping early at the first non-blank.
+      if (!filled) {
+        while (p < end && *p != '\n' && IsBlank(*p)) {
+          ++p;
+        }
+        if (p < end && *p != '\n') {
+          filled = true;
+        }
       }
+      const void* nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
+      if (!nl) {
+        break;
+      }
+      lines += filled ? 1 : 0;
+      filled = false;
+      p = static_cast<const char*>(nl) + 1;
     }
   }
   lines += filled ? 1 : 0;
@@ -509,20 +541,22 @@ int ruvoVMEMeshAnsysTextImporter::DetectElementType()
 bool ruvoVMEMeshAnsysTextImporter::ReadElementRow(const double* row,
                                                   int first,
                                                   int nodes,
-                                                  const std::string& where,
+                                                  const std::string& fileName,
+                                                  int line,
                                                   const int codes[3],
                                                   int& id,
                                                   int* material,
                                                   vtkIdType* cell) const
 {
+  auto where = [&]() { return Location(fileName, line); };
   int elementId = 0;
   if (!ToInt(row[0], elementId)) {
-    ruvoLogError(kSource, codes[0], (where + ": the element id is out of range.").c_str());
+    ruvoLogError(kSource, codes[0], (where() + ": the element id is out of range.").c_str());
     return false;
   }
   id = elementId;
   if (material != nullptr && !ToInt(row[1], *material)) {
-    ruvoLogError(kSource, codes[1], (where + ": the material id is out of range.").c_str());
+    ruvoLogError(kSource, codes[1], (where() + ": the material id is out of range.").c_str());
     return false;
   }
   for (int k = 0; k < nodes; ++k) {
@@ -534,7 +568,7 @@ bool ruvoVMEMeshAnsysTextImporter::ReadElementRow(const double* row,
       std::snprintf(number, sizeof(number), "%.16g", value);
       ruvoLogError(kSource,
                    codes[2],
-                   (where + ": element " + std::to_string(elementId) + " names node " + number +
+                   (where() + ": element " + std::to_string(elementId) + " names node " + number +
                     ", which the nodes file " + m_NodesFileName + " does not define.")
                      .c_str());
       return false;
@@ -609,7 +643,8 @@ int ruvoVMEMeshAnsysTextImporter::ParseElementsFile(vtkUnstructuredGrid* grid)
     return ReadElementRow(row,
                           first,
                           npe,
-                          where(line),
+                          m_ElementsFileName,
+                          line,
                           codes,
                           idValues[r],
                           withMaterials ? &materialValues[r] : nullptr,
@@ -710,6 +745,7 @@ int ruvoVMEMeshAnsysTextImporter::ParseElementsFiles(vtkUnstructuredGrid* grid)
   vtkNew<vtkIdTypeArray> offsets;
   offsets->SetNumberOfValues(static_cast<vtkIdType>(cells) + 1);
   vtkIdType* offset = offsets->GetPointer(0);
+  ruvoTextFileReaderHelper::AdviseHugePages(offset, (cells + 1) * sizeof(vtkIdType));
   offset[0] = 0;
   for (size_t c = 0; c < cells; ++c) {
     const size_t f = order.empty() ? 0 : order[c];
@@ -723,6 +759,8 @@ int ruvoVMEMeshAnsysTextImporter::ParseElementsFiles(vtkUnstructuredGrid* grid)
   vtkNew<vtkIdTypeArray> connectivity;
   connectivity->SetNumberOfValues(offset[cells]);
   vtkIdType* conn = connectivity->GetPointer(0);
+  ruvoTextFileReaderHelper::AdviseHugePages(conn,
+                                            static_cast<size_t>(offset[cells]) * sizeof(vtkIdType));
   vtkNew<vtkIntArray> ids;
   ids->SetName("Id");
   ids->SetNumberOfValues(static_cast<vtkIdType>(cells));
@@ -773,7 +811,8 @@ int ruvoVMEMeshAnsysTextImporter::ParseElementsFiles(vtkUnstructuredGrid* grid)
       return ReadElementRow(row,
                             first,
                             npe,
-                            where(line),
+                            name,
+                            line,
                             codes,
                             idValues[c],
                             withMaterials ? &materialValues[c] : nullptr,
@@ -917,12 +956,43 @@ int ruvoVMEMeshAnsysTextImporter::FEMDataToCellData(vtkUnstructuredGrid* input,
     rowOf[id] = r; // a later row with the same id wins
   }
 
+  // The same lookup as a table when the ids are few and close together.
+  std::vector<vtkIdType> rowTable;
+  int64_t firstId = 0;
+  if (!rowOf.empty()) {
+    int64_t low = rowOf.begin()->first, high = low;
+    for (const auto& entry : rowOf) {
+      low = std::min<int64_t>(low, entry.first);
+      high = std::max<int64_t>(high, entry.first);
+    }
+    if (high - low < (1 << 20)) {
+      firstId = low;
+      rowTable.assign(static_cast<size_t>(high - low + 1), -1);
+      for (const auto& entry : rowOf) {
+        rowTable[static_cast<size_t>(entry.first - low)] = entry.second;
+      }
+    }
+  }
+  auto rowOfMaterial = [&](int id) -> vtkIdType {
+    if (!rowTable.empty()) {
+      const int64_t k = static_cast<int64_t>(id) - firstId;
+      return k >= 0 && k < static_cast<int64_t>(rowTable.size()) ? rowTable[k] : -1;
+    }
+    const auto it = rowOf.find(id);
+    return it == rowOf.end() ? -1 : it->second;
+  };
+
   const vtkIdType cells = input->GetNumberOfCells();
-  std::vector<vtkIdType> cellRow(static_cast<size_t>(cells));
+  std::vector<vtkIdType> cellRow;
+  cellRow.reserve(static_cast<size_t>(cells));
+  ruvoTextFileReaderHelper::AdviseHugePages(cellRow.data(),
+                                            static_cast<size_t>(cells) * sizeof(vtkIdType));
+  cellRow.resize(static_cast<size_t>(cells));
   vtkIntArray* elementIds = vtkIntArray::SafeDownCast(input->GetCellData()->GetArray("Id"));
+  const int* materialValues = material->GetPointer(0);
   for (vtkIdType c = 0; c < cells; ++c) {
-    const auto it = rowOf.find(material->GetValue(c));
-    if (it == rowOf.end()) {
+    const vtkIdType row = rowOfMaterial(materialValues[c]);
+    if (row < 0) {
       const std::string element =
         elementIds ? std::to_string(elementIds->GetValue(c)) : std::to_string(c);
       ruvoLogError(
@@ -936,7 +1006,7 @@ int ruvoVMEMeshAnsysTextImporter::FEMDataToCellData(vtkUnstructuredGrid* input,
           .c_str());
       return -1;
     }
-    cellRow[c] = it->second;
+    cellRow[c] = row;
   }
 
   // The read grid is not used afterwards: its arrays are shared.
@@ -949,8 +1019,11 @@ int ruvoVMEMeshAnsysTextImporter::FEMDataToCellData(vtkUnstructuredGrid* input,
     vtkNew<vtkDoubleArray> values;
     values->SetName(property->GetName());
     values->SetNumberOfValues(cells);
+    double* out = values->GetPointer(0);
+    ruvoTextFileReaderHelper::AdviseHugePages(out, static_cast<size_t>(cells) * sizeof(double));
+    const double* in = property->GetPointer(0);
     for (vtkIdType c = 0; c < cells; ++c) {
-      values->SetValue(c, property->GetValue(cellRow[c]));
+      out[c] = in[cellRow[c]];
     }
     output->GetCellData()->AddArray(values);
   }

@@ -136,11 +136,12 @@ protected:
   // `material` is set) and `nodes` point indices from column `first` on.
   // False after logging, at `where` with the log codes of the id, the
   // material and the node, the first value that is out of range or names
-  // an undefined node.
+  // an undefined node (at `line` of `fileName`).
   bool ReadElementRow(const double* row,
                       int first,
                       int nodes,
-                      const std::string& where,
+                      const std::string& fileName,
+                      int line,
                       const int codes[3],
                       int& id,
                       int* material,

@@ -21,6 +21,8 @@
 #include <vtkDataArray.h>
 #include <vtkFieldData.h>
 #include <vtkIdList.h>
+#include <vtkIntArray.h>
+#include <vtkNew.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkUnstructuredGrid.h>
@@ -844,3 +846,67 @@ TEST_F(OpImporterAbaqusFileTest, CalculiXInputsImportOrAreRejectedClearly)
 }
 
 } // namespace
+
+// Element and node lines in every layout the format allows read as the
+// plain "10, 1, 2, 3, 4" does; lines that are not element lines are refused
+// with the same message whatever their layout.
+TEST_F(OpImporterAbaqusFileTest, DataLinesInEveryLayoutReadAsThePlainOne)
+{
+  struct Case
+  {
+    const char* node;
+    const char* element;
+    int id;
+    const char* error;
+  } cases[] = {
+    { "1, 0., 0., 0.", "10, 1, 2, 3, 4", 10, nullptr },
+    { "1,0.,0.,0.", "10,1,2,3,4", 10, nullptr },
+    { "\t1 ,\t0. , +0.0 ,0 ,", "  10 ,\t1 , 2, 3 , 4 ,", 10, nullptr },
+    { "0001, 0D0, 0., 0.", "0010, 01, 2, 3, 4,,", 10, nullptr },
+    { "+1, 0., 0., 0.", "+10, +1, 2, 3, 4", 10, nullptr },
+    { "1, 0., 0., 0.", "10, 1, 2,\n3, 4", 10, nullptr },
+    { "1, 0., 0., 0.", "10,\n1, 2, 3, 4", 10, nullptr },
+    { "1, 0., 0., 0.", "1234567890, 1, 2, 3, 4", 1234567890, nullptr },
+    { "1, 0., 0., 0., 0., 0., 1.", "10, 1, 2, 3, 4", 10, nullptr },
+    { "1, 0., 0., 0.", "10, 1, 2, 3, 4, 5", 0, "has more than 4 nodes" },
+    { "1, 0., 0., 0.", "0, 1, 2, 3, 4", 0, "element number 0 is not an integer" },
+    { "1, 0., 0., 0.", "10, 1,, 3, 4", 0, "malformed node number in element 10" },
+    { "1, 0., 0., 0.", "12345678901, 1, 2, 3, 4", 0, "is not an integer from 1" },
+    { "1, 0., 0., 0.", "10, 1, 2, 3, 4 5", 0, "malformed node number in element 10" },
+    { "1, 0., 0., 0., 0., 0., 1., 2.", "10, 1, 2, 3, 4", 0, "malformed node line" },
+    { "1, 0., 0.,, 0.", "10, 1, 2, 3, 4", 10, nullptr },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.node) + " / " + c.element);
+    const std::string text = std::string("*NODE\n") + c.node +
+                             "\n2, 1., 0., 0.\n3, 0., 1., 0.\n4, 0., 0., 1.\n"
+                             "*ELEMENT, TYPE=C3D4\n" +
+                             c.element + "\n";
+    const std::string file = Write("layout.inp", text);
+    ruvoTestLog log;
+    AbaqusImport import(CacheFolder());
+    const int result = import.Run(file);
+    if (c.error) {
+      EXPECT_EQ(result, 1);
+      EXPECT_NE(log.Text().find(c.error), std::string::npos) << log.Text();
+      continue;
+    }
+    ASSERT_EQ(result, 0) << log.Text();
+    vtkUnstructuredGrid* grid = import.Grid(0);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->GetNumberOfCells(), 1);
+    EXPECT_EQ(vtkIntArray::SafeDownCast(grid->GetCellData()->GetArray("Id"))->GetValue(0), c.id);
+    vtkNew<vtkIdList> points;
+    grid->GetCellPoints(0, points);
+    ASSERT_EQ(points->GetNumberOfIds(), 4);
+    vtkIntArray* nodeIds = vtkIntArray::SafeDownCast(grid->GetPointData()->GetArray("Id"));
+    for (vtkIdType k = 0; k < 4; ++k) {
+      EXPECT_EQ(nodeIds->GetValue(points->GetId(k)), k + 1);
+    }
+    double origin[3];
+    grid->GetPoint(points->GetId(0), origin);
+    EXPECT_EQ(origin[0], 0.0);
+    EXPECT_EQ(origin[1], 0.0);
+    EXPECT_EQ(origin[2], 0.0);
+  }
+}
