@@ -3,6 +3,7 @@
 #include "ruvoCacheLineWriter.h"
 #include "ruvoEventBase.h"
 #include "ruvoIds.h"
+#include "ruvoHugePages.h"
 #include "ruvoLog.h"
 #include "ruvoMatrix.h"
 #include "ruvoMeshReaderCache.h"
@@ -1018,13 +1019,13 @@ int ruvoOpImporterAbaqusFile::ParseElementLines(int nodeCount, int setIndex)
     const int64_t guess = std::max<int64_t>(0, GetFileSize() - GetBytesConsumed()) / 24;
     part.Elements.reserve(static_cast<size_t>(guess));
     part.ElementNodes.reserve(static_cast<size_t>(guess) * nodeCount);
-    AdviseHugePages(part.Elements.data(), part.Elements.capacity() * sizeof(ElementRecord));
-    AdviseHugePages(part.ElementNodes.data(), part.ElementNodes.capacity() * sizeof(int));
+    ruvoAdviseHugePages(part.Elements.data(), part.Elements.capacity() * sizeof(ElementRecord));
+    ruvoAdviseHugePages(part.ElementNodes.data(), part.ElementNodes.capacity() * sizeof(int));
   }
   if (setIndex >= 0 && part.ElementSets[setIndex].Elements.empty()) {
     std::vector<int>& members = part.ElementSets[setIndex].Elements;
     members.reserve(part.Elements.capacity() - part.Elements.size());
-    AdviseHugePages(members.data(), members.capacity() * sizeof(int));
+    ruvoAdviseHugePages(members.data(), members.capacity() * sizeof(int));
   }
   std::vector<std::string_view> fields;
   int r;

@@ -4,6 +4,7 @@
 #include "ruvoEvent.h"
 #include "ruvoGUIBusyInfo.h"
 #include "ruvoIds.h"
+#include "ruvoHugePages.h"
 #include "ruvoLog.h"
 #include "ruvoMeshReaderCache.h"
 #include "ruvoTagArray.h"
@@ -1555,8 +1556,8 @@ int ruvoOpImporterAnsysCommon::ParseElementCommands()
           static_cast<size_t>(std::max<int64_t>(0, GetFileSize() - GetBytesConsumed()) / 16);
         m_Elements.reserve(room);
         m_ElementNodes.reserve(room * 8);
-        AdviseHugePages(m_Elements.data(), m_Elements.capacity() * sizeof(ElementRecord));
-        AdviseHugePages(m_ElementNodes.data(), m_ElementNodes.capacity() * sizeof(int));
+        ruvoAdviseHugePages(m_Elements.data(), m_Elements.capacity() * sizeof(ElementRecord));
+        ruvoAdviseHugePages(m_ElementNodes.data(), m_ElementNodes.capacity() * sizeof(int));
       }
       int id = 0;
       const int quickCount = SimpleElementCommand(m_Line, id, nodes);

@@ -1,6 +1,7 @@
 #include "ruvoOpImporterDicomSliceAccHelper.h"
 
 #include "ruvoDicomSlice.h"
+#include "ruvoHugePages.h"
 #include "ruvoLog.h"
 
 #include <vtkDataArray.h>
@@ -9,27 +10,12 @@
 #include <vtkPointData.h>
 #include <vtkRectilinearGrid.h>
 
-#include <sys/mman.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
 namespace {
 const char* const kSource = "Source\\Operations\\ruvoOpImporterDicomSliceAccHelper";
-
-// A stack is written once, slice after slice, soon after it is allocated:
-// large pages spare most of the page faults of that first write. Only a
-// hint; nothing changes when the system declines it.
-void AdviseHugePages(char* values, size_t bytes)
-{
-  const uintptr_t page = uintptr_t(2) << 20;
-  const uintptr_t begin = (reinterpret_cast<uintptr_t>(values) + page - 1) & ~(page - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(values) + bytes) & ~(page - 1);
-  if (end > begin) {
-    ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-  }
-}
 }
 
 ruvoOpImporterDicomSliceAccHelper::ruvoOpImporterDicomSliceAccHelper() = default;
@@ -78,7 +64,7 @@ int ruvoOpImporterDicomSliceAccHelper::AddSlice(int k,
     m_Scalars->SetNumberOfComponents(1);
     m_Scalars->SetNumberOfTuples(static_cast<vtkIdType>(m_NumOfSlices) * dims[0] * dims[1]);
     m_Values = static_cast<char*>(m_Scalars->GetVoidPointer(0));
-    AdviseHugePages(
+    ruvoAdviseHugePages(
       m_Values, static_cast<size_t>(m_Scalars->GetNumberOfTuples()) * m_Scalars->GetDataTypeSize());
     m_Allocated = true;
   }

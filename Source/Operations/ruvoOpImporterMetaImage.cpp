@@ -2,6 +2,7 @@
 
 #include "ruvoEvent.h"
 #include "ruvoGUIBusyInfo.h"
+#include "ruvoHugePages.h"
 #include "ruvoIds.h"
 #include "ruvoImporterSupport.h"
 #include "ruvoLog.h"
@@ -64,7 +65,10 @@ void DeleteVoxels(void* voxels)
 }
 
 // Reads the file into an image of the array's value type (ITK converts only
-// when the file's type differs) and moves the buffer into the array.
+// when the file's type differs) and moves the buffer into the array. A file
+// of one channel in that type is read straight into the array's own buffer
+// (its pages made ready on the worker threads), the geometry still taken
+// from the reader's image.
 template<class ArrayType>
 void ReadInto(itk::ImageIOBase* io, const std::string& fileName, ReadImage& result)
 {
@@ -73,26 +77,46 @@ void ReadInto(itk::ImageIOBase* io, const std::string& fileName, ReadImage& resu
   auto reader = itk::ImageFileReader<ImageType>::New();
   reader->SetFileName(fileName);
   reader->SetImageIO(io);
-  reader->Update();
+  const bool direct = io->GetNumberOfComponents() == 1 &&
+                      io->GetComponentType() == itk::ImageIOBase::MapPixelType<ValueType>::CType;
+  if (direct) {
+    reader->UpdateOutputInformation();
+  } else {
+    reader->Update();
+  }
   typename ImageType::Pointer image = reader->GetOutput();
-  result.Size = image->GetLargestPossibleRegion().GetSize();
-  result.Start = image->GetLargestPossibleRegion().GetIndex();
+  const typename ImageType::RegionType region = image->GetLargestPossibleRegion();
+  result.Size = region.GetSize();
+  result.Start = region.GetIndex();
   result.Origin = image->GetOrigin();
   result.Spacing = image->GetSpacing();
   result.Direction = image->GetDirection();
   result.Inverse = image->GetInverseDirection();
   result.Dictionary = image->GetMetaDataDictionary();
-  ValueType* voxels = image->GetBufferPointer();
   const vtkIdType count = static_cast<vtkIdType>(result.Size[0]) * result.Size[1] * result.Size[2];
-  if (voxels == nullptr || count == 0) {
+  if (count == 0) {
     return;
   }
   auto scalars = vtkSmartPointer<ArrayType>::New();
   scalars->SetNumberOfComponents(1);
-  // The buffer was made with new[] by the image's container.
-  image->GetPixelContainer()->SetContainerManageMemory(false);
-  scalars->SetArray(voxels, count, 1, vtkAbstractArray::VTK_DATA_ARRAY_USER_DEFINED);
-  scalars->SetArrayFreeFunction(&DeleteVoxels<ValueType>);
+  if (direct) {
+    scalars->SetNumberOfValues(count);
+    ValueType* voxels = scalars->GetPointer(0);
+    ruvoPrepareLargeBuffer(voxels, static_cast<size_t>(count) * sizeof(ValueType));
+    itk::ImageIORegion ioRegion(io->GetNumberOfDimensions());
+    itk::ImageIORegionAdaptor<3>::Convert(region, ioRegion, region.GetIndex());
+    io->SetIORegion(ioRegion);
+    io->Read(voxels);
+  } else {
+    ValueType* voxels = image->GetBufferPointer();
+    if (voxels == nullptr) {
+      return;
+    }
+    // The buffer was made with new[] by the image's container.
+    image->GetPixelContainer()->SetContainerManageMemory(false);
+    scalars->SetArray(voxels, count, 1, vtkAbstractArray::VTK_DATA_ARRAY_USER_DEFINED);
+    scalars->SetArrayFreeFunction(&DeleteVoxels<ValueType>);
+  }
   result.Scalars = scalars;
 }
 

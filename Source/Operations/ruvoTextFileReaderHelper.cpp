@@ -238,20 +238,6 @@ const char* ruvoTextFileReaderHelper::ParseReal(const char* begin, const char* e
   return begin + (stop - text.c_str());
 }
 
-void ruvoTextFileReaderHelper::AdviseHugePages(const void* data, size_t bytes)
-{
-  const uintptr_t huge = uintptr_t(1) << 21;
-  if (data == nullptr || bytes < 2 * huge) {
-    return;
-  }
-  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + huge - 1) & ~(huge - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(huge - 1);
-  if (end > begin) {
-    // A refusal (no huge pages in this kernel) changes nothing.
-    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-  }
-}
-
 void ruvoTextFileReaderHelper::CloseFile()
 {
   m_ProgressHelper.reset();

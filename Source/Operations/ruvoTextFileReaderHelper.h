@@ -68,12 +68,6 @@ public:
   // rest (and any out-of-range value) with strtod itself.
   static const char* ParseReal(const char* begin, const char* end, double& value);
 
-  // Asks for huge pages behind the 2 MiB-aligned part of [data, data +
-  // bytes), a large buffer about to be filled: the pages then come 2 MiB at
-  // a time instead of 4 KiB (far fewer page faults). Only a hint; buffers
-  // under 4 MiB are left alone.
-  static void AdviseHugePages(const void* data, size_t bytes);
-
   // The modal box titled "Error" with `text` (both translated) when dialogs
   // can be shown; otherwise the console error block with the text.
   static void ShowErrorBox(const char* text);

@@ -1,5 +1,6 @@
 #include "ruvoVMEMeshAnsysTextImporter.h"
 
+#include "ruvoHugePages.h"
 #include "ruvoLog.h"
 #include "ruvoTagArray.h"
 #include "ruvoTagItem.h"
@@ -745,7 +746,7 @@ int ruvoVMEMeshAnsysTextImporter::ParseElementsFiles(vtkUnstructuredGrid* grid)
   vtkNew<vtkIdTypeArray> offsets;
   offsets->SetNumberOfValues(static_cast<vtkIdType>(cells) + 1);
   vtkIdType* offset = offsets->GetPointer(0);
-  ruvoTextFileReaderHelper::AdviseHugePages(offset, (cells + 1) * sizeof(vtkIdType));
+  ruvoAdviseHugePages(offset, (cells + 1) * sizeof(vtkIdType));
   offset[0] = 0;
   for (size_t c = 0; c < cells; ++c) {
     const size_t f = order.empty() ? 0 : order[c];
@@ -759,7 +760,7 @@ int ruvoVMEMeshAnsysTextImporter::ParseElementsFiles(vtkUnstructuredGrid* grid)
   vtkNew<vtkIdTypeArray> connectivity;
   connectivity->SetNumberOfValues(offset[cells]);
   vtkIdType* conn = connectivity->GetPointer(0);
-  ruvoTextFileReaderHelper::AdviseHugePages(conn,
+  ruvoAdviseHugePages(conn,
                                             static_cast<size_t>(offset[cells]) * sizeof(vtkIdType));
   vtkNew<vtkIntArray> ids;
   ids->SetName("Id");
@@ -985,7 +986,7 @@ int ruvoVMEMeshAnsysTextImporter::FEMDataToCellData(vtkUnstructuredGrid* input,
   const vtkIdType cells = input->GetNumberOfCells();
   std::vector<vtkIdType> cellRow;
   cellRow.reserve(static_cast<size_t>(cells));
-  ruvoTextFileReaderHelper::AdviseHugePages(cellRow.data(),
+  ruvoAdviseHugePages(cellRow.data(),
                                             static_cast<size_t>(cells) * sizeof(vtkIdType));
   cellRow.resize(static_cast<size_t>(cells));
   vtkIntArray* elementIds = vtkIntArray::SafeDownCast(input->GetCellData()->GetArray("Id"));
@@ -1020,7 +1021,7 @@ int ruvoVMEMeshAnsysTextImporter::FEMDataToCellData(vtkUnstructuredGrid* input,
     values->SetName(property->GetName());
     values->SetNumberOfValues(cells);
     double* out = values->GetPointer(0);
-    ruvoTextFileReaderHelper::AdviseHugePages(out, static_cast<size_t>(cells) * sizeof(double));
+    ruvoAdviseHugePages(out, static_cast<size_t>(cells) * sizeof(double));
     const double* in = property->GetPointer(0);
     for (vtkIdType c = 0; c < cells; ++c) {
       out[c] = in[cellRow[c]];
