@@ -3,6 +3,7 @@
 #include "Element.h"
 #include "QuorvelConfigurationTags.h"
 #include "appDataInterpolator.h"
+#include "ruvoHugePages.h"
 #include "ruvoLog.h"
 #include "ruvoMatrix.h"
 #include "ruvoObjectPointer.h"
@@ -36,6 +37,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -712,23 +714,37 @@ void appOpQuorvel::AddMaterialArrays(int64_t count,
   for (vtkDoubleArray* a : { ex.Get(), nuxy.Get(), dens.Get() }) {
     a->SetNumberOfComponents(1);
     a->SetNumberOfTuples(count);
-    a->Fill(0.0);
   }
-  for (int64_t i = 0; i < count; ++i) {
-    const ElementMaterialRecord& r = records[i];
-    if (r.cell < 0 || r.cell >= count) {
-      continue;
+  double* exValues = ex->GetPointer(0);
+  double* nuxyValues = nuxy->GetPointer(0);
+  double* densValues = dens->GetPointer(0);
+  // Zeros first, then each record's values at its cell (one record per
+  // cell), both passes on the worker threads.
+  const std::size_t cells = static_cast<std::size_t>(count);
+  ruvoThreads::For(cells, kBlockCells * 16, [&](std::size_t begin, std::size_t end) {
+    std::fill(exValues + begin, exValues + end, 0.0);
+    std::fill(nuxyValues + begin, nuxyValues + end, 0.0);
+    std::fill(densValues + begin, densValues + end, 0.0);
+  });
+  const int densityOutput = m_Configuration.m_DensityOutput;
+  const double poisson = m_Configuration.m_PoissonRatio;
+  ruvoThreads::For(cells, kBlockCells * 16, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const ElementMaterialRecord& r = records[i];
+      if (r.cell < 0 || r.cell >= count) {
+        continue;
+      }
+      double d = r.rhoQCT;
+      if (densityOutput == 2) {
+        d = r.rhoWet;
+      } else if (densityOutput == 1) {
+        d = r.rhoAsh;
+      }
+      densValues[r.cell] = d;
+      exValues[r.cell] = r.E;
+      nuxyValues[r.cell] = poisson;
     }
-    double d = r.rhoQCT;
-    if (m_Configuration.m_DensityOutput == 2) {
-      d = r.rhoWet;
-    } else if (m_Configuration.m_DensityOutput == 1) {
-      d = r.rhoAsh;
-    }
-    dens->SetValue(r.cell, d);
-    ex->SetValue(r.cell, r.E);
-    nuxy->SetValue(r.cell, m_Configuration.m_PoissonRatio);
-  }
+  });
 
   vtkNew<vtkUnstructuredGrid> result;
   result->SetPoints(grid->GetPoints());
@@ -834,12 +850,24 @@ int appOpQuorvel::Execute()
   }
 
   const vtkIdType count = working->GetNumberOfCells();
-  std::vector<ElementMaterialRecord> records(static_cast<std::size_t>(count));
+  // One record per cell, made on the worker threads (a fresh buffer of tens
+  // of megabytes is faulted in and zeroed there rather than on one thread).
+  const std::size_t cells = static_cast<std::size_t>(count);
+  const std::size_t bytes = std::max<std::size_t>(cells, 1) * sizeof(ElementMaterialRecord);
+  std::unique_ptr<ElementMaterialRecord, void (*)(ElementMaterialRecord*)> records(
+    static_cast<ElementMaterialRecord*>(::operator new(bytes)),
+    [](ElementMaterialRecord* p) { ::operator delete(p); });
+  ruvoAdviseHugePages(records.get(), bytes);
+  ruvoThreads::For(cells, kBlockCells * 16, [&records](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      new (records.get() + i) ElementMaterialRecord();
+    }
+  });
   int rc = m_Configuration.m_YoungModuleCalculationModality != 0
-             ? ComputeByEIntegration(working, records.data())
-             : ComputeByHUIntegration(working, records.data());
+             ? ComputeByEIntegration(working, records.get())
+             : ComputeByHUIntegration(working, records.get());
   if (rc == 0) {
-    AddMaterialArrays(count, records.data(), grid);
+    AddMaterialArrays(count, records.get(), grid);
     StoreConfigurationTags(m_OutputMesh, m_Configuration);
   }
   if (made) {
