@@ -5,7 +5,7 @@ find_package(VTK 9.1 REQUIRED COMPONENTS
   CommonCore CommonMath CommonTransforms CommonDataModel CommonExecutionModel
   CommonComputationalGeometry CommonMisc CommonSystem
   FiltersCore FiltersGeneral FiltersGeometry FiltersSources FiltersExtraction
-  ImagingCore IOCore IOLegacy IOPLY IOImage RenderingCore)
+  ImagingCore IOCore IOLegacy IOPLY IOImage RenderingCore RenderingOpenGL2 InteractionStyle)
 
 find_package(wxWidgets REQUIRED COMPONENTS core base)
 if(NOT TARGET Quorvel::wx)
