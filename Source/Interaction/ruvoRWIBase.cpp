@@ -214,6 +214,14 @@ void ruvoRWIBase::SetInteractorView(ruvoInteractorView* view)
   }
 }
 
+bool ruvoRWIBase::SetCursor(const wxCursor& cursor)
+{
+  if (m_Canvas != nullptr) {
+    m_Canvas->SetCursor(cursor);
+  }
+  return wxWindow::SetCursor(cursor);
+}
+
 // ---------------------------------------------------------------------------
 // Render window binding
 

@@ -97,6 +97,9 @@ public:
   using vtkRenderWindowInteractor::DestroyTimer;
   void SetInteractorStyle(vtkInteractorObserver* style) override;
 
+  // The cursor shows over the canvas too.
+  bool SetCursor(const wxCursor& cursor) override;
+
   // Both bases have sizes; the window's are meant unless qualified.
   using wxWindow::GetSize;
   using wxWindow::SetSize;
