@@ -3,6 +3,7 @@
 #include "ruvoEvent.h"
 #include "ruvoEventInteraction.h"
 #include "ruvoIds.h"
+#include "ruvoInteractorCameraMove.h"
 #include "vtkRUVOLogOutputWindow.h"
 
 #include "ruvoInteractionTestRecorder.h"
@@ -17,15 +18,18 @@
 #include <vtkCommand.h>
 #include <vtkImageData.h>
 #include <vtkInteractorStyleUser.h>
+#include <vtkMath.h>
 #include <vtkPNGReader.h>
 #include <vtkPlaneSource.h>
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
 #include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
+#include <vtkRendererCollection.h>
 #include <vtkSmartPointer.h>
 #include <vtkWindowToImageFilter.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -470,6 +474,35 @@ TEST_F(RWIBaseTest, RendersTheSceneIntoTheWindow)
   SendSize(300, 200);
   EXPECT_EQ(window->GetSize()[0], 300);
   EXPECT_EQ(window->GetSize()[1], 200);
+}
+
+TEST_F(RWIBaseTest, ADragOverTheWindowMovesTheCameraUnderThePointer)
+{
+  vtkSmartPointer<vtkRenderWindow> window = Scene();
+  Host->SetRenderWindow(window);
+  Host->Initialize();
+  vtkCamera* camera = window->GetRenderers()->GetFirstRenderer()->GetActiveCamera();
+  camera->ParallelProjectionOff();
+  ruvoInteractorCameraMove* move = ruvoInteractorCameraMove::New();
+  move->Register(nullptr);
+  Mouse->AddObserver(move, MCH_INPUT);
+  ruvoInteractionRecorder up;
+  move->AddObserver(&up);
+
+  // 51.2 pixels right on a 512 wide window: azimuth -20 / 512 * 51 * 10.
+  SendMouse(wxEVT_LEFT_DOWN, 200, 200);
+  SendMouse(wxEVT_MOTION, 251, 200);
+  SendMouse(wxEVT_LEFT_UP, 251, 200);
+  double position[3];
+  camera->GetPosition(position);
+  const double angle = vtkMath::RadiansFromDegrees(-20.0 / 512 * 51 * 10);
+  EXPECT_NEAR(position[0], 10 * std::sin(angle), 1e-6);
+  EXPECT_NEAR(position[2], 10 * std::cos(angle), 1e-6);
+  EXPECT_EQ(up.Count(CAMERA_MOVED), 1);
+  EXPECT_EQ(move->GetRenderer(), window->GetRenderers()->GetFirstRenderer());
+
+  Mouse->RemoveObserver(move);
+  move->UnRegister(nullptr);
 }
 
 TEST_F(RWIBaseTest, MovieFramesAreNumberedAndKeepTheUserStereoMode)
