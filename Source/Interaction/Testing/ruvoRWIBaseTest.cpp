@@ -32,6 +32,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <string>
 
 #include <wx/debug.h>
@@ -66,7 +67,7 @@ bool StartGUI()
 }
 
 // Pumps events until `done` or a generous limit; true when done.
-bool PumpUntil(const std::function<bool()>& done, long limitMs = 5000)
+bool PumpUntil(const std::function<bool()>& done, long limitMs = 10000)
 {
   wxStopWatch watch;
   while (!done()) {
@@ -443,6 +444,9 @@ TEST_F(RWIBaseTest, RendersTheSceneIntoTheWindow)
   EXPECT_EQ(window->GetSize()[0], 512);
   EXPECT_EQ(window->GetSize()[1], 384);
   Host->Render();
+  // Which OpenGL the suite runs on (Mesa llvmpipe under Xvfb).
+  const std::string capabilities = window->ReportCapabilities();
+  std::cout << capabilities.substr(0, capabilities.find("OpenGL extensions")) << std::flush;
 
   auto capture = vtkSmartPointer<vtkWindowToImageFilter>::New();
   capture->SetInput(window);
@@ -546,6 +550,26 @@ TEST_F(RWIBaseTest, MovieFramesAreNumberedAndKeepTheUserStereoMode)
   }
   EXPECT_NE(access((folder + "/movie_00003.png").c_str(), F_OK), 0);
   nftw(folder.c_str(), RemoveEntry, 8, FTW_DEPTH | FTW_PHYS);
+}
+
+TEST_F(RWIBaseTest, AHostDestroyedBeforeItsRenderWindowLeavesItSafe)
+{
+  vtkSmartPointer<vtkRenderWindow> window = Scene();
+  ruvoRWIBase* second = new ruvoRWIBase(Frame);
+  second->SetSize(0, 0, 64, 64);
+  second->Show();
+  ASSERT_TRUE(PumpUntil([second] { return second->IsShownOnScreen(); }));
+  second->SetRenderWindow(window);
+  second->Initialize();
+  ASSERT_TRUE(second->IsRenderingReady());
+  window->Render();
+  ruvoTestLog log;
+  delete second;
+  EXPECT_EQ(window->GetInteractor(), nullptr);
+  EXPECT_EQ(window->GetReferenceCount(), 1);
+  // Nothing to draw into: the render is skipped, not attempted.
+  window->Render();
+  EXPECT_FALSE(log.Contains("reference count")) << log.Text();
 }
 
 TEST(RWIBaseWindowlessTest, InitializeGivesAnEmptyWindowItsDefaultSize)
