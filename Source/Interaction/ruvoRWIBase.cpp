@@ -22,6 +22,7 @@
 #include <string>
 
 #include <wx/dcclient.h>
+#include <wx/filefn.h>
 #include <wx/glcanvas.h>
 
 // The OpenGL renderers and the interactor styles register their factory
@@ -472,8 +473,13 @@ void ruvoRWIBase::SaveStereoFrame()
   char number[16];
   std::snprintf(number, sizeof(number), "%05d", m_FrameCounter);
   const std::string name = folder + "/movie_" + number + ".png";
-  m_Writer->SetFileName(name.c_str());
-  m_Writer->Write();
+  if (wxDirExists(folder.empty() ? "." : folder.c_str())) {
+    m_Writer->SetFileName(name.c_str());
+    m_Writer->Write();
+  } else {
+    // The PNG writer would report it too, but leaks its state each time.
+    ruvoLogMessage("ruvoRWIBase: cannot write %s: the folder does not exist.", name.c_str());
+  }
   ++m_FrameCounter;
 
   // The user's stereo mode comes back, and the window shows it again.

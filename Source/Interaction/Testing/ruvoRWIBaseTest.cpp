@@ -49,6 +49,13 @@ bool StartGUI()
 {
   static bool backend = [] {
     setenv("GDK_BACKEND", "x11", 1);
+#if defined(__SANITIZE_ADDRESS__)
+    // With full allocation stacks the sanitizer unwinds inside the
+    // unwinder's own lock when llvmpipe's JIT registers its frames, and
+    // hangs: the sanitizer build renders with Mesa's softpipe instead.
+    setenv("GALLIUM_DRIVER", "softpipe", 0);
+    setenv("DRAW_USE_LLVM", "0", 0);
+#endif
     return true;
   }();
   (void)backend;
@@ -549,6 +556,15 @@ TEST_F(RWIBaseTest, MovieFramesAreNumberedAndKeepTheUserStereoMode)
     EXPECT_EQ(dims[1], 384);
   }
   EXPECT_NE(access((folder + "/movie_00003.png").c_str(), F_OK), 0);
+
+  // A folder that is not there: the writer says so, the counter goes on.
+  {
+    ruvoTestLog log;
+    Host->SetStereoMovieDirectory((folder + "/missing").c_str());
+    Host->SaveStereoFrame();
+    EXPECT_TRUE(log.Contains("missing/movie_00003.png")) << log.Text();
+  }
+  EXPECT_EQ(Host->GetStereoFrameCounter(), 4);
   nftw(folder.c_str(), RemoveEntry, 8, FTW_DEPTH | FTW_PHYS);
 }
 
