@@ -140,6 +140,8 @@ TEST_F(InteractorTest, ReleaseWhileIdleWarnsOnceAndSendsNothing)
 
 TEST_F(InteractorTest, ABoundDeviceRefusesOthers)
 {
+  // Bound instead of subscribed: SetDevice subscribes it itself.
+  Mouse->RemoveObserver(Interactor);
   EXPECT_TRUE(Interactor->SetDevice(Mouse));
   Down(0, 0, Other);
   EXPECT_FALSE(Interactor->IsInteracting());
@@ -152,8 +154,12 @@ TEST_F(InteractorTest, ABoundDeviceRefusesOthers)
     EXPECT_TRUE(log.Contains("stopped by wrong device."));
   }
   EXPECT_TRUE(Interactor->IsInteracting(Mouse));
-  Release(0);
-  EXPECT_FALSE(Interactor->IsInteracting());
+  {
+    ruvoTestLog log;
+    Release(0);
+    EXPECT_FALSE(Interactor->IsInteracting());
+    EXPECT_FALSE(log.Contains("Warning in:"));
+  }
   // The bound device stays the interactor's device after the stop.
   EXPECT_EQ(Interactor->GetDevice(), Mouse);
   EXPECT_FALSE(Interactor->SetDevice(nullptr));
