@@ -15,7 +15,7 @@ LAYERS=(
   "Source/Widgets"
   "Source/Core"
   "Source/IO Source/vtkRUVO Source/VME"
-  "Source/Mapping"
+  "Source/Mapping Source/Interaction"
   "Source/Operations"
   "Application"
 )
