@@ -25,12 +25,14 @@
 #include "ruvoOpImporterPLY.h"
 #include "ruvoOpImporterScancoImageIO.h"
 #include "ruvoOpImporterVTK.h"
+#include "ruvoThreads.h"
 #include "ruvoVMEMesh.h"
 #include "ruvoVMEOutput.h"
 #include "ruvoVMERoot.h"
 #include "ruvoVMEStorage.h"
 
 #include <vtkDataSet.h>
+#include <vtkSMPTools.h>
 #include <vtkUnstructuredGrid.h>
 #include <wx/string.h>
 
@@ -696,6 +698,8 @@ ruvoString appMakeOutputFileName(const ruvoString& name, int index, bool several
 
 int appRunQuorvel(appCLIParameters parameters, ruvoObserver* listener, bool textMode)
 {
+  // VTK's own parallel loops keep to the same thread count as ours.
+  vtkSMPTools::Initialize(ruvoThreads::GetCount());
   Run run(parameters, listener, textMode);
   return run.Execute();
 }
