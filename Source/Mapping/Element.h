@@ -88,6 +88,49 @@ protected:
                               double& sumSecond,
                               double& sumWeights);
 
+  /** Integrate and IntegratePair over the samples of an element kind (its
+      ForEachSample(steps, add), which returns the sum of the weights). */
+  template<class Kind>
+  static int IntegrateOver(const Kind& kind,
+                           int minimumSteps,
+                           ElementFunction function,
+                           int steps,
+                           double& sumValues,
+                           double& sumWeights)
+  {
+    if (StartIntegration(function, steps, minimumSteps, sumValues, sumWeights) != 0) {
+      return 1;
+    }
+    double sv = 0.0;
+    sumWeights =
+      kind.ForEachSample(steps, [&](const double p[3], double w) { sv += function(p) * w; });
+    sumValues = sv;
+    return 0;
+  }
+  template<class Kind>
+  static int IntegratePairOver(const Kind& kind,
+                               int minimumSteps,
+                               ElementPairFunction function,
+                               int steps,
+                               double& sumFirst,
+                               double& sumSecond,
+                               double& sumWeights)
+  {
+    if (StartIntegration(function, steps, minimumSteps, sumFirst, sumSecond, sumWeights) != 0) {
+      return 1;
+    }
+    double s1 = 0.0, s2 = 0.0;
+    sumWeights = kind.ForEachSample(steps, [&](const double p[3], double w) {
+      double first = 0.0, second = 0.0;
+      function(p, first, second);
+      s1 += first * w;
+      s2 += second * w;
+    });
+    sumFirst = s1;
+    sumSecond = s2;
+    return 0;
+  }
+
   /** Copies the coordinates of every node into X (one row per node). */
   void GetNodeCoordinates(double (*X)[3]) const;
 

@@ -62,13 +62,7 @@ int Hexa::Integrate(ElementFunction function,
                     double& sumValues,
                     double& sumWeights) const
 {
-  if (StartIntegration(function, steps, 1, sumValues, sumWeights) != 0) {
-    return 1;
-  }
-  double sv = 0.0;
-  sumWeights = ForEachSample(steps, [&](const double p[3], double w) { sv += function(p) * w; });
-  sumValues = sv;
-  return 0;
+  return IntegrateOver(*this, 1, function, steps, sumValues, sumWeights);
 }
 
 int Hexa::IntegratePair(ElementPairFunction function,
@@ -77,17 +71,5 @@ int Hexa::IntegratePair(ElementPairFunction function,
                         double& sumSecond,
                         double& sumWeights) const
 {
-  if (StartIntegration(function, steps, 1, sumFirst, sumSecond, sumWeights) != 0) {
-    return 1;
-  }
-  double s1 = 0.0, s2 = 0.0;
-  sumWeights = ForEachSample(steps, [&](const double p[3], double w) {
-    double first = 0.0, second = 0.0;
-    function(p, first, second);
-    s1 += first * w;
-    s2 += second * w;
-  });
-  sumFirst = s1;
-  sumSecond = s2;
-  return 0;
+  return IntegratePairOver(*this, 1, function, steps, sumFirst, sumSecond, sumWeights);
 }

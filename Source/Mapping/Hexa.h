@@ -24,6 +24,8 @@ public:
   int64_t GetNumberOfSamplePoints(int steps) const override;
 
 private:
+  friend class Element;
+
   /** Calls add(p, w) for every sample point p with weight w; returns the sum of the
       weights. */
   template<typename Add>

@@ -58,13 +58,7 @@ int Wedge::Integrate(ElementFunction function,
                      double& sumValues,
                      double& sumWeights) const
 {
-  if (StartIntegration(function, steps, 2, sumValues, sumWeights) != 0) {
-    return 1;
-  }
-  double sv = 0.0;
-  sumWeights = ForEachSample(steps, [&](const double p[3], double w) { sv += function(p) * w; });
-  sumValues = sv;
-  return 0;
+  return IntegrateOver(*this, 2, function, steps, sumValues, sumWeights);
 }
 
 int Wedge::IntegratePair(ElementPairFunction function,
@@ -73,17 +67,5 @@ int Wedge::IntegratePair(ElementPairFunction function,
                          double& sumSecond,
                          double& sumWeights) const
 {
-  if (StartIntegration(function, steps, 2, sumFirst, sumSecond, sumWeights) != 0) {
-    return 1;
-  }
-  double s1 = 0.0, s2 = 0.0;
-  sumWeights = ForEachSample(steps, [&](const double p[3], double w) {
-    double first = 0.0, second = 0.0;
-    function(p, first, second);
-    s1 += first * w;
-    s2 += second * w;
-  });
-  sumFirst = s1;
-  sumSecond = s2;
-  return 0;
+  return IntegratePairOver(*this, 2, function, steps, sumFirst, sumSecond, sumWeights);
 }
