@@ -290,6 +290,21 @@ int vtkRUVOOrientationMarkerWidget::ComputeState(int x,
   return state;
 }
 
+int vtkRUVOOrientationMarkerWidget::StateAt(int x, int y, int inside)
+{
+  double lower[2];
+  double upper[2];
+  this->GetCorners(lower, upper);
+  return ComputeState(x,
+                      y,
+                      TruncatePixel(lower[0]),
+                      TruncatePixel(lower[1]),
+                      TruncatePixel(upper[0]),
+                      TruncatePixel(upper[1]),
+                      this->Tolerance,
+                      inside);
+}
+
 void vtkRUVOOrientationMarkerWidget::GetCorners(double lower[2], double upper[2])
 {
   const double* viewport = this->Renderer->GetViewport();
@@ -325,17 +340,7 @@ void vtkRUVOOrientationMarkerWidget::OnLeftButtonDown()
   this->StartPosition[1] = y;
   this->Moving = 1;
 
-  double lower[2];
-  double upper[2];
-  this->GetCorners(lower, upper);
-  const int state = ComputeState(x,
-                                 y,
-                                 TruncatePixel(lower[0]),
-                                 TruncatePixel(lower[1]),
-                                 TruncatePixel(upper[0]),
-                                 TruncatePixel(upper[1]),
-                                 this->Tolerance,
-                                 Translating);
+  const int state = this->StateAt(x, y, Translating);
   if (state == Outside) {
     this->State = Outside;
     this->Moving = 0;
@@ -355,17 +360,7 @@ void vtkRUVOOrientationMarkerWidget::OnMouseMove()
   const int x = this->Interactor->GetEventPosition()[0];
   const int y = this->Interactor->GetEventPosition()[1];
 
-  double lower[2];
-  double upper[2];
-  this->GetCorners(lower, upper);
-  const int state = ComputeState(x,
-                                 y,
-                                 TruncatePixel(lower[0]),
-                                 TruncatePixel(lower[1]),
-                                 TruncatePixel(upper[0]),
-                                 TruncatePixel(upper[1]),
-                                 this->Tolerance,
-                                 this->Moving ? Translating : Inside);
+  const int state = this->StateAt(x, y, this->Moving ? Translating : Inside);
   if (!this->Moving) {
     this->State = state;
   }

@@ -89,6 +89,8 @@ protected:
 
   // The marker viewport's corners in display pixels.
   void GetCorners(double lower[2], double upper[2]);
+  // ComputeState for the pointer at (x, y) against the current viewport.
+  int StateAt(int x, int y, int inside);
   void SetCorners(const double lower[2], const double upper[2]);
   void MoveWidget(int x, int y);
   void ResizeCorner(int state, int x, int y);
