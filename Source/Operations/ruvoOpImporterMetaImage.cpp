@@ -100,7 +100,9 @@ void ReadInto(itk::ImageIOBase* io, const std::string& fileName, ReadImage& resu
   auto scalars = vtkSmartPointer<ArrayType>::New();
   scalars->SetNumberOfComponents(1);
   if (direct) {
-    scalars->SetNumberOfValues(count);
+    if (!scalars->SetNumberOfValues(count)) {
+      return;
+    }
     ValueType* voxels = scalars->GetPointer(0);
     ruvoPrepareLargeBuffer(voxels, static_cast<size_t>(count) * sizeof(ValueType));
     itk::ImageIORegion ioRegion(io->GetNumberOfDimensions());
