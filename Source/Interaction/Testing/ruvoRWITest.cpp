@@ -6,12 +6,15 @@
 #include "ruvoIds.h"
 #include "ruvoRWIBase.h"
 #include "vtkRUVOGridActor.h"
+#include "vtkRUVOProfilingActor.h"
+#include "vtkRUVOTextOrientator.h"
 
 #include "ruvoViewTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <vtkActor.h>
+#include <vtkActor2D.h>
 #include <vtkCamera.h>
 #include <vtkImageActor.h>
 #include <vtkImageData.h>
@@ -28,9 +31,13 @@
 #include <vtkRendererCollection.h>
 #include <vtkSmartPointer.h>
 #include <vtkSphereSource.h>
+#include <vtkTextActor.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <wx/frame.h>
@@ -54,6 +61,27 @@ struct Recorder : ruvoObserver
   std::vector<vtkObject*> Objects;
 };
 
+// The panel's stored values, as the panel would leave them.
+class PanelView : public ruvoRWI
+{
+public:
+  using ruvoRWI::m_CameraFocalPoint;
+  using ruvoRWI::m_CameraPosition;
+  using ruvoRWI::m_GridColour;
+  using ruvoRWI::m_GridNormal;
+  using ruvoRWI::m_GridPosition;
+  using ruvoRWI::m_LeftRightAccumulation;
+  using ruvoRWI::m_ParallelView;
+  using ruvoRWI::m_ShowAxes;
+  using ruvoRWI::m_ShowGrid;
+  using ruvoRWI::m_ShowOrientator;
+  using ruvoRWI::m_ShowProfiling;
+  using ruvoRWI::m_StepCameraOrientation;
+  using ruvoRWI::m_StereoMovieEnable;
+  using ruvoRWI::m_TopBottomAccumulation;
+  using ruvoRWI::ruvoRWI;
+};
+
 // A shown view of 400 x 400 in a frame, ready to draw.
 class RWITest : public testing::Test
 {
@@ -72,7 +100,7 @@ protected:
     Frame = new wxFrame(nullptr, wxID_ANY, "view", wxDefaultPosition, wxSize(600, 600));
     // A panel does not stretch its only child as a frame would.
     wxPanel* panel = new wxPanel(Frame);
-    View = std::make_unique<ruvoRWI>(panel, layers, false, false, stereo);
+    View = std::make_unique<PanelView>(panel, layers, false, false, stereo);
     View->SetSize(0, 0, width, height);
     View->Show(true);
     Frame->Show();
@@ -121,6 +149,8 @@ protected:
     const double* d = r->GetDisplayPoint();
     return { static_cast<int>(std::lround(d[0])), static_cast<int>(std::lround(d[1])) };
   }
+
+  PanelView* Probe() const { return static_cast<PanelView*>(View.get()); }
 
   wxFrame* Frame = nullptr;
   std::unique_ptr<ruvoRWI> View;
@@ -428,5 +458,126 @@ TEST_F(RWITest, StereoMovieRecordingNeedsAFolder)
     EXPECT_EQ(record->IsEnabled(), s.Enabled);
     EXPECT_STREQ(View->GetRwiBase()->GetStereoMovieDirectory(), s.Folder);
   }
+}
+TEST_F(RWITest, PanelEventsApplyTheStoredValues)
+{
+  Frame = new wxFrame(nullptr, wxID_ANY, "view", wxDefaultPosition, wxSize(600, 600));
+  wxPanel* parent = new wxPanel(Frame);
+  auto* view = new PanelView(parent, 0, false, true, 0, false, 0);
+  View.reset(view);
+  View->SetSize(0, 0, 400, 400);
+  View->Show(true);
+  Frame->Show();
+  ruvoRWIBase* host = View->GetRwiBase();
+  ASSERT_TRUE(
+    PumpUntil([host] { return host->IsRenderingReady() && host->GetWindowWidth() == 400; }));
+  AddBox();
+  View->CameraSet(CAMERA_FRONT);
+  auto send = [this](int id) {
+    ruvoEvent e(nullptr, id);
+    View->OnEvent(&e);
+  };
+
+  view->m_ShowGrid = 1;
+  send(ruvoRWI::ID_SHOW_GRID);
+  EXPECT_TRUE(View->GetGrid()->GetVisibility());
+  EXPECT_TRUE(View->GetGrid()->GetLabelActor()->GetVisibility());
+  view->m_GridNormal = 0;
+  send(ruvoRWI::ID_GRID_NORMAL);
+  EXPECT_EQ(View->GetGrid()->GetGridNormal(), 0);
+  view->m_GridPosition = 3.5;
+  send(ruvoRWI::ID_GRID_POS);
+  EXPECT_DOUBLE_EQ(View->GetGrid()->GetGridPosition(), 3.5);
+  view->m_ShowAxes = 0;
+  send(ruvoRWI::ID_SHOW_AXES);
+  EXPECT_FALSE(View->GetAxes()->GetAxesActor()->GetVisibility());
+  view->m_ShowAxes = 1;
+  send(ruvoRWI::ID_SHOW_AXES);
+  EXPECT_TRUE(View->GetAxes()->GetAxesActor()->GetVisibility());
+  view->m_ShowOrientator = 1;
+  send(ruvoRWI::ID_SHOW_ORIENTATOR);
+  EXPECT_TRUE(View->GetOrientator()->GetVisibility());
+  view->m_ShowProfiling = 1;
+  send(ruvoRWI::ID_SHOW_PROFILING);
+  EXPECT_TRUE(View->GetProfiling()->GetVisibility());
+  view->m_ParallelView = 0;
+  send(ruvoRWI::ID_PROJECTION);
+  EXPECT_FALSE(View->GetCamera()->GetParallelProjection());
+
+  const double position[3] = { 1, -50, 2 };
+  const double focal[3] = { 1, 0, 2 };
+  std::copy(position, position + 3, view->m_CameraPosition);
+  std::copy(focal, focal + 3, view->m_CameraFocalPoint);
+  send(ruvoRWI::ID_POSITION);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_DOUBLE_EQ(View->GetCamera()->GetPosition()[i], position[i]);
+    EXPECT_DOUBLE_EQ(View->GetCamera()->GetFocalPoint()[i], focal[i]);
+  }
+
+  // Arrows: 2 steps right turn the camera by -20 / 400 * 2 * 10 = -1 degree.
+  double before[3];
+  View->GetCamera()->GetDirectionOfProjection(before);
+  view->m_StepCameraOrientation = 10;
+  view->m_LeftRightAccumulation = 2.7;
+  send(ruvoRWI::ID_ROTATE);
+  double after[3];
+  View->GetCamera()->GetDirectionOfProjection(after);
+  const double angle =
+    vtkMath::DegreesFromRadians(std::acos(std::min(1.0, vtkMath::Dot(before, after))));
+  EXPECT_NEAR(angle, 1.0, 1e-6);
+  // The same values again do nothing.
+  send(ruvoRWI::ID_ROTATE);
+  double again[3];
+  View->GetCamera()->GetDirectionOfProjection(again);
+  EXPECT_NEAR(vtkMath::Dot(after, again), 1.0, 1e-12);
+}
+
+TEST_F(RWITest, TwoLayerResetFitsBothSceneLayers)
+{
+  Make(1);
+  AddBox();
+  auto plane = vtkSmartPointer<vtkPlaneSource>::New();
+  plane->SetOrigin(30, 0, 0);
+  plane->SetPoint1(40, 0, 0);
+  plane->SetPoint2(30, 20, 0);
+  auto mapper = vtkSmartPointer<vtkPolyDataMapper>::New();
+  mapper->SetInputConnection(plane->GetOutputPort());
+  auto actor = vtkSmartPointer<vtkActor>::New();
+  actor->SetMapper(mapper);
+  View->GetBackRenderer()->AddActor(actor);
+  View->CameraSet(CAMERA_FRONT);
+  // 0 to 40 across.
+  EXPECT_NEAR(View->GetCamera()->GetFocalPoint()[0], 20, 1e-9);
+  EXPECT_NEAR(View->GetCamera()->GetParallelScale(), 40 * 0.52, 1e-9);
+  View->CameraUpdate();
+  // The near and far planes hold both layers' props.
+  const double* range = View->GetCamera()->GetClippingRange();
+  const double distance = View->GetCamera()->GetDistance();
+  EXPECT_LT(range[0], distance - 10);
+  EXPECT_GT(range[1], distance + 10);
+}
+TEST_F(RWITest, RecordingSavesAStereoFramePerCameraUpdate)
+{
+  Make(0, VTK_STEREO_RED_BLUE);
+  AddBox();
+  char pattern[] = "/tmp/quorvel-movie-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string folder = pattern;
+  View->SetStereoMovieDirectory(folder.c_str());
+  Probe()->m_StereoMovieEnable = 1;
+  ruvoEvent start(nullptr, ruvoRWI::ID_STEREO_MOVIE);
+  View->OnEvent(&start);
+  EXPECT_TRUE(View->GetRwiBase()->GetStereoMovieRecording());
+  View->CameraUpdate();
+  View->CameraUpdate();
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/movie_00000.png"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/movie_00001.png"));
+  // The user's stereo mode is kept.
+  EXPECT_EQ(View->GetRenderWindow()->GetStereoType(), VTK_STEREO_RED_BLUE);
+  Probe()->m_StereoMovieEnable = 0;
+  View->OnEvent(&start);
+  View->CameraUpdate();
+  EXPECT_FALSE(std::filesystem::exists(folder + "/movie_00002.png"));
+  std::filesystem::remove_all(folder);
 }
 } // namespace
