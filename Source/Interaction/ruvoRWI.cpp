@@ -333,7 +333,10 @@ void ruvoRWI::CameraSet(int cameraId, double zoom)
       up[0] = 1;
       break;
     default:
-      break;
+      // An unknown id keeps the camera where it is: a camera on its own
+      // focal point with no view-up has no view.
+      CameraReset(nullptr, zoom);
+      return;
   }
   if (cameraId == 10126 || cameraId == 10127 || cameraId == 10128 || cameraId == 10133 ||
       cameraId == 10140) {

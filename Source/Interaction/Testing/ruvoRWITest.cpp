@@ -247,6 +247,23 @@ TEST_F(RWITest, CameraPresetsLookAlongTheirAxisWithTheirViewUp)
   }
 }
 
+TEST_F(RWITest, UnknownCameraIdKeepsTheDirectionAndStillFits)
+{
+  Make();
+  AddBox();
+  View->CameraSet(CAMERA_LEFT);
+  View->CameraSet(12345);
+  EXPECT_EQ(View->GetCameraPositionId(), 12345);
+  EXPECT_TRUE(View->GetCamera()->GetParallelProjection());
+  const std::array<double, 3> d = Direction();
+  EXPECT_NEAR(d[0], 1, 1e-9);
+  EXPECT_NEAR(View->GetCamera()->GetViewUp()[2], 1, 1e-9);
+  EXPECT_NEAR(View->GetCamera()->GetFocalPoint()[1], 10, 1e-9);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(std::isfinite(View->GetCamera()->GetPosition()[i]));
+  }
+}
+
 TEST_F(RWITest, FitUsesProjectedExtentsZoomAndAspect)
 {
   const double t = std::tan(20 * static_cast<double>(3.1415926f) / 360.0);
