@@ -597,4 +597,25 @@ TEST_F(RWITest, RecordingSavesAStereoFramePerCameraUpdate)
   EXPECT_FALSE(std::filesystem::exists(folder + "/movie_00002.png"));
   std::filesystem::remove_all(folder);
 }
+TEST_F(RWITest, LettersShowOnTheirBoxesAtTheMiddleOfEachSide)
+{
+  Make();
+  Probe()->m_ShowOrientator = 1;
+  ruvoEvent show(nullptr, ruvoRWI::ID_SHOW_ORIENTATOR);
+  View->OnEvent(&show);
+  Capture image(View->GetRenderWindow());
+  int positions[8];
+  vtkRUVOTextOrientator::ComputeLayout(400, 400, positions);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const int x = positions[2 * i], y = positions[2 * i + 1];
+    const int x1 = std::min(x + 16, 400), y1 = std::min(y + 16, 400);
+    EXPECT_GT(image.Count(x, y, x1, y1, [](std::array<int, 3> c) { return IsGrey(c, 0, 10); }), 10);
+    EXPECT_GT(image.Count(x, y, x1, y1, [](std::array<int, 3> c) { return IsGrey(c, 255, 60); }),
+              3);
+  }
+  // Elsewhere the background.
+  EXPECT_TRUE(IsGrey(image.At(100, 100), 71));
+  EXPECT_TRUE(IsGrey(image.At(300, 300), 71));
+}
 } // namespace
