@@ -618,4 +618,18 @@ TEST_F(RWITest, LettersShowOnTheirBoxesAtTheMiddleOfEachSide)
   EXPECT_TRUE(IsGrey(image.At(100, 100), 71));
   EXPECT_TRUE(IsGrey(image.At(300, 300), 71));
 }
+TEST_F(RWITest, EmptyViewKeepsThePresetCamera)
+{
+  Make();
+  View->CameraSet(CAMERA_FRONT);
+  const double* position = View->GetCamera()->GetPosition();
+  EXPECT_DOUBLE_EQ(position[0], 0);
+  EXPECT_DOUBLE_EQ(position[1], -100);
+  EXPECT_DOUBLE_EQ(position[2], 0);
+  EXPECT_DOUBLE_EQ(View->GetCamera()->GetFocalPoint()[1], 0);
+  View->CameraUpdate();
+  const double* range = View->GetCamera()->GetClippingRange();
+  EXPECT_TRUE(std::isfinite(range[0]) && std::isfinite(range[1]));
+  EXPECT_LT(range[0], range[1]);
+}
 } // namespace
