@@ -14,7 +14,7 @@ PACKAGES=(
   libxerces-c-dev
   libcrypto++-dev
   libglew-dev libegl-dev libgl-dev libosmesa6-dev
-  xvfb xauth
+  xvfb xauth mesa-utils
   gmsh calculix-ccx calculix-ccx-test python3-meshio python3-numpy dcmtk zip unzip time
 )
 

@@ -18,6 +18,8 @@ test -x "$INSTALL_DIR/bin/QuorvelCLI"
 test -f "$INSTALL_DIR/share/quorvel/HelperData/3dHead.vtk"
 test -f "$INSTALL_DIR/share/quorvel/HelperData/3dBody.vtk"
 JOBS="${QUORVEL_JOBS:-$(nproc)}"
+# The OpenGL the GUI and rendering tests get under the private X server.
+xvfb-run -a -s "-screen 0 1280x1024x24" glxinfo -B | grep -E "OpenGL (renderer|core profile version)" || true
 # -noreset: by default the X server starts over each time its last client
 # leaves, and a test that connects meanwhile is refused (its GUI start fails).
 HOME="$TEST_HOME" xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
