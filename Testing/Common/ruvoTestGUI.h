@@ -3,9 +3,12 @@
 
 #include "ruvoTextMode.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 
 #include <wx/app.h>
+#include <wx/debug.h>
 #include <wx/init.h>
 #include <wx/log.h>
 #include <wx/timer.h>
@@ -30,6 +33,19 @@ inline bool ruvoTestStartGUI()
     return true;
   }();
   return started;
+}
+
+// Makes every wx assertion fail the running test.
+inline void ruvoTestFailOnWxAssertions()
+{
+  wxSetAssertHandler([](const wxString& file,
+                        int line,
+                        const wxString& func,
+                        const wxString& cond,
+                        const wxString& msg) {
+    ADD_FAILURE() << "wx assertion " << file.utf8_string() << ":" << line << " "
+                  << func.utf8_string() << ": " << cond.utf8_string() << " " << msg.utf8_string();
+  });
 }
 
 // Runs `action` from the event loop once the next modal loop is running,

@@ -9,6 +9,7 @@
 #include "ruvoInteractionTestRecorder.h"
 #include "ruvoTestGUI.h"
 #include "ruvoTestLog.h"
+#include "ruvoViewTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -43,49 +44,8 @@
 #include <unistd.h>
 
 namespace {
-// The GUI on the X11 backend (the OpenGL canvas is GLX); a wx assertion
-// fails the running test.
-bool StartGUI()
-{
-  static bool backend = [] {
-    setenv("GDK_BACKEND", "x11", 1);
-#if defined(__SANITIZE_ADDRESS__)
-    // With full allocation stacks the sanitizer unwinds inside the
-    // unwinder's own lock when llvmpipe's JIT registers its frames, and
-    // hangs: the sanitizer build renders with Mesa's softpipe instead.
-    setenv("GALLIUM_DRIVER", "softpipe", 0);
-    setenv("DRAW_USE_LLVM", "0", 0);
-#endif
-    return true;
-  }();
-  (void)backend;
-  if (!ruvoTestStartGUI()) {
-    return false;
-  }
-  wxSetAssertHandler([](const wxString& file,
-                        int line,
-                        const wxString& func,
-                        const wxString& cond,
-                        const wxString& msg) {
-    ADD_FAILURE() << "wx assertion " << file.utf8_string() << ":" << line << " "
-                  << func.utf8_string() << ": " << cond.utf8_string() << " " << msg.utf8_string();
-  });
-  return true;
-}
-
-// Pumps events until `done` or a generous limit; true when done.
-bool PumpUntil(const std::function<bool()>& done, long limitMs = 10000)
-{
-  wxStopWatch watch;
-  while (!done()) {
-    if (watch.Time() > limitMs) {
-      return false;
-    }
-    ruvoTestYield();
-    wxMilliSleep(2);
-  }
-  return true;
-}
+using ruvoViewTesting::PumpUntil;
+using ruvoViewTesting::StartGUI;
 
 void PumpFor(long ms)
 {

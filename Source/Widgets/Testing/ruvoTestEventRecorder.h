@@ -65,14 +65,7 @@ inline bool ruvoTestStartWidgets()
     return true;
   }();
   (void)logToStderr;
-  wxSetAssertHandler([](const wxString& file,
-                        int line,
-                        const wxString& func,
-                        const wxString& cond,
-                        const wxString& msg) {
-    ADD_FAILURE() << "wx assertion " << file.utf8_string() << ":" << line << " "
-                  << func.utf8_string() << ": " << cond.utf8_string() << " " << msg.utf8_string();
-  });
+  ruvoTestFailOnWxAssertions();
   return true;
 }
 
