@@ -25,6 +25,7 @@
 
 #include <vtkPolyData.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -344,6 +345,54 @@ TEST_F(GraphObjectsStorage, HiddenEditorsStayOutOfADocument)
   ASSERT_EQ(0, loaded->Restore());
   ASSERT_EQ(1, loaded->GetRoot()->GetNumberOfChildren());
   EXPECT_STREQ("ruvoVMEPolylineGraph", loaded->GetRoot()->GetChild(0)->GetTypeName());
+}
+
+// A stored graph document with one count or reference spoiled: the restore
+// fails with a message and builds no graph.
+TEST_F(GraphObjectsStorage, HostileDocumentsAreRefused)
+{
+  {
+    StoragePtr storage = NewStorage();
+    ruvoVMEPolylineGraph* graph = ruvoVMEPolylineGraph::New();
+    graph->SetName("graph");
+    ASSERT_EQ(0, storage->GetRoot()->AddChild(graph));
+    ASSERT_EQ(0, graph->SetData(ruvoTestData::Poly(3, {}, { { 0, 1, 2 } }), 0.0));
+    storage->SetURL(m_Path.c_str());
+    ASSERT_EQ(0, storage->Store());
+  }
+  const std::string good = ruvoTestReadFile(m_Path);
+  struct Spoil
+  {
+    const char* name;
+    const char* from;
+    const char* to;
+  };
+  const Spoil spoils[] = {
+    { "HugeItemCount",
+      "NumberOfItems=\"1\" SingleFileMode",
+      "NumberOfItems=\"4000000000\" SingleFileMode" },
+    { "NegativeItemCount",
+      "NumberOfItems=\"1\" SingleFileMode",
+      "NumberOfItems=\"-1\" SingleFileMode" },
+    { "HugeChildCount",
+      "<Children NumberOfItems=\"1\">",
+      "<Children NumberOfItems=\"2147483647\">" },
+    { "UnknownItemType", "<VItem Type=\"ruvoVMEItemVTK\">", "<VItem Type=\"ruvoNoSuchItem\">" },
+  };
+  for (const Spoil& spoil : spoils) {
+    SCOPED_TRACE(spoil.name);
+    const std::size_t at = good.find(spoil.from);
+    ASSERT_NE(std::string::npos, at) << good;
+    std::string bad = good;
+    bad.replace(at, std::strlen(spoil.from), spoil.to);
+    ruvoTestWriteFile(m_Path, bad);
+    ruvoTestLog log;
+    StoragePtr loaded = NewStorage();
+    loaded->SetURL(m_Path.c_str());
+    EXPECT_NE(0, loaded->Restore());
+    EXPECT_EQ(0, loaded->GetRoot()->GetNumberOfChildren());
+    EXPECT_TRUE(log.Contains("Error in: ")) << log.Text();
+  }
 }
 
 TEST(ruvoVMEGraphObjects, CopiesCompareEqualAndDifferencesShow)
