@@ -51,8 +51,9 @@ public:
   void Clear();
 
   // Builds the model into an empty model. Returns 1 (logging why, model
-  // left empty) for data with non-line cells, without points, with an empty
-  // line cell or with a point id out of range; 0 otherwise.
+  // left as it was) for null data, data with non-line cells, cells without
+  // a points object, an empty line cell or a point id out of range; 0
+  // otherwise.
   int CopyFromPolydata(vtkPolyData* polydata);
 
   // True when the lists are consistent; logs the first failed rule.
