@@ -3,6 +3,7 @@
 // document into other folders, and refused file-name tags.
 #include "ruvoVMEGroup.h"
 #include "ruvoVMEExternalData.h"
+#include "ruvoVMERawMotionData.h"
 
 #include "../../IO/Testing/ruvoIOTestSupport.h"
 #include "ruvoEventBase.h"
@@ -29,6 +30,8 @@ void RegisterGroupClasses()
     ruvoTestFactory* factory = ruvoTestFactory::New();
     factory->RegisterNewObject("ruvoVMEGroup", "", &ruvoTestCreate<ruvoVMEGroup>);
     factory->RegisterNewObject("ruvoVMEExternalData", "", &ruvoTestCreate<ruvoVMEExternalData>);
+    factory->RegisterNewObject(
+      "ruvoVMERawMotionData", "Raw Motion Data", &ruvoTestCreate<ruvoVMERawMotionData>);
     ruvoObjectFactory::RegisterFactory(factory);
     return true;
   }();
@@ -160,7 +163,8 @@ TEST_F(VMEGroup, RoundTripRestoredTwice)
   ASSERT_EQ(0, storage->GetRoot()->AddChild(group));
   group->SetMatrix(PoseAt(0, 1, 2));
   group->SetMatrix(PoseAt(5, -3, 0.25));
-  ruvoVMEGroup* inner = ruvoVMEGroup::New();
+  // A raw-motion node is a group with a type of its own.
+  ruvoVMEGroup* inner = ruvoVMERawMotionData::New();
   inner->SetName("inner");
   ASSERT_EQ(0, group->AddChild(inner));
   inner->SetMatrix(PoseAt(0, 7, 8));
@@ -176,7 +180,7 @@ TEST_F(VMEGroup, RoundTripRestoredTwice)
   EXPECT_EQ(2, restored->GetMatrixVector()->GetNumberOfItems());
   EXPECT_TRUE(restored->Equals(group));
   ASSERT_EQ(1, restored->GetNumberOfChildren());
-  ruvoVMEGroup* restoredInner = ruvoVMEGroup::SafeDownCast(restored->GetChild(0));
+  ruvoVMEGroup* restoredInner = ruvoVMERawMotionData::SafeDownCast(restored->GetChild(0));
   ASSERT_NE(nullptr, restoredInner);
   EXPECT_TRUE(restoredInner->Equals(inner));
   EXPECT_TRUE(SameElements(PoseAt(0, 7, 8), *restoredInner->GetTransform()->GetMatrix()));
