@@ -161,8 +161,8 @@ void appDataInterpolator::SetTransformTable(const double* table, double lowest, 
   m_TransformTableSize = table != nullptr ? size : 0;
 }
 
-template<class T>
-double appDataInterpolator::Trilinear(const T* data, appDataInterpolatorTransform transform)
+template<class T, class Visit>
+void appDataInterpolator::ForEachCorner(const T* data, Visit visit) const
 {
   const int64_t dx = m_Dimensions[0];
   const int64_t dxy = dx * m_Dimensions[1];
@@ -172,19 +172,27 @@ double appDataInterpolator::Trilinear(const T* data, appDataInterpolatorTransfor
   const double wz[2] = { 1 - m_Fractions[2], m_Fractions[2] };
   const double wy[2] = { 1 - m_Fractions[1], m_Fractions[1] };
   const double wx[2] = { 1 - m_Fractions[0], m_Fractions[0] };
-  double result = 0.0;
   for (int k = 0; k < 2; ++k) {
     for (int j = 0; j < 2; ++j) {
       const T* row = data + ks[k] * dxy + js[j] * dx;
       for (int i = 0; i < 2; ++i) {
-        double s = double(row[is[i]]);
-        if (transform != nullptr) {
-          s = transform(s);
-        }
-        result += s * (wx[i] * wy[j] * wz[k]);
+        visit(row[is[i]], wx[i] * wy[j] * wz[k]);
       }
     }
   }
+}
+
+template<class T>
+double appDataInterpolator::Trilinear(const T* data, appDataInterpolatorTransform transform)
+{
+  double result = 0.0;
+  ForEachCorner(data, [&](T stored, double w) {
+    double s = double(stored);
+    if (transform != nullptr) {
+      s = transform(s);
+    }
+    result += s * w;
+  });
   return result;
 }
 
@@ -239,34 +247,19 @@ double appDataInterpolator::TrilinearPair(const T* data,
                                           const double* table,
                                           double& transformed)
 {
-  const int64_t dx = m_Dimensions[0];
-  const int64_t dxy = dx * m_Dimensions[1];
-  const int64_t ks[2] = { m_Lower[2], m_Upper[2] };
-  const int64_t js[2] = { m_Lower[1], m_Upper[1] };
-  const int64_t is[2] = { m_Lower[0], m_Upper[0] };
-  const double wz[2] = { 1 - m_Fractions[2], m_Fractions[2] };
-  const double wy[2] = { 1 - m_Fractions[1], m_Fractions[1] };
-  const double wx[2] = { 1 - m_Fractions[0], m_Fractions[0] };
   const int64_t offset = int64_t(m_TransformTableLowest);
   double result = 0.0, resultTransformed = 0.0;
-  for (int k = 0; k < 2; ++k) {
-    for (int j = 0; j < 2; ++j) {
-      const T* row = data + ks[k] * dxy + js[j] * dx;
-      for (int i = 0; i < 2; ++i) {
-        const T stored = row[is[i]];
-        const double s = double(stored);
-        double t = s;
-        if (table != nullptr) {
-          t = table[int64_t(stored) - offset];
-        } else if (transform != nullptr) {
-          t = transform(s);
-        }
-        const double w = wx[i] * wy[j] * wz[k];
-        result += s * w;
-        resultTransformed += t * w;
-      }
+  ForEachCorner(data, [&](T stored, double w) {
+    const double s = double(stored);
+    double t = s;
+    if (table != nullptr) {
+      t = table[int64_t(stored) - offset];
+    } else if (transform != nullptr) {
+      t = transform(s);
     }
-  }
+    result += s * w;
+    resultTransformed += t * w;
+  });
   transformed = resultTransformed;
   return result;
 }

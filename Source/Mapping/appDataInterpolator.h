@@ -71,6 +71,9 @@ protected:
 
   template<class T>
   double Trilinear(const T* data, appDataInterpolatorTransform transform);
+  // visit(value, weight) for the eight corners of the located cell, in order.
+  template<class T, class Visit>
+  void ForEachCorner(const T* data, Visit visit) const;
   double Corners(appDataInterpolatorTransform transform);
   template<class T>
   double TrilinearPair(const T* data,
