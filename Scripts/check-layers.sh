@@ -14,8 +14,10 @@ LAYERS=(
   "Source/Base"
   "Source/Widgets"
   "Source/Core"
-  "Source/IO Source/vtkRUVO Source/VME"
-  "Source/Mapping Source/Interaction"
+  "Source/IO Source/vtkRUVO"
+  "Source/Interaction"
+  "Source/VME"
+  "Source/Mapping"
   "Source/Operations"
   "Application"
 )
