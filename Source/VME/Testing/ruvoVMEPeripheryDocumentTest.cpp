@@ -1,0 +1,223 @@
+// One document holding one of each periphery data object (groups, external
+// data, signals, graphs and editors, attributes): restored twice it gives
+// the same tree, and stored again it gives the same document.
+#include "../../IO/Testing/ruvoIOTestSupport.h"
+#include "qxaApplicationLayout.h"
+#include "qxaMaterialTestSupport.h"
+#include "ruvoAttributeTraceability.h"
+#include "ruvoMatrix.h"
+#include "ruvoTestLog.h"
+#include "ruvoVMEDataTestSupport.h"
+#include "ruvoVMEExternalData.h"
+#include "ruvoVMEGroup.h"
+#include "ruvoVMEItemVTK.h"
+#include "ruvoVMEPolylineEditor.h"
+#include "ruvoVMEPolylineGraph.h"
+#include "ruvoVMERawMotionData.h"
+#include "ruvoVMERoot.h"
+#include "ruvoVMEScalar.h"
+#include "ruvoVMEStorage.h"
+#include "ruvoVMESurfaceEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+void RegisterPeripheryClasses()
+{
+  static bool registered = [] {
+    ruvoTestRegisterStorageClasses();
+    qxaTestRegisterMaterials();
+    ruvoTestFactory* factory = ruvoTestFactory::New();
+    factory->RegisterNewObject("ruvoVMEGroup", "", &ruvoTestCreate<ruvoVMEGroup>);
+    factory->RegisterNewObject("ruvoVMEExternalData", "", &ruvoTestCreate<ruvoVMEExternalData>);
+    factory->RegisterNewObject(
+      "ruvoVMERawMotionData", "Raw Motion Data", &ruvoTestCreate<ruvoVMERawMotionData>);
+    factory->RegisterNewObject("ruvoVMEScalar", "Scalar", &ruvoTestCreate<ruvoVMEScalar>);
+    factory->RegisterNewObject(
+      "ruvoVMEPolylineGraph", "Polyline Graph", &ruvoTestCreate<ruvoVMEPolylineGraph>);
+    factory->RegisterNewObject(
+      "ruvoVMEPolylineEditor", "Polyline Editor", &ruvoTestCreate<ruvoVMEPolylineEditor>);
+    factory->RegisterNewObject(
+      "ruvoVMESurfaceEditor", "Surface Editor", &ruvoTestCreate<ruvoVMESurfaceEditor>);
+    factory->RegisterNewObject("ruvoVMEItemVTK", "", &ruvoTestCreate<ruvoVMEItemVTK>);
+    factory->RegisterNewObject("qxaApplicationLayout",
+                               "Applycation layout attributes",
+                               &ruvoTestCreate<qxaApplicationLayout>);
+    factory->RegisterNewObject("ruvoAttributeTraceability",
+                               "Trial event attributes",
+                               &ruvoTestCreate<ruvoAttributeTraceability>);
+    ruvoObjectFactory::RegisterFactory(factory);
+    return true;
+  }();
+  (void)registered;
+}
+
+using StoragePtr = std::unique_ptr<ruvoVMEStorage, void (*)(ruvoVMEStorage*)>;
+
+StoragePtr NewStorage(const std::string& url)
+{
+  StoragePtr storage(ruvoVMEStorage::New(), [](ruvoVMEStorage* s) { s->Delete(); });
+  storage->SetURL(url.c_str());
+  return storage;
+}
+
+ruvoMatrix PoseAt(double t, double x, double y, double z)
+{
+  ruvoMatrix m;
+  m.GetElements()[3] = x;
+  m.GetElements()[7] = y;
+  m.GetElements()[11] = z;
+  m.Modified();
+  m.SetTimeStamp(t);
+  return m;
+}
+
+// Node by node, in tree order: the same type, name, attributes, links,
+// pose and data, and the same children.
+void ExpectSameTree(ruvoVME* expected, ruvoVME* actual, const std::string& path = "")
+{
+  ASSERT_NE(nullptr, actual) << path;
+  const std::string here = path + "/" + expected->GetName();
+  EXPECT_STREQ(expected->GetTypeName(), actual->GetTypeName()) << here;
+  EXPECT_TRUE(expected->Equals(actual)) << here;
+  ASSERT_EQ(expected->GetNumberOfChildren(), actual->GetNumberOfChildren()) << here;
+  for (int i = 0; i < expected->GetNumberOfChildren(); ++i) {
+    ExpectSameTree(expected->GetChild(i), actual->GetChild(i), here);
+  }
+}
+
+// Every node of the tree, in tree order, by type name.
+void TypesOf(ruvoVME* node, std::vector<std::string>& types)
+{
+  types.emplace_back(node->GetTypeName());
+  for (int i = 0; i < node->GetNumberOfChildren(); ++i) {
+    TypesOf(node->GetChild(i), types);
+  }
+}
+
+class PeripheryDocument : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    RegisterPeripheryClasses();
+    m_First = m_Folder.File("first");
+    m_Second = m_Folder.File("second");
+    std::filesystem::create_directory(m_First);
+    std::filesystem::create_directory(m_Second);
+  }
+
+  // Builds one of each object under the storage's root.
+  void Populate(ruvoVMEStorage* storage)
+  {
+    ruvoVME* root = storage->GetRoot();
+
+    auto* layout = qxaApplicationLayout::New();
+    layout->m_AppMaximized = 1;
+    layout->m_AppPosition[0] = 12;
+    layout->m_AppSize[1] = 768;
+    root->SetAttribute("ApplicationLayout", layout);
+
+    ruvoVMEGroup* group = ruvoVMEGroup::New();
+    group->SetName("group");
+    ASSERT_EQ(0, root->AddChild(group));
+    group->SetMatrix(PoseAt(0, 1, 2, 3));
+    group->SetMatrix(PoseAt(4, -1, 0.5, 2));
+    auto* trace = ruvoAttributeTraceability::New();
+    trace->SetName("Traceability");
+    trace->AddTrialEvent(
+      { "Create", "op import", "file.cdb", "2026-12-16", "quorvel", "7", "operator", "true" });
+    group->SetAttribute("Traceability", trace);
+
+    ruvoVMERawMotionData* motion = ruvoVMERawMotionData::New();
+    motion->SetName("motion");
+    ASSERT_EQ(0, group->AddChild(motion));
+    motion->SetMatrix(PoseAt(0, 0, 0, 9));
+
+    ruvoTestWriteFile(m_First + "/scan.bin", "external bytes\n");
+    ruvoVMEExternalData* external = ruvoVMEExternalData::New();
+    external->SetName("external");
+    ASSERT_EQ(0, group->AddChild(external));
+    external->SetFileName("scan", "bin");
+
+    ruvoVMEScalar* scalar = ruvoVMEScalar::New();
+    scalar->SetName("scalar");
+    ASSERT_EQ(0, root->AddChild(scalar));
+    scalar->SetData(0.125, 0);
+    scalar->SetData(-7e-3, 1.5);
+
+    ruvoVMEPolylineGraph* graph = ruvoVMEPolylineGraph::New();
+    graph->SetName("graph");
+    ASSERT_EQ(0, root->AddChild(graph));
+    ASSERT_EQ(0, graph->SetData(ruvoTestData::Poly(4, {}, { { 0, 1, 2 }, { 2, 3 } }), 0.0));
+    ASSERT_EQ(0, graph->SetData(ruvoTestData::Poly(3, {}, { { 0, 1, 2, 0 } }), 2.5));
+
+    ruvoVMEPolylineEditor* polylineEditor = ruvoVMEPolylineEditor::New();
+    polylineEditor->SetName("polyline editor");
+    polylineEditor->SetVisibleToTraverse(true);
+    ASSERT_EQ(0, root->AddChild(polylineEditor));
+    ASSERT_EQ(0,
+              polylineEditor->SetData(ruvoTestData::Poly(3, {}, { { 0, 1 }, { 0, 1, 2 } }), 1.0));
+
+    ruvoVMESurfaceEditor* surfaceEditor = ruvoVMESurfaceEditor::New();
+    surfaceEditor->SetName("surface editor");
+    surfaceEditor->SetVisibleToTraverse(true);
+    ASSERT_EQ(0, root->AddChild(surfaceEditor));
+    ASSERT_EQ(
+      0, surfaceEditor->SetData(ruvoTestData::Poly(4, {}, {}, { { 0, 1, 2 }, { 1, 2, 3 } }), 0.0));
+  }
+
+  ruvoTestFolder m_Folder;
+  std::string m_First;
+  std::string m_Second;
+};
+
+TEST_F(PeripheryDocument, RoundTripsUnchanged)
+{
+  ruvoTestLog log;
+  StoragePtr original = NewStorage(m_First + "/scene.kdx");
+  Populate(original.get());
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_EQ(0, original->Store()) << log.Text();
+
+  std::vector<std::string> types;
+  TypesOf(original->GetRoot(), types);
+  EXPECT_EQ((std::vector<std::string>{ "ruvoVMERoot",
+                                       "ruvoVMEGroup",
+                                       "ruvoVMERawMotionData",
+                                       "ruvoVMEExternalData",
+                                       "ruvoVMEScalar",
+                                       "ruvoVMEPolylineGraph",
+                                       "ruvoVMEPolylineEditor",
+                                       "ruvoVMESurfaceEditor" }),
+            types);
+
+  StoragePtr restored = NewStorage(m_First + "/scene.kdx");
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    ASSERT_EQ(0, restored->Restore()) << log.Text();
+    ExpectSameTree(original->GetRoot(), restored->GetRoot());
+  }
+
+  // Stored again elsewhere, the restored tree writes the same document. The
+  // editors come back hidden (they are kept only while shown), so they are
+  // shown again as in the original.
+  for (int i = 0; i < restored->GetRoot()->GetNumberOfChildren(); ++i) {
+    ruvoVME* child = restored->GetRoot()->GetChild(i);
+    if (child->IsA("ruvoVMEPolylineEditor") || child->IsA("ruvoVMESurfaceEditor")) {
+      child->SetVisibleToTraverse(true);
+    }
+  }
+  restored->SetURL((m_Second + "/scene.kdx").c_str());
+  ASSERT_EQ(0, restored->Store()) << log.Text();
+  EXPECT_EQ(ruvoTestReadFile(m_First + "/scene.kdx"), ruvoTestReadFile(m_Second + "/scene.kdx"));
+  EXPECT_EQ("external bytes\n", ruvoTestReadFile(m_Second + "/scan.bin"));
+}
+
+} // namespace
