@@ -392,23 +392,33 @@ TEST_F(VMEScalarMatrix, CopyKeepsTheSettingsWithIdsClampedToTheSource)
   EXPECT_TRUE(copy->Equals(m_Node));
   EXPECT_EQ(PointsOf(RepresentationOf(m_Node)), PointsOf(RepresentationOf(copy)));
 
-  const std::function<void()> changes[] = {
-    [&] { copy->SetActiveScalarOnGeometry(0); },
-    [&] {
-      copy->DeepCopy(m_Node), m_Node->Set({ 2, 1 }, { 2, 2 }, { 0, 2 }, 0);
-    },
-    [&] {
-      copy->DeepCopy(m_Node), m_Node->Set({ 2, 1 }, { 2, 2 }, { 1, 2 }, 1);
-    },
-    [&] {
-      copy->DeepCopy(m_Node), m_Node->Set({ 2, 0 }, { 2, 2 }, { 1, 2 }, 0);
-    },
+  // Each setting on its own makes the nodes differ.
+  const struct
+  {
+    const char* what;
+    std::function<void()> change;
+  } changes[] = {
+    { "active scalar", [&] { copy->SetActiveScalarOnGeometry(0); } },
+    { "z type",
+      [&] {
+        m_Node->Set({ 2, 1 }, { 2, 2 }, { 0, 2 }, 0);
+      } },
+    { "orientation",
+      [&] {
+        m_Node->Set({ 2, 1 }, { 2, 2 }, { 1, 2 }, 1);
+      } },
+    { "x id",
+      [&] {
+        m_Node->Set({ 2, 0 }, { 2, 2 }, { 1, 2 }, 0);
+      } },
   };
-  for (std::size_t i = 0; i < std::size(changes); ++i) {
-    SCOPED_TRACE(i);
-    changes[i]();
-    EXPECT_FALSE(copy->Equals(m_Node));
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.what);
     m_Node->Set({ 2, 1 }, { 2, 2 }, { 1, 2 }, 0);
+    ASSERT_EQ(0, copy->DeepCopy(m_Node));
+    ASSERT_TRUE(copy->Equals(m_Node));
+    c.change();
+    EXPECT_FALSE(copy->Equals(m_Node));
   }
 
   // Out-of-range settings are brought into range by the copy.
