@@ -239,7 +239,7 @@ ruvoGUI* ruvoVMEScalarMatrix::CreateGui()
   gui->Divider(0);
   gui->Label(Tr("scalar for geometry."));
   gui->Integer(ID_ACTIVE_SCALAR,
-               Tr("scalar id"),
+               Tr("scalat id"),
                &m_ActiveScalar,
                -1,
                2147483647,
