@@ -7,15 +7,18 @@
 #include "ruvoAttributeTraceability.h"
 #include "ruvoMatrix.h"
 #include "ruvoTestLog.h"
+#include "ruvoVMEAnalog.h"
 #include "ruvoVMEDataTestSupport.h"
 #include "ruvoVMEExternalData.h"
 #include "ruvoVMEGroup.h"
+#include "ruvoVMEItemScalarMatrix.h"
 #include "ruvoVMEItemVTK.h"
 #include "ruvoVMEPolylineEditor.h"
 #include "ruvoVMEPolylineGraph.h"
 #include "ruvoVMERawMotionData.h"
 #include "ruvoVMERoot.h"
 #include "ruvoVMEScalar.h"
+#include "ruvoVMEScalarMatrix.h"
 #include "ruvoVMEStorage.h"
 #include "ruvoVMESurfaceEditor.h"
 
@@ -46,6 +49,11 @@ void RegisterPeripheryClasses()
     factory->RegisterNewObject(
       "ruvoVMESurfaceEditor", "Surface Editor", &ruvoTestCreate<ruvoVMESurfaceEditor>);
     factory->RegisterNewObject("ruvoVMEItemVTK", "", &ruvoTestCreate<ruvoVMEItemVTK>);
+    factory->RegisterNewObject(
+      "ruvoVMEScalarMatrix", "Scalar Matrix", &ruvoTestCreate<ruvoVMEScalarMatrix>);
+    factory->RegisterNewObject("ruvoVMEAnalog", "EMG scalar data", &ruvoTestCreate<ruvoVMEAnalog>);
+    factory->RegisterNewObject(
+      "ruvoVMEItemScalarMatrix", "", &ruvoTestCreate<ruvoVMEItemScalarMatrix>);
     factory->RegisterNewObject("qxaApplicationLayout",
                                "Applycation layout attributes",
                                &ruvoTestCreate<qxaApplicationLayout>);
@@ -152,6 +160,24 @@ protected:
     scalar->SetData(0.125, 0);
     scalar->SetData(-7e-3, 1.5);
 
+    vnl_matrix<double> values(3, 4);
+    for (unsigned int r = 0; r < 3; ++r) {
+      for (unsigned int c = 0; c < 4; ++c) {
+        values(r, c) = r == 0 ? 0.5 * c : 10.0 * r + c + 0.25;
+      }
+    }
+    ruvoVMEScalarMatrix* matrix = ruvoVMEScalarMatrix::New();
+    matrix->SetName("matrix");
+    ASSERT_EQ(0, root->AddChild(matrix));
+    ASSERT_EQ(0, matrix->SetData(values, 0.0));
+    ASSERT_EQ(0, matrix->SetData(values * 2.0, 3.0));
+    matrix->SetActiveScalarOnGeometry(1);
+
+    ruvoVMEAnalog* analog = ruvoVMEAnalog::New();
+    analog->SetName("emg");
+    ASSERT_EQ(0, root->AddChild(analog));
+    ASSERT_EQ(0, analog->SetData(values, 0.0));
+
     ruvoVMEPolylineGraph* graph = ruvoVMEPolylineGraph::New();
     graph->SetName("graph");
     ASSERT_EQ(0, root->AddChild(graph));
@@ -193,6 +219,8 @@ TEST_F(PeripheryDocument, RoundTripsUnchanged)
                                        "ruvoVMERawMotionData",
                                        "ruvoVMEExternalData",
                                        "ruvoVMEScalar",
+                                       "ruvoVMEScalarMatrix",
+                                       "ruvoVMEAnalog",
                                        "ruvoVMEPolylineGraph",
                                        "ruvoVMEPolylineEditor",
                                        "ruvoVMESurfaceEditor" }),
