@@ -510,6 +510,8 @@ void ruvoDataPipeCustomSegmentationVolume::MaskStep(vtkDataSet* volume,
                                                     Result& result,
                                                     const char* message)
 {
+  // Without a usable mask the data is what the step before gave.
+  Form(m_Final, volume)->DeepCopy(Form(previous, volume));
   if (maskNode == nullptr) {
     return;
   }

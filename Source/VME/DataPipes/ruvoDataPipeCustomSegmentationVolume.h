@@ -115,7 +115,9 @@ protected:
 
   void AutomaticStep(vtkDataSet* volume);
   void RegionGrowingStep(vtkDataSet* volume);
-  // Applies `mask` to `previous` into `result`; the message names the step.
+  // Applies `mask` to `previous` into `result` and the final result;
+  // without a usable mask the final result is `previous`. The message names
+  // the step.
   void MaskStep(vtkDataSet* volume,
                 ruvoVME* mask,
                 const Result& previous,
