@@ -173,6 +173,11 @@ void ruvoVMESegmentationVolume::SetMatrix(const ruvoMatrix& matrix)
   Modified();
 }
 
+bool ruvoVMESegmentationVolume::CanCopy(ruvoVME* source)
+{
+  return source != nullptr && source->IsA(typeid(ruvoVMESegmentationVolume));
+}
+
 int ruvoVMESegmentationVolume::DeepCopy(ruvoVME* other)
 {
   // The node copy copies the links and a copy of the other's pipe with

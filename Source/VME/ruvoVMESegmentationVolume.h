@@ -45,8 +45,10 @@ public:
   // Hands the links and the attribute's settings to the pipe.
   void ConfigurePipe();
 
+  // Only another segmentation volume is copied.
+  bool CanCopy(ruvoVME* source) override;
   int DeepCopy(ruvoVME* other) override;
-  // The node comparison, the same volume and the same mask.
+  // The node comparison (pose included), the same volume and the same mask.
   bool Equals(ruvoVME* other) override;
   void SetMatrix(const ruvoMatrix& matrix) override;
   void GetLocalTimeStamps(std::vector<double>& timeStamps) override { timeStamps.clear(); }
