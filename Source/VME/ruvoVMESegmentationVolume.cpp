@@ -226,7 +226,8 @@ ruvoGUI* ruvoVMESegmentationVolume::CreateGui()
 void ruvoVMESegmentationVolume::OnEvent(ruvoEventBase* event)
 {
   ruvoEvent* e = ruvoEvent::SafeDownCast(event);
-  if (e != nullptr && e->GetId() == ID_VOLUME_LINK) {
+  if (e != nullptr && m_Gui != nullptr && e->GetSender() == static_cast<void*>(m_Gui) &&
+      e->GetId() == ID_VOLUME_LINK) {
     ruvoString title("Choose volume vme");
     ruvoEvent choose(this, VME_CHOOSE, &title);
     choose.SetNodeAccept(&ruvoVMESegmentationVolume::AcceptVolume);

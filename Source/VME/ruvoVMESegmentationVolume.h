@@ -55,7 +55,10 @@ public:
   bool IsDataAvailable() override;
   ruvoVMEOutput* GetOutput() override;
   ruvoString GetVisualPipe() override;
+  // The node panel and a button showing the linked volume's name.
   ruvoGUI* CreateGui() override;
+  // The button of the node's own panel asks up the tree for a volume
+  // (VME_CHOOSE with AcceptVolume) and links the answer.
   void OnEvent(ruvoEventBase* event) override;
 
   // The node, then its pose under "Transform" (required on restore).

@@ -10,7 +10,9 @@
 #include "ruvoAutoPointer.h"
 #include "ruvoDataPipeCustomSegmentationVolume.h"
 #include "ruvoEvent.h"
+#include "ruvoGUI.h"
 #include "ruvoMatrix.h"
+#include "ruvoTestGUI.h"
 #include "ruvoTestLog.h"
 #include "ruvoTransform.h"
 #include "ruvoVMEItemVTK.h"
@@ -27,6 +29,9 @@
 #include <vtkImageData.h>
 #include <vtkPointData.h>
 
+#include <wx/control.h>
+
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -357,29 +362,69 @@ public:
   ruvoEvent::NodeAcceptFunction Filter = nullptr;
 };
 
+// The labels of every control in the window.
+void Labels(wxWindow* window, std::vector<std::string>& labels)
+{
+  if (wxControl* control = wxDynamicCast(window, wxControl)) {
+    labels.push_back(control->GetLabel().utf8_string());
+  }
+  for (wxWindow* child : window->GetChildren()) {
+    Labels(child, labels);
+  }
+}
+
+// Whether the panel shows `text` as a label.
+::testing::AssertionResult Shows(wxWindow* window, const std::string& text)
+{
+  std::vector<std::string> labels;
+  Labels(window, labels);
+  if (std::find(labels.begin(), labels.end(), text) != labels.end()) {
+    return ::testing::AssertionSuccess();
+  }
+  std::string all;
+  for (const std::string& label : labels) {
+    all += "[" + label + "]";
+  }
+  return ::testing::AssertionFailure() << "no label " << text << " in " << all;
+}
+
 TEST_F(VMESegmentationVolume, VolumeButtonLinksTheChosenVolume)
 {
+  ASSERT_TRUE(ruvoTestStartGUI());
   ruvoAutoPointer<ruvoTestChooserNode> parent = ruvoTestChooserNode::New();
   ruvoVMEVolumeGray* first = AddVolume(parent, "first", Ramp());
   ruvoVMEVolumeGray* other = AddVolume(parent, "other", Ramp(5));
   ruvoVMESegmentationVolume* node = ruvoVMESegmentationVolume::New();
   ASSERT_EQ(0, parent->AddChild(node));
-  ASSERT_EQ(0, node->SetVolumeLink(first));
 
+  ruvoGUI* panel = node->CreateGui();
+  ASSERT_NE(nullptr, panel);
+  EXPECT_TRUE(Shows(panel, "none"));
+  ASSERT_EQ(0, node->SetVolumeLink(first));
+  panel = node->CreateGui();
+  EXPECT_TRUE(Shows(panel, "first"));
+
+  // The id alone from elsewhere is not a click.
   parent->Answer = other;
-  ruvoEvent click(nullptr, ruvoVMESegmentationVolume::ID_VOLUME_LINK);
+  ruvoEvent stray(nullptr, ruvoVMESegmentationVolume::ID_VOLUME_LINK);
+  node->OnEvent(&stray);
+  EXPECT_EQ(0, parent->Requests);
+
+  ruvoEvent click(panel, ruvoVMESegmentationVolume::ID_VOLUME_LINK);
   node->OnEvent(&click);
   EXPECT_EQ(1, parent->Requests);
   EXPECT_EQ("Choose volume vme", parent->Title);
   EXPECT_EQ(&ruvoVMESegmentationVolume::AcceptVolume, parent->Filter);
   EXPECT_EQ(static_cast<ruvoVME*>(other), node->GetVolumeLink());
   EXPECT_EQ(static_cast<ruvoVME*>(other), node->GetSegmentationPipe()->GetVolume());
+  EXPECT_TRUE(Shows(panel, "other"));
 
   // No answer: the link stays.
   parent->Answer = nullptr;
   node->OnEvent(&click);
   EXPECT_EQ(2, parent->Requests);
   EXPECT_EQ(static_cast<ruvoVME*>(other), node->GetVolumeLink());
+  node->DeleteGui();
   parent->RemoveAllChildren();
 }
 
