@@ -43,6 +43,14 @@ if(NOT TARGET Quorvel::itkio)
   target_link_libraries(Quorvel::itkio INTERFACE ${ITK_LIBRARIES})
 endif()
 
+# ITK's region growing (connected threshold) for the segmentation pipe.
+find_package(ITK 5.2 REQUIRED COMPONENTS ITKCommon ITKRegionGrowing)
+if(NOT TARGET Quorvel::itkregion)
+  add_library(Quorvel::itkregion INTERFACE IMPORTED)
+  target_include_directories(Quorvel::itkregion SYSTEM INTERFACE ${ITK_INCLUDE_DIRS})
+  target_link_libraries(Quorvel::itkregion INTERFACE ${ITK_LIBRARIES})
+endif()
+
 # GDCM decodes the DICOM slices (every transfer syntax it supports).
 find_package(GDCM 3.0 REQUIRED)
 if(NOT TARGET Quorvel::gdcm)
