@@ -692,8 +692,11 @@ int ruvoVMEItemVTK::ReadDataSet(const char* fileName, bool verify)
     }
     return 1;
   }
-  // Detached from the reader.
-  vtkDataSet* data = output->NewInstance();
+  // Detached from the reader. The legacy reader gives structured points for
+  // an image; an item stored as image data stays image data.
+  vtkDataSet* data = m_DataType == "vtkImageData" && output->IsA("vtkImageData")
+                       ? vtkImageData::New()
+                       : output->NewInstance();
   data->ShallowCopy(output);
   SetData(data);
   data->Delete();

@@ -20,6 +20,7 @@
 #include <vtkRectilinearGrid.h>
 #include <vtkSmartPointer.h>
 #include <vtkStructuredGrid.h>
+#include <vtkStructuredPoints.h>
 #include <vtkUnstructuredGrid.h>
 
 #include <wx/wfstream.h>
@@ -250,11 +251,19 @@ TEST_F(VMEItemVTK, MemoryRoundTripThroughTheArchiveKeepsEveryKindOfDataSet)
   {
     const char* Name;
     std::function<vtkSmartPointer<vtkDataSet>()> Make;
-    const char* ReadType; // the class the reader delivers
+    const char* ReadType; // the class the item holds after the read
   };
   const Case cases[] = {
     { "poly data", MakePolyData, "vtkPolyData" },
-    { "image", MakeImage, "vtkStructuredPoints" },
+    // The legacy reader gives structured points; an image stays an image.
+    { "image", MakeImage, "vtkImageData" },
+    { "structured points",
+      [] {
+        auto points = vtkSmartPointer<vtkStructuredPoints>::New();
+        points->DeepCopy(MakeImage());
+        return vtkSmartPointer<vtkDataSet>(points);
+      },
+      "vtkStructuredPoints" },
     { "structured grid", MakeStructuredGrid, "vtkStructuredGrid" },
     { "rectilinear grid", MakeRectilinearGrid, "vtkRectilinearGrid" },
     { "unstructured grid", MakeUnstructuredGrid, "vtkUnstructuredGrid" },
