@@ -922,6 +922,8 @@ void ruvoVMELabeledVolume::UpdateLut()
     return;
   }
   m_LutSlice->DeepCopy(m_Lut);
+  // The copy keeps the end colours of the last highlight: rebuild them.
+  m_LutSlice->BuildSpecialColors();
   // Values beyond the table share its end entries: the loop covers the
   // table's range only.
   const double* tableRange = m_LutSlice->GetTableRange();
