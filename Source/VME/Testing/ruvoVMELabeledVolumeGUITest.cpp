@@ -5,6 +5,7 @@
 #include "ruvoVMELabeledVolume.h"
 
 #include "../../IO/Testing/ruvoIOTestSupport.h"
+#include "qxaVolumeMaterial.h"
 #include "ruvoEvent.h"
 #include "ruvoGUI.h"
 #include "ruvoGUICheckListBox.h"
@@ -14,6 +15,8 @@
 #include "ruvoTagArray.h"
 #include "ruvoTagItem.h"
 #include "ruvoTestLog.h"
+#include "ruvoTextMode.h"
+#include "ruvoVMEItemVTK.h"
 #include "ruvoVMEOutput.h"
 #include "ruvoVMERoot.h"
 #include "ruvoVMEStorage.h"
@@ -46,6 +49,22 @@ using namespace ruvoViewTesting;
 namespace {
 
 using LV = ruvoVMELabeledVolume;
+
+void RegisterLabeledGUIClasses()
+{
+  static bool registered = [] {
+    ruvoTestRegisterStorageClasses();
+    ruvoTestFactory* factory = ruvoTestFactory::New();
+    factory->RegisterNewObject("ruvoVMEVolumeGray", "", &ruvoTestCreate<ruvoVMEVolumeGray>);
+    factory->RegisterNewObject(
+      "ruvoVMELabeledVolume", "Labeled Volume", &ruvoTestCreate<ruvoVMELabeledVolume>);
+    factory->RegisterNewObject("ruvoVMEItemVTK", "", &ruvoTestCreate<ruvoVMEItemVTK>);
+    factory->RegisterNewObject("qxaVolumeMaterial", "", &ruvoTestCreate<qxaVolumeMaterial>);
+    ruvoObjectFactory::RegisterFactory(factory);
+    return true;
+  }();
+  (void)registered;
+}
 
 // A 20 x 20 x 3 volume: 100 where x < 10, 300 elsewhere.
 vtkSmartPointer<vtkImageData> HalfAndHalf()
@@ -153,6 +172,7 @@ protected:
   void SetUp() override
   {
     ASSERT_TRUE(StartGUI());
+    RegisterLabeledGUIClasses();
     if (m_Log == nullptr) {
       m_Log = std::make_unique<ruvoTestLog>();
     }
@@ -450,6 +470,72 @@ TEST_F(LabeledVolumeGUI, DialogAddsLabelsThroughItsEvents)
                 Histogram(m_Labeled->GetLabeledData()));
     }
   }
+}
+
+TEST_F(LabeledVolumeGUI, RestoredLabelsAreListedUncheckedEveryTime)
+{
+  SetStoredLabels({ "low 1 0 150", "high 2 250 300" });
+  m_Labeled->GetGui();
+  Toggle(0);
+  ASSERT_EQ(0, m_Storage->Store());
+
+  ruvoVMEStorage* loaded = ruvoVMEStorage::New();
+  loaded->SetURL(m_Folder.File("labels.kdx").c_str());
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    ASSERT_EQ(0, loaded->Restore());
+    LV* restored = LV::SafeDownCast(loaded->GetRoot()->GetChild(1));
+    ASSERT_NE(nullptr, restored);
+    restored->GetGui();
+    ruvoGUICheckListBox* list = restored->GetCheckListBox();
+    ASSERT_NE(nullptr, list);
+    ASSERT_EQ(2, list->GetNumberOfItems());
+    EXPECT_FALSE(list->IsItemChecked(0));
+    EXPECT_FALSE(list->IsItemChecked(1));
+    EXPECT_EQ((std::vector<bool>{ false, false }), restored->GetCheckedLabels());
+    EXPECT_EQ((std::map<double, int>{ { LV::UNLABELED, 1200 } }),
+              Histogram(restored->GetLabeledData()));
+    EXPECT_EQ(Components(m_Labeled), Components(restored));
+  }
+  loaded->Delete();
+}
+
+TEST_F(LabeledVolumeGUI, TextModeTakesTheSafeAnswersWithoutBoxes)
+{
+  SetStoredLabels({ "left_femur 120 100 150" });
+  m_Labeled->GetGui();
+  ruvoSetTextMode(true);
+  // No dialog is shown: the add returns at once, applying nothing.
+  Press(LV::ID_INSERT_LABEL);
+  ASSERT_NE(nullptr, m_Labeled->GetDialog());
+  EXPECT_FALSE(m_Labeled->GetDialog()->IsShown());
+  EXPECT_EQ((std::vector<std::string>{ "left_femur 120 100 150" }), Components(m_Labeled));
+
+  // A used name is not taken: the name is cleared.
+  Enter(Control(LV::ID_LABEL_NAME), "left femur");
+  Enter(Control(LV::ID_LABEL_VALUE), "130");
+  Press(LV::ID_OK);
+  EXPECT_EQ("", TextOf(Control(LV::ID_LABEL_NAME)));
+  EXPECT_EQ((std::vector<std::string>{ "left_femur 120 100 150" }), Components(m_Labeled));
+
+  // Min above max: the console error block, nothing applied.
+  Enter(Control(LV::ID_LABEL_NAME), "tibia");
+  Enter(Control(LV::ID_MIN), "250");
+  Enter(Control(LV::ID_MAX), "200");
+  testing::internal::CaptureStdout();
+  Press(LV::ID_OK);
+  EXPECT_EQ("-----ERROR-----\nWrong values for Min and Max parameters\n---------------\n",
+            testing::internal::GetCapturedStdout());
+  EXPECT_EQ((std::vector<std::string>{ "left_femur 120 100 150" }), Components(m_Labeled));
+
+  // A sound label goes in.
+  Enter(Control(LV::ID_MAX), "300");
+  Press(LV::ID_OK);
+  ruvoSetTextMode(false);
+  EXPECT_EQ((std::vector<std::string>{ "left_femur 120 100 150", "tibia 130 250 300" }),
+            Components(m_Labeled));
+  EXPECT_EQ((std::map<double, int>{ { LV::UNLABELED, 600 }, { 130, 600 } }),
+            Histogram(m_Labeled->GetLabeledData()));
 }
 
 TEST_F(LabeledVolumeGUI, PreviewPaintsTheLabelRangeRed)
