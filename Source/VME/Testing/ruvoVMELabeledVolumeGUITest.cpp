@@ -538,6 +538,29 @@ TEST_F(LabeledVolumeGUI, TextModeTakesTheSafeAnswersWithoutBoxes)
             Histogram(m_Labeled->GetLabeledData()));
 }
 
+TEST_F(LabeledVolumeGUI, MoreStoredLabelsThanTheListHoldsKeepListAndLabelsInStep)
+{
+  std::vector<std::string> labels;
+  for (int i = 0; i < ruvoGUICheckListBox::MAX_ITEMS + 4; ++i) {
+    labels.push_back("l" + std::to_string(i) + " " + std::to_string(i) + " 300 300");
+  }
+  SetStoredLabels(labels);
+  m_Labeled->GetGui();
+  ruvoGUICheckListBox* list = m_Labeled->GetCheckListBox();
+  ASSERT_EQ(ruvoGUICheckListBox::MAX_ITEMS, list->GetNumberOfItems());
+  ASSERT_EQ(static_cast<std::size_t>(ruvoGUICheckListBox::MAX_ITEMS),
+            m_Labeled->GetLabels().size());
+  ASSERT_EQ(m_Labeled->GetLabels().size(), m_Labeled->GetCheckedLabels().size());
+  // The last listed label is the one that is checked and mapped.
+  const int last = ruvoGUICheckListBox::MAX_ITEMS - 1;
+  Toggle(last);
+  EXPECT_TRUE(m_Labeled->GetCheckedLabels()[last]);
+  EXPECT_EQ((std::map<double, int>{ { LV::UNLABELED, 600 }, { last, 600 } }),
+            Histogram(m_Labeled->GetLabeledData()));
+  // Every stored label is kept.
+  EXPECT_EQ(labels, Components(m_Labeled));
+}
+
 TEST_F(LabeledVolumeGUI, PreviewPaintsTheLabelRangeRed)
 {
   m_Labeled->GetGui();
