@@ -4,9 +4,12 @@
 #include "../../IO/Testing/ruvoIOTestSupport.h"
 #include "qxaApplicationLayout.h"
 #include "qxaMaterialTestSupport.h"
+#include "qxaVolumeMaterial.h"
 #include "ruvoAttributeSegmentationVolume.h"
 #include "ruvoAttributeTraceability.h"
 #include "ruvoMatrix.h"
+#include "ruvoTagArray.h"
+#include "ruvoTagItem.h"
 #include "ruvoTestLog.h"
 #include "ruvoVMEAnalog.h"
 #include "ruvoVMEDataTestSupport.h"
@@ -14,6 +17,7 @@
 #include "ruvoVMEGroup.h"
 #include "ruvoVMEItemScalarMatrix.h"
 #include "ruvoVMEItemVTK.h"
+#include "ruvoVMELabeledVolume.h"
 #include "ruvoVMEPolylineEditor.h"
 #include "ruvoVMEPolylineGraph.h"
 #include "ruvoVMERawMotionData.h"
@@ -62,6 +66,8 @@ void RegisterPeripheryClasses()
     factory->RegisterNewObject(
       "ruvoVMEItemScalarMatrix", "", &ruvoTestCreate<ruvoVMEItemScalarMatrix>);
     factory->RegisterNewObject("ruvoVMEVolumeGray", "Volume", &ruvoTestCreate<ruvoVMEVolumeGray>);
+    factory->RegisterNewObject(
+      "ruvoVMELabeledVolume", "Labeled Volume", &ruvoTestCreate<ruvoVMELabeledVolume>);
     factory->RegisterNewObject(
       "ruvoVMESegmentationVolume", "Segmented Volume", &ruvoTestCreate<ruvoVMESegmentationVolume>);
     factory->RegisterNewObject("ruvoAttributeSegmentationVolume",
@@ -221,6 +227,20 @@ protected:
     segmented->SetMatrix(PoseAt(0, 2.5, 0, 0));
     ASSERT_EQ(0, root->AddChild(segmented));
 
+    ruvoVMELabeledVolume* labels = ruvoVMELabeledVolume::New();
+    labels->SetName("labels");
+    ASSERT_EQ(0, root->AddChild(labels));
+    // A new material's ranges are its defaults until read from its table
+    // (as a store or a restore does); the labelled volume copies them.
+    ct->GetMaterial()->UpdateFromTables();
+    labels->SetLink("VolumeLink", ct);
+    labels->InitializeFromLink();
+    ruvoTagItem* tag = labels->GetTagArray()->GetTag("LABELS");
+    ASSERT_NE(nullptr, tag);
+    tag->SetValue("left_femur 1 100 200", 0);
+    tag->SetValue("no_name 2 0 50", 1);
+    labels->SetMatrix(PoseAt(0, -1.5, 8, 0));
+
     ruvoVMEPolylineGraph* graph = ruvoVMEPolylineGraph::New();
     graph->SetName("graph");
     ASSERT_EQ(0, root->AddChild(graph));
@@ -266,6 +286,7 @@ TEST_F(PeripheryDocument, RoundTripsUnchanged)
                                        "ruvoVMEAnalog",
                                        "ruvoVMEVolumeGray",
                                        "ruvoVMESegmentationVolume",
+                                       "ruvoVMELabeledVolume",
                                        "ruvoVMEPolylineGraph",
                                        "ruvoVMEPolylineEditor",
                                        "ruvoVMESurfaceEditor" }),
