@@ -155,7 +155,14 @@ TEST(vtkRUVOVolumeSlicerPolygon, CutPolygonsHaveOneVertexPerCornerAndNeverCrossT
     Vec3 Normal;
     double C;
     size_t Vertices;
+    Geometry Box = kCube;
   };
+  // Boxes of other proportions: 8 x 8 x 1, a CT's 256 x 256 x 150 and a
+  // rod 10 x 1 x 1. Their cuts have obtuse corners, where ordering by the
+  // sine of the angle from one vertex crosses the polygon over itself.
+  const Geometry flat = { { 9, 9, 2 }, { 0, 0, 0 }, { 1, 1, 1 } };
+  const Geometry ct = { { 3, 3, 2 }, { 0, 0, 0 }, { 128, 128, 150 } };
+  const Geometry rod = { { 11, 2, 2 }, { 0, 0, 0 }, { 1, 1, 1 } };
   const CutCase cases[] = {
     { "corner cut off", { 1, 1, 1 }, 2, 3 },
     { "through three corners", { 1, 1, 1 }, 8, 3 },
@@ -169,10 +176,15 @@ TEST(vtkRUVOVolumeSlicerPolygon, CutPolygonsHaveOneVertexPerCornerAndNeverCrossT
     { "tangent along an edge", { 1, 1, 0 }, 0, 0 },
     { "beside the box", { 0, 0, 1 }, 9, 0 },
     { "beside the box, oblique", { 1, 2, 3 }, 49, 0 },
+    { "pentagon of a flat box", { 0.273, -0.7548, -0.5964 }, -3.8575, 5, flat },
+    { "hexagon of a CT box", { 0.7022, -0.491, 0.5156 }, 55.1009, 6, ct },
+    { "quadrilateral of a rod", { -0.5429, 0.5668, -0.6196 }, -0.7875, 4, rod },
   };
-  auto volume = MakeImage(kCube, VTK_SHORT, Ramp);
   for (const CutCase& c : cases) {
     SCOPED_TRACE(c.Name);
+    auto volume = MakeImage(c.Box, VTK_SHORT, Ramp);
+    double bounds[6];
+    volume->GetBounds(bounds);
     const Plane plane = PlaneOf(c.Normal, c.C / vtkMath::Norm(c.Normal.data()));
     SlicerPair pair(volume, plane);
     pair.PolygonSlicer->Update();
@@ -189,14 +201,17 @@ TEST(vtkRUVOVolumeSlicerPolygon, CutPolygonsHaveOneVertexPerCornerAndNeverCrossT
     }
     Vec3 n = c.Normal;
     vtkMath::Normalize(n.data());
+    const double tolerance = 1e-5 * (bounds[1] + bounds[3] + bounds[5]);
     for (const Vec3& p : vertices) {
       // On the plane and on the box's surface.
-      EXPECT_NEAR(vtkMath::Dot(p.data(), n.data()), c.C / vtkMath::Norm(c.Normal.data()), 1e-5);
+      EXPECT_NEAR(
+        vtkMath::Dot(p.data(), n.data()), c.C / vtkMath::Norm(c.Normal.data()), tolerance);
       bool onFace = false;
       for (int a = 0; a < 3; ++a) {
-        EXPECT_GE(p[a], -1e-5);
-        EXPECT_LE(p[a], 8 + 1e-5);
-        onFace = onFace || std::fabs(p[a]) < 1e-5 || std::fabs(p[a] - 8) < 1e-5;
+        EXPECT_GE(p[a], bounds[2 * a] - tolerance);
+        EXPECT_LE(p[a], bounds[2 * a + 1] + tolerance);
+        onFace = onFace || std::fabs(p[a] - bounds[2 * a]) < tolerance ||
+                 std::fabs(p[a] - bounds[2 * a + 1]) < tolerance;
       }
       EXPECT_TRUE(onFace);
     }
