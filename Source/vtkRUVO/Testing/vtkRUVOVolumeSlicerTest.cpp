@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,11 @@ struct TypeCase
   int Type;
   bool Rectilinear;
 };
+
+void PrintTo(const TypeCase& c, std::ostream* os)
+{
+  *os << vtkImageScalarTypeNameMacro(c.Type) << (c.Rectilinear ? " grid" : " image");
+}
 
 std::string TypeCaseName(const testing::TestParamInfo<TypeCase>& info)
 {
@@ -629,13 +635,22 @@ TEST(vtkRUVOVolumeSlicer, VolumeIsPreparedOnceAndAgainWhenItChanges)
   EXPECT_GT(slicer->GetPreparationTime(), second);
   EXPECT_FLOAT_EQ(output->GetPointData()->GetScalars()->GetComponent(0, 0), 30.0f);
 
-  // Another volume object.
+  // Whether the graphics card may be used is part of the preparation; the
+  // processor slice stands on its own either way.
   const vtkMTimeType third = slicer->GetPreparationTime();
+  slicer->SetGPUEnabled(0);
+  slicer->Update();
+  EXPECT_GT(slicer->GetPreparationTime(), third);
+  EXPECT_FLOAT_EQ(output->GetPointData()->GetScalars()->GetComponent(0, 0), 30.0f);
+  slicer->SetGPUEnabled(1);
+
+  // Another volume object.
+  const vtkMTimeType fourth = slicer->GetPreparationTime();
   auto other = MakeImage(cube, VTK_FLOAT, Ramp(100.0));
   slicer->SetInputData(other);
   SetPlane(slicer, { { 0, 0, 4 }, { 1, 0, 0 }, { 0, 1, 0 } });
   slicer->Update();
-  EXPECT_GT(slicer->GetPreparationTime(), third);
+  EXPECT_GT(slicer->GetPreparationTime(), fourth);
   EXPECT_FLOAT_EQ(output->GetPointData()->GetScalars()->GetComponent(0, 0), 112.0f);
 }
 
