@@ -23,9 +23,12 @@ class vtkRectilinearGrid;
 //   AutoSpacing the filter chooses square pixels just large enough for the
 //   cut polygon and moves the origin to its corner;
 // - a vtkPolyData receives the polygon where the plane cuts the volume's
-//   bounding box, with texture coordinates into the slice image given as
-//   input 1 (normally the image output of a second slicer on the same plane,
-//   connected with SetTextureConnection).
+//   bounding box (one vertex per distinct point, ordered clockwise about
+//   GlobalPlaneAxisZ), with texture coordinates into the slice image given
+//   as input 1: normally the image output of a second slicer on the same
+//   plane, connected with SetTextureConnection so that it runs first. A
+//   vertex maps to the pixel sampled there: pixel i (sampled at i x spacing
+//   from the image's first pixel) covers coordinates (i .. i + 1) / size.
 // The volume is prepared once per input (per-axis tables that turn a world
 // position into a voxel offset and a weight); moving the plane reruns only
 // the pixel walk. The filter owns its tables.
