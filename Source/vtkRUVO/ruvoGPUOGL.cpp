@@ -130,24 +130,27 @@ struct ruvoGPUOGLContext
 
   // Releases the caller's context of the other API (a thread has at most
   // one window-system API current) and makes the own context current.
-  void MakeOwnCurrent()
+  // Returns whether the own context is current afterwards.
+  bool MakeOwnCurrent()
   {
     if (this->IsOwnCurrent()) {
-      return;
+      return true;
     }
     if (this->Backend == GLX) {
       if (this->SavedEGLContext != EGL_NO_CONTEXT) {
         eglMakeCurrent(this->SavedEGLDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
       }
-      glXMakeContextCurrent(this->XDisplay, this->Pbuffer, this->Pbuffer, this->GLXContextHandle);
-    } else {
-      if (this->SavedGLXContext) {
-        glXMakeContextCurrent(this->SavedXDisplay, 0, 0, nullptr);
-      }
-      eglBindAPI(EGL_OPENGL_API);
-      eglMakeCurrent(
-        this->EGLDisplayHandle, EGL_NO_SURFACE, EGL_NO_SURFACE, this->EGLContextHandle);
+      return glXMakeContextCurrent(
+               this->XDisplay, this->Pbuffer, this->Pbuffer, this->GLXContextHandle) &&
+             glXGetCurrentContext() == this->GLXContextHandle;
     }
+    if (this->SavedGLXContext) {
+      glXMakeContextCurrent(this->SavedXDisplay, 0, 0, nullptr);
+    }
+    eglBindAPI(EGL_OPENGL_API);
+    return eglMakeCurrent(
+             this->EGLDisplayHandle, EGL_NO_SURFACE, EGL_NO_SURFACE, this->EGLContextHandle) &&
+           eglGetCurrentContext() == this->EGLContextHandle;
   }
 
   void Restore()
@@ -302,7 +305,14 @@ public:
     this->Guard();
     this->Unguard();
   }
-  ~ruvoFramebufferObject() { glDeleteFramebuffers(1, &this->Name); }
+  ~ruvoFramebufferObject()
+  {
+    if (this->Name) {
+      glDeleteFramebuffers(1, &this->Name);
+    }
+  }
+  // Drops the name without a GL call (its context is gone or unusable).
+  void Forget() { this->Name = 0; }
   ruvoFramebufferObject(const ruvoFramebufferObject&) = delete;
   ruvoFramebufferObject& operator=(const ruvoFramebufferObject&) = delete;
 
@@ -379,8 +389,7 @@ void ruvoGPUOGL::RunCapabilityCheck()
   std::string reason;
   ruvoGPUSupported = this->CreateRenderWindow(&reason) == 0;
   if (ruvoGPUSupported) {
-    this->EnterContext();
-    const GLenum result = glewInit();
+    const GLenum result = this->EnterContext() == 0 ? glewInit() : GLEW_ERROR_NO_GL_VERSION;
     // Debian's GLEW looks for GLX after loading the GL entry points; under
     // EGL that last step fails while the entry points are fine.
     const bool glewReady = result == GLEW_OK || (result == GLEW_ERROR_NO_GLX_DISPLAY &&
@@ -429,13 +438,22 @@ const char* ruvoGPUOGL::GetBackendName() const
   return this->Context->Backend == ruvoGPUOGLContext::GLX ? "GLX" : "EGL";
 }
 
-void ruvoGPUOGL::EnterContext()
+int ruvoGPUOGL::EnterContext()
 {
-  if (this->NestingCount == 0 && this->Context) {
-    this->Context->Save();
-    this->Context->MakeOwnCurrent();
+  if (this->NestingCount == 0) {
+    this->IsCurrent = false;
+    if (this->Context) {
+      this->Context->Save();
+      this->IsCurrent = this->Context->MakeOwnCurrent();
+      if (!this->IsCurrent) {
+        // Whatever the failed switch left current, the caller's context
+        // must not receive our GL calls: put the caller's back.
+        this->Context->Restore();
+      }
+    }
   }
   ++this->NestingCount;
+  return this->IsCurrent ? 0 : 1;
 }
 
 void ruvoGPUOGL::LeaveContext()
@@ -444,7 +462,7 @@ void ruvoGPUOGL::LeaveContext()
     return;
   }
   --this->NestingCount;
-  if (this->NestingCount == 0 && this->Context) {
+  if (this->NestingCount == 0 && this->Context && this->IsCurrent) {
     this->Context->Restore();
   }
 }
@@ -479,7 +497,11 @@ int ruvoGPUOGL::BuildProgram(const char* vertexSource,
     ruvoGPUOGLSetError(error, "the graphics card failed the capability check");
     return 1;
   }
-  this->EnterContext();
+  if (this->EnterContext() != 0) {
+    this->LeaveContext();
+    ruvoGPUOGLSetError(error, "the off-screen context cannot be made current");
+    return 1;
+  }
   if (!this->TargetTexture) {
     glGenTextures(1, &this->TargetTexture);
   }
@@ -535,7 +557,14 @@ int ruvoGPUOGL::BeginRender(std::string* error)
     ruvoGPUOGLSetError(error, "no program has been built");
     return 1;
   }
-  this->EnterContext();
+  if (this->EnterContext() != 0) {
+    this->LeaveContext();
+    ruvoGPUOGLSetError(error, "the off-screen context cannot be made current");
+    return 1;
+  }
+  // Errors left by earlier work must not count against this drawing (the
+  // read-back checks for errors since here).
+  ruvoDrainGLErrors();
   glUseProgram(this->Program);
   if (this->Validation == 0) {
     glValidateProgram(this->Program);
@@ -625,8 +654,7 @@ void ruvoGPUOGL::SetUniform1i(const char* name, int value)
   if (!this->Program) {
     return;
   }
-  this->EnterContext();
-  const GLint location = glGetUniformLocation(this->Program, name);
+  const GLint location = this->EnterContext() == 0 ? glGetUniformLocation(this->Program, name) : -1;
   if (location >= 0) {
     glUseProgram(this->Program);
     glUniform1i(location, value);
@@ -639,8 +667,7 @@ void ruvoGPUOGL::SetUniform3f(const char* name, const float value[3])
   if (!this->Program) {
     return;
   }
-  this->EnterContext();
-  const GLint location = glGetUniformLocation(this->Program, name);
+  const GLint location = this->EnterContext() == 0 ? glGetUniformLocation(this->Program, name) : -1;
   if (location >= 0) {
     glUseProgram(this->Program);
     glUniform3f(location, value[0], value[1], value[2]);
@@ -653,8 +680,7 @@ void ruvoGPUOGL::SetUniform3i(const char* name, const int value[3])
   if (!this->Program) {
     return;
   }
-  this->EnterContext();
-  const GLint location = glGetUniformLocation(this->Program, name);
+  const GLint location = this->EnterContext() == 0 ? glGetUniformLocation(this->Program, name) : -1;
   if (location >= 0) {
     glUseProgram(this->Program);
     glUniform3i(location, value[0], value[1], value[2]);
@@ -667,8 +693,10 @@ int ruvoGPUOGL::ReadTexture(void* dest, unsigned int glType, bool rgb)
   if (!this->TargetTexture || this->TargetWidth < 1) {
     return 1;
   }
-  this->EnterContext();
-  ruvoDrainGLErrors();
+  if (this->EnterContext() != 0) {
+    this->LeaveContext();
+    return 1;
+  }
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glBindTexture(GL_TEXTURE_2D, this->TargetTexture);
   glGetTexImage(GL_TEXTURE_2D, 0, rgb ? GL_RGB : GL_RED, glType, dest);
@@ -683,7 +711,13 @@ void ruvoGPUOGL::DeleteProgram()
   if (!this->Context) {
     return;
   }
-  this->EnterContext();
+  if (this->EnterContext() != 0) {
+    // The context is gone with its objects, or unusable: forget the names.
+    this->VertexShader = this->FragmentShader = this->Program = 0;
+    this->Validation = 0;
+    this->LeaveContext();
+    return;
+  }
   for (unsigned int* shader : { &this->VertexShader, &this->FragmentShader }) {
     if (*shader) {
       glDeleteShader(*shader);
@@ -703,15 +737,24 @@ void ruvoGPUOGL::ReleaseResources()
   if (!this->Context) {
     return;
   }
-  this->EnterContext();
-  if (this->TargetTexture) {
-    glDeleteTextures(1, &this->TargetTexture);
-    this->TargetTexture = 0;
+  if (this->EnterContext() == 0) {
+    if (this->TargetTexture) {
+      glDeleteTextures(1, &this->TargetTexture);
+    }
+    if (this->Framebuffer) {
+      ruvoFramebufferObject::UnbindFramebuffer();
+      this->Framebuffer.reset();
+    }
+  } else {
+    // Without the context no GL call may run; its objects go with it.
+    if (this->Framebuffer) {
+      this->Framebuffer->Forget();
+      this->Framebuffer.reset();
+    }
   }
-  if (this->Framebuffer) {
-    ruvoFramebufferObject::UnbindFramebuffer();
-    this->Framebuffer.reset();
-  }
+  this->TargetTexture = 0;
+  this->TargetWidth = 0;
+  this->TargetHeight = 0;
   this->LeaveContext();
   this->Context.reset();
 }

@@ -56,8 +56,11 @@ public:
   // "GLX", "EGL", or "" before a context exists.
   const char* GetBackendName() const;
 
-  // The context bracket (re-entrant).
-  void EnterContext();
+  // The context bracket (re-entrant). EnterContext answers 0 when the own
+  // context is current, 1 when it could not be made current (the caller's
+  // context is current again and no GL call may follow); either way the
+  // bracket ends with LeaveContext.
+  int EnterContext();
   virtual void LeaveContext();
 
   // Compiles and links a program from either or both sources (a null source
@@ -99,6 +102,8 @@ protected:
   void RunCapabilityCheck();
 
   int NestingCount = 0;
+  // The outermost EnterContext made the own context current.
+  bool IsCurrent = false;
   std::unique_ptr<ruvoGPUOGLContext> Context;
   unsigned int VertexShader = 0;
   unsigned int FragmentShader = 0;

@@ -256,7 +256,11 @@ int ruvoAcquireVolumeTexture(int* textureHolder, vtkImageData* volume, vtkImageD
     }
   }
 
-  context->EnterContext();
+  if (context->EnterContext() != 0) {
+    context->LeaveContext();
+    ruvoGPUOGL::ReleaseInstance();
+    return ruvoRefuse("the off-screen context cannot be made current");
+  }
   GLint maxSize = 0;
   glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &maxSize);
   if (maxSize < *std::max_element(dims, dims + 3)) {
@@ -383,7 +387,10 @@ int ruvoGPUSlice(int* textureHolder,
   const int kind = record->Kind;
   const int components = record->Components;
   const int* dims = record->Dimensions;
-  context->EnterContext();
+  if (context->EnterContext() != 0) {
+    context->LeaveContext();
+    return ruvoRefuse("the off-screen context cannot be made current");
+  }
   context->width = w;
   context->height = h;
   std::string error;
@@ -439,8 +446,9 @@ void ruvoReleaseVolumeTexture(int* textureHolder)
   GLuint texture = record->Texture;
   ruvoVolumeTextureCache.erase(ruvoVolumeTextureCache.begin() +
                                (record - ruvoVolumeTextureCache.data()));
-  context->EnterContext();
-  glDeleteTextures(1, &texture);
+  if (context->EnterContext() == 0) {
+    glDeleteTextures(1, &texture);
+  }
   context->LeaveContext();
   ruvoGPUOGL::ReleaseInstance();
 }
