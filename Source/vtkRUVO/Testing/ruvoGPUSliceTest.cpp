@@ -298,7 +298,10 @@ uniform sampler3D b;
 void main() { gl_FragColor = texture(a, vec2(0.5)) + texture(b, vec3(0.5)); }
 )";
   ReleaseCurrentContexts();
+  ruvoGPUOGL::GetInstance(); // the process's capability check
+  ruvoGPUOGL::ReleaseInstance();
   ruvoGPUOGL own;
+  EXPECT_STREQ(own.GetBackendName(), "") << "a later instance makes its context when first needed";
   std::string error;
   ASSERT_EQ(own.BuildProgram(nullptr, conflicting, &error), 0) << error;
   own.width = 4;
