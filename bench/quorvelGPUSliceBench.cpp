@@ -33,7 +33,7 @@ void Normalise(float v[3])
 void BM_GPUObliqueSlice512(benchmark::State& state)
 {
   vtkImageData* volume = BenchVolume();
-  int holder = 0;
+  unsigned int holder = 0;
   if (ruvoAcquireVolumeTexture(&holder, volume, nullptr) != 0) {
     state.SkipWithError("the graphics-card path is not available");
     return;
@@ -83,7 +83,7 @@ void BM_GPUUpload512x512x300(benchmark::State& state)
   ruvoGPUOGL::GetInstance();
   for (auto _ : state) {
     volume->GetPointData()->GetScalars()->Modified();
-    int holder = 0;
+    unsigned int holder = 0;
     if (ruvoAcquireVolumeTexture(&holder, volume, nullptr) != 0) {
       state.SkipWithError("the graphics-card path is not available");
       break;

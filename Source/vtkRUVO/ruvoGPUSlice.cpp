@@ -151,13 +151,13 @@ bool ruvoTextureFormatOfScalarType(int scalarType, ruvoTextureFormat& format)
   }
 }
 
-ruvoVolumeTextureRecord* ruvoFindRecordOfHolder(const int* textureHolder)
+ruvoVolumeTextureRecord* ruvoFindRecordOfHolder(const unsigned int* textureHolder)
 {
   if (!textureHolder || *textureHolder == 0) {
     return nullptr;
   }
   for (auto& record : ruvoVolumeTextureCache) {
-    if (static_cast<int>(record.Texture) == *textureHolder) {
+    if (record.Texture == *textureHolder) {
       return &record;
     }
   }
@@ -202,7 +202,9 @@ int ruvoRefuse(const char* reason)
 }
 }
 
-int ruvoAcquireVolumeTexture(int* textureHolder, vtkImageData* volume, vtkImageData* /*output*/)
+int ruvoAcquireVolumeTexture(unsigned int* textureHolder,
+                             vtkImageData* volume,
+                             vtkImageData* /*output*/)
 {
   if (!textureHolder || !volume) {
     return 1;
@@ -213,7 +215,7 @@ int ruvoAcquireVolumeTexture(int* textureHolder, vtkImageData* volume, vtkImageD
       ++record.Uses;
       const unsigned int texture = record.Texture;
       ruvoReleaseVolumeTexture(textureHolder); // may be this same texture
-      *textureHolder = static_cast<int>(texture);
+      *textureHolder = texture;
       return 0;
     }
   }
@@ -329,11 +331,11 @@ int ruvoAcquireVolumeTexture(int* textureHolder, vtkImageData* volume, vtkImageD
   volume->GetOrigin(record.Origin);
   record.Uses = 1;
   ruvoVolumeTextureCache.push_back(record);
-  *textureHolder = static_cast<int>(texture);
+  *textureHolder = texture;
   return 0;
 }
 
-int ruvoGPUSlice(int* textureHolder,
+int ruvoGPUSlice(unsigned int* textureHolder,
                  vtkImageData* output,
                  const float axisX[3],
                  const float axisY[3],
@@ -432,7 +434,7 @@ int ruvoGPUSlice(int* textureHolder,
   return 0;
 }
 
-void ruvoReleaseVolumeTexture(int* textureHolder)
+void ruvoReleaseVolumeTexture(unsigned int* textureHolder)
 {
   ruvoVolumeTextureRecord* record = ruvoFindRecordOfHolder(textureHolder);
   if (!record) {
@@ -453,7 +455,7 @@ void ruvoReleaseVolumeTexture(int* textureHolder)
   ruvoGPUOGL::ReleaseInstance();
 }
 
-void ruvoReleaseTextureHolder(int* textureHolder)
+void ruvoReleaseTextureHolder(unsigned int* textureHolder)
 {
   ruvoReleaseVolumeTexture(textureHolder);
 }
@@ -463,7 +465,7 @@ int ruvoGetVolumeTextureCount()
   return static_cast<int>(ruvoVolumeTextureCache.size());
 }
 
-int ruvoGetVolumeTextureUses(const int* textureHolder)
+int ruvoGetVolumeTextureUses(const unsigned int* textureHolder)
 {
   const ruvoVolumeTextureRecord* record = ruvoFindRecordOfHolder(textureHolder);
   return record ? record->Uses : 0;

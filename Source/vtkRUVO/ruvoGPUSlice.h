@@ -38,7 +38,9 @@ class vtkImageData;
 // 0: the volume is on the graphics card; 1: refused, and *textureHolder is
 // 0 or its earlier texture (when the refusal came before the upload). The
 // output is not used.
-int ruvoAcquireVolumeTexture(int* textureHolder, vtkImageData* volume, vtkImageData* output);
+int ruvoAcquireVolumeTexture(unsigned int* textureHolder,
+                             vtkImageData* volume,
+                             vtkImageData* output);
 
 // Fills output's point scalars (already allocated with dimensions[0] x
 // dimensions[1] tuples of the volume's components, any scalar type) with
@@ -47,7 +49,7 @@ int ruvoAcquireVolumeTexture(int* textureHolder, vtkImageData* volume, vtkImageD
 // not used. 0: the output holds the slice; 1: failed (no texture, the
 // volume changed or was freed since the upload, an output that does not
 // fit, or a GL failure), the output is left as it was.
-int ruvoGPUSlice(int* textureHolder,
+int ruvoGPUSlice(unsigned int* textureHolder,
                  vtkImageData* output,
                  const float axisX[3],
                  const float axisY[3],
@@ -56,13 +58,13 @@ int ruvoGPUSlice(int* textureHolder,
 
 // Gives up the holder's use of its texture (nothing for 0 or a name the
 // cache does not know) and sets it to 0; the last use deletes the texture.
-void ruvoReleaseVolumeTexture(int* textureHolder);
+void ruvoReleaseVolumeTexture(unsigned int* textureHolder);
 // The same, under the name the slicer's destructor calls.
-void ruvoReleaseTextureHolder(int* textureHolder);
+void ruvoReleaseTextureHolder(unsigned int* textureHolder);
 
 // Cache introspection: the number of cached textures, and the uses of the
 // texture a holder names (0 when the cache does not know it).
 int ruvoGetVolumeTextureCount();
-int ruvoGetVolumeTextureUses(const int* textureHolder);
+int ruvoGetVolumeTextureUses(const unsigned int* textureHolder);
 
 #endif

@@ -155,7 +155,7 @@ int CheckSlice(vtkImageData* volume,
                double tolerance,
                int components = 1)
 {
-  int holder = 0;
+  unsigned int holder = 0;
   EXPECT_EQ(ruvoAcquireVolumeTexture(&holder, volume, nullptr), 0);
   auto output = MakeOutput(outputType, plane.Width, plane.Height, plane.PixelSpacing, components);
   double origin[3];
@@ -382,14 +382,14 @@ TEST(ruvoGPUSlice, RefusedVolumesLeaveNothingBehind)
   const int before = ruvoGetVolumeTextureCount();
   for (const auto& r : refusals) {
     auto volume = MakeVolume(r.Type, Ramp{ 1, 1 }, r.Components, r.Dimensions);
-    int holder = 0;
+    unsigned int holder = 0;
     EXPECT_EQ(ruvoAcquireVolumeTexture(&holder, volume, nullptr), 1) << r.Why;
     EXPECT_EQ(holder, 0) << r.Why;
     EXPECT_EQ(ruvoGetVolumeTextureCount(), before) << r.Why;
   }
   if (sizeof(long) == 8) {
     auto longs = MakeVolume(VTK_LONG, Ramp{ 1, 1 });
-    int holder = 0;
+    unsigned int holder = 0;
     EXPECT_EQ(ruvoAcquireVolumeTexture(&holder, longs, nullptr), 1) << "8-byte long";
   }
 }
@@ -399,8 +399,8 @@ TEST(ruvoGPUSlice, SlicersOfOneVolumeShareOneTexture)
   auto a = MakeVolume(VTK_SHORT, Ramp{ 0, 1 });
   auto b = MakeVolume(VTK_SHORT, Ramp{ 0, 2 });
   const int before = ruvoGetVolumeTextureCount();
-  int first = 0;
-  int second = 0;
+  unsigned int first = 0;
+  unsigned int second = 0;
   ASSERT_EQ(ruvoAcquireVolumeTexture(&first, a, nullptr), 0);
   ASSERT_EQ(ruvoAcquireVolumeTexture(&second, a, nullptr), 0);
   EXPECT_EQ(first, second);
@@ -420,7 +420,7 @@ TEST(ruvoGPUSlice, SlicersOfOneVolumeShareOneTexture)
   EXPECT_EQ(first, 0);
   EXPECT_EQ(ruvoGetVolumeTextureCount(), before + 1);
   ruvoReleaseTextureHolder(&first); // an empty holder: nothing happens
-  int unknown = 999999;
+  unsigned int unknown = 999999;
   ruvoReleaseTextureHolder(&unknown);
   EXPECT_EQ(unknown, 999999);
   ruvoReleaseTextureHolder(&second);
@@ -441,7 +441,7 @@ TEST(ruvoGPUSlice, ChangedOrFreedVolumesGetNewTextures)
   }
 
   auto volume = MakeVolume(VTK_UNSIGNED_SHORT, first);
-  int holder = 0;
+  unsigned int holder = 0;
   ASSERT_EQ(ruvoAcquireVolumeTexture(&holder, volume, nullptr), 0);
   auto changed = MakeVolume(VTK_UNSIGNED_SHORT, second);
   vtkDataArray* voxels = volume->GetPointData()->GetScalars();
