@@ -111,7 +111,8 @@ const Plane Planes[] = {
   { "axial on samples", { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 4 }, 24, 20, 0.5 },
   { "axial between samples", { 1, 0, 0 }, { 0, 1, 0 }, { 0.25, 0.5, 4.5 }, 30, 36, 0.3 },
   { "on the last layer", { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 11 }, 20, 24, 0.5 },
-  { "sagittal", { 0, 1, 0 }, { 0, 0, 1 }, { 6.5, 0, 0 }, 20, 20, 0.7 },
+  // Odd sizes: rows are packed without padding.
+  { "sagittal", { 0, 1, 0 }, { 0, 0, 1 }, { 6.5, 0, 0 }, 21, 19, 0.7 },
   Oblique,
 };
 
