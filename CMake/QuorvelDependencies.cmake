@@ -65,3 +65,10 @@ if(NOT TARGET Quorvel::dcmtk)
   add_library(Quorvel::dcmtk INTERFACE IMPORTED)
   target_link_libraries(Quorvel::dcmtk INTERFACE DCMTK::dcmdata DCMTK::oflog DCMTK::ofstd)
 endif()
+
+# The off-screen graphics context of the volume slicer: GLX (with X11) when
+# a display exists, EGL's surfaceless platform otherwise; GLEW loads the GL
+# entry points.
+find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL GLX)
+find_package(GLEW REQUIRED)
+find_package(X11 REQUIRED)

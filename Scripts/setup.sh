@@ -13,7 +13,7 @@ PACKAGES=(
   libwxgtk3.2-dev
   libxerces-c-dev
   libcrypto++-dev
-  libglew-dev libegl-dev libgl-dev libosmesa6-dev
+  libglew-dev libegl-dev libgl-dev libx11-dev libosmesa6-dev
   xvfb xauth mesa-utils
   gmsh calculix-ccx calculix-ccx-test python3-meshio python3-numpy dcmtk zip unzip time
 )
