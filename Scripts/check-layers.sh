@@ -12,6 +12,7 @@ cd "$(dirname "$0")/.."
 LAYERS=(
   "Source/Platform"
   "Source/Base"
+  "Source/GPU"
   "Source/Widgets"
   "Source/Core"
   "Source/IO Source/vtkRUVO"

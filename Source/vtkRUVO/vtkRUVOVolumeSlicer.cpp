@@ -1,5 +1,7 @@
 #include "vtkRUVOVolumeSlicer.h"
 
+#include "ruvoGPUSlice.h"
+
 #include "vtkRUVOPipelineSupport.h"
 
 #include <vtkCellArray.h>
@@ -742,23 +744,20 @@ void vtkRUVOVolumeSlicer::BuildAxisTables(int axis, const std::vector<double>& p
 }
 
 // ---------------------------------------------------------------------------
-// Graphics-card seam
+// Graphics-card path
 
-int vtkRUVOVolumeSlicer::AcquireVolumeTexture(vtkImageData* /*volume*/, vtkImageData* /*output*/)
+int vtkRUVOVolumeSlicer::AcquireVolumeTexture(vtkImageData* volume, vtkImageData* output)
 {
-  // Wire ruvoAcquireVolumeTexture(&TextureHolder, volume, output) here.
-  return 0;
+  return ruvoAcquireVolumeTexture(&TextureHolder, volume, output) == 0 ? 1 : 0;
 }
 
-int vtkRUVOVolumeSlicer::SliceOnGraphicsCard(vtkImageData* /*output*/)
+int vtkRUVOVolumeSlicer::SliceOnGraphicsCard(vtkImageData* output)
 {
-  // Wire ruvoGPUSlice(&TextureHolder, output, GlobalPlaneAxisX, GlobalPlaneAxisY,
-  // GlobalPlaneAxisZ, GlobalPlaneOrigin) here (0 when the slice is valid).
-  return 1;
+  return ruvoGPUSlice(
+    &TextureHolder, output, GlobalPlaneAxisX, GlobalPlaneAxisY, GlobalPlaneAxisZ, GlobalPlaneOrigin);
 }
 
 void vtkRUVOVolumeSlicer::ReleaseVolumeTexture()
 {
-  // Wire ruvoReleaseTextureHolder(&TextureHolder) here.
-  TextureHolder = 0;
+  ruvoReleaseTextureHolder(&TextureHolder);
 }

@@ -153,8 +153,9 @@ private:
   template<class TIn, class TOut>
   void SliceKernel(const TIn* in, TOut* out, vtkImageData* output) const;
 
-  // Graphics-card seam: the card path is not wired in yet, so acquisition
-  // answers 0, a card slice fails (1) and release does nothing.
+  // Graphics-card path: acquisition answers 1 when the volume is on the
+  // card; a card slice answers 0 when the output holds the slice; release
+  // gives up the slicer's use of the texture.
   int AcquireVolumeTexture(vtkImageData* volume, vtkImageData* output);
   int SliceOnGraphicsCard(vtkImageData* output);
   void ReleaseVolumeTexture();

@@ -4,6 +4,8 @@
 
 #include "vtkRUVOVolumeSlicer.h"
 
+#include "ruvoSliceValue.h"
+
 #include <vtkDataArray.h>
 #include <vtkImageData.h>
 #include <vtkPointData.h>
@@ -71,29 +73,6 @@ bool DispatchScalarType(int type, F&& f)
       return true;
     default:
       return false;
-  }
-}
-
-// An interpolated value in the output type: integers round to nearest and
-// saturate at the type's range (NaN gives 0).
-template<class U>
-U ConvertSample(double value)
-{
-  if constexpr (std::is_integral_v<U>) {
-    constexpr double low = static_cast<double>(std::numeric_limits<U>::lowest());
-    constexpr double high = static_cast<double>(std::numeric_limits<U>::max());
-    if (std::isnan(value)) {
-      return U(0);
-    }
-    if (value <= low) {
-      return std::numeric_limits<U>::lowest();
-    }
-    if (value >= high) {
-      return std::numeric_limits<U>::max();
-    }
-    return static_cast<U>(std::round(value));
-  } else {
-    return static_cast<U>(value);
   }
 }
 
@@ -179,7 +158,7 @@ void vtkRUVOVolumeSlicer::SliceKernel(const TIn* in, TOut* out, vtkImageData* ou
                              (double(v[sy]) * wx + double(v[sx + sy]) * ux) * uy;
         const double upper = (double(v[sz]) * wx + double(v[sx + sz]) * ux) * wy +
                              (double(v[sy + sz]) * wx + double(v[sx + sy + sz]) * ux) * uy;
-        pixel[k] = ConvertSample<TOut>(lower * wz + upper * (1.0 - wz));
+        pixel[k] = ruvoSliceValue<TOut>(lower * wz + upper * (1.0 - wz));
       }
     }
   }

@@ -2,6 +2,7 @@
 
 #include "ruvoGPUOGL.h"
 #include "ruvoLog.h"
+#include "ruvoSliceValue.h"
 
 #include <GL/glew.h>
 
@@ -170,29 +171,10 @@ void ruvoDrainErrors()
   }
 }
 
-// The value as the processor path stores it: floats as they are, integers
-// truncated toward zero and kept to the type's low bits (NaN becomes 0).
-template<typename T>
-T ruvoConvertSample(float value)
-{
-  if constexpr (std::is_floating_point<T>::value) {
-    return static_cast<T>(value);
-  } else {
-    if (!(value == value)) {
-      return T(0);
-    }
-    const double limit = 9.2e18;
-    const double clamped = std::max(-limit, std::min(limit, static_cast<double>(value)));
-    const auto whole = static_cast<std::int64_t>(clamped);
-    using Unsigned = typename std::make_unsigned<T>::type;
-    return static_cast<T>(static_cast<Unsigned>(static_cast<std::uint64_t>(whole)));
-  }
-}
-
 template<typename T>
 void ruvoStoreSlice(const std::vector<float>& values, T* out)
 {
-  std::transform(values.begin(), values.end(), out, ruvoConvertSample<T>);
+  std::transform(values.begin(), values.end(), out, ruvoSliceValue<T>);
 }
 
 int ruvoRefuse(const char* reason)
@@ -328,7 +310,13 @@ int ruvoAcquireVolumeTexture(unsigned int* textureHolder,
   record.Components = components;
   std::copy(dims, dims + 3, record.Dimensions);
   std::copy(spacing, spacing + 3, record.Spacing);
+  // The first sample, where the texture starts: the extent need not start
+  // at 0.
   volume->GetOrigin(record.Origin);
+  const int* extent = volume->GetExtent();
+  for (int a = 0; a < 3; ++a) {
+    record.Origin[a] += extent[2 * a] * spacing[a];
+  }
   record.Uses = 1;
   ruvoVolumeTextureCache.push_back(record);
   *textureHolder = texture;
