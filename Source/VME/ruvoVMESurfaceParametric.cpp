@@ -169,13 +169,15 @@ struct ruvoVMESurfaceParametric::Parameter
   int ruvoVMESurfaceParametric::*Integer;
   double (ruvoVMESurfaceParametric::*Point)[3];
   Resolution Which;
+  // Written for older readers only, never read back.
+  bool StoreOnly;
 };
 
 const std::vector<ruvoVMESurfaceParametric::Parameter>& ruvoVMESurfaceParametric::Parameters()
 {
   using S = ruvoVMESurfaceParametric;
   auto length = [](const char* key, double S::*value) {
-    return Parameter{ Parameter::LENGTH, key, value, nullptr, nullptr, SPHERE_PHI };
+    return Parameter{ Parameter::LENGTH, key, value, nullptr, nullptr, SPHERE_PHI, false };
   };
   auto resolution = [](const char* key, Resolution which, bool asInteger = false) {
     return Parameter{ asInteger ? Parameter::RESOLUTION_AS_INTEGER : Parameter::RESOLUTION,
@@ -183,16 +185,17 @@ const std::vector<ruvoVMESurfaceParametric::Parameter>& ruvoVMESurfaceParametric
                       nullptr,
                       nullptr,
                       nullptr,
-                      which };
+                      which,
+                      false };
   };
   auto flag = [](const char* key, int S::*value) {
-    return Parameter{ Parameter::FLAG, key, nullptr, value, nullptr, SPHERE_PHI };
+    return Parameter{ Parameter::FLAG, key, nullptr, value, nullptr, SPHERE_PHI, false };
   };
-  auto axis = [](const char* key, int S::*value) {
-    return Parameter{ Parameter::AXIS, key, nullptr, value, nullptr, SPHERE_PHI };
+  auto axis = [](const char* key, int S::*value, bool storeOnly = false) {
+    return Parameter{ Parameter::AXIS, key, nullptr, value, nullptr, SPHERE_PHI, storeOnly };
   };
   auto point = [](const char* key, double(S::*value)[3]) {
-    return Parameter{ Parameter::POINT, key, nullptr, nullptr, value, SPHERE_PHI };
+    return Parameter{ Parameter::POINT, key, nullptr, nullptr, value, SPHERE_PHI, false };
   };
   // Document order.
   static const std::vector<Parameter> parameters = {
@@ -221,7 +224,11 @@ const std::vector<ruvoVMESurfaceParametric::Parameter>& ruvoVMESurfaceParametric
     length("EllipsoidZLenght", &S::m_EllipsoidZLength),
     resolution("EllipsoidTheRes", ELLIPSOID_THETA),
     resolution("EllipsoidPhiRes", ELLIPSOID_PHI),
-    axis("EllipsoidOrientationAxis", &S::m_EllipsoidOrientationAxis),
+    // Documents of older writers hold the cylinder's orientation under the
+    // ellipsoid's name and never the ellipsoid's own: the copy is still
+    // written for their readers, and the ellipsoid has a key of its own.
+    axis("EllipsoidOrientationAxis", &S::m_CylinderOrientationAxis, true),
+    axis("EllipsoidOrientation", &S::m_EllipsoidOrientationAxis),
     length("TruncatedConeHeight", &S::m_TruncatedConeHeight),
     length("TruncatedConeUpperDiameter", &S::m_TruncatedConeUpperDiameter),
     length("TruncatedConeLowerDiameter", &S::m_TruncatedConeLowerDiameter),
@@ -696,7 +703,7 @@ int ruvoVMESurfaceParametric::InternalRestore(ruvoStorageElement* node)
     m_GeometryType = integer;
   }
   for (const Parameter& p : Parameters()) {
-    if (node->FindNestedElement(p.Key) == nullptr) {
+    if (p.StoreOnly || node->FindNestedElement(p.Key) == nullptr) {
       continue;
     }
     double value = 0;

@@ -197,6 +197,8 @@ public:
   bool Equals(ruvoVME* other) override;
 
   // The node keys, then "Transform", "Geometry" and every shape's keys.
+  // "EllipsoidOrientationAxis" repeats the cylinder's orientation, as
+  // older readers expect; the ellipsoid's is "EllipsoidOrientation".
   int InternalStore(ruvoStorageElement* parent) override;
   // 1 when the node keys or "Transform" cannot be read; other keys that
   // are missing or unreadable leave their parameter as it was.

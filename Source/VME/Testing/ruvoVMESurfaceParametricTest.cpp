@@ -853,9 +853,11 @@ TEST_F(VMESurfaceParametric, RoundTripThroughADocumentRestoredTwice)
   ASSERT_EQ(0, storage->Store());
 
   const std::string document = ruvoTestReadFile(path);
-  // Each orientation in its own key.
-  EXPECT_EQ("2", ElementText(document, "EllipsoidOrientationAxis"));
+  // Each orientation in its own key; older readers find the cylinder's
+  // under the ellipsoid's old name, as they wrote it.
+  EXPECT_EQ("2", ElementText(document, "EllipsoidOrientation"));
   EXPECT_EQ("0", ElementText(document, "CylinderOrientationAxis"));
+  EXPECT_EQ("0", ElementText(document, "EllipsoidOrientationAxis"));
   EXPECT_EQ("5.5", ElementText(document, "TruncatedConeHeight"));
   EXPECT_EQ("4.25", ElementText(document, "TruncatedConeUpperDiameter"));
   EXPECT_EQ("30", ElementText(document, "TruncatedConeRes"));
@@ -938,7 +940,7 @@ TEST_F(VMESurfaceParametric, HostileDocumentsGiveSaneParameters)
     { "orientations outside 0 to 2 and huge flags",
       { { "ConeOrientationAxis", "3" },
         { "CylinderOrientationAxis", "-1" },
-        { "EllipsoidOrientationAxis", "1e12" },
+        { "EllipsoidOrientation", "1e12" },
         { "ConeCapping", "1e12" },
         { "TruncatedConeCapping", "4" } },
       [](Node* n) {
@@ -954,6 +956,14 @@ TEST_F(VMESurfaceParametric, HostileDocumentsGiveSaneParameters)
         EXPECT_EQ(8, n->GetGeometryType());
         n->GetOutput()->GetVTKData();
         EXPECT_EQ(0, n->GetSurface()->GetNumberOfPoints());
+      } },
+    { "an older writer's document: the ellipsoid's name holds the cylinder's orientation",
+      { { "EllipsoidOrientation", nullptr },
+        { "CylinderOrientationAxis", "2" },
+        { "EllipsoidOrientationAxis", "2" } },
+      [](Node* n) {
+        EXPECT_EQ(2, n->GetCylinderOrientationAxis());
+        EXPECT_EQ(0, n->GetEllipsoidOrientationAxis());
       } },
     { "missing keys keep the initial values",
       { { "ShereRadius", nullptr },
@@ -1099,6 +1109,10 @@ TEST_F(VMESurfaceParametricPanel, ANewNodeShowsTheSphereOnly)
   EXPECT_EQ("10", entries[1]->GetValue());
   EXPECT_EQ("10", entries[2]->GetValue());
   EXPECT_EQ(nullptr, m_Node->GetShapePanel(8));
+
+  // An unknown shape (from a document) shows no sub-panel at all.
+  m_Node->ShowShapePanel(8);
+  ExpectOnlyShown(-1);
 }
 
 TEST_F(VMESurfaceParametricPanel, ChoosingAShapeShowsItsPanelAndRebuilds)
