@@ -269,6 +269,8 @@ ruvoVMESurfaceParametric::ruvoVMESurfaceParametric()
 
 ruvoVMESurfaceParametric::~ruvoVMESurfaceParametric()
 {
+  // The panel goes first: its widgets are bound to this node's members.
+  DeleteGui();
   SetOutput(nullptr);
   m_Transform->UnRegister(this);
   m_Transform = nullptr;

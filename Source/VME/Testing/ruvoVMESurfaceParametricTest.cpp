@@ -1134,9 +1134,15 @@ TEST_F(VMESurfaceParametricPanel, ACommittedFieldRebuildsAndMarksTheNodeModified
 {
   Choose(Node::PARAMETRIC_CONE);
   ExpectOnlyShown(Node::PARAMETRIC_CONE);
+  // A node that follows this one, as a wrapped meter does.
+  ruvoVMEGroup* dependant = ruvoVMEGroup::New();
+  ASSERT_EQ(0, m_Parent->AddChild(dependant));
+  dependant->SetLink("WrappedVME", m_Node);
+  dependant->SetDependsOnLinkedNode(true);
   m_Parent->Ids.clear();
   EXPECT_EQ(22, Surface(m_Node)->GetNumberOfPoints());
   const vtkMTimeType before = m_Node->GetMTime();
+  const vtkMTimeType dependantBefore = dependant->GetMTime();
 
   auto entries = Widgets<wxTextCtrl>(m_Node->GetShapePanel(Node::PARAMETRIC_CONE));
   ASSERT_EQ(3u, entries.size());
@@ -1149,6 +1155,7 @@ TEST_F(VMESurfaceParametricPanel, ACommittedFieldRebuildsAndMarksTheNodeModified
   EXPECT_EQ(std::vector<int>{ CAMERA_UPDATE }, m_Parent->Ids);
   // Dependants see the change: the node is newer and the output follows.
   EXPECT_GT(m_Node->GetMTime(), before);
+  EXPECT_GT(dependant->GetMTime(), dependantBefore);
   Surface(m_Node)->GetBounds(bounds);
   EXPECT_NEAR(3.5, bounds[1], kExact);
 
