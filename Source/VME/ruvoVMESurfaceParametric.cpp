@@ -10,6 +10,7 @@
 #include "ruvoTransform.h"
 #include "ruvoVMEOutputSurface.h"
 
+#include <vtkCell.h>
 #include <vtkCellArray.h>
 #include <vtkConeSource.h>
 #include <vtkCubeSource.h>
@@ -125,13 +126,19 @@ struct ResolutionLimits
   double Min;
   double Max;
 };
-// Spheres as VTK builds them at most; rings of at most a VTK cell's size;
-// planes of at most a million quads.
+// Spheres of at most 1024 x 1024 facets, rings of at most a VTK cell's
+// size, planes of at most 1024 x 1024 quads.
 const ResolutionLimits kResolutionLimits[] = {
-  { 10, 3, 1024 },          { 10, 3, 1024 }, { 20, 3, VTK_CELL_SIZE },
-  { 20, 3, VTK_CELL_SIZE }, { 2, 1, 1024 },  { 2, 1, 1024 },
-  { 10, 3, 1024 },          { 10, 3, 1024 }, { 20, 3, VTK_CELL_SIZE },
-  { 20, 3, VTK_CELL_SIZE },
+  { 10, 3, 1024 },          // sphere phi
+  { 10, 3, 1024 },          // sphere theta
+  { 20, 3, VTK_CELL_SIZE }, // cone
+  { 20, 3, VTK_CELL_SIZE }, // cylinder
+  { 2, 1, 1024 },           // plane x
+  { 2, 1, 1024 },           // plane y
+  { 10, 3, 1024 },          // ellipsoid phi
+  { 10, 3, 1024 },          // ellipsoid theta
+  { 20, 3, VTK_CELL_SIZE }, // truncated cone
+  { 20, 3, VTK_CELL_SIZE }, // elliptic cylinder
 };
 
 // A whole resolution within the limits; NaN gives the initial value.
