@@ -4,6 +4,8 @@
 #include "ruvoVMEInfoText.h"
 
 #include "../../IO/Testing/ruvoIOTestSupport.h"
+#include "ruvoGUI.h"
+#include "ruvoTestGUI.h"
 #include "ruvoTestLog.h"
 #include "ruvoVMEGroup.h"
 #include "ruvoVMEOutput.h"
@@ -14,6 +16,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+
+#include <wx/textctrl.h>
 
 namespace {
 
@@ -160,6 +165,48 @@ TEST_F(VMEInfoText, CopyAndCompare)
   EXPECT_STREQ("note", copy->GetName());
   EXPECT_STREQ("text", copy->GetText());
   EXPECT_EQ(1, copy->DeepCopy(nullptr));
+}
+
+} // namespace
+
+namespace {
+
+// The text entry of the panel bound to `ownerId`.
+wxTextCtrl* OwnedEntry(ruvoGUI* gui, int ownerId)
+{
+  std::vector<wxWindow*> stack{ gui };
+  while (!stack.empty()) {
+    wxWindow* w = stack.back();
+    stack.pop_back();
+    wxTextCtrl* entry = dynamic_cast<wxTextCtrl*>(w);
+    if (entry != nullptr && gui->GetOwnerId(w->GetId()) == ownerId) {
+      return entry;
+    }
+    for (wxWindow* child : w->GetChildren()) {
+      stack.push_back(child);
+    }
+  }
+  return nullptr;
+}
+
+TEST_F(VMEInfoText, PanelEditsTheText)
+{
+  ASSERT_TRUE(ruvoTestStartGUI());
+  m_Node->SetText("first line\nsecond line");
+  ruvoGUI* panel = m_Node->CreateGui();
+  wxTextCtrl* entry = OwnedEntry(panel, ruvoVMEInfoText::ID_TEXT);
+  ASSERT_NE(nullptr, entry);
+  EXPECT_TRUE(entry->IsMultiLine());
+  EXPECT_EQ("first line\nsecond line", entry->GetValue().ToStdString());
+
+  entry->SetValue("edited\nnote");
+  // A multi-line entry commits on Return or Tab.
+  wxKeyEvent tab(wxEVT_CHAR);
+  tab.m_keyCode = WXK_TAB;
+  tab.SetEventObject(entry);
+  entry->GetEventHandler()->ProcessEvent(tab);
+  EXPECT_STREQ("edited\nnote", m_Node->GetText());
+  m_Node->DeleteGui();
 }
 
 } // namespace
