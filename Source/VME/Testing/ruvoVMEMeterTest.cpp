@@ -738,3 +738,71 @@ TEST_F(VMEMeterDocument, AttributeWithoutNameIsNotRestored)
 }
 
 } // namespace
+
+namespace {
+
+// Replaces the content of the first element `name` of the meter attribute.
+void Replace(std::string& text, const std::string& name, const std::string& content)
+{
+  const std::size_t item = text.find("Type=\"qxaMeter\"");
+  ASSERT_NE(std::string::npos, item);
+  const std::size_t begin = text.find("<" + name + ">", item);
+  ASSERT_NE(std::string::npos, begin);
+  const std::size_t from = begin + name.size() + 2;
+  const std::size_t to = text.find("</" + name + ">", from);
+  ASSERT_NE(std::string::npos, to);
+  text.replace(from, to - from, content);
+}
+
+TEST_F(VMEMeterDocument, SpoiledValuesLeaveTheDefaults)
+{
+  const struct
+  {
+    const char* what;
+    const char* element;
+    const char* content;
+    bool (*check)(const qxaMeter*);
+  } cases[] = {
+    { "range with one value",
+      "DistanceRange",
+      "5",
+      [](const qxaMeter* m) { return m->m_DistanceRange[0] == 0 && m->m_DistanceRange[1] == 1; } },
+    { "range without values",
+      "DistanceRange",
+      "",
+      [](const qxaMeter* m) { return m->m_DistanceRange[0] == 0 && m->m_DistanceRange[1] == 1; } },
+    { "mode beyond int",
+      "MeterMode",
+      "1e300",
+      [](const qxaMeter* m) { return m->m_MeterMode == 0; } },
+    { "mode below int",
+      "MeterMode",
+      "-1e300",
+      [](const qxaMeter* m) { return m->m_MeterMode == 0; } },
+    { "labels beyond int",
+      "LabelVisibility",
+      "4294967296",
+      [](const qxaMeter* m) { return m->m_LabelVisibility == 1; } },
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ruvoVMEMeter* restored = nullptr;
+    ruvoTestLog log;
+    Settings()->m_MeterMode = 0;
+    ASSERT_EQ(0, m_Storage->Store());
+    std::string text = ruvoTestReadFile(m_Folder.File("meter.kdx"));
+    Replace(text, c.element, c.content);
+    ruvoTestWriteFile(m_Folder.File("spoiled.kdx"), text);
+    ruvoVMEStorage* loaded = ruvoVMEStorage::New();
+    loaded->SetURL(m_Folder.File("spoiled.kdx").c_str());
+    EXPECT_EQ(0, loaded->Restore());
+    restored = ruvoVMEMeter::SafeDownCast(loaded->GetRoot()->GetChild(0));
+    ASSERT_NE(nullptr, restored);
+    const qxaMeter* meter = qxaMeter::SafeDownCast(restored->GetAttribute("MeterAttributes"));
+    ASSERT_NE(nullptr, meter);
+    EXPECT_TRUE(c.check(meter));
+    loaded->Delete();
+  }
+}
+
+} // namespace
