@@ -806,3 +806,19 @@ TEST_F(VMEMeterDocument, SpoiledValuesLeaveTheDefaults)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(VMEMeter, MeterLinkedToItselfMeasuresFromItsPose)
+{
+  ruvoMatrix pose;
+  pose.GetElements()[3] = 3;
+  pose.Modified();
+  m_Meter->SetMatrix(pose);
+  m_Meter->SetLink("StartVME", m_Meter);
+  m_Meter->SetLink("EndVME1", At({ 3, 4, 0 }));
+  Measure();
+  EXPECT_DOUBLE_EQ(4.0, m_Meter->GetDistance());
+}
+
+} // namespace
