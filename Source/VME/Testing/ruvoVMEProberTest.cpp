@@ -6,6 +6,7 @@
 
 #include "../../IO/Testing/ruvoIOTestSupport.h"
 #include "../../Widgets/Testing/ruvoTestEventRecorder.h"
+#include "qxaMaterial.h"
 #include "qxaMaterialTestSupport.h"
 #include "ruvoAutoPointer.h"
 #include "ruvoDataPipeCustomProber.h"
@@ -586,6 +587,7 @@ TEST_F(VMEProber, CopyAndCompare)
 TEST_F(VMEProber, LinksAcceptTheirKindsAndADestroyedLinkLeavesNoData)
 {
   ruvoAutoPointer<ruvoVMERoot> root = ruvoVMERoot::New();
+  ASSERT_EQ(0, root->Initialize());
   ruvoVMEVolumeGray* volume = AddVolume(root, "ct", RampImage());
   ruvoVMESurface* surface = AddSurface(root, "bone", Sphere(2));
   EXPECT_TRUE(Node::AcceptVolume(volume));
@@ -596,7 +598,10 @@ TEST_F(VMEProber, LinksAcceptTheirKindsAndADestroyedLinkLeavesNoData)
   EXPECT_FALSE(Node::AcceptSurface(nullptr));
 
   Node* node = Node::New();
+  EXPECT_EQ(nullptr, node->GetAttribute("MaterialAttributes"));
   ASSERT_EQ(0, root->AddChild(node));
+  // Joining an initialised tree gives the node its material.
+  EXPECT_NE(nullptr, qxaMaterial::SafeDownCast(node->GetAttribute("MaterialAttributes")));
   node->SetVolumeLink(volume);
   EXPECT_FALSE(node->IsDataAvailable());
   node->GetOutput()->GetVTKData();
