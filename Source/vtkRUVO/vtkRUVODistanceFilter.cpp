@@ -458,6 +458,12 @@ int vtkRUVODistanceFilter::RequestData(vtkInformation*,
   if (input == nullptr || output == nullptr ||
       (vtkImageData::SafeDownCast(source) == nullptr &&
        vtkRectilinearGrid::SafeDownCast(source) == nullptr)) {
+    // Nothing to probe and nothing to probe it in: an empty result.
+    if (input != nullptr && output != nullptr && source == nullptr &&
+        input->GetNumberOfPoints() == 0) {
+      output->CopyStructure(input);
+      return 1;
+    }
     vtkErrorMacro("Input or output is incorrect");
     return 1;
   }

@@ -13,6 +13,7 @@
 #include <vtkMatrix4x4.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataNormals.h>
+#include <vtkSmartPointer.h>
 
 namespace {
 const char* const kProberSource = "Source\\VME\\DataPipes\\ruvoDataPipeCustomProber";
@@ -30,6 +31,9 @@ vtkDataSet* NodeData(ruvoVME* node)
 ruvoDataPipeCustomProber::ruvoDataPipeCustomProber()
 {
   m_Normals = vtkPolyDataNormals::New();
+  // Without a surface the normals filter runs on an empty one, so that the
+  // output empties instead of keeping the last result.
+  m_Normals->SetInputData(vtkSmartPointer<vtkPolyData>::New());
   m_DistanceFilter = vtkRUVODistanceFilter::New();
   m_DistanceFilter->SetInputConnection(m_Normals->GetOutputPort());
   m_VTKDataPipe->SetNthInputConnection(0, m_DistanceFilter->GetOutputPort());
@@ -45,7 +49,8 @@ ruvoDataPipeCustomProber::~ruvoDataPipeCustomProber()
 void ruvoDataPipeCustomProber::SetSurface(ruvoVME* surface)
 {
   m_Surface = surface;
-  m_Normals->SetInputData(NodeData(surface));
+  vtkDataSet* data = NodeData(surface);
+  m_Normals->SetInputData(data != nullptr ? data : vtkSmartPointer<vtkPolyData>::New().Get());
 }
 
 void ruvoDataPipeCustomProber::SetVolume(ruvoVME* volume)
@@ -132,6 +137,7 @@ void ruvoDataPipeCustomProber::PreExecute()
 {
   if (m_Surface == nullptr || m_Volume == nullptr) {
     m_DistanceFilter->SetSource(nullptr);
+    m_Normals->SetInputData(vtkSmartPointer<vtkPolyData>::New());
     return;
   }
   ruvoVMEOutput* volumeOutput = m_Volume->GetOutput();

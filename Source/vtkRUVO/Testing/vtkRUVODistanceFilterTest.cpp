@@ -335,6 +335,16 @@ TEST(vtkRUVODistanceFilter, EmptyInputGivesAnEmptyResult)
   vtkDataArray* scalars = filter->GetOutput()->GetPointData()->GetScalars();
   ASSERT_NE(scalars, nullptr);
   EXPECT_EQ(scalars->GetNumberOfTuples(), 0);
+
+  // Nothing to probe and no source: empty as well, and no error.
+  vtkRUVOTestErrorCatcher errors(filter);
+  filter->SetInputData(MakeProbe({ { 1, 1, 1 } }, {}));
+  filter->Update();
+  filter->SetInputData(empty);
+  filter->SetSource(nullptr);
+  filter->Update();
+  EXPECT_EQ(errors.Text, "");
+  EXPECT_EQ(filter->GetOutput()->GetNumberOfPoints(), 0);
 }
 
 TEST(vtkRUVODistanceFilter, TablesFollowTheSource)
