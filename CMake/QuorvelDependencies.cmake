@@ -6,7 +6,7 @@ find_package(VTK 9.1 REQUIRED COMPONENTS
   CommonComputationalGeometry CommonMisc CommonSystem
   FiltersCore FiltersGeneral FiltersGeometry FiltersSources FiltersExtraction
   ImagingCore IOCore IOLegacy IOPLY IOImage RenderingCore
-  RenderingFreeType RenderingOpenGL2 RenderingUI InteractionStyle)
+  RenderingAnnotation RenderingFreeType RenderingOpenGL2 RenderingUI InteractionStyle)
 
 find_package(wxWidgets REQUIRED COMPONENTS core base)
 if(NOT TARGET Quorvel::wx)
