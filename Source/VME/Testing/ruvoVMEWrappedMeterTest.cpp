@@ -589,6 +589,30 @@ TEST_F(VMEWrappedMeter, StraightSegmentsWhereNothingIsInTheWay)
   }
 }
 
+TEST_F(VMEWrappedMeter, TangentSearchThatNeverLeavesTheSurfaceIsCut)
+{
+  // A wide plate under the start: the ray from the start swings away from
+  // the end and keeps meeting the plate however far it turns.
+  Ends({ -30, 0, 20 }, { 40, 0, -20 });
+  ruvoVMESurfaceParametric* plate = ruvoVMESurfaceParametric::New();
+  plate->SetGeometryType(ruvoVMESurfaceParametric::PARAMETRIC_CUBE);
+  // The cube's Y length spans z.
+  plate->SetCubeXLength(1000);
+  plate->SetCubeYLength(10);
+  plate->SetCubeZLength(1000);
+  ASSERT_EQ(0, m_Storage->GetRoot()->AddChild(plate));
+  m_Meter->SetMeterLink("WrappedVME", plate);
+  m_Meter->SetWrapMode(ruvoVMEWrappedMeter::AUTOMATED_WRAP);
+  ruvoTestLog log;
+  m_Events.Clear();
+  Measure();
+  EXPECT_EQ(-1.0, m_Meter->GetDistance());
+  EXPECT_EQ(0, m_Meter->GetPolylineData()->GetNumberOfCells());
+  EXPECT_EQ(0.0, m_Meter->GetFirstTangentPoint()[0]);
+  EXPECT_TRUE(log.Contains("No way around the wrapped surface was found."));
+  EXPECT_EQ(1, m_Events.Count(VME_OUTPUT_DATA_UPDATE));
+}
+
 TEST_F(VMEWrappedMeter, AutomatedPathWithoutItsLinksIsMinusOne)
 {
   m_Meter->SetWrapMode(ruvoVMEWrappedMeter::AUTOMATED_WRAP);
