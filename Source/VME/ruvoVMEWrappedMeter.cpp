@@ -1112,9 +1112,7 @@ void ruvoVMEWrappedMeter::AddMiddlePoint(ruvoVME* node)
     m_ListBox->SetSelection(static_cast<int>(m_ListBox->GetCount()) - 1);
     m_ListBox->Update();
   }
-  if (m_Gui != nullptr) {
-    m_Gui->Update();
-  }
+  RefreshPanel();
   Modified();
   InternalUpdate();
   if (ruvoAbsLogicManager* manager = GetLogicManager()) {
@@ -1122,8 +1120,19 @@ void ruvoVMEWrappedMeter::AddMiddlePoint(ruvoVME* node)
   }
   ruvoEvent camera(this, CAMERA_UPDATE);
   ForwardUpEvent(&camera);
-  if (m_Gui != nullptr) {
-    m_Gui->Update();
+  RefreshPanel();
+}
+
+void ruvoVMEWrappedMeter::RefreshPanel()
+{
+  if (m_Gui == nullptr) {
+    return;
+  }
+  // The panel's refresh resets the list's selection: it is kept.
+  const int selected = m_ListBox != nullptr ? m_ListBox->GetSelection() : wxNOT_FOUND;
+  m_Gui->Update();
+  if (m_ListBox != nullptr && selected != wxNOT_FOUND) {
+    m_ListBox->SetSelection(selected);
   }
 }
 
@@ -1149,7 +1158,7 @@ void ruvoVMEWrappedMeter::OnEvent(ruvoEventBase* event)
       ruvoString& name =
         id == ID_START_METER_LINK ? m_StartVmeName : (wrapped ? m_WrappedVmeName : m_EndVme1Name);
       name = node->GetName();
-      m_Gui->Update();
+      RefreshPanel();
       InternalUpdate();
       return;
     }
@@ -1206,7 +1215,7 @@ void ruvoVMEWrappedMeter::OnEvent(ruvoEventBase* event)
       Modified();
       InternalUpdate();
       if (id == ID_UP) {
-        m_Gui->Update();
+        RefreshPanel();
       }
       ruvoEvent camera(this, CAMERA_UPDATE);
       ForwardUpEvent(&camera);

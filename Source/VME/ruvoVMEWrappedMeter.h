@@ -175,6 +175,8 @@ protected:
   // Sends VME_CHOOSE up the tree; the chosen node or null.
   ruvoVME* ChooseNode(const char* title, bool (*accept)(ruvoVME*));
   void AddMiddlePoint(ruvoVME* node);
+  // The panel refreshed from its variables, the list's selection kept.
+  void RefreshPanel();
   // The middle-point names from the list box, in order.
   void NamesFromListBox();
   void ShowMessage(const char* text);
