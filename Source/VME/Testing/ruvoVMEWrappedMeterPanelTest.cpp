@@ -16,6 +16,7 @@
 #include "ruvoVMEItemVTK.h"
 #include "ruvoVMELandmark.h"
 #include "ruvoVMELandmarkCloud.h"
+#include "ruvoVMEOutputWrappedMeter.h"
 #include "ruvoVMERoot.h"
 #include "ruvoVMEStorage.h"
 #include "ruvoVMESurfaceParametric.h"
@@ -25,6 +26,7 @@
 #include <wx/listbox.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -375,6 +377,50 @@ TEST_F(VMEWrappedMeterPanel, RestoredMeterListsItsMiddlePoints)
   EXPECT_EQ((std::vector<std::string>{ "P1", "L" }), Entries(list));
   restored->DeleteGui();
   loaded->Delete();
+}
+
+TEST_F(VMEWrappedMeterPanel, OutputPanelShowsTheDistanceAndTheEndsOfThePath)
+{
+  ruvoVMEOutputWrappedMeter* output = ruvoVMEOutputWrappedMeter::SafeDownCast(m_Meter->GetOutput());
+  ASSERT_NE(nullptr, output);
+  m_Meter->SetMeterLink("StartVME", At(-30, 0, "s"));
+  m_Meter->SetMeterLink("EndVME1", At(30, 0, "e"));
+  ruvoVMESurfaceParametric* sphere = ruvoVMESurfaceParametric::New();
+  sphere->SetSphereRadius(10);
+  ASSERT_EQ(0, m_Storage->GetRoot()->AddChild(sphere));
+  sphere->SetPose(0, 5, 0, 0, 0, 0);
+  m_Meter->SetMeterLink("WrappedVME", sphere);
+  const struct
+  {
+    const char* what;
+    int mode;
+    bool points;
+  } cases[] = { { "manual without middle points", 0, false },
+                { "automated", 1, true },
+                { "automated by axes", 2, true } };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_Meter->SetWrapMode(c.mode);
+    m_Meter->GetOutput()->GetVTKData();
+    output->CreateGui();
+    char distance[64];
+    std::snprintf(distance, sizeof(distance), "%.16g", m_Meter->GetDistance());
+    EXPECT_STREQ(distance, output->GetDistanceText());
+    EXPECT_STREQ("0", output->GetAngleText());
+    if (c.points) {
+      const double* a = m_Meter->GetFirstTangentPoint();
+      const double* b = m_Meter->GetLastTangentPoint();
+      char first[128], last[128];
+      std::snprintf(first, sizeof(first), "%.2f %.2f %.2f", a[0], a[1], a[2]);
+      std::snprintf(last, sizeof(last), "%.2f %.2f %.2f", b[0], b[1], b[2]);
+      EXPECT_STREQ(first, output->GetFirstPointText());
+      EXPECT_STREQ(last, output->GetLastPointText());
+      EXPECT_GT(m_Meter->GetDistance(), 60);
+    } else {
+      EXPECT_STREQ("", output->GetFirstPointText());
+      EXPECT_STREQ("60", output->GetDistanceText());
+    }
+  }
 }
 
 } // namespace
