@@ -811,7 +811,7 @@ void ruvoVMEWrappedMeter::UpdateAutomated(bool byAxes)
 
   vtkPolyData* surfaceData = nullptr;
   ruvoMatrix wrappedPose;
-  if (start != nullptr && end != nullptr && wrapped != nullptr &&
+  if (start != nullptr && end != nullptr && wrapped != nullptr && wrapped->GetOutput() != nullptr &&
       GetAbsPosition(start, m_StartPoint) && GetAbsPosition(end, m_EndPoint)) {
     wrapped->GetOutput()->Update();
     surfaceData = vtkPolyData::SafeDownCast(wrapped->GetOutput()->GetVTKData());

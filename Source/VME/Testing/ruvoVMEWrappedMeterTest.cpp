@@ -530,25 +530,54 @@ TEST_F(VMEWrappedMeter, PosedMeterAndTurnedObstacleMeasureTheSame)
   ASSERT_EQ(0, surface->SetData(source->GetOutput(), 0));
   surface->SetPose(0, 15, 0, 90, 0, 0);
   m_Meter->SetLink("WrappedVME", surface);
-  m_Meter->SetWrapMode(ruvoVMEWrappedMeter::AUTOMATED_WRAP);
 
+  // Both modes are taken in the meter's frame, the surface's centre and axes
+  // included, so moving and turning the meter changes nothing.
   const Point center{ 0, 5, 0 };
-  const double expected = WayRound(s, e, center, 10, true);
   const struct
   {
     const char* what;
     double pose[6];
-  } poses[] = { { "unposed", { 0, 0, 0, 0, 0, 0 } },
-                { "moved", { 7, -3, 2, 0, 0, 0 } },
-                { "moved and turned", { 7, -3, 2, 0, 0, 180 } } };
-  for (const auto& p : poses) {
-    SCOPED_TRACE(p.what);
-    m_Meter->SetPose(p.pose[0], p.pose[1], p.pose[2], p.pose[3], p.pose[4], p.pose[5]);
+  } poses[] = { { "moved", { 7, -3, 2, 0, 0, 0 } },
+                { "moved and turned", { 7, -3, 2, 0, 0, 180 } },
+                { "turned about x", { 0, 0, 0, 90, 0, 0 } } };
+  for (int mode : { 1, 2 }) {
+    SCOPED_TRACE(mode);
+    m_Meter->SetWrapMode(mode);
+    m_Meter->SetPose(0, 0, 0, 0, 0, 0);
     Measure();
+    const double unposed = m_Meter->GetDistance();
     EXPECT_NEAR(0, m_Meter->GetWrappedCenter()[0], 1e-9);
     EXPECT_NEAR(5, m_Meter->GetWrappedCenter()[1], 1e-9);
     EXPECT_NEAR(0, m_Meter->GetWrappedCenter()[2], 1e-9);
-    EXPECT_NEAR(expected, m_Meter->GetDistance(), SweepTolerance(s, e, center, 10));
+    EXPECT_GT(unposed, 60);
+    if (mode == 1) {
+      EXPECT_NEAR(WayRound(s, e, center, 10, true), unposed, SweepTolerance(s, e, center, 10));
+    }
+    for (const auto& p : poses) {
+      SCOPED_TRACE(p.what);
+      m_Meter->SetPose(p.pose[0], p.pose[1], p.pose[2], p.pose[3], p.pose[4], p.pose[5]);
+      Measure();
+      EXPECT_NEAR(unposed, m_Meter->GetDistance(), 1e-6);
+    }
+  }
+}
+
+TEST_F(VMEWrappedMeter, ChangedSurfaceIsFollowedWithoutTouchingTheMeter)
+{
+  const Point s{ -30, 0, 0 }, e{ 30, 0, 0 }, center{ 0, 5, 0 };
+  Ends(s, e);
+  ruvoVMESurfaceParametric* sphere = Sphere(center, 10);
+  m_Meter->SetWrapMode(ruvoVMEWrappedMeter::AUTOMATED_WRAP);
+  Measure();
+  for (double radius : { 12.0, 8.0 }) {
+    SCOPED_TRACE(radius);
+    sphere->SetSphereRadius(radius);
+    m_Meter->GetOutput()->Update();
+    m_Meter->GetOutput()->GetVTKData();
+    EXPECT_NEAR(WayRound(s, e, center, radius, true),
+                m_Meter->GetDistance(),
+                SweepTolerance(s, e, center, radius));
   }
 }
 
