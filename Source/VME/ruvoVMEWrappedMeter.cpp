@@ -12,6 +12,7 @@
 #include "ruvoStorageElement.h"
 #include "ruvoTextMode.h"
 #include "ruvoTransform.h"
+#include "ruvoVMEGeneric.h"
 #include "ruvoVMELandmark.h"
 #include "ruvoVMELandmarkCloud.h"
 #include "ruvoVMEOutputWrappedMeter.h"
@@ -46,13 +47,6 @@ int ruvoVMEWrappedMeter::LENGTH_THRESHOLD_EVENT =
 namespace {
 
 const char* const kSource = "Source\\VME\\ruvoVMEWrappedMeter";
-
-const char* const kIcon[] = {
-  "15 15 3 1",       "  c None",        "o c #000000",     "+ c #E0C000",     "               ",
-  "               ", "     ooooo     ", "   oo+++++oo   ", "  o+++++++++o  ", " o+++ooooo+++o ",
-  " o++o     o++o ", "oooo       oooo", "               ", "               ", "               ",
-  "               ", "               ", "               ", "               "
-};
 
 const char* const kReservedNames[] = { "StartVME", "EndVME1", "EndVME2", "WrappedVME" };
 
@@ -166,7 +160,7 @@ ruvoVMEWrappedMeter::~ruvoVMEWrappedMeter()
 
 const char* const* ruvoVMEWrappedMeter::GetIcon()
 {
-  return kIcon;
+  return ruvoVMEGeneric::GetIcon();
 }
 
 ruvoString ruvoVMEWrappedMeter::GetVisualPipe()
@@ -275,8 +269,11 @@ void ruvoVMEWrappedMeter::SetMeterLink(const char* name, ruvoVME* node)
 
 void ruvoVMEWrappedMeter::RemoveMeterLink(const char* name)
 {
+  if (name == nullptr) {
+    return;
+  }
   RemoveLink(name);
-  if (IsReservedName(name) || name == nullptr) {
+  if (IsReservedName(name)) {
     return;
   }
   for (auto it = m_MiddlePointNames.begin(); it != m_MiddlePointNames.end(); ++it) {

@@ -65,6 +65,7 @@ public:
   // Steps a tangent search takes at most before the path is given up.
   static constexpr int MAX_TANGENT_STEPS = 2000;
 
+  // The generic node's picture.
   static const char* const* GetIcon();
 
   double GetDistance() const { return m_Distance; }
