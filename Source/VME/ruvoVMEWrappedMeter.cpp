@@ -37,6 +37,8 @@
 #include <wx/listbox.h>
 #include <wx/msgdlg.h>
 
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -378,6 +380,39 @@ std::vector<int> OrderOf(ruvoVMEWrappedMeter* meter)
   return order;
 }
 
+// The whitespace-separated whole numbers of an element's text (C locale);
+// false without the element or with anything else in the text.
+bool ReadStoredInts(ruvoStorageElement* element, std::vector<int>& values)
+{
+  values.clear();
+  if (element == nullptr) {
+    return false;
+  }
+  ruvoString text;
+  if (element->RestoreText(text) != 0) {
+    return false;
+  }
+  const std::string content = text.GetCStr() != nullptr ? text.GetCStr() : "";
+  const char* at = content.c_str();
+  const char* end = at + content.size();
+  while (true) {
+    while (at < end && std::isspace(static_cast<unsigned char>(*at))) {
+      ++at;
+    }
+    if (at == end) {
+      return true;
+    }
+    int value = 0;
+    const std::from_chars_result read = std::from_chars(at, end, value);
+    if (read.ec != std::errc() ||
+        (read.ptr < end && !std::isspace(static_cast<unsigned char>(*read.ptr)))) {
+      return false;
+    }
+    values.push_back(value);
+    at = read.ptr;
+  }
+}
+
 bool SameNode(ruvoVME* a, ruvoVME* b)
 {
   return (a == nullptr) == (b == nullptr) && (a == nullptr || a->GetId() == b->GetId());
@@ -507,16 +542,17 @@ int ruvoVMEWrappedMeter::InternalRestore(ruvoStorageElement* node)
   m_OrderMiddlePointVme.clear();
   m_MiddlePointNames.clear();
   if (count != 0) {
-    // The element checks the count against the values it holds before
-    // anything is sized to it.
+    // The values are counted before anything is sized to the count; a count
+    // that disagrees with them drops the middle points.
     std::vector<int> order;
-    if (count > 0 && node->RestoreVectorN("OrderMiddlePointVme", order, count) == 0) {
-      m_OrderMiddlePointVme = std::move(order);
-    } else {
+    if (count < 0 || !ReadStoredInts(node->FindNestedElement("OrderMiddlePointVme"), order) ||
+        order.size() != static_cast<std::size_t>(count)) {
       ruvoLogWarning(kSource,
                      __LINE__,
                      "The stored middle-point count does not match the stored middle points: "
                      "the middle points are dropped.");
+    } else {
+      m_OrderMiddlePointVme = std::move(order);
     }
   }
   node->RestoreInteger("WrapMode", m_WrapMode);

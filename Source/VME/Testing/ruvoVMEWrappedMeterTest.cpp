@@ -983,6 +983,8 @@ TEST_F(VMEWrappedMeterDocument, MiddlePointCountThatDisagreesWithTheValuesDropsT
     const char* values;
   } cases[] = {
     { "more announced than stored", "3", nullptr },
+    { "fewer announced than stored", "1", nullptr },
+    { "a value too large for an int", nullptr, "1 99999999999" },
     { "a huge count", "2000000000", nullptr },
     { "a negative count", "-5", nullptr },
     { "values that are no numbers", nullptr, "x y" },
