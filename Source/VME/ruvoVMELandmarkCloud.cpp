@@ -1,6 +1,7 @@
 #include "ruvoVMELandmarkCloud.h"
 
 #include "qxaMaterial.h"
+#include "ruvoAttributeSupport.h"
 #include "ruvoAutoPointer.h"
 #include "ruvoDataVector.h"
 #include "ruvoEvent.h"
@@ -643,11 +644,7 @@ int ruvoVMELandmarkCloud::InternalInitialize()
   }
   tags->SetTag("QZT_VME_LANDMARK_CLOUD_STATE", 2);
 
-  qxaMaterial* material = qxaMaterial::SafeDownCast(GetAttribute("MaterialAttributes"));
-  if (material == nullptr) {
-    material = qxaMaterial::New();
-    SetAttribute("MaterialAttributes", material);
-  }
+  qxaMaterial* material = ruvoFindOrAddAttribute<qxaMaterial>(this, "MaterialAttributes");
   if (ruvoVMEOutputPointSet* output = ruvoVMEOutputPointSet::SafeDownCast(GetOutput())) {
     output->SetMaterial(material);
   }

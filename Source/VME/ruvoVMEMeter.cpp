@@ -3,6 +3,7 @@
 #include "qxaMaterial.h"
 #include "qxaMeter.h"
 #include "ruvoAbsLogicManager.h"
+#include "ruvoAttributeSupport.h"
 #include "ruvoDataPipeCustom.h"
 #include "ruvoEvent.h"
 #include "ruvoGUI.h"
@@ -190,12 +191,7 @@ void ruvoVMEMeter::SetMatrix(const ruvoMatrix& matrix)
 
 qxaMeter* ruvoVMEMeter::GetMeterAttributes()
 {
-  qxaMeter* meter = qxaMeter::SafeDownCast(GetAttribute("MeterAttributes"));
-  if (meter == nullptr) {
-    meter = qxaMeter::New();
-    SetAttribute("MeterAttributes", meter);
-  }
-  return meter;
+  return ruvoFindOrAddAttribute<qxaMeter>(this, "MeterAttributes");
 }
 
 int ruvoVMEMeter::GetMeterMode()
@@ -313,11 +309,7 @@ int ruvoVMEMeter::InternalInitialize()
   if (ruvoVME::InternalInitialize() != 0) {
     return 1;
   }
-  qxaMaterial* material = qxaMaterial::SafeDownCast(GetAttribute("MaterialAttributes"));
-  if (material == nullptr) {
-    material = qxaMaterial::New();
-    SetAttribute("MaterialAttributes", material);
-  }
+  qxaMaterial* material = ruvoFindOrAddAttribute<qxaMaterial>(this, "MaterialAttributes");
   if (ruvoVMEOutputMeter* output = ruvoVMEOutputMeter::SafeDownCast(GetOutput())) {
     output->SetMaterial(material);
   }

@@ -3,6 +3,7 @@
 #include "qxaMaterial.h"
 #include "qxaMeter.h"
 #include "ruvoAbsLogicManager.h"
+#include "ruvoAttributeSupport.h"
 #include "ruvoDataPipeCustom.h"
 #include "ruvoEvent.h"
 #include "ruvoGUI.h"
@@ -212,12 +213,7 @@ void ruvoVMEWrappedMeter::SetWrapReverse(int reverse)
 
 qxaMeter* ruvoVMEWrappedMeter::GetMeterAttributes()
 {
-  qxaMeter* meter = qxaMeter::SafeDownCast(GetAttribute("MeterAttributes"));
-  if (meter == nullptr) {
-    meter = qxaMeter::New();
-    SetAttribute("MeterAttributes", meter);
-  }
-  return meter;
+  return ruvoFindOrAddAttribute<qxaMeter>(this, "MeterAttributes");
 }
 
 int ruvoVMEWrappedMeter::GetMeterMode()
@@ -570,11 +566,7 @@ int ruvoVMEWrappedMeter::InternalInitialize()
   if (ruvoVME::InternalInitialize() != 0) {
     return 1;
   }
-  qxaMaterial* material = qxaMaterial::SafeDownCast(GetAttribute("MaterialAttributes"));
-  if (material == nullptr) {
-    material = qxaMaterial::New();
-    SetAttribute("MaterialAttributes", material);
-  }
+  qxaMaterial* material = ruvoFindOrAddAttribute<qxaMaterial>(this, "MaterialAttributes");
   if (ruvoVMEOutputWrappedMeter* output = ruvoVMEOutputWrappedMeter::SafeDownCast(GetOutput())) {
     output->SetMaterial(material);
   }
