@@ -268,6 +268,10 @@ public:
   int InternalRestore(ruvoStorageElement* node) override;
 
 protected:
+  // Logs "Cannot copy VME of type <source's> into a VME of type <this
+  // node's>" at the caller's location and answers 1: the refusal of a copy.
+  int RefuseCopy(ruvoVME* source, const char* location, int line) const;
+
   ruvoVME();
 
   // Hooks of derived types.

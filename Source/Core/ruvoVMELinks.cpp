@@ -300,6 +300,16 @@ ruvoTagArray* ruvoVME::GetTagArray()
 // ---------------------------------------------------------------------------
 // Copy and compare
 
+int ruvoVME::RefuseCopy(ruvoVME* source, const char* location, int line) const
+{
+  std::string message = "Cannot copy VME of type ";
+  message += source != nullptr ? source->GetTypeName() : "(NULL)";
+  message += " into a VME of type ";
+  message += GetTypeName();
+  ruvoLogError(location, line, message.c_str());
+  return 1;
+}
+
 bool ruvoVME::CanCopy(ruvoVME* source)
 {
   return source != nullptr && source->IsA(typeid(ruvoVME));
@@ -308,12 +318,7 @@ bool ruvoVME::CanCopy(ruvoVME* source)
 int ruvoVME::DeepCopy(ruvoVME* source)
 {
   if (!CanCopy(source)) {
-    std::string msg = "Cannot copy VME of type ";
-    msg += source != nullptr ? source->GetTypeName() : "(NULL)";
-    msg += " into a VME of type ";
-    msg += GetTypeName();
-    ruvoLogError(kSource, 201, msg.c_str());
-    return 1;
+    return RefuseCopy(source, kSource, 201);
   }
   if (source == this) {
     return 0;

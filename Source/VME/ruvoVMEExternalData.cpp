@@ -145,12 +145,7 @@ int ruvoVMEExternalData::DeepCopy(ruvoVME* other)
 {
   ruvoVMEExternalData* source = ruvoVMEExternalData::SafeDownCast(other);
   if (source == nullptr) {
-    std::string message = "Cannot copy VME of type ";
-    message += other != nullptr ? other->GetTypeName() : "(NULL)";
-    message += " into a VME of type ";
-    message += GetTypeName();
-    ruvoLogError(kSource, 3, message.c_str());
-    return 1;
+    return RefuseCopy(other, kSource, 3);
   }
   if (ruvoVMEGroup::DeepCopy(other) != 0) {
     return 1;

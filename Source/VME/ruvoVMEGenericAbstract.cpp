@@ -166,12 +166,7 @@ int ruvoVMEGenericAbstract::DeepCopy(ruvoVME* other)
 {
   ruvoVMEGenericAbstract* source = ruvoVMEGenericAbstract::SafeDownCast(other);
   if (source == nullptr) {
-    std::string message = "Cannot copy VME of type ";
-    message += other != nullptr ? other->GetTypeName() : "(NULL)";
-    message += " into a VME of type ";
-    message += GetTypeName();
-    ruvoLogError(kSource, 201, message.c_str());
-    return 1;
+    return RefuseCopy(other, kSource, 201);
   }
   if (ruvoVME::DeepCopy(other) != 0) {
     return 1;

@@ -66,12 +66,7 @@ int ruvoVMEGroup::DeepCopy(ruvoVME* other)
 {
   ruvoVMEGroup* group = ruvoVMEGroup::SafeDownCast(other);
   if (group == nullptr) {
-    std::string message = "Cannot copy VME of type ";
-    message += other != nullptr ? other->GetTypeName() : "(NULL)";
-    message += " into a VME of type ";
-    message += GetTypeName();
-    ruvoLogError(kSource, 1, message.c_str());
-    return 1;
+    return RefuseCopy(other, kSource, 1);
   }
   if (ruvoVMEGenericAbstract::DeepCopy(other) != 0) {
     return 1;

@@ -49,12 +49,7 @@ int ruvoVMEInfoText::DeepCopy(ruvoVME* other)
 {
   ruvoVMEInfoText* text = ruvoVMEInfoText::SafeDownCast(other);
   if (text == nullptr) {
-    std::string message = "Cannot copy VME of type ";
-    message += other != nullptr ? other->GetTypeName() : "(NULL)";
-    message += " into a VME of type ";
-    message += GetTypeName();
-    ruvoLogError(kSource, __LINE__, message.c_str());
-    return 1;
+    return RefuseCopy(other, kSource, __LINE__);
   }
   if (ruvoVMEGenericAbstract::DeepCopy(other) != 0) {
     return 1;

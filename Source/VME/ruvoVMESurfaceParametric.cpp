@@ -578,12 +578,7 @@ int ruvoVMESurfaceParametric::DeepCopy(ruvoVME* source)
 {
   ruvoVMESurfaceParametric* other = ruvoVMESurfaceParametric::SafeDownCast(source);
   if (other == nullptr) {
-    std::string message = "Cannot copy VME of type ";
-    message += source != nullptr ? source->GetTypeName() : "(NULL)";
-    message += " into a VME of type ";
-    message += GetTypeName();
-    ruvoLogError(kSource, __LINE__, message.c_str());
-    return 1;
+    return RefuseCopy(source, kSource, __LINE__);
   }
   if (ruvoVME::DeepCopy(source) != 0) {
     return 1;

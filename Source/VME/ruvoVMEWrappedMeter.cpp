@@ -420,12 +420,7 @@ int ruvoVMEWrappedMeter::DeepCopy(ruvoVME* source)
 {
   ruvoVMEWrappedMeter* meter = ruvoVMEWrappedMeter::SafeDownCast(source);
   if (meter == nullptr) {
-    std::string message = "Cannot copy VME of type ";
-    message += source != nullptr ? source->GetTypeName() : "(NULL)";
-    message += " into a VME of type ";
-    message += GetTypeName();
-    ruvoLogError(kSource, __LINE__, message.c_str());
-    return 1;
+    return RefuseCopy(source, kSource, __LINE__);
   }
   if (ruvoVME::DeepCopy(source) != 0) {
     return 1;
