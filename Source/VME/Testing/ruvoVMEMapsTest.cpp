@@ -24,6 +24,8 @@
 #include "ruvoVMESurface.h"
 #include "ruvoVMEVolumeGray.h"
 
+#include "ruvoVMEProbeTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <vtkDataArray.h>
@@ -44,6 +46,8 @@
 
 namespace {
 
+using namespace probeTest;
+
 using Node = ruvoVMEMaps;
 
 void RegisterMapsClasses()
@@ -61,97 +65,6 @@ void RegisterMapsClasses()
     return true;
   }();
   (void)registered;
-}
-
-// The ramp 1 + 2x + 3y + 5z (+ offset) over [-10, 10]^3 of the volume's frame.
-double Ramp(const double p[3])
-{
-  return 1.0 + 2.0 * p[0] + 3.0 * p[1] + 5.0 * p[2];
-}
-// Positions are looked up to 1/50 of a voxel: 2/50 along each axis.
-const double kRampTolerance = (2.0 + 3.0 + 5.0) * 2.0 / 50.0 + 1e-6;
-
-vtkSmartPointer<vtkImageData> RampImage(double offset = 0.0)
-{
-  auto image = vtkSmartPointer<vtkImageData>::New();
-  image->SetDimensions(11, 11, 11);
-  image->SetOrigin(-10, -10, -10);
-  image->SetSpacing(2, 2, 2);
-  vtkNew<vtkDoubleArray> scalars;
-  scalars->SetNumberOfTuples(11 * 11 * 11);
-  for (vtkIdType n = 0; n < scalars->GetNumberOfTuples(); ++n) {
-    double p[3];
-    image->GetPoint(n, p);
-    scalars->SetValue(n, Ramp(p) + offset);
-  }
-  image->GetPointData()->SetScalars(scalars);
-  return image;
-}
-
-// Value 100 x along the volume's x over [0, 20] x [-2, 2] x [-2, 2]: the
-// node's threshold of 700 lies at x = 7.
-vtkSmartPointer<vtkImageData> WallImage()
-{
-  auto image = vtkSmartPointer<vtkImageData>::New();
-  image->SetDimensions(21, 5, 5);
-  image->SetOrigin(0, -2, -2);
-  vtkNew<vtkDoubleArray> scalars;
-  scalars->SetNumberOfTuples(21 * 25);
-  for (vtkIdType n = 0; n < scalars->GetNumberOfTuples(); ++n) {
-    double p[3];
-    image->GetPoint(n, p);
-    scalars->SetValue(n, 100.0 * p[0]);
-  }
-  image->GetPointData()->SetScalars(scalars);
-  return image;
-}
-
-vtkSmartPointer<vtkPolyData> Sphere(double radius)
-{
-  vtkNew<vtkSphereSource> source;
-  source->SetRadius(radius);
-  source->SetThetaResolution(8);
-  source->SetPhiResolution(6);
-  source->Update();
-  return source->GetOutput();
-}
-
-// A 2 x 2 square in the yz plane at x = 0 whose faces point along +x.
-vtkSmartPointer<vtkPolyData> Square()
-{
-  vtkNew<vtkPlaneSource> source;
-  source->SetOrigin(0, -1, -1);
-  source->SetPoint1(0, 1, -1);
-  source->SetPoint2(0, -1, 1);
-  source->SetResolution(2, 2);
-  source->Update();
-  vtkSmartPointer<vtkPolyData> square = source->GetOutput();
-  square->GetPointData()->SetNormals(nullptr);
-  return square;
-}
-
-// A pose: a turn of `degrees` about z, then a move.
-ruvoMatrix Pose(double x, double y, double z, double degrees = 0.0)
-{
-  ruvoMatrix m;
-  const double a = degrees * std::acos(-1.0) / 180.0;
-  double* e = m.GetElements();
-  e[0] = std::cos(a);
-  e[1] = -std::sin(a);
-  e[4] = std::sin(a);
-  e[5] = std::cos(a);
-  e[3] = x;
-  e[7] = y;
-  e[11] = z;
-  m.Modified();
-  return m;
-}
-
-void Apply(const double* e, const double p[3], double out[3])
-{
-  for (int r = 0; r < 3; ++r) {
-    out[r] = e[4 * r] * p[0] + e[4 * r + 1] * p[1] + e[4 * r + 2] * p[2] + e[4 * r + 3];
-  }
 }
 
 // The "Distance_density" values of the result (empty without them).
@@ -319,7 +232,8 @@ TEST_F(VMEMaps, DistanceToTheThresholdAlongTheNormals)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ruvoAutoPointer<ruvoVMERoot> root = ruvoVMERoot::New();
-    Node* node = AddMaps(root, WallImage(), Square());
+    // The node's threshold of 700 lies at x = 7.
+    Node* node = AddMaps(root, WallImage(100.0), Square());
     node->GetLink("MappedVME")->SetMatrix(c.surface);
     node->GetLink("SourceVME")->SetMatrix(c.volume);
     node->GetOutput()->GetVTKData();
@@ -385,7 +299,7 @@ TEST_F(VMEMaps, RoundTripRestoredTwice)
 {
   const std::string path = m_Folder.File("maps.kdx");
   ruvoVMEStorage* storage = NewStorage(path);
-  Node* node = AddMaps(storage->GetRoot(), WallImage(), Square());
+  Node* node = AddMaps(storage->GetRoot(), WallImage(100.0), Square());
   node->GetLink("MappedVME")->SetMatrix(Pose(6, 0, 0));
   node->SetMatrix(Pose(1, 2, 3, 20));
   node->GetOutput()->GetVTKData();
