@@ -26,6 +26,7 @@ void ObliqueSlice(benchmark::State& state)
   slice->SetExtent(0, 511, 0, 511, 0, 0);
   vtkNew<vtkRUVOVolumeSlicer> slicer;
   slicer->SetOutput(slice);
+  slicer->SetGPUEnabled(0); // the processor path (the card's: quorvelGPUSliceBench)
   slicer->SetInputData(Volume());
   // Tilted about two axes through the volume's centre (128 x 128 x 75 mm).
   const float x[3] = { 0.8f, 0.36f, 0.48f };
@@ -54,6 +55,7 @@ void PrepareVolume(benchmark::State& state)
   slice->SetExtent(0, 511, 0, 511, 0, 0);
   vtkNew<vtkRUVOVolumeSlicer> slicer;
   slicer->SetOutput(slice);
+  slicer->SetGPUEnabled(0); // the processor path (the card's: quorvelGPUSliceBench)
   slicer->SetInputData(Volume());
   const double origin[3] = { 128.0, 128.0, 75.0 };
   slicer->SetPlaneOrigin(origin);
