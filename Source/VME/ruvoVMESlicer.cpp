@@ -72,24 +72,21 @@ bool InvertPose(const double in[16], double out[16])
 }
 
 // Normalises v in place; a zero vector stays zero.
-void Normalize(float v[3])
+void Normalize(double v[3])
 {
-  const double length = std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2]);
+  const double length = vtkMath::Norm(v);
   if (length > 0.0) {
     for (int i = 0; i < 3; ++i) {
-      v[i] = static_cast<float>(v[i] / length);
+      v[i] /= length;
     }
   }
 }
 
-void Cross(const float a[3], const float b[3], float c[3])
+// A unit vector (the normalised axes of a degenerate pose are zero, or not
+// finite).
+bool IsUnit(const double v[3])
 {
-  const float x = a[1] * b[2] - a[2] * b[1];
-  const float y = a[2] * b[0] - a[0] * b[2];
-  const float z = a[0] * b[1] - a[1] * b[0];
-  c[0] = x;
-  c[1] = y;
-  c[2] = z;
+  return AllFinite(v, 3) && std::fabs(vtkMath::Norm(v) - 1.0) < 1e-6;
 }
 
 // Copies the entries, the number of values and the range of a colour table.
@@ -395,30 +392,35 @@ void ruvoVMESlicer::InternalPreUpdate()
     return;
   }
   ruvoMatrix::Multiply4x4(volumeInverse, slice, slice);
-  // A plane that is not finite, or a pose that cannot be undone, is not
-  // sliced.
+  // A plane that is not finite, or a pose that cannot be undone (the
+  // polygon goes back through its inverse), is not sliced.
   if (!AllFinite(slice, 16) || !InvertPose(slice, sliceInverse)) {
     m_VolumeName = volume->GetName();
     return;
   }
-  ruvoMatrix sliceMatrix;
-  std::copy(slice, slice + 16, sliceMatrix.GetElements());
-  sliceMatrix.Modified();
-  m_SliceTransform->SetMatrix(sliceMatrix);
-
   // Plane: the translation column and the first two columns. The Y axis
   // handed on is the negated part of column 1 perpendicular to X; the
   // slicers negate it back.
   const double origin[3] = { slice[3], slice[7], slice[11] };
-  float axisX[3] = { float(slice[0]), float(slice[4]), float(slice[8]) };
-  float axisY[3] = { float(slice[1]), float(slice[5]), float(slice[9]) };
-  float axisZ[3];
-  Normalize(axisX);
-  Normalize(axisY);
-  Cross(axisY, axisX, axisZ);
-  Normalize(axisZ);
-  Cross(axisZ, axisX, axisY);
-  Normalize(axisY);
+  double x[3] = { slice[0], slice[4], slice[8] };
+  double y[3] = { slice[1], slice[5], slice[9] };
+  double z[3];
+  Normalize(x);
+  Normalize(y);
+  vtkMath::Cross(y, x, z);
+  Normalize(z);
+  vtkMath::Cross(z, x, y);
+  Normalize(y);
+  if (!IsUnit(x) || !IsUnit(y)) {
+    m_VolumeName = volume->GetName();
+    return;
+  }
+  const float axisX[3] = { float(x[0]), float(x[1]), float(x[2]) };
+  const float axisY[3] = { float(y[0]), float(y[1]), float(y[2]) };
+  ruvoMatrix sliceMatrix;
+  std::copy(slice, slice + 16, sliceMatrix.GetElements());
+  sliceMatrix.Modified();
+  m_SliceTransform->SetMatrix(sliceMatrix);
 
   vtkDataArray* scalars = data->GetPointData()->GetScalars();
   if (scalars == nullptr) {
