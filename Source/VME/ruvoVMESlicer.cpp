@@ -323,7 +323,11 @@ int ruvoVMESlicer::InternalStore(ruvoStorageElement* parent)
 
 int ruvoVMESlicer::InternalRestore(ruvoStorageElement* node)
 {
-  if (ruvoVME::InternalRestore(node) != 0) {
+  const int result = ruvoVME::InternalRestore(node);
+  // The node keys may have replaced the material: the output shows the
+  // node's one, with this node's slice.
+  GetMaterial()->SetMaterialTexture(m_TextureImage);
+  if (result != 0) {
     return 1;
   }
   ruvoMatrix pose;
@@ -331,8 +335,6 @@ int ruvoVMESlicer::InternalRestore(ruvoStorageElement* node)
     return 1;
   }
   m_Transform->SetMatrix(pose);
-  // The restored material (or a new one) shows this node's slice.
-  GetMaterial()->SetMaterialTexture(m_TextureImage);
   Modified();
   return 0;
 }
@@ -453,6 +455,10 @@ void ruvoVMESlicer::InternalUpdate()
   volume->Update();
   vtkDataSet* data = LinkedData(volume);
   if (data == nullptr) {
+    return;
+  }
+  // Slicers that were never given a volume and a plane have nothing to do.
+  if (m_PolygonSlicer->GetNumberOfInputConnections(0) == 0) {
     return;
   }
   m_PolygonSlicer->Update();
