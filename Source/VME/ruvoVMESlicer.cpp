@@ -2,6 +2,7 @@
 
 #include "qxaMaterial.h"
 #include "qxaVolumeMaterial.h"
+#include "ruvoAbsMatrixPipe.h"
 #include "ruvoDataPipeCustom.h"
 #include "ruvoEvent.h"
 #include "ruvoGUI.h"
@@ -243,6 +244,17 @@ bool ruvoVMESlicer::IsDataAvailable()
 ruvoString ruvoVMESlicer::GetVisualPipe()
 {
   return ruvoString("ruvoPipeSurfaceTextured");
+}
+
+vtkMTimeType ruvoVMESlicer::GetMTime()
+{
+  vtkMTimeType latest = ruvoVME::GetMTime();
+  const auto link = m_Links.find(kVolumeLink);
+  ruvoVME* volume = link != m_Links.end() ? link->second.m_Node : nullptr;
+  if (volume != nullptr && volume != this && volume->GetAbsMatrixPipe() != nullptr) {
+    latest = std::max(latest, volume->GetAbsMatrixPipe()->GetMTime());
+  }
+  return latest;
 }
 
 bool ruvoVMESlicer::CanCopy(ruvoVME* source)

@@ -78,6 +78,10 @@ public:
   // "ruvoPipeSurfaceTextured".
   ruvoString GetVisualPipe() override;
 
+  // The node's time (which follows the linked volume's) and the volume's
+  // absolute pose: a volume moved with its parent re-slices too.
+  vtkMTimeType GetMTime() override;
+
   // Only another slicer is copied.
   bool CanCopy(ruvoVME* source) override;
   // The node copy, then the source's volume as a mandatory link, its pose

@@ -496,6 +496,23 @@ TEST_F(VMESlicer, PosesMoveTheCut)
   }
 }
 
+TEST_F(VMESlicer, MovingTheVolumesParentMovesTheCut)
+{
+  ruvoVMEGroup* holder = ruvoVMEGroup::New();
+  ASSERT_EQ(0, m_Storage->GetRoot()->AddChild(holder));
+  ASSERT_EQ(0, m_Volume->ReparentTo(holder));
+  ASSERT_EQ(m_Volume, m_Slicer->GetLink("SlicedVME"));
+  const PoseSpec poses[] = {
+    kIdentity,
+    { { 0, 0, 1 }, 0, { 0, 0, 1 }, 1 },
+    { { 1, 0, 0 }, 30, { 1, 0, 0 }, 1 },
+  };
+  for (const PoseSpec& pose : poses) {
+    holder->SetMatrix(Pose(pose));
+    ExpectCut(m_Slicer, SliceMatrix(kIdentity, kIdentity, pose));
+  }
+}
+
 TEST_F(VMESlicer, FiltersGetThePlaneInTheVolumesFrame)
 {
   struct Case
