@@ -90,6 +90,23 @@ bool IsUnit(const double v[3])
   return AllFinite(v, 3) && std::fabs(vtkMath::Norm(v) - 1.0) < 1e-6;
 }
 
+// Sets a flag for the length of a scope.
+class FlagScope
+{
+public:
+  explicit FlagScope(bool& flag)
+    : m_Flag(flag)
+  {
+    m_Flag = true;
+  }
+  ~FlagScope() { m_Flag = false; }
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+  bool& m_Flag;
+};
+
 // Copies the entries, the number of values and the range of a colour table.
 // The entries are written one by one, so the copy keeps them when it is
 // built later (a table copied wholesale is rebuilt from its hue range).
@@ -237,8 +254,14 @@ void ruvoVMESlicer::GetLocalTimeStamps(std::vector<double>& timeStamps)
 
 bool ruvoVMESlicer::IsDataAvailable()
 {
+  // Slicers linked round in a ring ask each other: the question that
+  // comes back here has no data for an answer.
   ruvoVME* volume = GetLink(kVolumeLink);
-  return volume != nullptr && volume != this && volume->IsDataAvailable();
+  if (volume == nullptr || volume == this || m_InDataAvailable) {
+    return false;
+  }
+  FlagScope asking(m_InDataAvailable);
+  return volume->IsDataAvailable();
 }
 
 ruvoString ruvoVMESlicer::GetVisualPipe()
@@ -249,10 +272,17 @@ ruvoString ruvoVMESlicer::GetVisualPipe()
 vtkMTimeType ruvoVMESlicer::GetMTime()
 {
   vtkMTimeType latest = ruvoVME::GetMTime();
+  // Pose pipes ask their node's time: links that lead back here (slicers
+  // linked to each other) stop at this guard.
+  if (m_InGetMTime) {
+    return latest;
+  }
   const auto link = m_Links.find(kVolumeLink);
   ruvoVME* volume = link != m_Links.end() ? link->second.m_Node : nullptr;
   if (volume != nullptr && volume != this && volume->GetAbsMatrixPipe() != nullptr) {
+    m_InGetMTime = true;
     latest = std::max(latest, volume->GetAbsMatrixPipe()->GetMTime());
+    m_InGetMTime = false;
   }
   return latest;
 }
@@ -299,7 +329,14 @@ int ruvoVMESlicer::DeepCopy(ruvoVME* source)
 bool ruvoVMESlicer::Equals(ruvoVME* other)
 {
   ruvoVMESlicer* slicer = ruvoVMESlicer::SafeDownCast(other);
-  if (slicer == nullptr || !ruvoVME::Equals(other) ||
+  if (slicer == nullptr) {
+    return false;
+  }
+  // The names the links give now: a node linked since its last update
+  // still shows the name it had.
+  RefreshVolumeName();
+  slicer->RefreshVolumeName();
+  if (!ruvoVME::Equals(other) ||
       !m_Transform->GetMatrix()->Equals(slicer->m_Transform->GetMatrix()) ||
       m_VolumeName != slicer->m_VolumeName.GetCStr()) {
     return false;
@@ -369,10 +406,17 @@ void ruvoVMESlicer::RefreshVolumeName()
 // ---------------------------------------------------------------------------
 // Slicing
 
+bool ruvoVMESlicer::IsSlicing(ruvoVME* node)
+{
+  ruvoVMESlicer* slicer = ruvoVMESlicer::SafeDownCast(node);
+  return slicer != nullptr && slicer->m_Slicing;
+}
+
 vtkDataSet* ruvoVMESlicer::LinkedData(ruvoVME* volume)
 {
-  // A node linked to itself would slice its own output.
-  if (volume == nullptr || volume == this || volume->GetOutput() == nullptr) {
+  // A node linked to itself, or slicers linked round in a ring, would each
+  // update the other while it slices.
+  if (volume == nullptr || volume == this || IsSlicing(volume) || volume->GetOutput() == nullptr) {
     return nullptr;
   }
   return volume->GetOutput()->GetVTKData();
@@ -380,6 +424,10 @@ vtkDataSet* ruvoVMESlicer::LinkedData(ruvoVME* volume)
 
 void ruvoVMESlicer::InternalPreUpdate()
 {
+  if (m_Slicing) {
+    return;
+  }
+  FlagScope slicing(m_Slicing);
   ruvoVME* volume = GetLink(kVolumeLink);
   if (volume == nullptr) {
     m_VolumeName = Translated("none");
@@ -431,15 +479,17 @@ void ruvoVMESlicer::InternalPreUpdate()
   }
   const float axisX[3] = { float(x[0]), float(x[1]), float(x[2]) };
   const float axisY[3] = { float(y[0]), float(y[1]), float(y[2]) };
-  ruvoMatrix sliceMatrix;
-  std::copy(slice, slice + 16, sliceMatrix.GetElements());
-  sliceMatrix.Modified();
-  m_SliceTransform->SetMatrix(sliceMatrix);
 
   vtkDataArray* scalars = data->GetPointData()->GetScalars();
   if (scalars == nullptr) {
     return;
   }
+  // Only a plane that is sliced moves the polygon: the back-transform
+  // follows the slice transform.
+  ruvoMatrix sliceMatrix;
+  std::copy(slice, slice + 16, sliceMatrix.GetElements());
+  sliceMatrix.Modified();
+  m_SliceTransform->SetMatrix(sliceMatrix);
   // The slice image is of the volume's own scalar type and components: the
   // texture slicer takes both from its input.
   m_TextureImage->Modified();
@@ -460,8 +510,12 @@ void ruvoVMESlicer::InternalPreUpdate()
 
 void ruvoVMESlicer::InternalUpdate()
 {
+  if (m_Slicing) {
+    return;
+  }
+  FlagScope slicing(m_Slicing);
   ruvoVME* volume = GetLink(kVolumeLink);
-  if (volume == nullptr || volume == this) {
+  if (volume == nullptr || volume == this || IsSlicing(volume)) {
     return;
   }
   volume->Update();

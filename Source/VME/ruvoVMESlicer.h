@@ -88,8 +88,9 @@ public:
   // and volume name; the copy slices with its own filters. 1 (logged,
   // nothing changed) for a source that is not a slicer.
   int DeepCopy(ruvoVME* source) override;
-  // The node comparison, equal poses and volume names, and the same node
-  // linked (the same object, or the node of the same Id).
+  // The node comparison, equal poses and volume names (as the links give
+  // them now), and the same node linked (the same object, or the node of
+  // the same Id).
   bool Equals(ruvoVME* other) override;
 
   // The node print, then the pose one level deeper.
@@ -123,6 +124,8 @@ protected:
   void InternalUpdate() override;
 
 private:
+  // Whether the node is a slicer in the middle of its own update.
+  static bool IsSlicing(ruvoVME* node);
   // The linked volume's data, brought up to date, or null.
   vtkDataSet* LinkedData(ruvoVME* volume);
   // The polygon in the node's frame; empty without a polygon.
@@ -141,6 +144,10 @@ private:
   vtkImageData* m_TextureImage = nullptr;
   vtkPolyData* m_SlicePolygon = nullptr;
   ruvoString m_VolumeName;
+  // Re-entry guards of GetMTime, IsDataAvailable and the update.
+  bool m_InGetMTime = false;
+  bool m_InDataAvailable = false;
+  bool m_Slicing = false;
   int m_TextureRes = 512;
   double m_XspacingTexture = 0.3;
   double m_YspacingTexture = 0.3;

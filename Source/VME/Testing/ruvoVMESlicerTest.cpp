@@ -98,7 +98,7 @@ vtkSmartPointer<vtkMatrix4x4> MatrixOf(const PoseSpec& p)
 ruvoMatrix Pose(const PoseSpec& p)
 {
   ruvoMatrix pose;
-  vtkMatrix4x4* m = MatrixOf(p);
+  const vtkSmartPointer<vtkMatrix4x4> m = MatrixOf(p);
   for (int i = 0; i < 16; ++i) {
     pose.GetElements()[i] = m->GetElement(i / 4, i % 4);
   }
@@ -745,8 +745,14 @@ TEST_F(VMESlicer, ChangedLinksReslice)
     ruvoVME* Link;
     const char* Shown;
   };
+  ruvoVMESlicer* partner = ruvoVMESlicer::New();
+  partner->SetName("partner");
+  ASSERT_EQ(0, m_Storage->GetRoot()->AddChild(partner));
+  partner->SetLink("SlicedVME", m_Slicer);
   const Case cases[] = {
     { "a volume without data", empty, "empty" },
+    // Its output has no scalars: the name stays as it was.
+    { "a slicer that slices this one", partner, nullptr },
     { "a surface without data", surface, "skin" },
     { "the slicer itself", m_Slicer, "cut" },
     { "no link", nullptr, "none" },
@@ -759,7 +765,9 @@ TEST_F(VMESlicer, ChangedLinksReslice)
       ReadPolygon(vtkPolyData::SafeDownCast(m_Slicer->GetOutput()->GetVTKData()));
     EXPECT_TRUE(SamePoints(after.Points, before.Points, 1e-9));
     EXPECT_EQ(texture, Values(m_Slicer->GetTextureImage()));
-    EXPECT_STREQ(c.Shown, m_Slicer->GetVolumeName());
+    if (c.Shown != nullptr) {
+      EXPECT_STREQ(c.Shown, m_Slicer->GetVolumeName());
+    }
     EXPECT_FALSE(m_Slicer->IsDataAvailable() && c.Link == m_Slicer);
   }
   EXPECT_FALSE(m_Slicer->IsDataAvailable());
@@ -873,6 +881,20 @@ TEST_F(VMESlicer, CopySlicesTheSameVolumeWithItsOwnFilters)
   copy->SetLink("SlicedVME", nullptr);
   EXPECT_FALSE(copy->Equals(m_Slicer));
   EXPECT_FALSE(m_Slicer->Equals(copy));
+}
+
+TEST_F(VMESlicer, SlicersCompareByTheirLinksBeforeAnyUpdate)
+{
+  m_Slicer->GetOutput()->GetVTKData();
+  ASSERT_STREQ("ct", m_Slicer->GetVolumeName());
+  ruvoVMESlicer* twin = ruvoVMESlicer::New();
+  twin->SetName("cut");
+  ASSERT_EQ(0, m_Group->AddChild(twin));
+  twin->SetLink("SlicedVME", m_Volume);
+  EXPECT_TRUE(twin->Equals(m_Slicer));
+  EXPECT_TRUE(m_Slicer->Equals(twin));
+  twin->SetLink("SlicedVME", nullptr);
+  EXPECT_FALSE(twin->Equals(m_Slicer));
 }
 
 TEST_F(VMESlicer, CopyFromAnotherTypeFailsAndChangesNothing)
