@@ -51,6 +51,14 @@ if(NOT TARGET Quorvel::itkregion)
   target_link_libraries(Quorvel::itkregion INTERFACE ${ITK_LIBRARIES})
 endif()
 
+# ITK's simplex mesh for the stent mesh builder.
+find_package(ITK 5.2 REQUIRED COMPONENTS ITKCommon ITKMesh)
+if(NOT TARGET Quorvel::itkmesh)
+  add_library(Quorvel::itkmesh INTERFACE IMPORTED)
+  target_include_directories(Quorvel::itkmesh SYSTEM INTERFACE ${ITK_INCLUDE_DIRS})
+  target_link_libraries(Quorvel::itkmesh INTERFACE ${ITK_LIBRARIES})
+endif()
+
 # GDCM decodes the DICOM slices (every transfer syntax it supports).
 find_package(GDCM 3.0 REQUIRED)
 if(NOT TARGET Quorvel::gdcm)
