@@ -138,6 +138,8 @@ protected:
   void BuildOverlappingStrutPairs();
   void BuildLinks();
   void BuildOverlappingLinks();
+  // Id of a column of a ring in the type-2 numbering.
+  int Type2PointId(int ring, int column) const;
   void BuildRingMeshType2();
   void BuildStrutPairsType2();
   void BuildLinksType2();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -566,6 +567,9 @@ TEST(ruvoStentMeshBuilder, HostileParametersAreRefusedAndThePreviousStentKept)
         b.SetIdStentConfig(0);
         b.SetNumberOfLinks(0);
       } },
+    { "type 2, ten struts", 2, [](Builder& b) { b.SetNumberOfStruts(10); } },
+    { "type 2, four crowns", 2, [](Builder& b) { b.SetDLength(2.2 * 4.5); } },
+    { "type 2, no link", 2, [](Builder& b) { b.SetLinkLength(0); } },
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -595,6 +599,160 @@ TEST(ruvoStentMeshBuilder, HostileParametersAreRefusedAndThePreviousStentKept)
     EXPECT_EQ(b.GetLinks(), links);
     EXPECT_EQ(b.GetNumberOfCrowns(), crowns);
     EXPECT_EQ(b.GetCenterPoint(0)[0], first);
+  }
+}
+int PolygonCount(const Builder& b)
+{
+  int count = 0;
+  for (auto it = b.GetStentMesh()->GetCells()->Begin(); it != b.GetStentMesh()->GetCells()->End();
+       ++it) {
+    count += it.Value()->GetNumberOfPoints() == 5;
+  }
+  return count;
+}
+
+// The type-2 design on a straight line: fixed numbering, fixed columns of
+// the links between the end crowns, coils rising one crown per turn.
+TEST(ruvoStentMeshBuilder, Type2LayoutHasItsFixedColumns)
+{
+  Builder b;
+  b.SetStentType(2);
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(b.BuildStentType2(), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(b.GetNumberOfCrowns(), 10);
+  const int K = b.GetNumberOfCenterPoints();
+  ASSERT_EQ(K, 26);
+  const double steps[] = { 2.2, 0.8, 2.2, 0.8, 2.2, 0.8, 1.4, 0.8, 1.4 };
+  double x = -1.9;
+  for (int j = 0; j < 10; ++j) {
+    EXPECT_NEAR(b.GetCenterPoint(j)[0], x, 1e-12) << j;
+    if (j < 9) {
+      x += steps[j];
+    }
+  }
+  EXPECT_NEAR(b.GetCenterPoint(K - 1)[0] - b.GetCenterPoint(K - 2)[0], 2.2, 1e-12);
+  EXPECT_NEAR(b.GetCenterPoint(K - 3)[0] - b.GetCenterPoint(K - 4)[0], 2.2, 1e-12);
+  const auto np = b.GetStentMesh()->GetNumberOfPoints();
+  ASSERT_EQ(np, 738u);
+  EXPECT_EQ(b.GetPointSegmentIndex().size(), 738u);
+  ExpectClosedMesh(b);
+  EXPECT_EQ(PolygonCount(b), 16);
+
+  // Which ring a range of ids lies on, read from the points' x: flat rings
+  // sit at their centre, coil rings rise by one crown per turn.
+  const double a = static_cast<double>(3.14159265358979323846f / 16.0f);
+  struct Range
+  {
+    int ring, first, count;
+    bool coil;
+  };
+  const Range ranges[] = { { 0, 0, 16, false },   { K - 1, 16, 16, false }, { 1, 32, 32, false },
+                           { 4, 128, 32, false }, { 5, 160, 32, true },     { 16, 512, 32, true },
+                           { 17, 544, 33, true }, { 18, 577, 33, true },    { 21, 610, 32, false },
+                           { 24, 706, 32, false } };
+  for (const Range& r : ranges) {
+    for (int c = 0; c < r.count; ++c) {
+      const double rise = r.coil ? c * a * 2.2 / kPi * 0.5 : 0.0;
+      ASSERT_NEAR(MeshPoint(b, r.first + c)[0], b.GetCenterPoint(r.ring)[0] + rise, 1e-9)
+        << "ring " << r.ring << " id " << r.first + c;
+    }
+  }
+  const auto& links = b.GetLinks();
+  const Builder::PointPair fixed[] = { { 97, 129 },  { 105, 137 }, { 113, 145 }, { 121, 153 },
+                                       { 162, 194 }, { 170, 202 }, { 179, 210 }, { 187, 218 } };
+  ASSERT_GE(links.size(), 8u);
+  EXPECT_EQ(links.front(), (Builder::PointPair{ 225, 256 }));
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(links[links.size() - 8 + i], fixed[i]);
+  }
+  // The end-crown zig-zag: the ninth pair of the transition comes twice.
+  const int r0 = 18 * 32, r1 = 19 * 32;
+  EXPECT_EQ(std::count(b.GetStrutPairs().begin(),
+                       b.GetStrutPairs().end(),
+                       Builder::PointPair{ r0 + 17, r1 + 19 }),
+            2);
+  for (const auto& pair : b.GetStrutPairs()) {
+    ASSERT_GE(pair.first, 0);
+    ASSERT_LT(pair.first, 738);
+    ASSERT_GE(pair.second, 0);
+    ASSERT_LT(pair.second, 738);
+    EXPECT_NE(pair.first, pair.second);
+  }
+  for (const auto& link : links) {
+    ASSERT_LT(link.first, 738);
+    ASSERT_LT(link.second, 738);
+  }
+
+  const size_t struts = b.GetStrutPairs().size();
+  const size_t linkCount = links.size();
+  ASSERT_EQ(b.BuildStentType2(), 0);
+  EXPECT_EQ(b.GetStrutPairs().size(), struts);
+  EXPECT_EQ(b.GetLinks().size(), linkCount);
+  EXPECT_EQ(b.GetStentMesh()->GetNumberOfPoints(), 738u);
+  ExpectClosedMesh(b);
+  EXPECT_EQ(PolygonCount(b), 16);
+}
+
+// Type 2 over several strut counts and lengths, straight and along a helix:
+// the mesh stays closed and every point finite.
+TEST(ruvoStentMeshBuilder, Type2StaysClosedAcrossSizesAndCenterLines)
+{
+  struct Case
+  {
+    int struts;
+    double length;
+    bool helix;
+  };
+  const Case cases[] = { { 11, 11.0, false },
+                         { 12, 15.0, false },
+                         { 13, 30.0, true },
+                         { 16, 25.0, true },
+                         { 20, 40.0, false } };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.struts << " struts, length " << c.length << (c.helix ? " helix" : ""));
+    Builder b;
+    b.SetStentType(2);
+    b.SetNumberOfStruts(c.struts);
+    b.SetDLength(c.length);
+    b.SetDiameter(2.5);
+    if (c.helix) {
+      auto line = MakePolyline(600, [](int i) {
+        const double a = 0.02 * i;
+        return std::array<double, 3>{ 8 * std::cos(a), 8 * std::sin(a), 1.5 * a };
+      });
+      ASSERT_EQ(b.SetCenterLine(line), 0);
+    }
+    ASSERT_EQ(b.BuildStentType2(), 0);
+    const int N = static_cast<int>(std::floor(c.length / 2.2));
+    EXPECT_EQ(b.GetNumberOfCrowns(), N);
+    const int K = 2 * N + 6;
+    ASSERT_EQ(b.GetNumberOfCenterPoints(), K);
+    const unsigned long np = (K - 3) * 2 * c.struts + 2;
+    ASSERT_EQ(b.GetStentMesh()->GetNumberOfPoints(), np);
+    ExpectClosedMesh(b);
+    for (unsigned long p = 0; p < np; ++p) {
+      const auto q = MeshPoint(b, static_cast<int>(p));
+      ASSERT_TRUE(std::isfinite(q[0]) && std::isfinite(q[1]) && std::isfinite(q[2]));
+    }
+    for (const auto& link : b.GetLinks()) {
+      ASSERT_GE(link.first, 0);
+      ASSERT_LT(link.first, static_cast<int>(np));
+      ASSERT_GE(link.second, 0);
+      ASSERT_LT(link.second, static_cast<int>(np));
+    }
+    for (const auto& pair : b.GetStrutPairs()) {
+      ASSERT_GE(pair.first, 0);
+      ASSERT_LT(pair.first, static_cast<int>(np));
+      ASSERT_LT(pair.second, static_cast<int>(np));
+    }
+    const auto& seg = b.GetPointSegmentIndex();
+    ASSERT_EQ(seg.size(), np);
+    if (c.helix) {
+      EXPECT_EQ(seg[0], -1);
+      EXPECT_GT(seg[b.GetNumberOfStruts()], 0); // the last ring is on the line
+    }
   }
 }
 } // namespace
