@@ -1,6 +1,7 @@
 #include "ruvoStentMeshBuilder.h"
 
 #include "ruvoLog.h"
+#include "ruvoTemporaryPaths.h"
 #include "vtkRUVOMatrixVectorMath.h"
 
 #include "itkLineCell.h"
@@ -12,12 +13,14 @@
 #include "vtkPoints.h"
 #include "vtkPolyData.h"
 
+#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <fstream>
 #include <limits>
 #include <locale>
 #include <sstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
@@ -41,9 +44,11 @@ bool IsFinite(double v)
   return std::isfinite(v);
 }
 
+const char* const kSource = "Source\\vtkRUVO\\ruvoStentMeshBuilder";
+
 int Refuse(const char* reason)
 {
-  ruvoLogMessage("Error in: ruvoStentMeshBuilder: stent parameters refused: %s", reason);
+  ruvoLogError(kSource, __LINE__, (std::string("Stent parameters refused: ") + reason).c_str());
   return 1;
 }
 } // namespace
@@ -191,7 +196,7 @@ int ruvoStentMeshBuilder::SetCenterLine(vtkPolyData* polyData)
 {
   if (!polyData || !polyData->GetLines() || polyData->GetNumberOfLines() == 0 ||
       !polyData->GetPoints()) {
-    ruvoLogMessage("Error in: ruvoStentMeshBuilder: the centre line has no lines");
+    ruvoLogError(kSource, __LINE__, "The centre line has no lines");
     return 1;
   }
   std::vector<Point3> collected;
@@ -203,22 +208,20 @@ int ruvoStentMeshBuilder::SetCenterLine(vtkPolyData* polyData)
     for (vtkIdType i = 0; i < ids->GetNumberOfIds(); ++i) {
       const vtkIdType id = ids->GetId(i);
       if (id < 0 || id >= numberOfPoints) {
-        ruvoLogMessage("Error in: ruvoStentMeshBuilder: the centre line refers to a missing point");
+        ruvoLogError(kSource, __LINE__, "The centre line refers to a missing point");
         return 1;
       }
       Point3 p;
       polyData->GetPoint(id, p.data());
       if (!IsFinite(p[0]) || !IsFinite(p[1]) || !IsFinite(p[2])) {
-        ruvoLogMessage(
-          "Error in: ruvoStentMeshBuilder: the centre line has a point that is not a number");
+        ruvoLogError(kSource, __LINE__, "The centre line has a point that is not a number");
         return 1;
       }
       collected.push_back(p);
     }
   }
   if (collected.size() < 2 || Distance(collected[0].data(), collected[1].data()) <= 0.0) {
-    ruvoLogMessage(
-      "Error in: ruvoStentMeshBuilder: the centre line needs two distinct first points");
+    ruvoLogError(kSource, __LINE__, "The centre line needs two distinct first points");
     return 1;
   }
   const int design = StentType == 2
@@ -403,27 +406,41 @@ int ruvoStentMeshBuilder::WriteCenterLineFile() const
     text << j << ", " << CenterPoints[j][0] << ", " << CenterPoints[j][1] << ", "
          << CenterPoints[j][2] << "\n";
   }
-  const std::string temporary = CenterLineFileName + ".tmp";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    if (!file) {
-      ruvoLogMessage("Error in: ruvoStentMeshBuilder: cannot write %s", temporary.c_str());
-      return 1;
-    }
-    file << text.str();
-    file.close();
-    if (!file) {
-      std::remove(temporary.c_str());
-      ruvoLogMessage("Error in: ruvoStentMeshBuilder: cannot write %s", temporary.c_str());
-      return 1;
-    }
-  }
-  if (std::rename(temporary.c_str(), CenterLineFileName.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    ruvoLogMessage("Error in: ruvoStentMeshBuilder: cannot replace %s", CenterLineFileName.c_str());
+  const std::string& path = CenterLineFileName;
+  const std::string::size_type slash = path.find_last_of('/');
+  const std::string folder =
+    slash == std::string::npos ? std::string(".") : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string pattern = folder + "/.stentcentreline-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  const int fd = ruvoTemporaryPaths::MakeFile(name.data());
+  if (fd < 0) {
+    ruvoLogError(kSource, __LINE__, ("Cannot write the centre-line file " + path).c_str());
     return 1;
   }
-  return 0;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  const std::string bytes = text.str();
+  bool ok = true;
+  for (size_t written = 0; ok && written < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    ok = n > 0;
+    written += ok ? static_cast<size_t>(n) : 0;
+  }
+  ok = ::fsync(fd) == 0 && ok;
+  ok = ::close(fd) == 0 && ok;
+  if (ok && ::rename(name.data(), path.c_str()) == 0) {
+    ruvoTemporaryPaths::Unregister(name.data());
+    return 0;
+  }
+  ::unlink(name.data());
+  ruvoTemporaryPaths::Unregister(name.data());
+  ruvoLogError(kSource, __LINE__, ("Cannot write the centre-line file " + path).c_str());
+  return 1;
 }
 
 int ruvoStentMeshBuilder::BuildStent()
@@ -717,7 +734,7 @@ void ruvoStentMeshBuilder::BuildLinks()
   else
     found = false;
   if (!found) {
-    ruvoLogMessage("Warning in: ruvoStentMeshBuilder: please check link settings (no links built)");
+    ruvoLogWarning(kSource, __LINE__, "Please check link settings: this combination has no links");
     return;
   }
   const long long rowStep = outOfPhase ? 2LL * LinkAlignment - 1 : 2LL * LinkAlignment;
