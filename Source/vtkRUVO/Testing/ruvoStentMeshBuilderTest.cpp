@@ -385,6 +385,15 @@ TEST(ruvoStentMeshBuilder, CurvedCenterLinesCarryTheRings)
         return std::array<double, 3>{ 20 * std::cos(a), 20 * std::sin(a), 0 };
       },
       0.05 },
+    { "arc, crowns overlapping axially",
+      0,
+      1,
+      1,
+      [](int i) {
+        const double a = 0.01 * i;
+        return std::array<double, 3>{ 0, 20 * std::cos(a), 20 * std::sin(a) };
+      },
+      0.05 },
     { "arc overlapping",
       1,
       0,
@@ -421,7 +430,7 @@ TEST(ruvoStentMeshBuilder, CurvedCenterLinesCarryTheRings)
     EXPECT_NEAR(Dist(b.GetCenterPoint(2), p0.data()), 0.0, 1e-12);
     for (int j = 1; j < K; ++j) {
       const double step = overlapping ? ((j % 2) ? r : L - r) : ((j % 2) ? C : g);
-      EXPECT_NEAR(Dist(b.GetCenterPoint(j), b.GetCenterPoint(j - 1)), step, 1e-9) << j;
+      EXPECT_NEAR(Dist(b.GetCenterPoint(j), b.GetCenterPoint(j - 1)), std::fabs(step), 1e-9) << j;
     }
     // Centre points from 2 on lie on the curve (within the chord sagitta).
     for (int j = 2; j < K; ++j) {
@@ -447,6 +456,37 @@ TEST(ruvoStentMeshBuilder, CurvedCenterLinesCarryTheRings)
     EXPECT_GE(seg[b.GetNumberOfStruts()], last);
     EXPECT_GT(last, 0);
   }
+}
+
+// A centre line set under one design and built under another is laid out
+// for the design that is built (never read past the sampled points).
+TEST(ruvoStentMeshBuilder, EveryBuildSamplesTheCenterLineForItsOwnDesign)
+{
+  auto line = MakePolyline(300, [](int i) {
+    const double a = 0.01 * i;
+    return std::array<double, 3>{ 20 * std::cos(a), 20 * std::sin(a), 0 };
+  });
+  Builder b;
+  b.SetDLength(15.0);
+  ASSERT_EQ(b.SetCenterLine(line), 0);
+  const int standardK = b.GetNumberOfCenterPoints();
+
+  b.SetStentType(2);
+  ASSERT_EQ(b.BuildStentType2(), 0);
+  EXPECT_EQ(b.GetNumberOfCenterPoints(), 2 * b.GetNumberOfCrowns() + 6);
+  EXPECT_GT(b.GetNumberOfCenterPoints(), standardK);
+  ExpectClosedMesh(b);
+
+  b.SetStentType(0);
+  b.SetIdStentConfig(0);
+  b.SetIdLinkConnection(0);
+  ASSERT_EQ(b.BuildOverlappingCrownStent(), 0);
+  EXPECT_EQ(b.GetNumberOfCenterPoints(), 2 * (b.GetNumberOfCrowns() + 2 + 2));
+  for (int j = 1; j < b.GetNumberOfCenterPoints(); ++j) {
+    EXPECT_NEAR(Dist(b.GetCenterPoint(j), b.GetCenterPoint(j - 1)), j % 2 ? 0.6 : 0.2, 1e-9);
+  }
+  ExpectClosedMesh(b);
+  ExpectPointsOnRings(b, [&](int id) { return RingOf(b, id); });
 }
 
 TEST(ruvoStentMeshBuilder, ShortCenterLineIsExtendedAlongItsLastSegment)
