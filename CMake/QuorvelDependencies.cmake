@@ -51,6 +51,15 @@ if(NOT TARGET Quorvel::itkregion)
   target_link_libraries(Quorvel::itkregion INTERFACE ${ITK_LIBRARIES})
 endif()
 
+# ITK's simplex meshes and the deformable simplex-mesh filter for the stent
+# deployment.
+find_package(ITK 5.2 REQUIRED COMPONENTS ITKCommon ITKMesh ITKDeformableMesh)
+if(NOT TARGET Quorvel::itkmesh)
+  add_library(Quorvel::itkmesh INTERFACE IMPORTED)
+  target_include_directories(Quorvel::itkmesh SYSTEM INTERFACE ${ITK_INCLUDE_DIRS})
+  target_link_libraries(Quorvel::itkmesh INTERFACE ${ITK_LIBRARIES})
+endif()
+
 # GDCM decodes the DICOM slices (every transfer syntax it supports).
 find_package(GDCM 3.0 REQUIRED)
 if(NOT TARGET Quorvel::gdcm)
