@@ -98,7 +98,9 @@ public:
 
   // The vessel wall (its point data must carry normals; the surface is not
   // owned and must outlive the runs). Builds the nearest-point tree over its
-  // points; a null surface drops both.
+  // points as they are now (set the surface again after moving its points);
+  // a null surface drops both. The stored nearest wall points are dropped
+  // too, so the next step looks them up whatever its number.
   void SetVesselSurface(vtkPolyData* surface);
   vtkPolyData* GetVesselSurface() const { return this->VesselSurface; }
 

@@ -358,3 +358,40 @@ TEST(DeformableSimplexMeshFilterTest, IncompleteSetupIsRefused)
     EXPECT_THROW(d.Deployer->Update(), itk::ExceptionObject) << c.Name;
   }
 }
+
+// The nearest wall points are looked up on every fifth deployment step and
+// reused in between: a stent shifted along the vessel keeps its old wall
+// points until the next lookup.
+TEST(DeformableSimplexMeshFilterTest, NearestWallPointsRefreshEveryFifthStep)
+{
+  Deployment d;
+  d.Deployer->SetIterations(1);
+  d.Deployer->SetBeta(0.0);
+  d.Deployer->SetAlpha(0.0);
+  ASSERT_NO_THROW(d.Deployer->Update());
+
+  Mesh::Pointer shifted = MakeTube(6, 1.0, 0.5);
+  for (Mesh::PointIdentifier i = 0; i < shifted->GetNumberOfPoints(); ++i) {
+    auto p = shifted->GetPoint(i);
+    p[2] += 0.5;
+    shifted->SetPoint(i, p);
+    shifted->GetGeometryData()->GetElement(i)->pos = p;
+  }
+  d.Deployer->SetInput(shifted);
+  const struct
+  {
+    int Step;
+    double Distance;
+  } steps[] = { { 1, std::hypot(1.0, 0.5) }, { 4, std::hypot(1.0, 0.5) }, { 5, 1.0 }, { 6, 1.0 } };
+  for (const auto& s : steps) {
+    d.Deployer->SetDeploymentStep(s.Step);
+    ASSERT_NO_THROW(d.Deployer->Update());
+    const auto& distances = d.Deployer->GetDeploymentHistory().Distances;
+    ASSERT_EQ(distances.size(), static_cast<size_t>(s.Step + 1));
+    ASSERT_EQ(distances[s.Step].size(), static_cast<size_t>(shifted->GetNumberOfPoints()));
+    for (double distance : distances[s.Step]) {
+      EXPECT_NEAR(distance, s.Distance, 1e-6) << "step " << s.Step; // the wall is stored in floats
+    }
+  }
+  EXPECT_NEAR(d.Deployer->GetDeploymentHistory().Distances[0][0], 1.0, 1e-6);
+}
