@@ -395,3 +395,32 @@ TEST(DeformableSimplexMeshFilterTest, NearestWallPointsRefreshEveryFifthStep)
   }
   EXPECT_NEAR(d.Deployer->GetDeploymentHistory().Distances[0][0], 1.0, 1e-6);
 }
+
+// Only points inside the wall by more than the tolerance move.
+TEST(DeformableSimplexMeshFilterTest, WallTestWithTolerance)
+{
+  const struct
+  {
+    double Radius;
+    double Tolerance;
+    bool Moves;
+  } cases[] = { { 1.0, 0.0, true },
+                { 1.5, 0.4, true },
+                { 1.5, 0.6, false },
+                { 2.5, 0.0, false },
+                { 3.0, 0.0, false } };
+  for (const auto& c : cases) {
+    Deployment d;
+    d.Input = MakeTube(6, c.Radius, 0.5);
+    d.Deployer->SetInput(d.Input);
+    d.Deployer->SetPenetrationTolerance(c.Tolerance);
+    d.Deployer->SetIterations(1);
+    ASSERT_NO_THROW(d.Deployer->Update());
+    const int expected = c.Moves ? static_cast<int>(d.Input->GetNumberOfPoints()) : 0;
+    EXPECT_EQ(d.Deployer->GetMovedCount(), expected)
+      << "radius " << c.Radius << " tolerance " << c.Tolerance;
+    for (int flag : d.Deployer->GetDeploymentHistory().Flags[0]) {
+      EXPECT_EQ(flag, c.Moves ? 1 : 0);
+    }
+  }
+}
