@@ -51,8 +51,9 @@ if(NOT TARGET Quorvel::itkregion)
   target_link_libraries(Quorvel::itkregion INTERFACE ${ITK_LIBRARIES})
 endif()
 
-# ITK's simplex mesh for the stent mesh builder.
-find_package(ITK 5.2 REQUIRED COMPONENTS ITKCommon ITKMesh)
+# ITK's simplex meshes (the stent mesh builder) and the deformable
+# simplex-mesh filter (the stent deployment).
+find_package(ITK 5.2 REQUIRED COMPONENTS ITKCommon ITKMesh ITKDeformableMesh)
 if(NOT TARGET Quorvel::itkmesh)
   add_library(Quorvel::itkmesh INTERFACE IMPORTED)
   target_include_directories(Quorvel::itkmesh SYSTEM INTERFACE ${ITK_INCLUDE_DIRS})
