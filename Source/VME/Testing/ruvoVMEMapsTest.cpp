@@ -78,40 +78,10 @@ std::vector<double> Values(vtkPolyData* result)
   return values;
 }
 
-class VMEMaps : public ::testing::Test
+class VMEMaps : public probeTest::TreeFixture
 {
 protected:
   void SetUp() override { RegisterMapsClasses(); }
-  void TearDown() override
-  {
-    for (ruvoVMEStorage* storage : m_Storages) {
-      storage->Delete();
-    }
-  }
-
-  ruvoVMEStorage* NewStorage(const std::string& path)
-  {
-    ruvoVMEStorage* storage = ruvoVMEStorage::New();
-    storage->SetURL(path.c_str());
-    m_Storages.push_back(storage);
-    return storage;
-  }
-  ruvoVMEVolumeGray* AddVolume(ruvoVME* parent, const char* name, vtkImageData* data)
-  {
-    ruvoVMEVolumeGray* volume = ruvoVMEVolumeGray::New();
-    volume->SetName(name);
-    EXPECT_EQ(0, volume->SetData(data, 0, 0));
-    EXPECT_EQ(0, parent->AddChild(volume));
-    return volume;
-  }
-  ruvoVMESurface* AddSurface(ruvoVME* parent, const char* name, vtkPolyData* data)
-  {
-    ruvoVMESurface* surface = ruvoVMESurface::New();
-    surface->SetName(name);
-    EXPECT_EQ(0, surface->SetData(data, 0));
-    EXPECT_EQ(0, parent->AddChild(surface));
-    return surface;
-  }
   // A volume, a surface and a maps node of both under `parent`.
   Node* AddMaps(ruvoVME* parent, vtkImageData* volumeData, vtkPolyData* surfaceData)
   {
@@ -125,7 +95,6 @@ protected:
     return node;
   }
 
-  std::vector<ruvoVMEStorage*> m_Storages;
   ruvoTestFolder m_Folder;
 };
 

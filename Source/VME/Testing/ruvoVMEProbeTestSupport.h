@@ -5,6 +5,11 @@
 // of the nodes that put a volume's values onto a surface.
 
 #include "ruvoMatrix.h"
+#include "ruvoVMEStorage.h"
+#include "ruvoVMESurface.h"
+#include "ruvoVMEVolumeGray.h"
+
+#include <gtest/gtest.h>
 
 #include <vtkDoubleArray.h>
 #include <vtkImageData.h>
@@ -16,6 +21,8 @@
 #include <vtkSphereSource.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace probeTest {
 
@@ -110,6 +117,44 @@ inline void Apply(const double* e, const double p[3], double out[3])
   }
 }
 
+// Documents, volumes and surfaces for a test's tree; the storages go with
+// the test.
+class TreeFixture : public ::testing::Test
+{
+protected:
+  void TearDown() override
+  {
+    for (ruvoVMEStorage* storage : m_Storages) {
+      storage->Delete();
+    }
+  }
+
+  ruvoVMEStorage* NewStorage(const std::string& path)
+  {
+    ruvoVMEStorage* storage = ruvoVMEStorage::New();
+    storage->SetURL(path.c_str());
+    m_Storages.push_back(storage);
+    return storage;
+  }
+  ruvoVMEVolumeGray* AddVolume(ruvoVME* parent, const char* name, vtkImageData* data)
+  {
+    ruvoVMEVolumeGray* volume = ruvoVMEVolumeGray::New();
+    volume->SetName(name);
+    EXPECT_EQ(0, volume->SetData(data, 0, 0));
+    EXPECT_EQ(0, parent->AddChild(volume));
+    return volume;
+  }
+  ruvoVMESurface* AddSurface(ruvoVME* parent, const char* name, vtkPolyData* data)
+  {
+    ruvoVMESurface* surface = ruvoVMESurface::New();
+    surface->SetName(name);
+    EXPECT_EQ(0, surface->SetData(data, 0));
+    EXPECT_EQ(0, parent->AddChild(surface));
+    return surface;
+  }
+
+  std::vector<ruvoVMEStorage*> m_Storages;
+};
 } // namespace probeTest
 
 #endif

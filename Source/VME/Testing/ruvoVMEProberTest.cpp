@@ -110,41 +110,11 @@ public:
   ruvoEvent::NodeAcceptFunction Filter = nullptr;
 };
 
-class VMEProber : public ::testing::Test
+class VMEProber : public probeTest::TreeFixture
 {
 protected:
   void SetUp() override { RegisterProberClasses(); }
-  void TearDown() override
-  {
-    for (ruvoVMEStorage* storage : m_Storages) {
-      storage->Delete();
-    }
-  }
 
-  ruvoVMEStorage* NewStorage(const std::string& path)
-  {
-    ruvoVMEStorage* storage = ruvoVMEStorage::New();
-    storage->SetURL(path.c_str());
-    m_Storages.push_back(storage);
-    return storage;
-  }
-
-  ruvoVMEVolumeGray* AddVolume(ruvoVME* parent, const char* name, vtkImageData* data)
-  {
-    ruvoVMEVolumeGray* volume = ruvoVMEVolumeGray::New();
-    volume->SetName(name);
-    EXPECT_EQ(0, volume->SetData(data, 0, 0));
-    EXPECT_EQ(0, parent->AddChild(volume));
-    return volume;
-  }
-  ruvoVMESurface* AddSurface(ruvoVME* parent, const char* name, vtkPolyData* data)
-  {
-    ruvoVMESurface* surface = ruvoVMESurface::New();
-    surface->SetName(name);
-    EXPECT_EQ(0, surface->SetData(data, 0));
-    EXPECT_EQ(0, parent->AddChild(surface));
-    return surface;
-  }
   // A volume, a surface and a prober of both under `parent`.
   Node* AddProber(ruvoVME* parent, vtkImageData* volumeData, vtkPolyData* surfaceData)
   {
@@ -158,7 +128,6 @@ protected:
     return node;
   }
 
-  std::vector<ruvoVMEStorage*> m_Storages;
   ruvoTestFolder m_Folder;
 };
 
