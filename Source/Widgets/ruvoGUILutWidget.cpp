@@ -71,9 +71,7 @@ void ruvoGUILutWidget::SetTable(vtkLookupTable* lut)
   }
   const int n = std::min(ruvoLutPresetLibrary::GetStoredEntryCount(lut), kMaxEntries);
   for (int i = 0; i < n; ++i) {
-    double rgba[4];
-    lut->GetTableValue(i, rgba);
-    m_Entries[i].Color.SetRGBA(rgba);
+    m_Entries[i].Color = GetTableColor(lut, i);
   }
   SetEntryCount(n);
 }
@@ -170,6 +168,12 @@ void ruvoGUILutWidget::Blend(bool hsv)
   }
   DrawSelection();
   Refresh();
+}
+
+ruvoColor ruvoGUILutWidget::GetTableColor(vtkLookupTable* lut, int i)
+{
+  const unsigned char* c = lut->GetPointer(i);
+  return ruvoColor(c[0], c[1], c[2], 255 - c[3]);
 }
 
 bool ruvoGUILutWidget::IsSelected(int i) const

@@ -55,6 +55,11 @@ public:
   void SetSelected(int i, bool selected);
   const ruvoColor& GetEntryColor(int i) const { return m_Entries[Clamp(i)].Color; }
 
+  // Entry i of a table as a colour value, from its stored bytes (exact,
+  // where going through opacity in [0, 1] can lose one step of
+  // transparency). The entry must hold a colour.
+  static ruvoColor GetTableColor(vtkLookupTable* lut, int i);
+
   // The entry under (x, y) in widget pixels, or -1.
   int HitTest(int x, int y) const;
 

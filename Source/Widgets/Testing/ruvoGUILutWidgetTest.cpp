@@ -209,6 +209,30 @@ TEST_F(LutWidgetTest, BlendsRunFromTheFirstToTheLastSelectedColour)
   }
 }
 
+TEST_F(LutWidgetTest, TableEntriesComeInAndGoOutByteExact)
+{
+  // Opacity bytes that a pass through [0, 1] and back truncated lose a step.
+  auto lut = vtkSmartPointer<vtkLookupTable>::New();
+  lut->SetNumberOfTableValues(6);
+  const int alphas[6] = { 212, 43, 1, 254, 0, 255 };
+  for (int i = 0; i < 6; ++i) {
+    lut->SetTableValue(i, i / 5.0, 1 - i / 5.0, 0.5, alphas[i] / 255.0);
+  }
+  std::vector<std::string> before;
+  for (int i = 0; i < 6; ++i) {
+    before.push_back(Rgba(lut, i));
+  }
+  Grid->SetTable(lut);
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Rgba(Grid->GetEntryColor(i)), before[i]);
+    Grid->SetSelected(i, true);
+    Grid->SetSelectedColor(Grid->GetEntryColor(i));
+    Grid->SetSelected(i, false);
+    EXPECT_EQ(Rgba(lut, i), before[i]);
+  }
+}
+
 TEST_F(LutWidgetTest, SelectedColourIsTheHighestSelectedEntry)
 {
   EXPECT_EQ(Rgba(Grid->GetSelectedColor()), "0,0,0,255");
