@@ -1,6 +1,7 @@
 #include "ruvoGUILutWidget.h"
 
 #include "ruvoEvent.h"
+#include "ruvoGUIColorSwatch.h"
 #include "ruvoLutPresetLibrary.h"
 
 #include <algorithm>
@@ -14,12 +15,6 @@
 namespace {
 constexpr int kStep = ruvoGUILutWidget::kCell + ruvoGUILutWidget::kGap;
 
-// A colour over the 8 x 8 checkerboard: grey where the cell indices sum odd.
-ruvoColor OverChecker(const ruvoColor& color, int row, int column)
-{
-  const int c = ((row / 8) + (column / 8)) % 2 ? 128 : 255;
-  return ruvoColor::InterpolateRGB(color, ruvoColor(c, c, c, 0), color.a / 255.0);
-}
 } // namespace
 
 ruvoGUILutWidget::ruvoGUILutWidget(wxWindow* parent,
@@ -69,8 +64,11 @@ void ruvoGUILutWidget::SetTable(vtkLookupTable* lut)
     Refresh();
     return;
   }
-  const int n = std::min(ruvoLutPresetLibrary::GetStoredEntryCount(lut), kMaxEntries);
-  for (int i = 0; i < n; ++i) {
+  // Entries without storage (a table never built) keep the grid's colours,
+  // which SetEntryCount writes into the table.
+  const int n = static_cast<int>(std::min<vtkIdType>(lut->GetNumberOfTableValues(), kMaxEntries));
+  const int stored = std::min(ruvoLutPresetLibrary::GetStoredEntryCount(lut), n);
+  for (int i = 0; i < stored; ++i) {
     m_Entries[i].Color = GetTableColor(lut, i);
   }
   SetEntryCount(n);
@@ -228,7 +226,8 @@ void ruvoGUILutWidget::DrawEntry(int i)
   wxImage image(kCell, kCell);
   for (int r = 0; r < kCell; ++r) {
     for (int c = 0; c < kCell; ++c) {
-      const ruvoColor p = OverChecker(m_Entries[i].Color, r, c);
+      const ruvoColor& color = m_Entries[i].Color;
+      const ruvoColor p = ruvoGUIColorSwatch::OverCheckerboard(color, r, c, color.a / 255.0);
       image.SetRGB(c,
                    r,
                    static_cast<unsigned char>(p.r),

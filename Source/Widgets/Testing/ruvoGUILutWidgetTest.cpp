@@ -285,6 +285,16 @@ TEST_F(LutWidgetTest, EntryCountResizesTheTableAndHandSetEntriesSurviveABuild)
   lut->Build();
   EXPECT_EQ(Rgba(lut, 1), "10,20,30,255");
 
+  // A table never built has no entries to read: it takes the grid's.
+  auto unbuilt = vtkSmartPointer<vtkLookupTable>::New();
+  Grid->SetTable(unbuilt);
+  EXPECT_EQ(Grid->GetEntryCount(), 256);
+  ASSERT_EQ(unbuilt->GetTable()->GetNumberOfTuples(), 256);
+  for (int i : { 0, 1, 2, 255 }) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Rgba(unbuilt, i), Rgba(Grid->GetEntryColor(i)));
+  }
+
   // A long table is cut to the 256 entries shown.
   auto longLut = vtkSmartPointer<vtkLookupTable>::New();
   longLut->SetNumberOfTableValues(300);
