@@ -7,6 +7,7 @@
 #include "ruvoLutPresets.h"
 
 #include "ruvoTestEventRecorder.h"
+#include "ruvoTextMode.h"
 
 #include <gtest/gtest.h>
 
@@ -296,6 +297,18 @@ TEST_F(LutEditorTest, AnEditableSwatchOpensTheEditorOnItsTable)
   ASSERT_EQ(Listener.Events.size(), 1u);
   EXPECT_EQ(Listener.Events[0].Id, 5555);
   swatch->SetTable(nullptr); // the table goes before the window
+}
+
+TEST_F(LutEditorTest, TextModeOpensNothingAndLeavesTheTable)
+{
+  auto lut = HandMade(12);
+  const std::vector<std::string> before = Bytes(lut);
+  ruvoSetTextMode(true);
+  ruvoGUILutEditor::OpenInDialog(lut, &Listener, 1);
+  ruvoSetTextMode(false);
+  EXPECT_EQ(Bytes(lut), before);
+  EXPECT_TRUE(Listener.Events.empty());
+  EXPECT_FALSE(fs::exists(Folder));
 }
 
 TEST_F(LutEditorTest, ControlsDriveTheWorkingTableAndTheInfoLine)

@@ -9,6 +9,7 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/panel.h>
+#include <wx/utils.h>
 
 #include <vtkLookupTable.h>
 #include <vtkSmartPointer.h>
@@ -91,6 +92,20 @@ TEST_F(LutSwatchTest, BarIsGreyUntilEnabledThenEachEntryCoversItsColumns)
   EXPECT_EQ(Pixel(bar, 20, 0), Entry(Lut, 1));
   // Without a table the bar is grey whatever the flag.
   EXPECT_EQ(Pixel(ruvoGUILutSwatch::BuildImage(nullptr, 5, 5, true), 2, 2), "225,225,225");
+}
+
+TEST_F(LutSwatchTest, AChangedTableShowsAtTheNextPaint)
+{
+  Swatch->SetTable(Lut);
+  Swatch->Enable(true);
+  Lut->SetTableValue(9, 0, 1, 0, 1);
+  EXPECT_EQ(Pixel(Swatch->GetBitmap().ConvertToImage(), 199, 0), "255,0,0");
+  Swatch->Refresh();
+  for (int i = 0; i < 50 && Pixel(Swatch->GetBitmap().ConvertToImage(), 199, 0) != "0,255,0"; ++i) {
+    ruvoTestYield();
+    wxMilliSleep(10);
+  }
+  EXPECT_EQ(Pixel(Swatch->GetBitmap().ConvertToImage(), 199, 0), "0,255,0");
 }
 
 TEST_F(LutSwatchTest, HoverShowsTheValueInsideTheBarAndNeverCaptures)
