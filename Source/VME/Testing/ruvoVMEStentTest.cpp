@@ -58,10 +58,10 @@ const double kPi = std::acos(-1.0);
 
 // A parent that answers node choices with `Answer` and counts the requests
 // and the view refreshes it is sent.
-class Chooser : public ruvoVMEGroup
+class ruvoTestStentChooser : public ruvoVMEGroup
 {
 public:
-  ruvoObjectMacro(Chooser, ruvoVMEGroup);
+  ruvoObjectMacro(ruvoTestStentChooser, ruvoVMEGroup);
 
   void OnEvent(ruvoEventBase* event) override
   {
@@ -87,7 +87,7 @@ public:
   ruvoEvent::NodeAcceptFunction Filter = nullptr;
 
 protected:
-  Chooser() = default;
+  ruvoTestStentChooser() = default;
 };
 
 void RegisterStentClasses()
@@ -100,7 +100,7 @@ void RegisterStentClasses()
     factory->RegisterNewObject("ruvoVMEPolyline", "Polyline", &ruvoTestCreate<ruvoVMEPolyline>);
     factory->RegisterNewObject("ruvoVMESurface", "Surface", &ruvoTestCreate<ruvoVMESurface>);
     factory->RegisterNewObject("ruvoVMEGroup", "", &ruvoTestCreate<ruvoVMEGroup>);
-    factory->RegisterNewObject("Chooser", "", &ruvoTestCreate<Chooser>);
+    factory->RegisterNewObject("ruvoTestStentChooser", "", &ruvoTestCreate<ruvoTestStentChooser>);
     factory->RegisterNewObject("ruvoVMEItemVTK", "", &ruvoTestCreate<ruvoVMEItemVTK>);
     ruvoObjectFactory::RegisterFactory(factory);
     return true;
@@ -225,7 +225,7 @@ protected:
   {
     RegisterStentClasses();
     m_Storage = NewStorage("stent.kdx");
-    m_Parent = Chooser::New();
+    m_Parent = ruvoTestStentChooser::New();
     m_Parent->SetName("folder");
     ASSERT_EQ(0, m_Storage->GetRoot()->AddChild(m_Parent));
     m_Stent = ruvoVMEStent::New();
@@ -284,7 +284,7 @@ protected:
   ruvoTestFolder m_Folder;
   std::vector<ruvoVMEStorage*> m_Storages;
   ruvoVMEStorage* m_Storage = nullptr;
-  Chooser* m_Parent = nullptr;
+  ruvoTestStentChooser* m_Parent = nullptr;
   ruvoVMEStent* m_Stent = nullptr;
 };
 
