@@ -591,6 +591,11 @@ int ruvoVMEStent::DeepCopy(ruvoVME* other)
   if (source == this) {
     return 0;
   }
+  // The node copy gave this node a copy of the other's pipe: it shows this
+  // node's stent.
+  if (ruvoDataPipeCustom* pipe = ruvoDataPipeCustom::SafeDownCast(GetDataPipe())) {
+    pipe->SetInput(StentPolyData);
+  }
   ModelName = source->ModelName;
   CompanyName = source->CompanyName;
   Material = source->Material;

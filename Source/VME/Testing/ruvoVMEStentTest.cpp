@@ -30,6 +30,7 @@
 
 #include <vtkCellArray.h>
 #include <vtkCellData.h>
+#include <vtkDataSet.h>
 #include <vtkIdList.h>
 #include <vtkIntArray.h>
 #include <vtkNew.h>
@@ -831,6 +832,13 @@ TEST_F(VMEStent, CopiesKeepEveryValueAndTheDeployedPoints)
   EXPECT_TRUE(copy->Equals(m_Stent));
   EXPECT_TRUE(m_Stent->Equals(copy));
   vtkPolyData* copied = Update(copy);
+  // The copy's output shows its own stent.
+  ASSERT_EQ(copied, copy->GetStentPolyData());
+  vtkDataSet* shown = copy->GetOutput()->GetVTKData();
+  ASSERT_NE(nullptr, shown);
+  EXPECT_EQ(data->GetNumberOfPoints(), shown->GetNumberOfPoints());
+  EXPECT_EQ(PointOf(data, 4),
+            Point({ shown->GetPoint(4)[0], shown->GetPoint(4)[1], shown->GetPoint(4)[2] }));
   ASSERT_EQ(data->GetNumberOfPoints(), copied->GetNumberOfPoints());
   ASSERT_EQ(data->GetNumberOfLines(), copied->GetNumberOfLines());
   for (vtkIdType i : { vtkIdType(0), vtkIdType(4), data->GetNumberOfPoints() - 1 }) {
