@@ -14,6 +14,7 @@
 #include <itkMacro.h>
 #include <vtkCellArray.h>
 #include <vtkNew.h>
+#include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 
@@ -366,6 +367,7 @@ int ruvoVMEStent::SetVesselVME(ruvoVME* node)
   VesselData->DeepCopy(data);
   VesselData->Modified();
   VesselDataCopied = true;
+  HandVesselToFilter();
   return 0;
 }
 
@@ -485,6 +487,14 @@ void ruvoVMEStent::PrepareDeploymentFilter()
   } catch (const std::exception& e) {
     Error(__LINE__, std::string("The deployment filter could not be prepared: ") + e.what());
   }
+}
+
+void ruvoVMEStent::HandVesselToFilter()
+{
+  // The wall test needs the wall's normals.
+  const bool usable =
+    VesselData->GetNumberOfPoints() > 0 && VesselData->GetPointData()->GetNormals() != nullptr;
+  DeploymentData->Filter->SetVesselSurface(usable ? VesselData : nullptr);
 }
 
 void ruvoVMEStent::InternalUpdate()
@@ -612,6 +622,7 @@ int ruvoVMEStent::DeepCopy(ruvoVME* other)
   VesselIdSet = source->VesselIdSet;
   VesselDataCopied = source->VesselDataCopied;
   VesselData->DeepCopy(source->VesselData);
+  HandVesselToFilter();
 
   StartPos = source->StartPos;
   CenterLineNodeId = source->CenterLineNodeId;

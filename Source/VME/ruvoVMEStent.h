@@ -171,7 +171,8 @@ public:
   vtkPolyData* GetExtendedCenterLine() const { return ExtendedCenterLine; }
   vtkPolyData* GetCenterLineRange() const { return CenterLineRange; }
   // The deployment filter (an itk::vtkRUVODeformableSimplexMeshFilter over
-  // the builder's mesh), prepared after every rebuild.
+  // the builder's mesh), prepared after every rebuild; its wall is the
+  // copied vessel when that has point normals.
   itk::ProcessObject* GetDeploymentFilter() const;
 
   // The node copy, then the parameters, the linked nodes' Ids and copied
@@ -208,6 +209,8 @@ protected:
   // parameters kept).
   int RebuildMesh();
   void PrepareDeploymentFilter();
+  // The copied vessel becomes the filter's wall when it has point normals.
+  void HandVesselToFilter();
   void MarkChanged();
   ruvoVME* ResolveLink(int id, const char* tag, bool (*accept)(ruvoVME*));
   int Choose(const char* title, const char* tag, const char* tagText, bool vessel);
@@ -281,13 +284,10 @@ protected:
   std::vector<double> TubeYoungModulus;
   std::vector<double> TubeDiameter;
 
-  // The last design the builder accepted, the design and counts the output
-  // was drawn with, and whether the output was redrawn since the deployed
-  // points were last taken.
+  // The last design the builder accepted (the one its mesh and the output
+  // were made with).
   bool HasAcceptedDesign = false;
   Design AcceptedDesign{};
-  int BuiltNumberOfCrowns = 0;
-  bool DeployedPointsStale = true;
 
   // The deployment filter and the node's reference to the mesh.
   struct Deployment;

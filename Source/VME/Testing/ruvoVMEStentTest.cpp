@@ -576,6 +576,9 @@ TEST_F(VMEStent, LinksTakeOnlyNodesOfTheirType)
   EXPECT_EQ(surface->GetOutput()->GetVTKData()->GetNumberOfPoints(),
             m_Stent->GetVesselData()->GetNumberOfPoints());
   EXPECT_TRUE(log.Contains("Adding tag to centerline vme")) << log.Text();
+  auto* filter = dynamic_cast<vtkRUVOStentDeploymentFilter*>(m_Stent->GetDeploymentFilter());
+  ASSERT_NE(nullptr, filter);
+  EXPECT_EQ(m_Stent->GetVesselData(), filter->GetVesselSurface());
 
   // Nothing chosen: the links stay.
   m_Parent->Answer = nullptr;
