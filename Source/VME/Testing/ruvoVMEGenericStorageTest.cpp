@@ -37,15 +37,7 @@ namespace {
 // Registers what a document of these tests names by class.
 void RegisterGenericClasses()
 {
-  static bool registered = [] {
-    ruvoTestRegisterStorageClasses();
-    ruvoTestFactory* factory = ruvoTestFactory::New();
-    factory->RegisterNewObject("ruvoVMEGeneric", "", &ruvoTestCreate<ruvoVMEGeneric>);
-    factory->RegisterNewObject("ruvoVMEItemVTK", "", &ruvoTestCreate<ruvoVMEItemVTK>);
-    ruvoObjectFactory::RegisterFactory(factory);
-    return true;
-  }();
-  (void)registered;
+  ruvoTestRegisterStorageClasses();
 }
 
 vtkSmartPointer<vtkPolyData> Line(int points, double scale)
