@@ -1,15 +1,10 @@
 // QuorvelCLI: maps CT density onto a finite-element mesh from the command line.
 #include "appCLIArguments.h"
-#include "appCLILogic.h"
+#include "appConsoleStartUp.h"
 #include "ruvoInterruptCleanup.h"
 #include "ruvoProcessMemory.h"
-#include "ruvoSetLogicManager.h"
-#include "ruvoTextMode.h"
 
 #include <wx/app.h>
-#include <wx/log.h>
-
-#include <cstdio>
 
 namespace {
 // The application object exists only for its name; its event loop never runs
@@ -36,13 +31,10 @@ int main(int argc, char** argv)
   wxApp::SetInstance(app);
   app->SetAppName("Quorvel");
 
-  auto* logic = new appCLILogic;
-  ruvoSetLogicManager(logic);
-
-  auto* log = new wxLogStderr(stderr);
-  wxLog::SetActiveTarget(log);
-  wxLog::SetTimestamp(wxString());
-  ruvoSetTextMode(true);
-
+  // Before any document or data item is restored: every data-object type
+  // is known from here on.
+  if (appConsoleStartUp() != 0) {
+    return 2;
+  }
   return appCommandLineMain(argc, argv);
 }

@@ -1,6 +1,7 @@
 #include "qxuKDXDocument.h"
 
 #include "ruvoLog.h"
+#include "ruvoStorage.h"
 #include "ruvoStorageElement.h"
 #include "ruvoVMERoot.h"
 
@@ -35,8 +36,15 @@ int qxuKDXDocument::InternalRestore(ruvoStorageElement* element)
     ruvoLogError(kSource, 60, "Cannot restore the tree: the document has no <Root> element.");
     return 1;
   }
-  if (element->RestoreObject("Root", m_Root) != 0) {
+  // A document with a node or attribute that could not be made restores
+  // nothing: the tree is emptied rather than left without those objects.
+  ruvoStorage* storage = element->GetStorage();
+  if (element->RestoreObject("Root", m_Root) != 0 ||
+      (storage != nullptr && storage->GetErrorCode() != 0)) {
     ruvoLogError(kSource, 65, "Cannot restore the tree from the <Root> element.");
+    m_Root->RemoveAllChildren();
+    m_Root->RemoveAllAttributes();
+    m_Root->RemoveAllLinks();
     return 1;
   }
   return m_Root->Initialize();

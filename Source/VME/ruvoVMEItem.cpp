@@ -373,6 +373,10 @@ int ruvoVMEItem::InternalStore(ruvoStorageElement* element)
   if (element == nullptr) {
     return 1;
   }
+  // Data changed in place since the bounds were last taken.
+  if (IsDataPresent()) {
+    UpdateBounds();
+  }
   if (element->StoreText("URL", m_URL.GetCStr()) != 0 || element->StoreInteger("Id", m_Id) != 0 ||
       element->StoreText("DataType", m_DataType.GetCStr()) != 0 ||
       element->StoreDouble("TimeStamp", m_TimeStamp) != 0 ||

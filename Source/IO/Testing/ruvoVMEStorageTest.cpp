@@ -151,11 +151,16 @@ protected:
     return storage->Restore();
   }
 
-  int LoadText(const std::string& text)
+  // Loads `text`; `children` (when given) receives the number of nodes
+  // under the root afterwards.
+  int LoadText(const std::string& text, int* children = nullptr)
   {
     ruvoTestWriteFile(m_Path, text);
     ruvoVMEStorage* storage = nullptr;
     int result = Load(storage);
+    if (children != nullptr) {
+      *children = storage->GetRoot()->GetNumberOfChildren();
+    }
     storage->Delete();
     return result;
   }
@@ -406,8 +411,11 @@ TEST_F(VMEStorage, HostileDocumentsFailWithoutHarm)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     ruvoTestLog log;
-    EXPECT_NE(0, LoadText(c.Text));
+    int children = -1;
+    EXPECT_NE(0, LoadText(c.Text, &children));
     EXPECT_TRUE(log.Contains(c.Reason)) << log.Text();
+    // Nothing of a failed document stays in the tree.
+    EXPECT_EQ(0, children);
   }
 }
 

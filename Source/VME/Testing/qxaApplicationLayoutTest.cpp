@@ -19,20 +19,7 @@ namespace {
 
 void RegisterAttributeClasses()
 {
-  static bool registered = [] {
-    ruvoTestRegisterStorageClasses();
-    ruvoTestFactory* factory = ruvoTestFactory::New();
-    factory->RegisterNewObject("ruvoVMEGroup", "", &ruvoTestCreate<ruvoVMEGroup>);
-    factory->RegisterNewObject("qxaApplicationLayout",
-                               "Applycation layout attributes",
-                               &ruvoTestCreate<qxaApplicationLayout>);
-    factory->RegisterNewObject("ruvoAttributeTraceability",
-                               "Trial event attributes",
-                               &ruvoTestCreate<ruvoAttributeTraceability>);
-    ruvoObjectFactory::RegisterFactory(factory);
-    return true;
-  }();
-  (void)registered;
+  ruvoTestRegisterStorageClasses();
 }
 
 using Record = ruvoAttributeTraceability::TrialEventRecord;

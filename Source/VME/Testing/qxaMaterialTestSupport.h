@@ -3,7 +3,7 @@
 
 // Storage round trips of the material attributes: a document that writes
 // one attribute as the object child "Material" (with its class name as
-// "Type") and re-creates it by that name through a test factory.
+// "Type") and re-creates it by that name through the data-object factory.
 
 #include "../../IO/Testing/ruvoIOTestSupport.h"
 #include "qxaMaterial.h"
@@ -15,26 +15,11 @@
 #include <string>
 #include <vector>
 
-class qxaMaterialTestFactory : public ruvoObjectFactory
-{
-public:
-  ruvoObjectMacro(qxaMaterialTestFactory, ruvoObjectFactory);
-  const char* GetDescription() const override { return "Material test factory"; }
-};
-
-// The attribute types by name, as the data-object factory will register them.
+// The storage test classes; the attribute types themselves come from the
+// data-object factory, registered for every test.
 inline void qxaTestRegisterMaterials()
 {
-  static bool registered = [] {
-    ruvoTestRegisterStorageClasses();
-    qxaMaterialTestFactory* factory = qxaMaterialTestFactory::New();
-    factory->RegisterNewObject("qxaMaterial", "Material attributes", &ruvoTestCreate<qxaMaterial>);
-    factory->RegisterNewObject(
-      "qxaVolumeMaterial", "Volume material attributes", &ruvoTestCreate<qxaVolumeMaterial>);
-    ruvoObjectFactory::RegisterFactory(factory);
-    return true;
-  }();
-  (void)registered;
+  ruvoTestRegisterStorageClasses();
 }
 
 class qxaMaterialStorageTest : public ruvoStorageTest

@@ -2,11 +2,11 @@
 
 #include "ruvoEventBase.h"
 #include "ruvoObjectFactory.h"
+#include "ruvoObjectPointer.h"
 #include "ruvoStorageElement.h"
 #include "ruvoTagArray.h"
 #include "ruvoTestFolderSupport.h"
 #include "ruvoTestLog.h"
-#include "ruvoObjectPointer.h"
 #include "ruvoVME.h"
 #include "ruvoVMEItemScalarMatrix.h"
 #include "ruvoVMEItemVTK.h"
@@ -96,10 +96,6 @@ void RegisterClasses()
     ::unsetenv("RUVO_AUTOLOAD_PATH");
     auto* factory = ruvoDataVectorTestFactory::New();
     factory->RegisterNewObject("ruvoTestVectorNode", "", &Create<ruvoTestVectorNode>);
-    factory->RegisterNewObject("ruvoVMEItemVTK", "", &Create<ruvoVMEItemVTK>);
-    factory->RegisterNewObject("ruvoVMEItemScalarMatrix", "", &Create<ruvoVMEItemScalarMatrix>);
-    factory->RegisterNewObject("ruvoTagArray", "", &Create<ruvoTagArray>);
-    factory->RegisterNewObject("ruvoVMERoot", "", &Create<ruvoVMERoot>);
     ruvoObjectFactory::RegisterFactory(factory);
     return true;
   }();

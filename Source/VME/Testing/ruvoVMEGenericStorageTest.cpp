@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <vtkDataSet.h>
+#include <vtkPointSet.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
@@ -37,15 +38,7 @@ namespace {
 // Registers what a document of these tests names by class.
 void RegisterGenericClasses()
 {
-  static bool registered = [] {
-    ruvoTestRegisterStorageClasses();
-    ruvoTestFactory* factory = ruvoTestFactory::New();
-    factory->RegisterNewObject("ruvoVMEGeneric", "", &ruvoTestCreate<ruvoVMEGeneric>);
-    factory->RegisterNewObject("ruvoVMEItemVTK", "", &ruvoTestCreate<ruvoVMEItemVTK>);
-    ruvoObjectFactory::RegisterFactory(factory);
-    return true;
-  }();
-  (void)registered;
+  ruvoTestRegisterStorageClasses();
 }
 
 vtkSmartPointer<vtkPolyData> Line(int points, double scale)
@@ -364,3 +357,31 @@ TEST_F(VMEGenericStorage, DocumentWithoutVectorsRestoresAnEmptyHistory)
   EXPECT_EQ(0, loaded->GetDataVector()->GetNumberOfItems());
   EXPECT_EQ(0, loaded->GetMatrixVector()->GetNumberOfItems());
 }
+
+namespace {
+
+// Data moved in place after its bounds were taken is written with the
+// bounds it has now, as the restored item reports them before loading.
+TEST_F(VMEGenericStorage, DataChangedInPlaceIsStoredWithItsNewBounds)
+{
+  ruvoVMEGeneric* node = AddNode({ { 0, 3 } });
+  ruvoVMEItem* item = node->GetDataVector()->GetItemByIndex(0);
+  ASSERT_NE(nullptr, item);
+  EXPECT_EQ(1.0, item->GetBounds()[1]);
+  vtkPointSet* data = vtkPointSet::SafeDownCast(ruvoVMEItemVTK::SafeDownCast(item)->GetData());
+  ASSERT_NE(nullptr, data);
+  data->GetPoints()->SetPoint(0, 40, 0, 0);
+  data->GetPoints()->Modified();
+  data->Modified();
+  ASSERT_EQ(0, Save());
+
+  ruvoVMEGeneric* loaded = Load();
+  ASSERT_NE(nullptr, loaded);
+  ruvoVMEItem* restored = loaded->GetDataVector()->GetItemByIndex(0);
+  ASSERT_NE(nullptr, restored);
+  EXPECT_FALSE(restored->IsDataPresent());
+  EXPECT_EQ(40.0, restored->GetBounds()[1]);
+  EXPECT_TRUE(item->Equals(restored));
+}
+
+} // namespace

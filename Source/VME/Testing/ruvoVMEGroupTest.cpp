@@ -25,17 +25,7 @@ namespace {
 
 void RegisterGroupClasses()
 {
-  static bool registered = [] {
-    ruvoTestRegisterStorageClasses();
-    ruvoTestFactory* factory = ruvoTestFactory::New();
-    factory->RegisterNewObject("ruvoVMEGroup", "", &ruvoTestCreate<ruvoVMEGroup>);
-    factory->RegisterNewObject("ruvoVMEExternalData", "", &ruvoTestCreate<ruvoVMEExternalData>);
-    factory->RegisterNewObject(
-      "ruvoVMERawMotionData", "Raw Motion Data", &ruvoTestCreate<ruvoVMERawMotionData>);
-    ruvoObjectFactory::RegisterFactory(factory);
-    return true;
-  }();
-  (void)registered;
+  ruvoTestRegisterStorageClasses();
 }
 
 ruvoMatrix PoseAt(double t, double x, double y)

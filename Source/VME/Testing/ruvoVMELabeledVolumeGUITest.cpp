@@ -52,18 +52,7 @@ using LV = ruvoVMELabeledVolume;
 
 void RegisterLabeledGUIClasses()
 {
-  static bool registered = [] {
-    ruvoTestRegisterStorageClasses();
-    ruvoTestFactory* factory = ruvoTestFactory::New();
-    factory->RegisterNewObject("ruvoVMEVolumeGray", "", &ruvoTestCreate<ruvoVMEVolumeGray>);
-    factory->RegisterNewObject(
-      "ruvoVMELabeledVolume", "Labeled Volume", &ruvoTestCreate<ruvoVMELabeledVolume>);
-    factory->RegisterNewObject("ruvoVMEItemVTK", "", &ruvoTestCreate<ruvoVMEItemVTK>);
-    factory->RegisterNewObject("qxaVolumeMaterial", "", &ruvoTestCreate<qxaVolumeMaterial>);
-    ruvoObjectFactory::RegisterFactory(factory);
-    return true;
-  }();
-  (void)registered;
+  ruvoTestRegisterStorageClasses();
 }
 
 // A 20 x 20 x 3 volume: 100 where x < 10, 300 elsewhere.

@@ -34,18 +34,7 @@ namespace {
 
 void RegisterLabeledClasses()
 {
-  static bool registered = [] {
-    ruvoTestRegisterStorageClasses();
-    ruvoTestFactory* factory = ruvoTestFactory::New();
-    factory->RegisterNewObject("ruvoVMEVolumeGray", "", &ruvoTestCreate<ruvoVMEVolumeGray>);
-    factory->RegisterNewObject(
-      "ruvoVMELabeledVolume", "Labeled Volume", &ruvoTestCreate<ruvoVMELabeledVolume>);
-    factory->RegisterNewObject("ruvoVMEItemVTK", "", &ruvoTestCreate<ruvoVMEItemVTK>);
-    factory->RegisterNewObject("qxaVolumeMaterial", "", &ruvoTestCreate<qxaVolumeMaterial>);
-    ruvoObjectFactory::RegisterFactory(factory);
-    return true;
-  }();
-  (void)registered;
+  ruvoTestRegisterStorageClasses();
 }
 
 // A labelled volume whose checked labels a test sets directly (the panel's

@@ -12,11 +12,11 @@
 #include "ruvoGUI.h"
 #include "ruvoMatrix.h"
 #include "ruvoObjectFactory.h"
+#include "ruvoObjectPointer.h"
 #include "ruvoObserver.h"
 #include "ruvoTagArray.h"
 #include "ruvoTestGUI.h"
 #include "ruvoTestLog.h"
-#include "ruvoObjectPointer.h"
 #include "ruvoTextMode.h"
 #include "ruvoVMEDataTestSupport.h"
 #include "ruvoVMEItemVTK.h"
@@ -630,13 +630,7 @@ void RegisterClasses()
 {
   static const bool done = [] {
     auto* factory = LandmarkTestFactory::New();
-    factory->RegisterNewObject("ruvoVMELandmarkCloud", "", &Create<ruvoVMELandmarkCloud>);
-    factory->RegisterNewObject("ruvoVMELandmark", "", &Create<ruvoVMELandmark>);
     factory->RegisterNewObject("ruvoVMEGenericAbstract", "", &Create<ruvoVMEGenericAbstract>);
-    factory->RegisterNewObject("ruvoVMEItemVTK", "", &Create<ruvoVMEItemVTK>);
-    factory->RegisterNewObject("ruvoTagArray", "", &Create<ruvoTagArray>);
-    factory->RegisterNewObject("qxaMaterial", "", &Create<qxaMaterial>);
-    factory->RegisterNewObject("ruvoVMERoot", "", &Create<ruvoVMERoot>);
     ruvoObjectFactory::RegisterFactory(factory);
     return true;
   }();

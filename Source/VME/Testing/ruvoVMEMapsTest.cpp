@@ -52,19 +52,8 @@ using Node = ruvoVMEMaps;
 
 void RegisterMapsClasses()
 {
-  static bool registered = [] {
-    ruvoTestRegisterStorageClasses();
-    qxaTestRegisterMaterials();
-    ruvoTestFactory* factory = ruvoTestFactory::New();
-    factory->RegisterNewObject(
-      "ruvoVMEMaps", "VME representing density-distace surface scalars", &ruvoTestCreate<Node>);
-    factory->RegisterNewObject("ruvoVMEVolumeGray", "Volume", &ruvoTestCreate<ruvoVMEVolumeGray>);
-    factory->RegisterNewObject("ruvoVMESurface", "Surface", &ruvoTestCreate<ruvoVMESurface>);
-    factory->RegisterNewObject("ruvoVMEItemVTK", "", &ruvoTestCreate<ruvoVMEItemVTK>);
-    ruvoObjectFactory::RegisterFactory(factory);
-    return true;
-  }();
-  (void)registered;
+  ruvoTestRegisterStorageClasses();
+  qxaTestRegisterMaterials();
 }
 
 // The "Distance_density" values of the result (empty without them).

@@ -34,17 +34,7 @@ namespace {
 
 void RegisterMeterClasses()
 {
-  static bool registered = [] {
-    ruvoTestRegisterStorageClasses();
-    ruvoTestFactory* factory = ruvoTestFactory::New();
-    factory->RegisterNewObject("qxaMeter", "Meter attributes", &ruvoTestCreate<qxaMeter>);
-    factory->RegisterNewObject("qxaMaterial", "", &ruvoTestCreate<qxaMaterial>);
-    factory->RegisterNewObject("ruvoVMEMeter", "Meter", &ruvoTestCreate<ruvoVMEMeter>);
-    factory->RegisterNewObject("ruvoVMEGroup", "", &ruvoTestCreate<ruvoVMEGroup>);
-    ruvoObjectFactory::RegisterFactory(factory);
-    return true;
-  }();
-  (void)registered;
+  ruvoTestRegisterStorageClasses();
 }
 
 // Counts the events a node sends to its observers as their sender, by ID

@@ -44,45 +44,8 @@ namespace {
 
 void RegisterPeripheryClasses()
 {
-  static bool registered = [] {
-    ruvoTestRegisterStorageClasses();
-    qxaTestRegisterMaterials();
-    ruvoTestFactory* factory = ruvoTestFactory::New();
-    factory->RegisterNewObject("ruvoVMEGroup", "", &ruvoTestCreate<ruvoVMEGroup>);
-    factory->RegisterNewObject("ruvoVMEExternalData", "", &ruvoTestCreate<ruvoVMEExternalData>);
-    factory->RegisterNewObject(
-      "ruvoVMERawMotionData", "Raw Motion Data", &ruvoTestCreate<ruvoVMERawMotionData>);
-    factory->RegisterNewObject("ruvoVMEScalar", "Scalar", &ruvoTestCreate<ruvoVMEScalar>);
-    factory->RegisterNewObject(
-      "ruvoVMEPolylineGraph", "Polyline Graph", &ruvoTestCreate<ruvoVMEPolylineGraph>);
-    factory->RegisterNewObject(
-      "ruvoVMEPolylineEditor", "Polyline Editor", &ruvoTestCreate<ruvoVMEPolylineEditor>);
-    factory->RegisterNewObject(
-      "ruvoVMESurfaceEditor", "Surface Editor", &ruvoTestCreate<ruvoVMESurfaceEditor>);
-    factory->RegisterNewObject("ruvoVMEItemVTK", "", &ruvoTestCreate<ruvoVMEItemVTK>);
-    factory->RegisterNewObject(
-      "ruvoVMEScalarMatrix", "Scalar Matrix", &ruvoTestCreate<ruvoVMEScalarMatrix>);
-    factory->RegisterNewObject("ruvoVMEAnalog", "EMG scalar data", &ruvoTestCreate<ruvoVMEAnalog>);
-    factory->RegisterNewObject(
-      "ruvoVMEItemScalarMatrix", "", &ruvoTestCreate<ruvoVMEItemScalarMatrix>);
-    factory->RegisterNewObject("ruvoVMEVolumeGray", "Volume", &ruvoTestCreate<ruvoVMEVolumeGray>);
-    factory->RegisterNewObject(
-      "ruvoVMELabeledVolume", "Labeled Volume", &ruvoTestCreate<ruvoVMELabeledVolume>);
-    factory->RegisterNewObject(
-      "ruvoVMESegmentationVolume", "Segmented Volume", &ruvoTestCreate<ruvoVMESegmentationVolume>);
-    factory->RegisterNewObject("ruvoAttributeSegmentationVolume",
-                               "Segmentation Volume attributes",
-                               &ruvoTestCreate<ruvoAttributeSegmentationVolume>);
-    factory->RegisterNewObject("qxaApplicationLayout",
-                               "Applycation layout attributes",
-                               &ruvoTestCreate<qxaApplicationLayout>);
-    factory->RegisterNewObject("ruvoAttributeTraceability",
-                               "Trial event attributes",
-                               &ruvoTestCreate<ruvoAttributeTraceability>);
-    ruvoObjectFactory::RegisterFactory(factory);
-    return true;
-  }();
-  (void)registered;
+  ruvoTestRegisterStorageClasses();
+  qxaTestRegisterMaterials();
 }
 
 using StoragePtr = std::unique_ptr<ruvoVMEStorage, void (*)(ruvoVMEStorage*)>;

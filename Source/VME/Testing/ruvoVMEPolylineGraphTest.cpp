@@ -234,20 +234,7 @@ TEST(ruvoVMESurfaceEditor, TakesWhatTheSurfaceTakesAndShowsItAtOnce)
 // Registers the classes a document of these tests names.
 void RegisterGraphClasses()
 {
-  static bool registered = [] {
-    qxaTestRegisterMaterials();
-    ruvoTestFactory* factory = ruvoTestFactory::New();
-    factory->RegisterNewObject(
-      "ruvoVMEPolylineGraph", "Polyline Graph", &ruvoTestCreate<ruvoVMEPolylineGraph>);
-    factory->RegisterNewObject(
-      "ruvoVMEPolylineEditor", "Polyline Editor", &ruvoTestCreate<ruvoVMEPolylineEditor>);
-    factory->RegisterNewObject(
-      "ruvoVMESurfaceEditor", "Surface Editor", &ruvoTestCreate<ruvoVMESurfaceEditor>);
-    factory->RegisterNewObject("ruvoVMEItemVTK", "", &ruvoTestCreate<ruvoVMEItemVTK>);
-    ruvoObjectFactory::RegisterFactory(factory);
-    return true;
-  }();
-  (void)registered;
+  qxaTestRegisterMaterials();
 }
 
 using StoragePtr = std::unique_ptr<ruvoVMEStorage, void (*)(ruvoVMEStorage*)>;

@@ -61,21 +61,8 @@ using Point = std::array<double, 3>;
 
 void RegisterSplineClasses()
 {
-  static bool registered = [] {
-    ruvoTestRegisterStorageClasses();
-    qxaTestRegisterMaterials();
-    ruvoTestFactory* factory = ruvoTestFactory::New();
-    factory->RegisterNewObject(
-      "ruvoVMEPolylineSpline", "Spline", &ruvoTestCreate<ruvoVMEPolylineSpline>);
-    factory->RegisterNewObject("ruvoVMEPolyline", "Polyline", &ruvoTestCreate<ruvoVMEPolyline>);
-    factory->RegisterNewObject(
-      "ruvoVMELandmarkCloud", "Landmark Cloud", &ruvoTestCreate<ruvoVMELandmarkCloud>);
-    factory->RegisterNewObject("ruvoVMELandmark", "Landmark", &ruvoTestCreate<ruvoVMELandmark>);
-    factory->RegisterNewObject("ruvoVMEItemVTK", "", &ruvoTestCreate<ruvoVMEItemVTK>);
-    ruvoObjectFactory::RegisterFactory(factory);
-    return true;
-  }();
-  (void)registered;
+  ruvoTestRegisterStorageClasses();
+  qxaTestRegisterMaterials();
 }
 
 // A logic manager that counts the view refreshes asked for.

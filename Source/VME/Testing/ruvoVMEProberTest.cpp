@@ -55,18 +55,8 @@ using Node = ruvoVMEProber;
 
 void RegisterProberClasses()
 {
-  static bool registered = [] {
-    ruvoTestRegisterStorageClasses();
-    qxaTestRegisterMaterials();
-    ruvoTestFactory* factory = ruvoTestFactory::New();
-    factory->RegisterNewObject("ruvoVMEProber", "Prober", &ruvoTestCreate<ruvoVMEProber>);
-    factory->RegisterNewObject("ruvoVMEVolumeGray", "Volume", &ruvoTestCreate<ruvoVMEVolumeGray>);
-    factory->RegisterNewObject("ruvoVMESurface", "Surface", &ruvoTestCreate<ruvoVMESurface>);
-    factory->RegisterNewObject("ruvoVMEItemVTK", "", &ruvoTestCreate<ruvoVMEItemVTK>);
-    ruvoObjectFactory::RegisterFactory(factory);
-    return true;
-  }();
-  (void)registered;
+  ruvoTestRegisterStorageClasses();
+  qxaTestRegisterMaterials();
 }
 
 vtkPolyData* Probed(Node* node)

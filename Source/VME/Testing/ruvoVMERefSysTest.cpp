@@ -55,20 +55,8 @@ using Vector = std::array<double, 3>;
 
 void RegisterRefSysClasses()
 {
-  static bool registered = [] {
-    ruvoTestRegisterStorageClasses();
-    qxaTestRegisterMaterials();
-    ruvoTestFactory* factory = ruvoTestFactory::New();
-    factory->RegisterNewObject("ruvoVMERefSys", "Reference System", &ruvoTestCreate<ruvoVMERefSys>);
-    factory->RegisterNewObject(
-      "ruvoVMELandmarkCloud", "Landmark Cloud", &ruvoTestCreate<ruvoVMELandmarkCloud>);
-    factory->RegisterNewObject("ruvoVMELandmark", "Landmark", &ruvoTestCreate<ruvoVMELandmark>);
-    factory->RegisterNewObject("ruvoVMEGroup", "", &ruvoTestCreate<ruvoVMEGroup>);
-    factory->RegisterNewObject("ruvoVMEItemVTK", "", &ruvoTestCreate<ruvoVMEItemVTK>);
-    ruvoObjectFactory::RegisterFactory(factory);
-    return true;
-  }();
-  (void)registered;
+  ruvoTestRegisterStorageClasses();
+  qxaTestRegisterMaterials();
 }
 
 // A logic manager that records what it is told.

@@ -41,18 +41,7 @@ namespace {
 
 void RegisterMatrixClasses()
 {
-  static bool registered = [] {
-    ruvoTestRegisterStorageClasses();
-    ruvoTestFactory* factory = ruvoTestFactory::New();
-    factory->RegisterNewObject(
-      "ruvoVMEScalarMatrix", "Scalar Matrix", &ruvoTestCreate<ruvoVMEScalarMatrix>);
-    factory->RegisterNewObject("ruvoVMEAnalog", "EMG scalar data", &ruvoTestCreate<ruvoVMEAnalog>);
-    factory->RegisterNewObject(
-      "ruvoVMEItemScalarMatrix", "", &ruvoTestCreate<ruvoVMEItemScalarMatrix>);
-    ruvoObjectFactory::RegisterFactory(factory);
-    return true;
-  }();
-  (void)registered;
+  ruvoTestRegisterStorageClasses();
 }
 
 // Element (r, c) is 10 r + c + 0.5, so every value tells where it came from.

@@ -22,14 +22,7 @@ namespace {
 
 void RegisterScalarClasses()
 {
-  static bool registered = [] {
-    ruvoTestRegisterStorageClasses();
-    ruvoTestFactory* factory = ruvoTestFactory::New();
-    factory->RegisterNewObject("ruvoVMEScalar", "Scalar", &ruvoTestCreate<ruvoVMEScalar>);
-    ruvoObjectFactory::RegisterFactory(factory);
-    return true;
-  }();
-  (void)registered;
+  ruvoTestRegisterStorageClasses();
 }
 
 class VMEScalar : public ::testing::Test

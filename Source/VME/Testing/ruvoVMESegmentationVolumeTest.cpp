@@ -44,22 +44,7 @@ const int NZ = 5;
 
 void RegisterSegmentationClasses()
 {
-  static bool registered = [] {
-    ruvoTestRegisterStorageClasses();
-    ruvoTestFactory* factory = ruvoTestFactory::New();
-    factory->RegisterNewObject("ruvoVMEVolumeGray", "Volume", &ruvoTestCreate<ruvoVMEVolumeGray>);
-    factory->RegisterNewObject("ruvoVMEItemVTK", "", &ruvoTestCreate<ruvoVMEItemVTK>);
-    factory->RegisterNewObject(
-      "qxaVolumeMaterial", "Volume material attributes", &ruvoTestCreate<qxaVolumeMaterial>);
-    factory->RegisterNewObject(
-      "ruvoVMESegmentationVolume", "Segmented Volume", &ruvoTestCreate<ruvoVMESegmentationVolume>);
-    factory->RegisterNewObject("ruvoAttributeSegmentationVolume",
-                               "Segmentation Volume attributes",
-                               &ruvoTestCreate<ruvoAttributeSegmentationVolume>);
-    ruvoObjectFactory::RegisterFactory(factory);
-    return true;
-  }();
-  (void)registered;
+  ruvoTestRegisterStorageClasses();
 }
 
 // Value 10 i + 100 k at point (i, j, k).

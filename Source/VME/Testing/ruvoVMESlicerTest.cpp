@@ -52,19 +52,7 @@ using Vec3 = std::array<double, 3>;
 
 void RegisterSlicerClasses()
 {
-  static bool registered = [] {
-    ruvoTestRegisterStorageClasses();
-    ruvoTestFactory* factory = ruvoTestFactory::New();
-    factory->RegisterNewObject("ruvoVMEVolumeGray", "Volume", &ruvoTestCreate<ruvoVMEVolumeGray>);
-    factory->RegisterNewObject("ruvoVMEGroup", "Group", &ruvoTestCreate<ruvoVMEGroup>);
-    factory->RegisterNewObject("ruvoVMEItemVTK", "", &ruvoTestCreate<ruvoVMEItemVTK>);
-    factory->RegisterNewObject("qxaVolumeMaterial", "", &ruvoTestCreate<qxaVolumeMaterial>);
-    factory->RegisterNewObject("qxaMaterial", "", &ruvoTestCreate<qxaMaterial>);
-    factory->RegisterNewObject("ruvoVMESlicer", "Slicer", &ruvoTestCreate<ruvoVMESlicer>);
-    ruvoObjectFactory::RegisterFactory(factory);
-    return true;
-  }();
-  (void)registered;
+  ruvoTestRegisterStorageClasses();
 }
 
 // ---------------------------------------------------------------------------

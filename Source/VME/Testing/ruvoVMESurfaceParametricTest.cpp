@@ -48,16 +48,8 @@ using Node = ruvoVMESurfaceParametric;
 
 void RegisterParametricClasses()
 {
-  static bool registered = [] {
-    ruvoTestRegisterStorageClasses();
-    qxaTestRegisterMaterials();
-    ruvoTestFactory* factory = ruvoTestFactory::New();
-    factory->RegisterNewObject(
-      "ruvoVMESurfaceParametric", "Parametric Surface", &ruvoTestCreate<ruvoVMESurfaceParametric>);
-    ruvoObjectFactory::RegisterFactory(factory);
-    return true;
-  }();
-  (void)registered;
+  ruvoTestRegisterStorageClasses();
+  qxaTestRegisterMaterials();
 }
 
 // The surface as the output hands it out.

@@ -34,21 +34,7 @@ namespace {
 
 void RegisterClasses()
 {
-  static bool registered = [] {
-    ruvoTestRegisterStorageClasses();
-    ruvoTestFactory* factory = ruvoTestFactory::New();
-    factory->RegisterNewObject("qxaMeter", "Meter attributes", &ruvoTestCreate<qxaMeter>);
-    factory->RegisterNewObject("qxaMaterial", "", &ruvoTestCreate<qxaMaterial>);
-    factory->RegisterNewObject(
-      "ruvoVMEWrappedMeter", "Wrapped Meter", &ruvoTestCreate<ruvoVMEWrappedMeter>);
-    factory->RegisterNewObject("ruvoVMEGroup", "", &ruvoTestCreate<ruvoVMEGroup>);
-    factory->RegisterNewObject("ruvoVMELandmark", "", &ruvoTestCreate<ruvoVMELandmark>);
-    factory->RegisterNewObject("ruvoVMEItemVTK", "", &ruvoTestCreate<ruvoVMEItemVTK>);
-    factory->RegisterNewObject("ruvoVMELandmarkCloud", "", &ruvoTestCreate<ruvoVMELandmarkCloud>);
-    ruvoObjectFactory::RegisterFactory(factory);
-    return true;
-  }();
-  (void)registered;
+  ruvoTestRegisterStorageClasses();
 }
 
 // A parent that answers every node choice with `m_Answer` when the

@@ -43,23 +43,7 @@ const double kPi = std::acos(-1.0);
 
 void RegisterWrappedMeterClasses()
 {
-  static bool registered = [] {
-    ruvoTestRegisterStorageClasses();
-    ruvoTestFactory* factory = ruvoTestFactory::New();
-    factory->RegisterNewObject("qxaMeter", "Meter attributes", &ruvoTestCreate<qxaMeter>);
-    factory->RegisterNewObject("qxaMaterial", "", &ruvoTestCreate<qxaMaterial>);
-    factory->RegisterNewObject(
-      "ruvoVMEWrappedMeter", "Wrapped Meter", &ruvoTestCreate<ruvoVMEWrappedMeter>);
-    factory->RegisterNewObject("ruvoVMEGroup", "", &ruvoTestCreate<ruvoVMEGroup>);
-    factory->RegisterNewObject("ruvoVMELandmark", "", &ruvoTestCreate<ruvoVMELandmark>);
-    factory->RegisterNewObject("ruvoVMEItemVTK", "", &ruvoTestCreate<ruvoVMEItemVTK>);
-    factory->RegisterNewObject("ruvoVMELandmarkCloud", "", &ruvoTestCreate<ruvoVMELandmarkCloud>);
-    factory->RegisterNewObject(
-      "ruvoVMESurfaceParametric", "", &ruvoTestCreate<ruvoVMESurfaceParametric>);
-    ruvoObjectFactory::RegisterFactory(factory);
-    return true;
-  }();
-  (void)registered;
+  ruvoTestRegisterStorageClasses();
 }
 
 // Counts the events a node sends as their sender, by ID.
