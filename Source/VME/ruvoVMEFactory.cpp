@@ -41,6 +41,7 @@
 #include "ruvoVMESurface.h"
 #include "ruvoVMESurfaceEditor.h"
 #include "ruvoVMESurfaceParametric.h"
+#include "ruvoVMEStent.h"
 #include "ruvoVMEVector.h"
 #include "ruvoVMEVolumeGray.h"
 #include "ruvoVMEVolumeRGB.h"
@@ -128,6 +129,7 @@ const Registration* Registrations(std::size_t& count)
     Node<ruvoVMESegmentationVolume>("Segmented Volume"),
     Node<ruvoVMERawMotionData>("Raw Motion Data"),
     Node<ruvoVMEAnalog>("EMG scalar data"),
+    Node<ruvoVMEStent>("Stent"),
   };
   count = sizeof(list) / sizeof(list[0]);
   return list;

@@ -62,6 +62,7 @@ const std::vector<std::string> kNodeTypes = {
   "ruvoVMESegmentationVolume",
   "ruvoVMERawMotionData",
   "ruvoVMEAnalog",
+  "ruvoVMEStent",
 };
 
 int CountRegistered(ruvoObjectFactory* factory)

@@ -97,12 +97,7 @@ void RegisterStentClasses()
     ruvoTestRegisterStorageClasses();
     qxaTestRegisterMaterials();
     ruvoTestFactory* factory = ruvoTestFactory::New();
-    factory->RegisterNewObject("ruvoVMEStent", "Stent", &ruvoTestCreate<ruvoVMEStent>);
-    factory->RegisterNewObject("ruvoVMEPolyline", "Polyline", &ruvoTestCreate<ruvoVMEPolyline>);
-    factory->RegisterNewObject("ruvoVMESurface", "Surface", &ruvoTestCreate<ruvoVMESurface>);
-    factory->RegisterNewObject("ruvoVMEGroup", "", &ruvoTestCreate<ruvoVMEGroup>);
     factory->RegisterNewObject("ruvoTestStentChooser", "", &ruvoTestCreate<ruvoTestStentChooser>);
-    factory->RegisterNewObject("ruvoVMEItemVTK", "", &ruvoTestCreate<ruvoVMEItemVTK>);
     ruvoObjectFactory::RegisterFactory(factory);
     return true;
   }();
