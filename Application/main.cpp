@@ -1,4 +1,5 @@
 // QuorvelCLI: maps CT density onto a finite-element mesh from the command line.
+#include "QuorvelConfigurationXML.h"
 #include "appCLIArguments.h"
 #include "appCLILogic.h"
 #include "ruvoInterruptCleanup.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv)
   wxLog::SetActiveTarget(log);
   wxLog::SetTimestamp(wxString());
   ruvoSetTextMode(true);
+  QuorvelInstallConfigurationWriter();
 
   return appCommandLineMain(argc, argv);
 }
