@@ -1,5 +1,6 @@
 #include "appConsoleStartUp.h"
 
+#include "QuorvelConfigurationXML.h"
 #include "appCLILogic.h"
 #include "ruvoLog.h"
 #include "ruvoSetLogicManager.h"
@@ -22,6 +23,7 @@ int appConsoleStartUp()
   wxLog::SetActiveTarget(new wxLogStderr(stderr));
   wxLog::SetTimestamp(wxString());
   ruvoSetTextMode(true);
+  QuorvelInstallConfigurationWriter();
 
   if (ruvoVMEFactory::Initialize() != 0) {
     ruvoLogError(kSource, 30, "Cannot register the data-object types.");

@@ -5,6 +5,7 @@
 #include "ruvoTagArray.h"
 #include "ruvoTagItem.h"
 #include "ruvoVME.h"
+#include "ruvoVMEMesh.h"
 
 #include <locale>
 #include <sstream>
@@ -75,17 +76,5 @@ double QuorvelGetConfigurationTag(ruvoVME* node, const char* key)
 
 bool QuorvelLoadConfigurationTags(ruvoVME* node, QuorvelConfiguration& config)
 {
-  if (node == nullptr) {
-    return false;
-  }
-  ruvoTagArray* tags = node->GetTagArray();
-  if (tags == nullptr || !tags->IsTagPresent(kFlagTag)) {
-    return false;
-  }
-  std::size_t count = 0;
-  const QuorvelConfigurationField* fields = QuorvelConfigurationFields(&count);
-  for (std::size_t i = 0; i < count; ++i) {
-    QuorvelSetField(config, fields[i], QuorvelGetConfigurationTag(node, fields[i].name));
-  }
-  return true;
+  return ruvoVMEMesh::LoadConfigurationTags(node, config);
 }

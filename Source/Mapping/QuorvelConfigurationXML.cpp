@@ -5,6 +5,7 @@
 #include "ruvoLog.h"
 #include "ruvoString.h"
 #include "ruvoTemporaryPaths.h"
+#include "ruvoVMEMesh.h"
 #include "ruvoXMLStorage.h"
 #include "ruvoXMLString.h"
 
@@ -643,4 +644,9 @@ int QuorvelWriteConfigurationXML(const QuorvelConfiguration& config, const char*
   }
   ruvoLogMessage("New configuration file has been written %s", file.c_str());
   return 0;
+}
+
+void QuorvelInstallConfigurationWriter()
+{
+  ruvoVMEMesh::SetConfigurationWriter(&QuorvelWriteConfigurationXML);
 }

@@ -16,4 +16,9 @@ int QuorvelReadConfigurationXML(const char* path, QuorvelConfiguration& config);
 // renamed over it). 0 success, 1 failure.
 int QuorvelWriteConfigurationXML(const QuorvelConfiguration& config, const char* path);
 
+// Makes QuorvelWriteConfigurationXML the writer of the mesh's Save
+// Configuration (ruvoVMEMesh::WriteConfigurationFile). Every program that
+// links the mapping calls it once at start-up.
+void QuorvelInstallConfigurationWriter();
+
 #endif

@@ -2,8 +2,11 @@
 #define appOpQuorvelCommon_h
 
 #include "QuorvelConfiguration.h"
+#include "ruvoIds.h"
 #include "ruvoOp.h"
 #include "ruvoString.h"
+
+#include <string>
 
 #include <xercesc/util/XercesDefs.hpp>
 
@@ -38,12 +41,51 @@ public:
   bool Accept(ruvoVME* node) override;
   void OpStop(int result) override;
 
+  // Owner ids of the panel's controls. A control bound to a record member
+  // has the id GetFieldId gives for that member (the bounds row: that of
+  // minElasticity).
+  enum QUORVEL_WIDGET_ID
+  {
+    ID_OPEN_CONFIGURATION_FILE = MINID + 1,
+    ID_SAVE_CONFIGURATION_FILE,
+    ID_SAVE_CONFIGURATION_FILE_AS,
+    ID_CORRECTION_SINGLE_ROLLOUT,
+    ID_CORRECTION_THREE_ROLLOUT,
+    ID_DENSITY_SINGLE_ROLLOUT,
+    ID_DENSITY_THREE_ROLLOUT,
+    ID_ADVANCED_ROLLOUT,
+    ID_FIRST_FIELD
+  };
+  // The owner id of the control bound to a record member; -1 for a name
+  // that is not a member.
+  static int GetFieldId(const char* member);
+
+  // The roll-out sections of the panel, each with its own sub-panel.
+  enum Section
+  {
+    CORRECTION_SINGLE = 0,
+    CORRECTION_THREE,
+    DENSITY_SINGLE,
+    DENSITY_THREE,
+    ADVANCED,
+    SECTION_COUNT
+  };
+  ruvoGUI* GetSectionGui(Section section) const;
+  ruvoGUIRollOut* GetSectionRollOut(Section section) const;
+
   // Maps the configuration onto the input mesh; 0 success, 1 failure.
   virtual int Execute() = 0;
-  // Builds the settings panel; nothing in this base.
-  virtual void CreateGui() {}
+  // Builds the settings panel (once), fits and refreshes it.
+  virtual void CreateGui();
   // Picks m_HUSource among the nodes of the input's tree.
   virtual void ChooseHUSource();
+
+  // Sets the enabled and open states of the panel from the record; a wet
+  // density output without the wet conversion becomes RhoAsh (logged).
+  virtual void EnableWidgets();
+  // Asks for a configuration file (XML or ".conf") and loads it; the
+  // loader's result, 1 when none was chosen. Save is enabled afterwards.
+  int OpenConfigurationFile();
 
   // Legacy reader for paths ending in ".conf", XML reader otherwise; 0
   // success, 1 when the file cannot be read (the configuration is unchanged).
@@ -74,26 +116,23 @@ public:
   ruvoVMEMesh* m_OutputMesh = nullptr;
   bool (*m_AcceptHUSource)(ruvoVME* node) = &appOpQuorvelCommon::AcceptHUSource;
 
-  // Panel parts (built by the panel code).
-  ruvoGUI* m_GuiCalibration = nullptr;
-  ruvoGUI* m_GuiCorrection = nullptr;
-  ruvoGUI* m_GuiWet = nullptr;
-  ruvoGUI* m_GuiElasticity = nullptr;
-  ruvoGUI* m_GuiAdvanced = nullptr;
-  ruvoGUIRollOut* m_RollOutCalibration = nullptr;
-  ruvoGUIRollOut* m_RollOutCorrection = nullptr;
-  ruvoGUIRollOut* m_RollOutWet = nullptr;
-  ruvoGUIRollOut* m_RollOutElasticity = nullptr;
-  ruvoGUIRollOut* m_RollOutAdvanced = nullptr;
-
   // Poly-data switch of the sampler when the HU source is a surface.
   int m_PolyDataSampling = 0;
 
 protected:
-  // Enables the panel's widgets; nothing in this base.
-  virtual void EnableWidgets() {}
+  // Save configuration file as: asks for a path (proposing `proposed`) and
+  // writes the record there; the path does not become the file name.
+  void SaveConfigurationFileAs(const std::string& proposed);
+  // Copies the record into the panels (and the bounds row's pair).
+  void UpdatePanels();
 
   QuorvelConfiguration m_Configuration;
+
+  // Panel parts; they die with m_Gui.
+  ruvoGUI* m_SectionGui[SECTION_COUNT] = {};
+  ruvoGUIRollOut* m_SectionRollOut[SECTION_COUNT] = {};
+  // The bounds row edits this pair; its event copies it into the record.
+  double m_ElasticityBounds[2] = { 0, 0 };
 };
 
 #endif

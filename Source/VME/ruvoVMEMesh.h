@@ -1,16 +1,16 @@
 #ifndef ruvoVMEMesh_h
 #define ruvoVMEMesh_h
 
+#include "QuorvelConfigurationRecord.h"
 #include "ruvoVMEGeneric.h"
 
-#include <memory>
-
 class qxaMaterial;
+class ruvoGUI;
+class ruvoGUIRollOut;
 class ruvoVME;
 class vtkDataObject;
 class vtkIntArray;
 class vtkUnstructuredGrid;
-struct QuorvelConfiguration;
 
 // Finite-element mesh data object: a vtkUnstructuredGrid over time. Node
 // numbers are the point array "Id" (older files "id"); element numbers,
@@ -21,12 +21,22 @@ struct QuorvelConfiguration;
 // property). After a mapping the cells carry "EX", "NUXY" and "DENS" and the
 // node carries the mapping configuration as "qvlConf_" tags.
 //
-// The configuration record lives with the application; the mesh keeps its
-// copy behind a shared pointer.
+// The panel shows the element and node counts and, for a mapped mesh, its
+// configuration read-only with a button that saves it as a configuration
+// file. The file writer belongs to the mapping library, which installs it
+// with SetConfigurationWriter when its program starts.
 class ruvoVMEMesh : public ruvoVMEGeneric
 {
 public:
   ruvoObjectMacro(ruvoVMEMesh, ruvoVMEGeneric);
+
+  // Owner ids of the mesh panel's widgets (after the generic node's).
+  enum MESH_WIDGET_ID
+  {
+    ID_CONFIGURATION_VALUE = ID_VME_CRYPTING + 1,
+    ID_CONFIGURATION_ROLLOUT,
+    ID_SAVE_CONFIGURATION
+  };
 
   // The type's 15x15 XPM picture.
   static const char* const* GetIcon();
@@ -66,11 +76,38 @@ public:
   // The number in tag "qvlConf_" + key, or -1 when there is no such tag.
   static double GetConfigurationTag(ruvoVME* node, const char* key);
 
-  // The record read back from the tags for the panel; null until set.
-  const std::shared_ptr<QuorvelConfiguration>& GetConfiguration() const { return m_Configuration; }
-  void SetConfiguration(std::shared_ptr<QuorvelConfiguration> configuration)
+  // False (record untouched) without a node or flag tag; else every member
+  // is set from its tag (a missing tag gives -1) and the result is true.
+  static bool LoadConfigurationTags(ruvoVME* node, QuorvelConfiguration& config);
+
+  // Writes `config` as a configuration file at `path` through the installed
+  // writer: 0 success, 1 failure (also, with an error logged, when no
+  // writer is installed).
+  static int WriteConfigurationFile(QuorvelConfiguration config, const char* path);
+  using ConfigurationWriter = int (*)(const QuorvelConfiguration& config, const char* path);
+  // The writer used by WriteConfigurationFile; null uninstalls it.
+  static void SetConfigurationWriter(ConfigurationWriter writer);
+  static ConfigurationWriter GetConfigurationWriter();
+
+  // The record read back from the tags when the panel was last built.
+  const QuorvelConfiguration& GetConfiguration() const { return m_Configuration; }
+
+  // The node panel with the counts and, when the mesh carries a
+  // configuration, its read-only roll-out (closed).
+  ruvoGUI* CreateGui() override;
+  // Save Configuration asks for a file and writes the record; the roll-out
+  // tells the logic manager that the node changed; the rest goes to the
+  // base.
+  void OnEvent(ruvoEventBase* event) override;
+
+  // The configuration part of the panel (null when the panel has none).
+  ruvoGUI* GetConfigurationGui() const
   {
-    m_Configuration = std::move(configuration);
+    return GetGuiIfAny() != nullptr ? m_GuiConfiguration : nullptr;
+  }
+  ruvoGUIRollOut* GetConfigurationRollOut() const
+  {
+    return GetGuiIfAny() != nullptr ? m_RollOutConfiguration : nullptr;
   }
 
 protected:
@@ -83,7 +120,9 @@ protected:
 
   ruvoString m_NumberOfElements;
   ruvoString m_NumberOfNodes;
-  std::shared_ptr<QuorvelConfiguration> m_Configuration;
+  QuorvelConfiguration m_Configuration;
+  ruvoGUI* m_GuiConfiguration = nullptr;
+  ruvoGUIRollOut* m_RollOutConfiguration = nullptr;
 };
 
 #endif
