@@ -20,6 +20,7 @@
 #include "ruvoRWIBase.h"
 #include "ruvoSettingsStore.h"
 #include "ruvoTestGUI.h"
+#include "ruvoVME.h"
 #include "ruvoVMEOutput.h"
 #include "ruvoVMEVolumeGray.h"
 
@@ -38,8 +39,10 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/checkbox.h>
 #include <wx/listbox.h>
 #include <wx/slider.h>
+#include <wx/stattext.h>
 #include <wx/stopwatch.h>
 #include <wx/weakref.h>
 
@@ -96,6 +99,15 @@ struct ResultRecorder : ruvoObserver
   std::vector<int> Ids;
   int Last = 0;
 };
+
+// A user's move of a panel slider.
+void MoveSlider(wxSlider* slider, int value)
+{
+  slider->SetValue(value);
+  wxScrollEvent scroll(wxEVT_SCROLL_CHANGED, slider->GetId(), value);
+  scroll.SetEventObject(slider);
+  slider->GetEventHandler()->ProcessEvent(scroll);
+}
 
 void Click(ruvoGUIWizard* wizard, int id)
 {
@@ -224,10 +236,7 @@ TEST_F(DicomWizard, CropPageRectangleAndRangeBuildWhatTheConsoleBuilds)
     FindAll(load, sliders);
     ASSERT_EQ(sliders.size(), 1u);
     EXPECT_EQ(sliders[0]->GetMax(), 3);
-    sliders[0]->SetValue(3);
-    wxScrollEvent scroll(wxEVT_SCROLL_CHANGED, sliders[0]->GetId(), 3);
-    scroll.SetEventObject(sliders[0]);
-    sliders[0]->GetEventHandler()->ProcessEvent(scroll);
+    MoveSlider(sliders[0], 3);
     EXPECT_EQ(op->GetLastShownSlice(), 3);
 
     Click(wizard, wxID_FORWARD);
@@ -343,6 +352,120 @@ TEST_F(DicomWizard, CancellingBuildsNothingAndReleasesEverything)
   // No observer is left on the device.
   ruvoEventBroadcaster* input = m_Mouse->GetChannelBroadcaster(MCH_INPUT);
   EXPECT_TRUE(input == nullptr || input->GetNumberOfObservers() == 0);
+}
+
+TEST_F(DicomWizard, FramesHaveTheirOwnSliderAndNameTheSortedSliceShown)
+{
+  // Six slices in three frames of two: trigger times 0, 10, 20.
+  Series frames;
+  frames.SeriesUID += ".2";
+  frames.FilePrefix = "frame";
+  frames.Offsets = { 0.0, 2.5, 0.0, 2.5, 0.0, 2.5 };
+  frames.TriggerTimes = { 20, 20, 0, 10, 10, 0 };
+  frames.CardiacImages = 3;
+  TempFolder folder;
+  ASSERT_TRUE(Write(frames, folder.Path(), &m_Sop));
+  auto importer = NewImporter();
+  ruvoOpImporterDicom* op = importer.get();
+  wxTheApp->CallAfter([&] {
+    ruvoGUIWizardPageNew* load = op->GetLoadPage();
+    std::vector<wxListBox*> lists;
+    FindAll(load, lists);
+    ASSERT_EQ(lists.size(), 2u);
+    EXPECT_EQ(lists[1]->GetString(0), "Series 16x12x2 f3");
+    std::vector<wxSlider*> sliders;
+    FindAll(load, sliders);
+    ASSERT_EQ(sliders.size(), 2u);
+    EXPECT_EQ(sliders[0]->GetMax(), 1);
+    EXPECT_EQ(sliders[1]->GetMax(), 2);
+    // Frame 2, then slice 1 of it: sorted slices 4 and 5.
+    MoveSlider(sliders[1], 2);
+    EXPECT_EQ(op->GetLastShownSlice(), 4);
+    MoveSlider(sliders[0], 1);
+    EXPECT_EQ(op->GetLastShownSlice(), 5);
+    EXPECT_EQ(op->GetZEnd(), 1);
+    // The crop page's slice slider follows.
+    std::vector<wxSlider*> cropSliders;
+    FindAll(op->GetCropPage(), cropSliders);
+    ASSERT_FALSE(cropSliders.empty());
+    EXPECT_EQ(cropSliders[0]->GetValue(), 1);
+    Click(op->GetWizard(), wxID_CANCEL);
+  });
+  importer->RunOnFolder(folder.Path().c_str());
+  EXPECT_EQ(m_Results.Ids, std::vector<int>{ OP_RUN_CANCEL });
+}
+
+TEST_F(DicomWizard, NameCheckBoxesRecomposeTheResultAtOnce)
+{
+  auto importer = NewImporter();
+  ruvoOpImporterDicom* op = importer.get();
+  std::vector<std::string> results;
+  wxTheApp->CallAfter([&] {
+    Click(op->GetWizard(), wxID_FORWARD);
+    ruvoGUIWizardPageNew* crop = op->GetCropPage();
+    ASSERT_EQ(op->GetWizard()->GetCurrentPage(), crop);
+    auto result = [crop] {
+      std::vector<wxStaticText*> labels;
+      FindAll(crop, labels);
+      for (wxStaticText* label : labels) {
+        if (label->GetLabel().StartsWith("CT")) {
+          return label->GetLabel().utf8_string();
+        }
+      }
+      return std::string();
+    };
+    results.push_back(result());
+    std::vector<wxCheckBox*> boxes;
+    FindAll(crop, boxes);
+    for (wxCheckBox* box : boxes) {
+      if (box->GetLabel() == "Patient Name") {
+        box->SetValue(false);
+        wxCommandEvent e(wxEVT_CHECKBOX, box->GetId());
+        e.SetEventObject(box);
+        e.SetInt(0);
+        box->GetEventHandler()->ProcessEvent(e);
+      }
+    }
+    results.push_back(result());
+    Click(op->GetWizard(), wxID_CANCEL);
+  });
+  importer->RunOnFolder(m_Folder.Path().c_str());
+  EXPECT_EQ(results,
+            (std::vector<std::string>{ "CT Thorax DOE JANE 16x12x4", "CT Thorax 16x12x4" }));
+}
+
+TEST_F(DicomWizard, ASingleSliceOffersNoChoiceAndBuildsImages)
+{
+  Series single;
+  single.SeriesUID += ".3";
+  single.FilePrefix = "single";
+  single.Offsets = { 0.0 };
+  TempFolder folder;
+  ASSERT_TRUE(Write(single, folder.Path(), &m_Sop));
+  m_Settings->m_SkipCrop = 1;
+  auto importer = NewImporter();
+  ruvoOpImporterDicom* op = importer.get();
+  wxTheApp->CallAfter([&] {
+    std::vector<wxStaticText*> labels;
+    FindAll(op->GetLoadPage(), labels);
+    bool imageLabel = false;
+    for (wxStaticText* label : labels) {
+      imageLabel = imageLabel || label->GetLabel() == "Output type: Image";
+    }
+    EXPECT_TRUE(imageLabel);
+    EXPECT_EQ(op->GetOutputType(), 1);
+    std::vector<wxSlider*> sliders;
+    FindAll(op->GetLoadPage(), sliders);
+    ASSERT_EQ(sliders.size(), 1u);
+    EXPECT_FALSE(sliders[0]->IsEnabled());
+    Click(op->GetWizard(), wxID_FORWARD);
+  });
+  importer->RunOnFolder(folder.Path().c_str());
+  EXPECT_EQ(m_Results.Ids, std::vector<int>{ OP_RUN_OK });
+  ruvoVME* group = importer->GetOutput();
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->GetNumberOfChildren(), 1);
+  EXPECT_STREQ(group->GetName(), "CT Thorax DOE JANE 16x12x1 images");
 }
 
 TEST_F(DicomWizard, TextModeMakesNoWizard)
