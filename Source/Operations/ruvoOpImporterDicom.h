@@ -10,7 +10,11 @@ namespace gdcm {
 class DataSet;
 class Tag;
 }
+class ruvoGUI;
 class ruvoGUIDicomSettings;
+class ruvoGUIWizard;
+class ruvoGUIWizardPageNew;
+class ruvoInteractorDICOMImporter;
 class ruvoTagArray;
 class ruvoVMEVolumeGray;
 class vtkActor;
@@ -18,9 +22,12 @@ class vtkActor2D;
 class vtkDataSet;
 class vtkImageData;
 class vtkLookupTable;
+class vtkPlaneSource;
 class vtkPolyDataMapper;
 class vtkTextMapper;
 class vtkTexture;
+class wxListBox;
+class wxSlider;
 struct ruvoDicomSeries;
 struct ruvoDicomSlice;
 struct ruvoDicomStudyList;
@@ -44,10 +51,36 @@ struct ruvoDicomStudyList;
 // BuildVMEVolume in that order, then OpDo. The settings object (m_Setting)
 // is the creator's; the study list, tags, preview objects and the output
 // are the importer's.
+//
+// The interactive run (OpRun, never in text mode) asks for a folder and
+// leads through the "DICOM Importer" wizard: a load page (study, series,
+// slice, output type, with a slice preview) and, unless the settings skip
+// it, a crop page (a rectangle drawn on the preview with the crop
+// interactor, a slice range, the result's name). Finishing builds the
+// volume or the images; OpStop then releases the wizard, its panels, the
+// preview objects and the scan, and tells the listener the result. The
+// wizard, pages and panels are the importer's; the interaction device
+// (m_Mouse) is the application's.
 class ruvoOpImporterDicom : public ruvoOp
 {
 public:
   ruvoObjectMacro(ruvoOpImporterDicom, ruvoOp);
+
+  // Ids of the interactive run: the crop page's slice range, the wizard's
+  // page changes, and the importer's own panel widgets.
+  enum
+  {
+    ID_RANGE_MODIFIED = 12600,
+    ID_PAGE_CHANGING = 13233,
+    ID_PAGE_CHANGED = 13234,
+    ID_STUDY = 13236,
+    ID_SERIES = 13237,
+    ID_TIME = 13239,
+    ID_SLICE = 13240,
+    ID_VME_OUTPUT = 13241,
+    ID_SHOW_INFO = 13242,
+    ID_UPDATE_NAME = 13243
+  };
 
   explicit ruvoOpImporterDicom(const char* label = "Importer DICOM", bool singleVolume = false);
   ~ruvoOpImporterDicom() override;
@@ -62,8 +95,16 @@ public:
   // False only when single-volume mode is on and the node's tree already
   // holds a gray volume.
   bool Accept(ruvoVME* node) override;
-  // Frees the scan and the tags, then stops as every operation does.
+  // Releases the crop interactor, the preview objects, the tags, the scan
+  // and (outside text mode) the wizard with its pages and panels, then
+  // stops as every operation does (the listener hears the result).
   void OpStop(int result) override;
+  // Interactive run: folder dialog, then RunOnFolder. In text mode it only
+  // stops with OP_RUN_CANCEL.
+  void OpRun() override;
+  // The wizard's, the pages' and the panels' events; others go to the
+  // listener.
+  void OnEvent(ruvoEventBase* event) override;
 
   // Stacks the selected series' slices ZStart..ZEnd of every frame into a
   // gray volume, the output. OP_RUN_OK, or 1 when nothing can be built
@@ -81,6 +122,12 @@ public:
   // Makes the series the one to build: sorts it, sets the range of one
   // frame and shows its first slice.
   virtual void SelectSeries(ruvoDicomSeries* series);
+  // Runs the wizard; the build's result, or OP_RUN_CANCEL.
+  virtual int RunWizard();
+
+  // The interactive run after the folder choice: wizard, pages, scan and
+  // wizard run, ended by OpStop. Not in text mode.
+  void RunOnFolder(const char* folder);
 
   // Scans the folder; false when it holds no usable slice. Then selects the
   // first series of the first study.
@@ -127,6 +174,16 @@ public:
   // gives), used by CalculateCropExtent; with `crop` the flag follows it.
   void SetCropBounds(const double bounds[4], bool crop);
 
+  // The interactive objects (null outside an interactive run).
+  ruvoGUIWizard* GetWizard() const { return m_Wizard; }
+  ruvoGUIWizardPageNew* GetLoadPage() const { return m_LoadPage; }
+  ruvoGUIWizardPageNew* GetCropPage() const { return m_CropWizardPage; }
+  ruvoInteractorDICOMImporter* GetCropInteractor() const { return m_CropInteractor; }
+  vtkActor* GetSliceActor() const { return m_SliceActor; }
+  int GetOutputType() const { return m_OutputType; }
+  int GetCurrentSlice() const { return m_CurrentSlice; }
+  int GetLastShownSlice() const { return m_LastShownSlice; }
+
   ruvoOpImporterDicom(const ruvoOpImporterDicom&) = delete;
   ruvoOpImporterDicom& operator=(const ruvoOpImporterDicom&) = delete;
 
@@ -142,13 +199,52 @@ protected:
   // True when nothing may be shown (console run or no GUI).
   bool IsTextMode() const;
 
+  // Wizard parts.
+  void CreateLoadPage();
+  void CreateCropPage();
+  // Slider panels of both pages and the load page's output-type panel, for
+  // the selected series.
+  void CreateSliderPanels();
+  void CreateOutputPanel();
+  void CreateNamePanel();
+  void FillStudyList();
+  void FillSeriesList();
+  void ChooseStudy(int index);
+  void ChooseSeries(int index);
+  // The slice (and frame) the sliders name, shown.
+  void ShowChosenSlice();
+  void OnRangeModified();
+  void OnPageChanging();
+  void OnPageChanged();
+  void UpdatePageWindowing();
+  void UpdateGuis();
+  void UpdateNextButton();
+  // Releases the wizard, its pages and the panels.
+  void DestroyWizard();
+
   vtkLookupTable* m_SliceLookupTable = nullptr;
+  vtkPlaneSource* m_SlicePlane = nullptr;
   vtkPolyDataMapper* m_SliceMapper = nullptr;
   vtkTexture* m_SliceTexture = nullptr;
   vtkActor* m_SliceActor = nullptr;
   vtkImageData* m_SliceImage = nullptr;
   vtkActor2D* m_TextActor = nullptr;
   vtkTextMapper* m_TextMapper = nullptr;
+  // The interactive run's wizard and its parts.
+  ruvoInteractorDICOMImporter* m_CropInteractor = nullptr;
+  ruvoGUIWizard* m_Wizard = nullptr;
+  ruvoGUIWizardPageNew* m_LoadPage = nullptr;
+  ruvoGUIWizardPageNew* m_CropWizardPage = nullptr;
+  ruvoGUI* m_LoadSliderGui = nullptr;
+  ruvoGUI* m_StudyGui = nullptr;
+  ruvoGUI* m_CropSliderGui = nullptr;
+  ruvoGUI* m_NameGui = nullptr;
+  ruvoGUI* m_OutputGui = nullptr;
+  ruvoGUI* m_SeriesGui = nullptr;
+  wxListBox* m_StudyListBox = nullptr;
+  wxListBox* m_SeriesListBox = nullptr;
+  wxSlider* m_LoadSliceSlider = nullptr;
+  wxSlider* m_CropSliceSlider = nullptr;
 
   int m_OutputType = 0;
   int m_NameDescription = 1;
