@@ -40,10 +40,10 @@ TEST(ruvoPictureFactory, UnknownNameLogsOnceAndGivesNullBitmap)
   EXPECT_EQ(text.find("not found"), text.rfind("not found"));
 
   // A type picture is not served as a button picture.
-  ruvoPictureFactory::GetPictureFactory()->AddVmePic("ROLLOUT_OPEN", kRed2x3);
+  ruvoPictureFactory::GetPictureFactory()->AddVmePic("ruvoVMEPictureOnlyType", kRed2x3);
   log.Clear();
-  EXPECT_FALSE(ruvoPictureFactory::GetPictureFactory()->GetBmp("ROLLOUT_OPEN").IsOk());
-  EXPECT_TRUE(log.Contains("bmp with id = ROLLOUT_OPEN not found"));
+  EXPECT_FALSE(ruvoPictureFactory::GetPictureFactory()->GetBmp("ruvoVMEPictureOnlyType").IsOk());
+  EXPECT_TRUE(log.Contains("bmp with id = ruvoVMEPictureOnlyType not found"));
 }
 
 TEST(ruvoPictureFactory, AddVmePicReplacesThePictureOfTheSameName)
