@@ -2,26 +2,12 @@
 
 #include "appCLILogic.h"
 #include "appOpQuorvel.h"
-#include "qxaMaterial.h"
-#include "qxaVolumeMaterial.h"
 #include "ruvoObjectFactory.h"
 #include "ruvoSetLogicManager.h"
-#include "ruvoTagArray.h"
 #include "ruvoTextMode.h"
-#include "ruvoVMEGeneric.h"
+#include "ruvoVMEFactory.h"
 #include "ruvoVMEGenericAbstract.h"
-#include "ruvoVMEImage.h"
-#include "ruvoVMEItemVTK.h"
-#include "ruvoVMELandmark.h"
-#include "ruvoVMELandmarkCloud.h"
 #include "ruvoVMEMesh.h"
-#include "ruvoVMEPointCloud.h"
-#include "ruvoVMEPointSet.h"
-#include "ruvoVMEPolyline.h"
-#include "ruvoVMESurface.h"
-#include "ruvoVMEVector.h"
-#include "ruvoVMEVolumeGray.h"
-#include "ruvoVMEVolumeRGB.h"
 
 #include "ruvoMeshConnectivity.h"
 
@@ -41,9 +27,6 @@
 
 #include <unistd.h>
 
-// Registers the scalar-matrix item, whose header needs g++ (numerics
-// library); defined in quorvelFuzzScalarMatrix.cpp.
-void quorvelFuzzRegisterScalarMatrix(ruvoObjectFactory* factory);
 
 namespace {
 // Drops every record: the targets run millions of inputs.
@@ -218,26 +201,11 @@ void UpdateScalarSource(ruvoVME* source)
 void RegisterStorageClasses()
 {
   static const bool registered = [] {
+    ruvoVMEFactory::Initialize();
+    // The abstract base is not a data-object type of its own, but stored
+    // documents may still name it.
     FuzzFactory* factory = FuzzFactory::New();
-    factory->RegisterNewObject("ruvoVMERoot", "", &Create<ruvoVMERoot>);
     factory->RegisterNewObject("ruvoVMEGenericAbstract", "", &Create<ruvoVMEGenericAbstract>);
-    factory->RegisterNewObject("ruvoVMEGeneric", "", &Create<ruvoVMEGeneric>);
-    factory->RegisterNewObject("ruvoVMESurface", "", &Create<ruvoVMESurface>);
-    factory->RegisterNewObject("ruvoVMEMesh", "", &Create<ruvoVMEMesh>);
-    factory->RegisterNewObject("ruvoVMEImage", "", &Create<ruvoVMEImage>);
-    factory->RegisterNewObject("ruvoVMEVolumeGray", "", &Create<ruvoVMEVolumeGray>);
-    factory->RegisterNewObject("ruvoVMEVolumeRGB", "", &Create<ruvoVMEVolumeRGB>);
-    factory->RegisterNewObject("ruvoVMEPolyline", "", &Create<ruvoVMEPolyline>);
-    factory->RegisterNewObject("ruvoVMEVector", "", &Create<ruvoVMEVector>);
-    factory->RegisterNewObject("ruvoVMEPointSet", "", &Create<ruvoVMEPointSet>);
-    factory->RegisterNewObject("ruvoVMEPointCloud", "", &Create<ruvoVMEPointCloud>);
-    factory->RegisterNewObject("ruvoVMELandmarkCloud", "", &Create<ruvoVMELandmarkCloud>);
-    factory->RegisterNewObject("ruvoVMELandmark", "", &Create<ruvoVMELandmark>);
-    factory->RegisterNewObject("ruvoVMEItemVTK", "", &Create<ruvoVMEItemVTK>);
-    factory->RegisterNewObject("ruvoTagArray", "", &Create<ruvoTagArray>);
-    factory->RegisterNewObject("qxaMaterial", "", &Create<qxaMaterial>);
-    factory->RegisterNewObject("qxaVolumeMaterial", "", &Create<qxaVolumeMaterial>);
-    quorvelFuzzRegisterScalarMatrix(factory);
     ruvoObjectFactory::RegisterFactory(factory);
     return true;
   }();

@@ -145,8 +145,8 @@ void ImportScalarFile(const char* label, const std::string& file)
 // density-elasticity law for a few CT values.
 void LoadConfiguration(const char* fileName, const uint8_t* data, size_t size);
 
-// Registers, once, the classes a stored document may name: the data
-// objects, their items, tags and materials.
+// Registers, once, the classes a stored document may name: every type of
+// the data-object factory, as the console tool does at start-up.
 void RegisterStorageClasses();
 
 } // namespace quorvelFuzz
