@@ -127,7 +127,7 @@ protected:
   void RenderTile(const int tile[4]);
   void StartWorkers();
   void StopWorkers();
-  void WorkerLoop();
+  void WorkerLoop(unsigned long seen);
   void RenderTilesOfFrame();
 
   // The inputs of the view, kept to decide whether a frame shows the same

@@ -197,9 +197,6 @@ bool vtkRUVOAdaptiveVolumeMapper::BeginEndRender(bool begin,
     return false;
   }
   this->UpdateSkipLevels();
-  if (!this->ReuseImage) {
-    std::fill(this->Image.begin(), this->Image.end(), 0);
-  }
 
   const size_t pixels = static_cast<size_t>(this->W) * this->H;
   if (this->HasOtherProps) {
@@ -244,6 +241,11 @@ bool vtkRUVOAdaptiveVolumeMapper::BeginEndRender(bool begin,
     this->ReuseImage = this->ReuseImage && this->DepthBuffer.empty();
     this->DepthBuffer.clear();
     this->PreviousDepthBuffer.clear();
+  }
+  // Cleared once the depth has decided on reuse: a frame that cannot reuse
+  // the image must not keep pixels of the last one where its rays miss.
+  if (!this->ReuseImage) {
+    std::fill(this->Image.begin(), this->Image.end(), 0);
   }
 
   // Tiles: bands of rows, several per thread so that they balance.
@@ -486,7 +488,10 @@ void vtkRUVOAdaptiveVolumeMapper::StartWorkers()
   std::lock_guard<std::mutex> lock(this->FrameLock);
   this->StopRequested = false;
   for (int i = 1; i < this->NumberOfThreads; ++i) {
-    this->Workers.emplace_back([this] { this->WorkerLoop(); });
+    // The frame count is taken here, under the lock: a worker that starts
+    // late still sees the frames handed out after this point.
+    const unsigned long frame = this->FrameNumber;
+    this->Workers.emplace_back([this, frame] { this->WorkerLoop(frame); });
   }
 }
 
@@ -504,11 +509,9 @@ void vtkRUVOAdaptiveVolumeMapper::StopWorkers()
   this->StopRequested = false;
 }
 
-void vtkRUVOAdaptiveVolumeMapper::WorkerLoop()
+void vtkRUVOAdaptiveVolumeMapper::WorkerLoop(unsigned long seen)
 {
-  unsigned long seen = 0;
   std::unique_lock<std::mutex> lock(this->FrameLock);
-  seen = this->FrameNumber;
   for (;;) {
     this->FrameStart.wait(lock, [&] { return this->StopRequested || this->FrameNumber != seen; });
     if (this->StopRequested) {

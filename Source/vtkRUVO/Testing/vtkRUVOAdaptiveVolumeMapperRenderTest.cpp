@@ -3,12 +3,16 @@
 #include "vtkRUVOTransferFunction2D.h"
 #include "vtkVolumeProperty2.h"
 
+#include <vtkActor.h>
 #include <vtkCamera.h>
 #include <vtkColorTransferFunction.h>
 #include <vtkFixedPointVolumeRayCastMapper.h>
 #include <vtkImageData.h>
 #include <vtkPiecewiseFunction.h>
+#include <vtkPlaneSource.h>
 #include <vtkPointData.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkProperty.h>
 #include <vtkUnsignedCharArray.h>
 #include <vtkVolume.h>
 #include <vtkVolumeProperty.h>
@@ -60,8 +64,12 @@ vtkSmartPointer<vtkVolumeProperty2> MakeStepProperty()
 
 struct Scene
 {
-  explicit Scene(vtkAbstractVolumeMapper* mapper, vtkVolumeProperty* property)
-    : View(160, 160, 0, 0, 0)
+  Scene(vtkAbstractVolumeMapper* mapper,
+        vtkVolumeProperty* property,
+        double r = 0,
+        double g = 0,
+        double b = 0)
+    : View(160, 160, r, g, b)
   {
     Volume->SetMapper(mapper);
     Volume->SetProperty(property);
@@ -165,5 +173,49 @@ TEST(AdaptiveVolumeMapperRendering, FramesAreDeterministicForAFixedThreadCount)
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(image, scene.Bytes()) << threads << " threads, recomputed frame";
   }
+}
+
+TEST(AdaptiveVolumeMapperRendering, ImageComposesOverTheBackgroundAndBehindGeometry)
+{
+  VTKRUVO_REQUIRE_DISPLAY();
+  vtkNew<vtkRUVOAdaptiveVolumeMapper> mapper;
+  mapper->SetInput(MakeEllipsoid());
+  mapper->EnableAutoLODOff();
+  auto property = MakeStepProperty();
+  property->GetRUVOTransferFunction2D()->SetWidgetColor(0, 1, 0, 0);
+  Scene scene(mapper, property, 0.2, 0.4, 0.6);
+  const vtkRUVOTestColor background = { 51, 102, 153 };
+
+  testing::internal::CaptureStdout();
+  scene.View.Render();
+  testing::internal::GetCapturedStdout();
+  // Opaque red over the background stays red; outside it the background
+  // shows unchanged.
+  EXPECT_EQ((vtkRUVOTestColor{ 255, 0, 0 }), scene.View.Pixel(80, 80));
+  EXPECT_EQ(background, scene.View.Pixel(3, 3));
+
+  // An opaque square between the camera and the volume hides it.
+  vtkNew<vtkPlaneSource> square;
+  const double* centre = scene.View.Renderer->GetActiveCamera()->GetFocalPoint();
+  const double* eye = scene.View.Renderer->GetActiveCamera()->GetPosition();
+  double front[3];
+  for (int a = 0; a < 3; ++a) {
+    front[a] = centre[a] + 0.3 * (eye[a] - centre[a]);
+  }
+  square->SetCenter(front);
+  square->SetNormal(eye[0] - centre[0], eye[1] - centre[1], eye[2] - centre[2]);
+  vtkNew<vtkPolyDataMapper> squareMapper;
+  squareMapper->SetInputConnection(square->GetOutputPort());
+  vtkNew<vtkActor> actor;
+  actor->SetMapper(squareMapper);
+  actor->GetProperty()->SetColor(0, 1, 0);
+  actor->GetProperty()->SetLighting(false);
+  actor->SetScale(1000);
+  actor->SetOrigin(front);
+  scene.View.Renderer->AddActor(actor);
+  testing::internal::CaptureStdout();
+  scene.View.Render();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ((vtkRUVOTestColor{ 0, 255, 0 }), scene.View.Pixel(80, 80));
 }
 } // namespace
