@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <functional>
@@ -38,9 +39,11 @@ public:
   using vtkRUVOAdaptiveVolumeMapper::CastPixel;
   using vtkRUVOAdaptiveVolumeMapper::CheckInput;
   using vtkRUVOAdaptiveVolumeMapper::ColorTable;
+  using vtkRUVOAdaptiveVolumeMapper::Coordinates;
   using vtkRUVOAdaptiveVolumeMapper::GradientIndex;
   using vtkRUVOAdaptiveVolumeMapper::GradientRow;
   using vtkRUVOAdaptiveVolumeMapper::GradientScale;
+  using vtkRUVOAdaptiveVolumeMapper::NonUniformZ;
   using vtkRUVOAdaptiveVolumeMapper::OpacityTable;
   using vtkRUVOAdaptiveVolumeMapper::OpacityThresholdValue;
   using vtkRUVOAdaptiveVolumeMapper::PixelsInterpolated;
@@ -48,6 +51,8 @@ public:
   using vtkRUVOAdaptiveVolumeMapper::RaysCast;
   using vtkRUVOAdaptiveVolumeMapper::UpdateTransferFunction;
   using vtkRUVOAdaptiveVolumeMapper::ValueColumn;
+  using vtkRUVOAdaptiveVolumeMapper::ZLookup;
+  using vtkRUVOAdaptiveVolumeMapper::ZLookupSize;
 
   // A parallel view along +z in which pixel (x, y) looks down the volume
   // line x + 1/4, y + 1/4: device (x, y, z) maps to volume (5x + 4.75,
@@ -65,6 +70,25 @@ public:
     if (!edgeAverage) {
       this->EdgeAverageThreshold = 65536;
     }
+  }
+
+  // An oblique parallel view over a 32 x 32 viewport.
+  void SetUpObliqueView(bool skip)
+  {
+    const double elements[16] = { 16, 0, 6, 15.75, 0, 16, -4, 15.5, 0, 0, 30, 14, 0, 0, 0, 1 };
+    this->NDCToVolume->DeepCopy(elements);
+    this->ParallelProjection = true;
+    this->PixelToNDC[0] = this->PixelToNDC[1] = 2.0 / 32;
+    this->UpdateSkipLevels();
+    if (!skip) {
+      std::fill(this->SkipLevel.begin(), this->SkipLevel.end(), 0);
+    }
+    this->LightCount = 0;
+    this->EarlyTerminationThreshold = 0.005;
+  }
+  int SkippedBlocks() const
+  {
+    return static_cast<int>(std::count(this->SkipLevel.begin(), this->SkipLevel.end(), 3));
   }
 
   // One table entry for every value at or above `threshold`: opacity per
@@ -231,6 +255,60 @@ TEST(AdaptiveVolumeMapper, BlocksShareTheVoxelsOnTheirEdges)
   }
 }
 
+TEST(AdaptiveVolumeMapper, RectilinearCoordinatesRepairedOrNonUniform)
+{
+  struct Case
+  {
+    const char* Name;
+    std::vector<double> Z;
+    bool NonUniform;
+    std::vector<double> Prepared;
+  };
+  const Case cases[] = {
+    { "even", { 0, 2, 4, 6, 8 }, false, { 0, 2, 4, 6, 8 } },
+    { "one displaced sample", { 0, 2, 4.5, 6, 8 }, false, { 0, 2, 4, 6, 8 } },
+    { "two displaced samples", { 0, 2, 4.5, 6.5, 8 }, true, { 0, 2, 4.5, 6.5, 8 } },
+    { "growing steps", { 0, 1, 3, 6, 10 }, true, { 0, 1, 3, 6, 10 } },
+  };
+  for (const Case& c : cases) {
+    const int nz = static_cast<int>(c.Z.size());
+    auto grid = vtkSmartPointer<vtkRectilinearGrid>::New();
+    grid->SetDimensions(3, 3, nz);
+    vtkNew<vtkDoubleArray> x, z;
+    for (int i = 0; i < 3; ++i) {
+      x->InsertNextValue(i);
+    }
+    for (double v : c.Z) {
+      z->InsertNextValue(v);
+    }
+    grid->SetXCoordinates(x);
+    grid->SetYCoordinates(x);
+    grid->SetZCoordinates(z);
+    vtkNew<vtkUnsignedCharArray> scalars;
+    scalars->SetNumberOfTuples(9 * nz);
+    for (int i = 0; i < 9 * nz; ++i) {
+      scalars->SetValue(i, static_cast<unsigned char>(i / 9));
+    }
+    grid->GetPointData()->SetScalars(scalars);
+    vtkNew<Probe> mapper;
+    mapper->SetInput(grid);
+    ASSERT_TRUE(mapper->PrepareVolume()) << c.Name;
+    EXPECT_EQ(c.NonUniform, mapper->NonUniformZ) << c.Name;
+    for (int k = 0; k < nz; ++k) {
+      EXPECT_DOUBLE_EQ(c.Prepared[k], mapper->Coordinates[2][k]) << c.Name << ", slice " << k;
+    }
+    if (c.NonUniform) {
+      // The lookup maps a distance from the first slice to a fractional
+      // slice index, from 0 up to the last slice.
+      EXPECT_EQ(0.0, mapper->ZLookup[0]) << c.Name;
+      EXPECT_DOUBLE_EQ(nz - 1, mapper->ZLookup[mapper->ZLookupSize]) << c.Name;
+      for (int i = 1; i <= mapper->ZLookupSize; ++i) {
+        ASSERT_LE(mapper->ZLookup[i - 1], mapper->ZLookup[i] + 1e-12) << c.Name << " at " << i;
+      }
+    }
+  }
+}
+
 TransferFunction2DWidget Widget(double vmin, double vmax, double gmin, double gmax)
 {
   TransferFunction2DWidget w;
@@ -382,6 +460,81 @@ TEST(AdaptiveVolumeMapper, OneRayAgainstAHandComputation)
       EXPECT_EQ(c.Expected[b], pixel[b]) << c.Name << ", byte " << b;
     }
   }
+}
+
+TEST(AdaptiveVolumeMapper, OneRayThroughUnevenSlices)
+{
+  // Slices at z = 0, 1, 3, 6, 10, 15, 21; slices 2 and 3 hold 100, so the
+  // ray crosses 3 + 4 units of opacity 0.5 per unit: T = 2^-7.
+  const std::vector<double> zs = { 0, 1, 3, 6, 10, 15, 21 };
+  const int nz = static_cast<int>(zs.size());
+  auto grid = vtkSmartPointer<vtkRectilinearGrid>::New();
+  grid->SetDimensions(10, 10, nz);
+  vtkNew<vtkDoubleArray> xy, z;
+  for (int i = 0; i < 10; ++i) {
+    xy->InsertNextValue(i);
+  }
+  for (double v : zs) {
+    z->InsertNextValue(v);
+  }
+  grid->SetXCoordinates(xy);
+  grid->SetYCoordinates(xy);
+  grid->SetZCoordinates(z);
+  vtkNew<vtkUnsignedCharArray> scalars;
+  scalars->SetNumberOfTuples(100 * nz);
+  for (int i = 0; i < 100 * nz; ++i) {
+    const int k = i / 100;
+    scalars->SetValue(i, k == 2 || k == 3 ? 100 : 0);
+  }
+  grid->GetPointData()->SetScalars(scalars);
+
+  vtkNew<Probe> mapper;
+  mapper->SetInput(grid);
+  ASSERT_TRUE(mapper->PrepareVolume());
+  ASSERT_TRUE(mapper->NonUniformZ);
+  const unsigned char rgbd[4] = { 200, 100, 40, 0 };
+  mapper->SetUniformTable(100, 0.5, rgbd);
+  mapper->SetUpAxisView(false);
+  unsigned char pixel[4] = { 0, 0, 0, 0 };
+  const double at[3] = { 4, 4, 1 };
+  mapper->CastPixel(at, pixel);
+  const unsigned char expected[4] = { 198, 99, 39, 253 };
+  for (int b = 0; b < 4; ++b) {
+    EXPECT_EQ(expected[b], pixel[b]) << "byte " << b;
+  }
+}
+
+TEST(AdaptiveVolumeMapper, SkippingTransparentBlocksChangesNoPixel)
+{
+  // A box of values starting one voxel past block faces, in a 33^3 volume
+  // of zeros: the blocks around it are transparent.
+  auto blob = MakeImage(33, 33, 33, VTK_UNSIGNED_CHAR, [](int x, int y, int z) {
+    const bool inside = x >= 9 && x <= 22 && y >= 9 && y <= 20 && z >= 9 && z <= 22;
+    return inside ? 100 + (x * 7 + y * 3 + z) % 50 : 0;
+  });
+  std::vector<unsigned char> images[2];
+  for (int skip = 0; skip < 2; ++skip) {
+    vtkNew<Probe> mapper;
+    mapper->SetInput(blob);
+    ASSERT_TRUE(mapper->PrepareVolume());
+    const unsigned char rgbd[4] = { 250, 120, 60, 0 };
+    mapper->SetUniformTable(100, 0.3, rgbd);
+    mapper->SetUpObliqueView(skip != 0);
+    if (skip) {
+      ASSERT_GT(mapper->SkippedBlocks(), 40);
+    }
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 32; ++x) {
+        unsigned char pixel[4] = { 0, 0, 0, 0 };
+        const double at[3] = { double(x), double(y), 1 };
+        mapper->CastPixel(at, pixel);
+        images[skip].insert(images[skip].end(), pixel, pixel + 4);
+      }
+    }
+  }
+  EXPECT_EQ(images[0], images[1]);
+  EXPECT_GT(
+    std::count_if(images[1].begin(), images[1].end(), [](unsigned char b) { return b > 0; }), 100);
 }
 
 TEST(AdaptiveVolumeMapper, TileFillingFollowsTheMask)
