@@ -86,6 +86,15 @@ public:
     this->LightCount = 0;
     this->EarlyTerminationThreshold = 0.005;
   }
+  // One directional light along +z in volume coordinates.
+  void AddLight(double intensity)
+  {
+    Light& light = this->Lights[this->LightCount++];
+    light.Positional = false;
+    light.Direction[0] = light.Direction[1] = 0;
+    light.Direction[2] = 1;
+    light.Intensity = intensity;
+  }
   int SkippedBlocks() const
   {
     return static_cast<int>(std::count(this->SkipLevel.begin(), this->SkipLevel.end(), 3));
@@ -341,6 +350,8 @@ TEST(AdaptiveVolumeMapper, TransferFunctionTables)
     // Negative bounds are rounded down, not towards zero.
     { "negative bounds", Widget(-50.5, -20.5, 0, 0.5), true, -51, 31, 255 },
     { "value range wider than the data", Widget(-1000, 1000, 0, 0.5), true, -100, 201, 255 },
+    // Voxels equal to the lower bound are classified.
+    { "whole bounds", Widget(10, 20, 0, 0.5), true, 10, 11, 255 },
     { "few gradient indices", Widget(0, 10, 0.5, 0.5 + 60.0 / 65535), true, 0, 11, 61 },
     { "hidden widget",
       [] {
@@ -400,6 +411,7 @@ struct RayCase
   unsigned char Rgbd[4]; // colour and diffuse byte
   double PixelX;
   bool EdgeAverage;
+  double LightIntensity; // 0: no light
   unsigned char Expected[4];
 };
 
@@ -409,9 +421,16 @@ TEST(AdaptiveVolumeMapper, OneRayAgainstAHandComputation)
   // A slab of value 100 on z = 3, 4, 5 in a 10^3 volume of zeros.
   const RayCase cases[] = {
     // Opacity 1 over a cell of length 3 stops the ray at once.
-    { "opacity 1 over length 3", 3.0, 1.0, { 200, 100, 50, 0 }, 4, false, { 200, 100, 50, 255 } },
+    { "opacity 1 over length 3",
+      3.0,
+      1.0,
+      { 200, 100, 50, 0 },
+      4,
+      false,
+      0,
+      { 200, 100, 50, 255 } },
     // Opacity 0.5 over three unit cells: T = 1/8 after the slab.
-    { "three half-opaque cells", 1.0, 0.5, { 200, 100, 40, 0 }, 4, false, { 175, 87, 35, 223 } },
+    { "three half-opaque cells", 1.0, 0.5, { 200, 100, 40, 0 }, 4, false, 0, { 175, 87, 35, 223 } },
     // The same with the eight-corner average on the slab's strong edges:
     // cells z = 2 and 5 have half their corners in the slab (opacity 1/4),
     // T = (3/4)^2 (1/2)^2.
@@ -421,9 +440,10 @@ TEST(AdaptiveVolumeMapper, OneRayAgainstAHandComputation)
       { 200, 100, 40, 0 },
       4,
       true,
+      0,
       { 171, 85, 34, 219 } },
     // No lights: a fully diffuse colour comes out black.
-    { "diffuse without lights", 1.0, 1.0, { 200, 100, 40, 255 }, 4, false, { 0, 0, 0, 255 } },
+    { "diffuse without lights", 1.0, 1.0, { 200, 100, 40, 255 }, 4, false, 0, { 0, 0, 0, 255 } },
     // A summed opacity above 1 over fractional cells stays finite.
     { "opacity above 1, half cells",
       0.5,
@@ -431,6 +451,7 @@ TEST(AdaptiveVolumeMapper, OneRayAgainstAHandComputation)
       { 255, 255, 255, 0 },
       4,
       false,
+      0,
       { 255, 255, 255, 255 } },
     // Outside the box the pixel keeps what it held.
     { "miss",
@@ -439,7 +460,18 @@ TEST(AdaptiveVolumeMapper, OneRayAgainstAHandComputation)
       { 200, 100, 40, 0 },
       12,
       false,
+      0,
       { untouched, untouched, untouched, untouched } },
+    // A light three times as bright on a fully diffuse face: the colour
+    // saturates at 255 instead of wrapping around.
+    { "bright light saturates",
+      1.0,
+      1.0,
+      { 200, 100, 40, 255 },
+      4,
+      false,
+      3.0,
+      { 255, 255, 120, 255 } },
   };
   for (const RayCase& c : cases) {
     vtkNew<Probe> mapper;
@@ -453,6 +485,9 @@ TEST(AdaptiveVolumeMapper, OneRayAgainstAHandComputation)
     ASSERT_TRUE(mapper->PrepareVolume());
     mapper->SetUniformTable(100, c.Opacity, c.Rgbd);
     mapper->SetUpAxisView(c.EdgeAverage);
+    if (c.LightIntensity > 0) {
+      mapper->AddLight(c.LightIntensity);
+    }
     unsigned char pixel[4] = { untouched, untouched, untouched, untouched };
     const double at[3] = { c.PixelX, 4, 1 };
     mapper->CastPixel(at, pixel);
