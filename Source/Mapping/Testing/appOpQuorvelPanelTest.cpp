@@ -2,7 +2,7 @@
 // ranges, the enabling rules, Open, Save and Save as, the mapped mesh's Save
 // Configuration with the real writer, and the writer's results.
 
-#include "../../VME/Testing/ruvoFileDialogAnswer.h"
+#include "ruvoFileDialogAnswer.h"
 #include "../../Widgets/Testing/ruvoTestEventRecorder.h"
 #include "QuorvelConfiguration.h"
 #include "QuorvelConfigurationTags.h"

@@ -11,6 +11,7 @@
 #include "ruvoTestLog.h"
 #include "ruvoVMEMesh.h"
 #include "ruvoVMERoot.h"
+#include "ruvoFileDialogAnswer.h"
 #include "ruvoWriterTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -372,7 +373,7 @@ TEST(ruvoOpExporterAbaqusFile, PanelOkWritesTheChosenFile)
     writer.SetBackCalculation(0);
     writer.OpRun();
     ASSERT_NE(nullptr, writer.GetGui());
-    ruvoWriterTest::SaveDialogAnswer answer(folder.File("chosen.inp"));
+    ruvoFileDialogAnswer answer(folder.File("chosen.inp"));
     ruvoEvent ok(&writer, 4);
     writer.OnEvent(&ok);
     EXPECT_EQ(1, answer.Dialogs);

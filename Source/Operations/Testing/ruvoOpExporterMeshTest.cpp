@@ -12,6 +12,7 @@
 #include "ruvoVMEMeshAnsysTextExporter.h"
 #include "ruvoVMEMeshAnsysTextImporter.h"
 #include "ruvoVMEOutputMesh.h"
+#include "ruvoFileDialogAnswer.h"
 #include "ruvoWriterTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -374,12 +375,12 @@ TEST(ruvoOpExporterMesh, PanelOkWritesTheFilesNamedAfterTheChosenPath)
     writer.SetBackCalculation(0);
     writer.OpRun();
     ASSERT_NE(nullptr, writer.GetGui());
-    ruvoWriterTest::SaveDialogAnswer answer(folder.File("bone.txt"));
+    ruvoFileDialogAnswer answer(folder.File("bone.txt"));
     ruvoEvent ok(&writer, 4);
     writer.OnEvent(&ok);
     EXPECT_EQ(1, answer.Dialogs);
     EXPECT_EQ("lis files (*.txt)|*.txt|All Files (*.*)|*.*", answer.Wildcard);
-    EXPECT_EQ("femur.txt", answer.Preset);
+    EXPECT_EQ("femur.txt", answer.Name);
   }
   EXPECT_EQ("10 1 7 8 9 10 \n11 2 7 8 9 10 \n12 3 7 8 9 10 \n",
             ReadText(folder.File("bone_ELEMENTS.txt")));

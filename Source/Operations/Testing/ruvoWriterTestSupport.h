@@ -2,18 +2,10 @@
 #define ruvoWriterTestSupport_h
 
 // Helpers for the writer tests: structured boxes of hexahedra, tetrahedra
-// or wedges built on the shared mesh recipes, running external programs,
-// and answering the save dialog.
+// or wedges built on the shared mesh recipes, and running external
+// programs. The save dialog is answered by ruvoFileDialogAnswer.
 
 #include "ruvoMeshGridTestSupport.h"
-
-#include "ruvoTestGUI.h"
-
-#include <wx/dialog.h>
-#include <wx/filedlg.h>
-#include <wx/modalhook.h>
-
-#include <dlfcn.h>
 
 #include <cstdlib>
 #include <string>
@@ -98,71 +90,6 @@ inline bool HaveProgram(const char* name)
 {
   return Run(std::string("command -v ") + name + " >/dev/null 2>&1") == 0;
 }
-
-// Answers the next save dialog as the user would: records its wildcard and
-// preset name, types `Path` and accepts. A dialog that does not come up
-// ready is cancelled after a few seconds, so a test never hangs.
-class SaveDialogAnswer : public wxModalDialogHook
-{
-public:
-  explicit SaveDialogAnswer(const std::string& path)
-    : Path(path)
-  {
-    Register();
-  }
-  ~SaveDialogAnswer() override { Unregister(); }
-  SaveDialogAnswer(const SaveDialogAnswer&) = delete;
-  SaveDialogAnswer& operator=(const SaveDialogAnswer&) = delete;
-
-  std::string Path;
-  std::string Wildcard;
-  std::string Preset;
-  int Dialogs = 0;
-
-protected:
-  int Enter(wxDialog* dialog) override
-  {
-    // The toolkit's file dialog may pass through the hook twice.
-    if (dialog == m_Last) {
-      return wxID_NONE;
-    }
-    m_Last = dialog;
-    ++Dialogs;
-    wxFileDialog* file = dynamic_cast<wxFileDialog*>(dialog);
-    if (file == nullptr) {
-      return wxID_CANCEL;
-    }
-    Wildcard = file->GetWildcard().utf8_string();
-    Preset = file->GetFilename().utf8_string();
-    file->SetPath(wxString::FromUTF8(Path));
-    Accept(file, 0);
-    return wxID_NONE;
-  }
-  void Exit(wxDialog*) override {}
-
-private:
-  wxDialog* m_Last = nullptr;
-
-  void Accept(wxFileDialog* file, int tries)
-  {
-    const std::string path = Path;
-    ruvoTestCallFromEventLoop([this, file, tries, path] {
-      if (file->IsShown() && file->GetPath().utf8_string() == path) {
-        using Response = void (*)(void*, int);
-        Response respond = reinterpret_cast<Response>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
-        if (respond != nullptr) {
-          respond(file->GetHandle(), -3); // accept
-          return;
-        }
-      }
-      if (tries > 100) {
-        file->EndModal(wxID_CANCEL);
-        return;
-      }
-      Accept(file, tries + 1);
-    });
-  }
-};
 
 } // namespace ruvoWriterTest
 
