@@ -194,9 +194,13 @@ TEST_F(ruvoVMEEveryTypeDocument, WrittenReadAndWrittenAgainUnchanged)
     EXPECT_NE(types.end(), std::find(types.begin(), types.end(), type)) << type;
   }
 
+  // Restoring into a storage that already holds the tree gives it again.
   StoragePtr restored = NewStorage(Document(0));
-  ASSERT_EQ(0, restored->Restore()) << log.Text();
-  ruvoTestEveryType::ExpectSameTree(original->GetRoot(), restored->GetRoot());
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    ASSERT_EQ(0, restored->Restore()) << log.Text();
+    ruvoTestEveryType::ExpectSameTree(original->GetRoot(), restored->GetRoot());
+  }
 
   // The editors come back hidden (they are kept only while shown).
   for (int i = 0; i < restored->GetRoot()->GetNumberOfChildren(); ++i) {
