@@ -6,7 +6,8 @@ find_package(VTK 9.1 REQUIRED COMPONENTS
   CommonComputationalGeometry CommonMisc CommonSystem
   FiltersCore FiltersGeneral FiltersGeometry FiltersSources FiltersExtraction
   ImagingCore IOCore IOLegacy IOPLY IOImage RenderingCore
-  RenderingAnnotation RenderingFreeType RenderingOpenGL2 RenderingUI InteractionStyle)
+  RenderingAnnotation RenderingFreeType RenderingOpenGL2 RenderingUI InteractionStyle
+  RenderingVolume RenderingVolumeOpenGL2)
 
 find_package(wxWidgets REQUIRED COMPONENTS core base)
 if(NOT TARGET Quorvel::wx)
