@@ -105,6 +105,23 @@ vtkImageData* ImageFromGrid(vtkRectilinearGrid* grid)
   return image;
 }
 
+// The first 31 characters of a name as at most 31 bytes of UTF-8, never
+// splitting a character, into a widget's name field.
+void CopyName(const wxString& name, char (&field)[32])
+{
+  const wxString cut = name.Left(31);
+  const wxScopedCharBuffer text = cut.utf8_str();
+  size_t n = std::min<size_t>(text.length(), 31);
+  if (n < text.length()) {
+    // Back to the start of the character that would be cut.
+    while (n > 0 && (static_cast<unsigned char>(text.data()[n]) & 0xC0) == 0x80) {
+      --n;
+    }
+  }
+  std::memcpy(field, text.data(), n);
+  field[n] = '\0';
+}
+
 template<class T>
 void ReleaseObject(T*& object)
 {
@@ -915,17 +932,14 @@ void ruvoGUIDialogTransferFunction2D::OnEvent(ruvoEventBase* event)
       UpdateControls();
       UpdateViews();
       break;
-    case ID_NAME: {
-      const wxScopedCharBuffer text = m_WidgetName.utf8_str();
+    case ID_NAME:
       if (selected) {
-        std::strncpy(f->Widgets[m_SelectedWidget].Name, text.data(), 31);
-        f->Widgets[m_SelectedWidget].Name[31] = '\0';
+        CopyName(m_WidgetName, f->Widgets[m_SelectedWidget].Name);
+        f->Modified();
       }
       UpdateWidgetList();
-      std::strncpy(w.Name, text.data(), 31);
-      w.Name[31] = '\0';
+      CopyName(m_WidgetName, w.Name);
       break;
-    }
     case ID_COLOUR:
       if (selected) {
         w.Color[0] = m_WidgetColour.Red() / 255.0;

@@ -29,7 +29,9 @@
 
 #include <wx/listbox.h>
 #include <wx/stopwatch.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/validate.h>
 
 namespace {
 
@@ -300,6 +302,18 @@ TEST_F(TransferFunctionEditorTest, PanelEditsReachTheSelectedWidget)
       EXPECT_DOUBLE_EQ(w.GradientMin, 1);
       EXPECT_DOUBLE_EQ(w.GradientPeak, 2);
       EXPECT_DOUBLE_EQ(w.GradientMax, 3);
+
+      // A long name is cut to 31 characters in the list and the function.
+      auto* name = dynamic_cast<wxTextCtrl*>(dialog->GetControl(D::ID_NAME));
+      if (!name) {
+        ADD_FAILURE() << "no name entry";
+        return 16;
+      }
+      name->SetValue("a name of well over thirty-one characters");
+      name->GetValidator()->TransferFromWindow();
+      Send(dialog, D::ID_NAME);
+      EXPECT_STREQ(w.Name, "a name of well over thirty-one ");
+      EXPECT_EQ(dialog->GetWidgetListBox()->GetString(11), "11: a name of well over thirty-one ");
       return 4;
     },
     result));
