@@ -1,31 +1,17 @@
 #include "ruvoVMEVolumeGray.h"
 
 #include "ruvoEvent.h"
+#include "ruvoGUIDialogTransferFunction2D.h"
+#include "ruvoTextMode.h"
 #include "ruvoUpdateVTKData.h"
 
 #include <vtkDataArray.h>
 #include <vtkDataSet.h>
 #include <vtkPointData.h>
 
-namespace {
-
-ruvoVMEVolumeGray::TransferFunctionEditor g_Editor = nullptr;
-
-} // namespace
-
 ruvoVMEVolumeGray::ruvoVMEVolumeGray() = default;
 
 ruvoVMEVolumeGray::~ruvoVMEVolumeGray() = default;
-
-void ruvoVMEVolumeGray::SetTransferFunctionEditor(TransferFunctionEditor editor)
-{
-  g_Editor = editor;
-}
-
-ruvoVMEVolumeGray::TransferFunctionEditor ruvoVMEVolumeGray::GetTransferFunctionEditor()
-{
-  return g_Editor;
-}
 
 int ruvoVMEVolumeGray::SetData(vtkDataObject* data, double t, int mode)
 {
@@ -48,8 +34,11 @@ void ruvoVMEVolumeGray::OnEvent(ruvoEventBase* event)
   ruvoEvent* e = ruvoEvent::SafeDownCast(event);
   if (e != nullptr && m_Gui != nullptr && e->GetSender() == static_cast<void*>(m_Gui) &&
       e->GetId() == ID_TRANSFER_FUNCTION_2D) {
-    if (g_Editor != nullptr) {
-      g_Editor(this);
+    // Text mode opens no dialog.
+    if (ruvoCanShowDialogs()) {
+      ruvoGUIDialogTransferFunction2D* editor = new ruvoGUIDialogTransferFunction2D();
+      editor->ShowModal(this);
+      delete editor;
     }
     return;
   }

@@ -9,9 +9,8 @@ class vtkDataObject;
 // scalars have one component, over time; the CT volume of a density-mapping
 // run. Output, material and panel are the volume's.
 //
-// The two-dimensional transfer-function editor lives above this layer: the
-// application registers it with SetTransferFunctionEditor, and the event
-// ID_TRANSFER_FUNCTION_2D from the node's own panel runs it on the node.
+// The event ID_TRANSFER_FUNCTION_2D from the node's own panel runs the
+// two-dimensional transfer-function editor on the node (not in text mode).
 class ruvoVMEVolumeGray : public ruvoVMEVolume
 {
 public:
@@ -22,11 +21,6 @@ public:
   {
     ID_TRANSFER_FUNCTION_2D = MINID + 4
   };
-
-  // Modal editor of the node's two-dimensional transfer function.
-  typedef void (*TransferFunctionEditor)(ruvoVMEVolumeGray* volume);
-  static void SetTransferFunctionEditor(TransferFunctionEditor editor);
-  static TransferFunctionEditor GetTransferFunctionEditor();
 
   // Brings the data up to date and stores it when it is an image or a
   // rectilinear grid with one-component active point scalars; otherwise

@@ -8,16 +8,25 @@
 #include "ruvoDataVector.h"
 #include "ruvoEvent.h"
 #include "ruvoGUI.h"
+#include "ruvoGUIDialogTransferFunction2D.h"
 #include "ruvoTestGUI.h"
 #include "ruvoTestLog.h"
+#include "ruvoTextMode.h"
 #include "ruvoVMEDataTestSupport.h"
 #include "ruvoVMEOutputVolume.h"
 #include "ruvoVMERoot.h"
 #include "ruvoVMEVolumeRGB.h"
+#include "ruvoViewTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <vtkFloatArray.h>
+#include <vtkImageData.h>
+#include <vtkNew.h>
+#include <vtkPointData.h>
+
+#include <wx/timer.h>
+#include <wx/toplevel.h>
 
 namespace {
 
@@ -31,14 +40,27 @@ void AddArray(vtkDataSet* data, const char* name, int components)
   data->GetPointData()->AddArray(array);
 }
 
-int g_EditorCalls = 0;
-ruvoVMEVolumeGray* g_EditedVolume = nullptr;
-
-void CountingEditor(ruvoVMEVolumeGray* volume)
+// Cancels every transfer-function editor that opens, once its previews are
+// shown, and counts them.
+struct EditorCloser : wxTimer
 {
-  ++g_EditorCalls;
-  g_EditedVolume = volume;
-}
+  EditorCloser() { Start(10); }
+  ~EditorCloser() override { Stop(); }
+  void Notify() override
+  {
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* editor = dynamic_cast<ruvoGUIDialogTransferFunction2D*>(window);
+      if (editor && editor->IsModal() && editor->GetSliceState() == 2 && editor != Closing) {
+        Closing = editor;
+        ++Opened;
+        wxCommandEvent cancel(wxEVT_BUTTON, 16);
+        editor->GetEventHandler()->ProcessEvent(cancel);
+      }
+    }
+  }
+  ruvoGUIDialogTransferFunction2D* Closing = nullptr;
+  int Opened = 0;
+};
 
 } // namespace
 
@@ -149,33 +171,37 @@ TEST(ruvoVMEVolume, VolumeMaterialIsMadeOnceAndReachesTheOutput)
 
 TEST(ruvoVMEVolume, OnlyTheNodesOwnPanelOpensTheTransferFunctionEditor)
 {
-  ASSERT_TRUE(ruvoTestStartGUI());
-  ruvoVMEVolumeGray::SetTransferFunctionEditor(&CountingEditor);
-  g_EditorCalls = 0;
+  ASSERT_TRUE(ruvoViewTesting::StartGUI());
+  EditorCloser closer;
   ruvoAutoPointer<ruvoVMEVolumeGray> gray = ruvoVMEVolumeGray::New();
+  vtkNew<vtkImageData> image;
+  image->SetDimensions(4, 4, 4);
+  image->AllocateScalars(VTK_SHORT, 1);
+  image->GetPointData()->GetScalars()->Fill(10);
+  ASSERT_EQ(0, gray->SetData(image, 0));
   ruvoAutoPointer<ruvoVMEVolumeGray> other = ruvoVMEVolumeGray::New();
 
   ruvoEvent early(gray.GetPointer(), ruvoVMEVolumeGray::ID_TRANSFER_FUNCTION_2D);
   gray->OnEvent(&early); // no panel yet
-  EXPECT_EQ(0, g_EditorCalls);
+  EXPECT_EQ(0, closer.Opened);
 
   ruvoGUI* panel = gray->CreateGui();
   ASSERT_NE(nullptr, panel);
   ruvoGUI* otherPanel = other->CreateGui();
   ruvoEvent fromOther(otherPanel, 13237);
   gray->OnEvent(&fromOther);
-  EXPECT_EQ(0, g_EditorCalls);
+  EXPECT_EQ(0, closer.Opened);
   ruvoEvent wrongId(panel, 13238);
   gray->OnEvent(&wrongId);
-  EXPECT_EQ(0, g_EditorCalls);
+  EXPECT_EQ(0, closer.Opened);
   ruvoEvent request(panel, 13237);
-  gray->OnEvent(&request);
-  EXPECT_EQ(1, g_EditorCalls);
-  EXPECT_EQ(gray.GetPointer(), g_EditedVolume);
+  gray->OnEvent(&request); // returns once the editor is closed
+  EXPECT_EQ(1, closer.Opened);
 
-  ruvoVMEVolumeGray::SetTransferFunctionEditor(nullptr);
-  gray->OnEvent(&request); // without an editor: nothing happens
-  EXPECT_EQ(1, g_EditorCalls);
+  ruvoSetTextMode(true);
+  gray->OnEvent(&request); // text mode: no dialog
+  ruvoSetTextMode(false);
+  EXPECT_EQ(1, closer.Opened);
   gray->DeleteGui();
   other->DeleteGui();
 }
