@@ -11,6 +11,7 @@
 #include "ruvoMatrixVector.h"
 #include "ruvoTagArray.h"
 #include "ruvoTestLog.h"
+#include "ruvoTextMode.h"
 #include "ruvoTransform.h"
 #include "ruvoVMEOutput.h"
 #include "ruvoVMERoot.h"
@@ -207,14 +208,21 @@ TEST_F(VMEGroup, RestoreWithoutTransformGivesTheIdentity)
 class VMEExternalData : public VMEGroup
 {
 protected:
+  // Failures are told in boxes unless in text mode, and another test of
+  // this program may have started the interface.
   void SetUp() override
   {
     VMEGroup::SetUp();
+    m_TextMode = ruvoGetTextMode();
+    ruvoSetTextMode(true);
     m_A = m_Folder.File("a");
     m_B = m_Folder.File("b");
     std::filesystem::create_directory(m_A);
     std::filesystem::create_directory(m_B);
   }
+  void TearDown() override { ruvoSetTextMode(m_TextMode); }
+
+  bool m_TextMode = false;
 
   // A document in folder A holding one external-data node for a.bin.
   ruvoVMEExternalData* WriteDocumentInA(const char* name = "scan", const char* extension = "bin")
