@@ -220,7 +220,11 @@ protected:
     std::filesystem::create_directory(m_A);
     std::filesystem::create_directory(m_B);
   }
-  void TearDown() override { ruvoSetTextMode(m_TextMode); }
+  void TearDown() override
+  {
+    VMEGroup::TearDown();
+    ruvoSetTextMode(m_TextMode);
+  }
 
   bool m_TextMode = false;
 
