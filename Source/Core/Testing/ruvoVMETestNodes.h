@@ -13,6 +13,7 @@
 #include "ruvoStorage.h"
 #include "ruvoStorageElement.h"
 #include "ruvoTagArray.h"
+#include "ruvoTestLogicManager.h"
 #include "ruvoTransform.h"
 #include "ruvoVME.h"
 #include "ruvoVMEOutputNULL.h"
@@ -147,32 +148,6 @@ public:
     return n;
   }
   std::vector<Record> Events;
-};
-
-// A logic manager counting the notifications; set for one test's life.
-class ruvoTestLogicManager : public ruvoAbsLogicManager
-{
-public:
-  ruvoTestLogicManager() { ruvoSetLogicManager(this); }
-  ~ruvoTestLogicManager() { ruvoSetLogicManager(nullptr); }
-
-  void VmeSelect(ruvoVME*) override {}
-  void VmeShow(ruvoVME*, bool) override {}
-  void VmeRemove(ruvoVME*) override {}
-  void VmeRemoved() override { ++Removed; }
-  void VmeModified(ruvoVME* node) override { Modified.push_back(node); }
-  void VmeVisualModeChanged(ruvoVME*) override {}
-  void CameraUpdate() override {}
-  void CameraReset() override {}
-  const char* GetApplicationCode() override { return ""; }
-  bool IsVMEExpanded(ruvoVME*) override { return Expanded; }
-  ruvoObject* GetManagerObject() override { return nullptr; }
-  const char* GetBuildName() override { return ""; }
-  const char* GetFrameworkBuildName() override { return ""; }
-
-  int Removed = 0;
-  bool Expanded = false;
-  std::vector<ruvoVME*> Modified;
 };
 
 // ---------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "ruvoSetLogicManager.h"
 #include "ruvoTagArray.h"
 #include "ruvoTestLog.h"
+#include "ruvoTestLogicManager.h"
 
 #include <gtest/gtest.h>
 
@@ -140,27 +141,6 @@ int FakeWriter::Result = 0;
 QuorvelConfiguration FakeWriter::Record;
 std::string FakeWriter::Path;
 
-class RecordingLogicManager : public ruvoAbsLogicManager
-{
-public:
-  RecordingLogicManager() { ruvoSetLogicManager(this); }
-  ~RecordingLogicManager() { ruvoSetLogicManager(nullptr); }
-  void VmeSelect(ruvoVME*) override {}
-  void VmeShow(ruvoVME*, bool) override {}
-  void VmeRemove(ruvoVME*) override {}
-  void VmeRemoved() override {}
-  void VmeModified(ruvoVME* node) override { Modified.push_back(node); }
-  void VmeVisualModeChanged(ruvoVME*) override {}
-  void CameraUpdate() override {}
-  void CameraReset() override {}
-  const char* GetApplicationCode() override { return ""; }
-  bool IsVMEExpanded(ruvoVME*) override { return false; }
-  ruvoObject* GetManagerObject() override { return nullptr; }
-  const char* GetBuildName() override { return ""; }
-  const char* GetFrameworkBuildName() override { return ""; }
-  std::vector<ruvoVME*> Modified;
-};
-
 class VMEMeshPanel : public testing::Test
 {
 protected:
@@ -189,7 +169,7 @@ protected:
     m_Mesh->OnEvent(&e);
   }
 
-  RecordingLogicManager m_Logic;
+  ruvoTestLogicManager m_Logic;
   ruvoVMEMesh::ConfigurationWriter m_Writer = nullptr;
   ruvoAutoPointer<ruvoVMEMesh> m_Mesh;
 };

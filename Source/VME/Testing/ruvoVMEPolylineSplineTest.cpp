@@ -26,6 +26,7 @@
 #include "ruvoVMERoot.h"
 #include "ruvoVMEStorage.h"
 #include "ruvoVMESurface.h"
+#include "ruvoTestLogicManager.h"
 
 #include <gtest/gtest.h>
 
@@ -64,30 +65,6 @@ void RegisterSplineClasses()
   ruvoTestRegisterStorageClasses();
   qxaTestRegisterMaterials();
 }
-
-// A logic manager that counts the view refreshes asked for.
-class CountingLogicManager : public ruvoAbsLogicManager
-{
-public:
-  CountingLogicManager() { ruvoSetLogicManager(this); }
-  ~CountingLogicManager() { ruvoSetLogicManager(nullptr); }
-
-  void VmeSelect(ruvoVME*) override {}
-  void VmeShow(ruvoVME*, bool) override {}
-  void VmeRemove(ruvoVME*) override {}
-  void VmeRemoved() override {}
-  void VmeModified(ruvoVME*) override {}
-  void VmeVisualModeChanged(ruvoVME*) override {}
-  void CameraUpdate() override { ++CameraUpdates; }
-  void CameraReset() override {}
-  const char* GetApplicationCode() override { return ""; }
-  bool IsVMEExpanded(ruvoVME*) override { return false; }
-  ruvoObject* GetManagerObject() override { return nullptr; }
-  const char* GetBuildName() override { return ""; }
-  const char* GetFrameworkBuildName() override { return ""; }
-
-  int CameraUpdates = 0;
-};
 
 vtkSmartPointer<vtkPolyData> PolylineThrough(const std::vector<Point>& points)
 {
@@ -664,7 +641,7 @@ std::string WithElement(const std::string& document, const std::string& key, con
 TEST_F(VMEPolylineSpline, RoundTripThroughADocumentRestoredTwice)
 {
   const std::string path = m_Folder.File("splines.kdx");
-  CountingLogicManager manager;
+  ruvoTestLogicManager manager;
   {
     StoragePtr storage = NewStorage(path);
     ruvoVME* root = storage->GetRoot();
@@ -858,7 +835,7 @@ protected:
     ASSERT_TRUE(ruvoTestStartWidgets());
     RegisterSplineClasses();
     m_Log = std::make_unique<ruvoTestLog>();
-    m_Manager = std::make_unique<CountingLogicManager>();
+    m_Manager = std::make_unique<ruvoTestLogicManager>();
     m_Parent = ruvoTestSplineChooser::New();
     m_Cloud = NewCloud(m_Parent, { { 0, 0, 0 }, { 1, 0, 0 }, { 1, 1, 0 }, { 0, 1, 0 } });
     m_Polyline = NewPolyline(m_Parent, { { 0, 0, 0 }, { 3, 3, 3 } });
@@ -889,7 +866,7 @@ protected:
   }
 
   std::unique_ptr<ruvoTestLog> m_Log;
-  std::unique_ptr<CountingLogicManager> m_Manager;
+  std::unique_ptr<ruvoTestLogicManager> m_Manager;
   ruvoAutoPointer<ruvoTestSplineChooser> m_Parent;
   ruvoVMELandmarkCloud* m_Cloud = nullptr;
   ruvoVMEPolyline* m_Polyline = nullptr;

@@ -24,6 +24,7 @@
 #include "ruvoVMEPolyline.h"
 #include "ruvoVMERoot.h"
 #include "ruvoVMEStorage.h"
+#include "ruvoTestLogicManager.h"
 
 #include <gtest/gtest.h>
 
@@ -58,31 +59,6 @@ void RegisterRefSysClasses()
   ruvoTestRegisterStorageClasses();
   qxaTestRegisterMaterials();
 }
-
-// A logic manager that records what it is told.
-class RecordingLogicManager : public ruvoAbsLogicManager
-{
-public:
-  RecordingLogicManager() { ruvoSetLogicManager(this); }
-  ~RecordingLogicManager() { ruvoSetLogicManager(nullptr); }
-
-  void VmeSelect(ruvoVME*) override {}
-  void VmeShow(ruvoVME*, bool) override {}
-  void VmeRemove(ruvoVME*) override {}
-  void VmeRemoved() override {}
-  void VmeModified(ruvoVME* node) override { Modified.push_back(node); }
-  void VmeVisualModeChanged(ruvoVME*) override {}
-  void CameraUpdate() override { ++CameraUpdates; }
-  void CameraReset() override {}
-  const char* GetApplicationCode() override { return ""; }
-  bool IsVMEExpanded(ruvoVME*) override { return false; }
-  ruvoObject* GetManagerObject() override { return nullptr; }
-  const char* GetBuildName() override { return ""; }
-  const char* GetFrameworkBuildName() override { return ""; }
-
-  std::vector<ruvoVME*> Modified;
-  int CameraUpdates = 0;
-};
 
 // A parent that records the events that climb to it and answers chooser
 // requests with its own choice.
@@ -748,7 +724,7 @@ protected:
     ASSERT_TRUE(ruvoTestStartWidgets());
     RegisterRefSysClasses();
     m_Log = std::make_unique<ruvoTestLog>();
-    m_Manager = std::make_unique<RecordingLogicManager>();
+    m_Manager = std::make_unique<ruvoTestLogicManager>();
     m_Parent = ruvoTestRefSysParent::New();
     m_Cloud = NewCloud(m_Parent, { { { 1, 2, 3 }, { 1, 2, 5 }, { 1, 4, 3 } } });
     m_RefSys = RefSys::New();
@@ -803,7 +779,7 @@ protected:
   }
 
   std::unique_ptr<ruvoTestLog> m_Log;
-  std::unique_ptr<RecordingLogicManager> m_Manager;
+  std::unique_ptr<ruvoTestLogicManager> m_Manager;
   ruvoAutoPointer<ruvoTestRefSysParent> m_Parent;
   ruvoVMELandmarkCloud* m_Cloud = nullptr;
   RefSys* m_RefSys = nullptr;
