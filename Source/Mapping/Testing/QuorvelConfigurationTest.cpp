@@ -8,6 +8,7 @@
 #include "ruvoTestLog.h"
 #include "ruvoVMEGeneric.h"
 #include "ruvoVMEMesh.h"
+#include "ruvoTestConfiguration.h"
 
 #include <gtest/gtest.h>
 
@@ -68,14 +69,7 @@ private:
 // A record with every member away from its default.
 QuorvelConfiguration Distinct()
 {
-  QuorvelConfiguration c;
-  std::size_t count = 0;
-  const QuorvelConfigurationField* fields = QuorvelConfigurationFields(&count);
-  for (std::size_t i = 0; i < count; ++i) {
-    QuorvelSetField(c, fields[i], fields[i].real != nullptr ? 0.1 + i * 1.25 : 1);
-  }
-  c.m_IntegrationSteps = 3;
-  c.m_DensityOutput = 2;
+  QuorvelConfiguration c = ruvoTestDistinctConfiguration(0.1, 1.25, 3);
   c.a_rhoWet = 0.6;
   c.rhoIntercept = 1.0 / 3.0;
   return c;

@@ -14,6 +14,7 @@
 #include "ruvoGUIRollOut.h"
 #include "ruvoTestLog.h"
 #include "ruvoVMEMesh.h"
+#include "ruvoTestConfiguration.h"
 
 #include <gtest/gtest.h>
 
@@ -109,24 +110,12 @@ std::string Read(const std::string& path)
 // A valid record with every member away from its default.
 QuorvelConfiguration Distinct()
 {
-  QuorvelConfiguration c;
-  std::size_t count = 0;
-  const QuorvelConfigurationField* fields = QuorvelConfigurationFields(&count);
-  for (std::size_t i = 0; i < count; ++i) {
-    QuorvelSetField(c, fields[i], fields[i].real != nullptr ? 0.5 + static_cast<double>(i) : 1);
-  }
-  c.m_IntegrationSteps = 5;
-  c.m_DensityOutput = 2;
-  return c;
+  return ruvoTestDistinctConfiguration(0.5, 1.0, 5);
 }
 
 void ExpectSameRecord(const QuorvelConfiguration& a, const QuorvelConfiguration& b)
 {
-  std::size_t count = 0;
-  const QuorvelConfigurationField* fields = QuorvelConfigurationFields(&count);
-  for (std::size_t i = 0; i < count; ++i) {
-    EXPECT_EQ(QuorvelGetField(a, fields[i]), QuorvelGetField(b, fields[i])) << fields[i].name;
-  }
+  ruvoTestSameConfiguration(a, b);
 }
 
 QuorvelConfiguration ReadBack(const std::string& path)

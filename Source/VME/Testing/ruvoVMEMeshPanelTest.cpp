@@ -16,6 +16,7 @@
 #include "ruvoTagArray.h"
 #include "ruvoTestLog.h"
 #include "ruvoTestLogicManager.h"
+#include "ruvoTestConfiguration.h"
 
 #include <gtest/gtest.h>
 
@@ -55,15 +56,7 @@ vtkSmartPointer<vtkUnstructuredGrid> TwoTetras()
 // Every member a value of its own (ints kept as selectors and flags).
 QuorvelConfiguration Distinct()
 {
-  QuorvelConfiguration c;
-  std::size_t count = 0;
-  const QuorvelConfigurationField* fields = QuorvelConfigurationFields(&count);
-  for (std::size_t i = 0; i < count; ++i) {
-    QuorvelSetField(c, fields[i], fields[i].real != nullptr ? 0.5 + static_cast<double>(i) : 1);
-  }
-  c.m_IntegrationSteps = 6;
-  c.m_DensityOutput = 2;
-  return c;
+  return ruvoTestDistinctConfiguration(0.5, 1.0, 6);
 }
 
 // Writes the record as the mapping does: one numeric tag per member and
@@ -81,15 +74,7 @@ void Tag(ruvoVME* node, const QuorvelConfiguration& c)
 
 bool SameRecord(const QuorvelConfiguration& a, const QuorvelConfiguration& b)
 {
-  std::size_t count = 0;
-  const QuorvelConfigurationField* fields = QuorvelConfigurationFields(&count);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (QuorvelGetField(a, fields[i]) != QuorvelGetField(b, fields[i])) {
-      ADD_FAILURE() << fields[i].name;
-      return false;
-    }
-  }
-  return true;
+  return ruvoTestSameConfiguration(a, b);
 }
 
 // Every window below `root` of type T.
