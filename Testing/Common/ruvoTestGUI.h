@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <wx/app.h>
+#include <wx/control.h>
 #include <wx/debug.h>
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
 
 // Starts the widget toolkit once per test process (needs a display: the test
@@ -74,6 +78,43 @@ inline void ruvoTestYield()
     wxTheApp->ProcessPendingEvents();
     wxTheApp->Yield(true);
   }
+}
+
+// Types `text` into an entry and presses Return, as a user commits it.
+inline void ruvoTestCommitText(wxTextCtrl* entry, const char* text)
+{
+  entry->ChangeValue(wxString::FromUTF8(text));
+  wxKeyEvent enter(wxEVT_CHAR);
+  enter.m_keyCode = WXK_RETURN;
+  enter.SetEventObject(entry);
+  entry->GetEventHandler()->ProcessEvent(enter);
+}
+
+// Every window of kind T below `window`, depth first in creation order.
+template<class T>
+std::vector<T*> ruvoTestFindWidgets(wxWindow* window)
+{
+  std::vector<T*> found;
+  for (wxWindow* child : window->GetChildren()) {
+    if (T* widget = dynamic_cast<T*>(child)) {
+      found.push_back(widget);
+    }
+    for (T* inner : ruvoTestFindWidgets<T>(child)) {
+      found.push_back(inner);
+    }
+  }
+  return found;
+}
+
+// True when a control below `window` has the label `text`.
+inline bool ruvoTestShowsLabel(wxWindow* window, const std::string& text)
+{
+  for (wxControl* control : ruvoTestFindWidgets<wxControl>(window)) {
+    if (control->GetLabel().utf8_string() == text) {
+      return true;
+    }
+  }
+  return false;
 }
 
 #endif

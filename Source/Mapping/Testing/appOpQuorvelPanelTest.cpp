@@ -2,7 +2,6 @@
 // ranges, the enabling rules, Open, Save and Save as, the mapped mesh's Save
 // Configuration with the real writer, and the writer's results.
 
-#include "ruvoFileDialogAnswer.h"
 #include "../../Widgets/Testing/ruvoTestEventRecorder.h"
 #include "QuorvelConfiguration.h"
 #include "QuorvelConfigurationTags.h"
@@ -10,11 +9,12 @@
 #include "appOpQuorvelCommon.h"
 #include "ruvoAutoPointer.h"
 #include "ruvoEvent.h"
+#include "ruvoFileDialogAnswer.h"
 #include "ruvoGUI.h"
 #include "ruvoGUIRollOut.h"
+#include "ruvoTestConfiguration.h"
 #include "ruvoTestLog.h"
 #include "ruvoVMEMesh.h"
-#include "ruvoTestConfiguration.h"
 
 #include <gtest/gtest.h>
 
@@ -158,15 +158,6 @@ T* One(ruvoGUI* panel, int ownerId)
   std::vector<T*> all = Bound<T>(panel, ownerId);
   EXPECT_EQ(all.size(), 1u) << "owner " << ownerId;
   return all.empty() ? nullptr : all[0];
-}
-
-void Type(wxTextCtrl* entry, const char* text)
-{
-  entry->ChangeValue(wxString::FromUTF8(text));
-  wxKeyEvent enter(wxEVT_CHAR);
-  enter.m_keyCode = WXK_RETURN;
-  enter.SetEventObject(entry);
-  entry->GetEventHandler()->ProcessEvent(enter);
 }
 
 std::vector<std::string> Choices(wxComboBox* combo)
@@ -367,7 +358,7 @@ TEST_F(QuorvelPanel, EditsLandInTheRecordWithinTheirRanges)
     const char* bound = test.entry == 0 ? test.member : "minElasticity";
     std::vector<wxTextCtrl*> row = Bound<wxTextCtrl>(Panel(test.section), Field(bound));
     ASSERT_GT(row.size(), static_cast<std::size_t>(test.entry));
-    Type(row[test.entry], test.typed);
+    ruvoTestCommitText(row[test.entry], test.typed);
     for (std::size_t i = 0; i < count; ++i) {
       if (std::string(fields[i].name) == test.member) {
         EXPECT_EQ(QuorvelGetField(m_Op.GetConfiguration(), fields[i]), test.expected);

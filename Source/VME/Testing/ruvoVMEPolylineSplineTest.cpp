@@ -15,6 +15,7 @@
 #include "ruvoMatrix.h"
 #include "ruvoSetLogicManager.h"
 #include "ruvoTestLog.h"
+#include "ruvoTestLogicManager.h"
 #include "ruvoTransform.h"
 #include "ruvoVMEDataTestSupport.h"
 #include "ruvoVMEGroup.h"
@@ -26,7 +27,6 @@
 #include "ruvoVMERoot.h"
 #include "ruvoVMEStorage.h"
 #include "ruvoVMESurface.h"
-#include "ruvoTestLogicManager.h"
 
 #include <gtest/gtest.h>
 
@@ -793,40 +793,6 @@ protected:
   ruvoTestSplineChooser() = default;
 };
 
-template<class T>
-std::vector<T*> Widgets(wxWindow* window)
-{
-  std::vector<T*> found;
-  for (wxWindow* child : window->GetChildren()) {
-    if (T* widget = dynamic_cast<T*>(child)) {
-      found.push_back(widget);
-    }
-    for (T* inner : Widgets<T>(child)) {
-      found.push_back(inner);
-    }
-  }
-  return found;
-}
-
-bool Shows(wxWindow* window, const std::string& text)
-{
-  for (wxControl* control : Widgets<wxControl>(window)) {
-    if (control->GetLabel().utf8_string() == text) {
-      return true;
-    }
-  }
-  return false;
-}
-
-void Commit(wxTextCtrl* entry, const char* text)
-{
-  entry->ChangeValue(text);
-  wxKeyEvent enter(wxEVT_CHAR);
-  enter.m_keyCode = WXK_RETURN;
-  enter.SetEventObject(entry);
-  entry->GetEventHandler()->ProcessEvent(enter);
-}
-
 class VMEPolylineSplinePanel : public ::testing::Test
 {
 protected:
@@ -843,11 +809,11 @@ protected:
     m_Spline = Spline::New();
     ASSERT_EQ(0, m_Parent->AddChild(m_Spline));
     ASSERT_NE(nullptr, m_Spline->GetGui());
-    auto entries = Widgets<wxTextCtrl>(m_Spline->GetGui());
+    auto entries = ruvoTestFindWidgets<wxTextCtrl>(m_Spline->GetGui());
     // The name field, then "Degree".
     ASSERT_EQ(2u, entries.size());
     m_Degree = entries[1];
-    auto boxes = Widgets<wxCheckBox>(m_Spline->GetGui());
+    auto boxes = ruvoTestFindWidgets<wxCheckBox>(m_Spline->GetGui());
     ASSERT_EQ(1u, boxes.size());
     m_Close = boxes[0];
   }
@@ -877,7 +843,7 @@ protected:
 
 TEST_F(VMEPolylineSplinePanel, TheSourceButtonLinksTheChosenNode)
 {
-  EXPECT_TRUE(Shows(m_Spline->GetGui(), "none"));
+  EXPECT_TRUE(ruvoTestShowsLabel(m_Spline->GetGui(), "none"));
   EXPECT_EQ("100", m_Degree->GetValue());
 
   // The id alone from elsewhere is not a click.
@@ -891,7 +857,7 @@ TEST_F(VMEPolylineSplinePanel, TheSourceButtonLinksTheChosenNode)
   EXPECT_EQ("Choose vme", m_Parent->Title);
   EXPECT_EQ(&Spline::AcceptPolylineOrLandmarkCloud, m_Parent->Filter);
   EXPECT_EQ(static_cast<ruvoVME*>(m_Cloud), m_Spline->GetPolylineLink());
-  EXPECT_TRUE(Shows(m_Spline->GetGui(), "cloud"));
+  EXPECT_TRUE(ruvoTestShowsLabel(m_Spline->GetGui(), "cloud"));
   EXPECT_EQ(400, m_Spline->GetSplineData()->GetNumberOfPoints());
   EXPECT_EQ(1, m_Manager->CameraUpdates);
   EXPECT_EQ(1, m_Cloud->GetNumberOfBackLinks());
@@ -903,12 +869,12 @@ TEST_F(VMEPolylineSplinePanel, TheSourceButtonLinksTheChosenNode)
   Click();
   EXPECT_EQ(3, m_Parent->Requests);
   EXPECT_EQ(static_cast<ruvoVME*>(m_Cloud), m_Spline->GetPolylineLink());
-  EXPECT_TRUE(Shows(m_Spline->GetGui(), "cloud"));
+  EXPECT_TRUE(ruvoTestShowsLabel(m_Spline->GetGui(), "cloud"));
 
   m_Parent->Answer = m_Polyline;
   Click();
   EXPECT_EQ(static_cast<ruvoVME*>(m_Polyline), m_Spline->GetPolylineLink());
-  EXPECT_TRUE(Shows(m_Spline->GetGui(), "path"));
+  EXPECT_TRUE(ruvoTestShowsLabel(m_Spline->GetGui(), "path"));
   EXPECT_EQ(200, m_Spline->GetSplineData()->GetNumberOfPoints());
 }
 
@@ -927,7 +893,7 @@ TEST_F(VMEPolylineSplinePanel, DegreeAndCloseRebuildTheCurveWithinBounds)
                                DegreeCase{ "3", 3 } }) {
     SCOPED_TRACE(c.typed);
     const int before = m_Manager->CameraUpdates;
-    Commit(m_Degree, c.typed);
+    ruvoTestCommitText(m_Degree, c.typed);
     EXPECT_EQ(c.held, m_Spline->GetSamplesPerPoint());
     EXPECT_EQ(4 * c.held, m_Spline->GetSplineData()->GetNumberOfPoints());
     EXPECT_EQ(before + 1, m_Manager->CameraUpdates);

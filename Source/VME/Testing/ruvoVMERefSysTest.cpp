@@ -15,6 +15,7 @@
 #include "ruvoMatrix.h"
 #include "ruvoSetLogicManager.h"
 #include "ruvoTestLog.h"
+#include "ruvoTestLogicManager.h"
 #include "ruvoTransform.h"
 #include "ruvoVMEGroup.h"
 #include "ruvoVMEItemVTK.h"
@@ -24,7 +25,6 @@
 #include "ruvoVMEPolyline.h"
 #include "ruvoVMERoot.h"
 #include "ruvoVMEStorage.h"
-#include "ruvoTestLogicManager.h"
 
 #include <gtest/gtest.h>
 
@@ -682,40 +682,6 @@ TEST_F(VMERefSys, HostileDocumentsKeepSaneSettings)
 // ---------------------------------------------------------------------------
 // Panel
 
-template<class T>
-std::vector<T*> Widgets(wxWindow* window)
-{
-  std::vector<T*> found;
-  for (wxWindow* child : window->GetChildren()) {
-    if (T* widget = dynamic_cast<T*>(child)) {
-      found.push_back(widget);
-    }
-    for (T* inner : Widgets<T>(child)) {
-      found.push_back(inner);
-    }
-  }
-  return found;
-}
-
-bool Shows(wxWindow* window, const std::string& text)
-{
-  for (wxControl* control : Widgets<wxControl>(window)) {
-    if (control->GetLabel().utf8_string() == text) {
-      return true;
-    }
-  }
-  return false;
-}
-
-void Commit(wxTextCtrl* entry, const char* text)
-{
-  entry->ChangeValue(text);
-  wxKeyEvent enter(wxEVT_CHAR);
-  enter.m_keyCode = WXK_RETURN;
-  enter.SetEventObject(entry);
-  entry->GetEventHandler()->ProcessEvent(enter);
-}
-
 class VMERefSysPanel : public ::testing::Test
 {
 protected:
@@ -732,16 +698,16 @@ protected:
     ASSERT_EQ(0, m_Parent->AddChild(m_RefSys));
     m_RefSys->SetMatrix(Pose({ -5, 0, 0 }));
     ASSERT_NE(nullptr, m_RefSys->GetGui());
-    auto buttons = Widgets<wxButton>(m_RefSys->GetGui());
+    auto buttons = ruvoTestFindWidgets<wxButton>(m_RefSys->GetGui());
     // The print button, then the three landmark buttons.
     ASSERT_GE(buttons.size(), 3u);
     m_Buttons.assign(buttons.end() - 3, buttons.end());
     EXPECT_EQ("Origin", m_Buttons[0]->GetLabel());
     EXPECT_EQ("Point 2", m_Buttons[2]->GetLabel());
-    auto radios = Widgets<wxRadioBox>(m_RefSys->GetGui());
+    auto radios = ruvoTestFindWidgets<wxRadioBox>(m_RefSys->GetGui());
     ASSERT_EQ(1u, radios.size());
     m_Modality = radios[0];
-    auto entries = Widgets<wxTextCtrl>(m_RefSys->GetGui());
+    auto entries = ruvoTestFindWidgets<wxTextCtrl>(m_RefSys->GetGui());
     ASSERT_EQ(2u, entries.size()); // the name, then "Scale"
     m_Scale = entries[1];
     m_Manager->Modified.clear();
@@ -793,7 +759,7 @@ TEST_F(VMERefSysPanel, ModalityEnablesTheButtonsItNeedsAndPlacesThePose)
   EXPECT_EQ(3u, m_Modality->GetCount());
   EXPECT_EQ("Select Plane", m_Modality->GetString(2));
   EXPECT_EQ(0, m_Modality->GetSelection());
-  EXPECT_TRUE(Shows(m_RefSys->GetGui(), "None"));
+  EXPECT_TRUE(ruvoTestShowsLabel(m_RefSys->GetGui(), "None"));
   // No link yet: every button waits for a modality that uses it.
   EXPECT_TRUE(Enabled(false, false, false));
 
@@ -807,7 +773,7 @@ TEST_F(VMERefSysPanel, ModalityEnablesTheButtonsItNeedsAndPlacesThePose)
   EXPECT_EQ("Choose vme", m_Parent->Title);
   EXPECT_EQ(&RefSys::AcceptLandmark, m_Parent->Filter);
   EXPECT_EQ(static_cast<ruvoVME*>(m_Cloud->GetLandmark(0)), m_RefSys->GetOriginLink());
-  EXPECT_TRUE(Shows(m_RefSys->GetGui(), "origin"));
+  EXPECT_TRUE(ruvoTestShowsLabel(m_RefSys->GetGui(), "origin"));
   EXPECT_EQ(1, m_Cloud->GetLandmark(0)->GetNumberOfBackLinks());
   EXPECT_TRUE(Near({ 1, 2, 3 }, Column(m_RefSys, 3), 1e-12));
 
@@ -815,8 +781,8 @@ TEST_F(VMERefSysPanel, ModalityEnablesTheButtonsItNeedsAndPlacesThePose)
   EXPECT_TRUE(Enabled(true, true, true));
   Click(RefSys::ID_POINT1, m_Cloud->GetLandmark(1));
   Click(RefSys::ID_POINT2, m_Cloud->GetLandmark(2));
-  EXPECT_TRUE(Shows(m_RefSys->GetGui(), "point 1"));
-  EXPECT_TRUE(Shows(m_RefSys->GetGui(), "point 2"));
+  EXPECT_TRUE(ruvoTestShowsLabel(m_RefSys->GetGui(), "point 1"));
+  EXPECT_TRUE(ruvoTestShowsLabel(m_RefSys->GetGui(), "point 2"));
   EXPECT_TRUE(Near({ 0, 0, 1 }, Column(m_RefSys, 0), 1e-12));
   EXPECT_EQ(1, m_Cloud->GetLandmark(2)->GetNumberOfBackLinks());
 
@@ -832,7 +798,7 @@ TEST_F(VMERefSysPanel, ModalityEnablesTheButtonsItNeedsAndPlacesThePose)
   // A panel made again enables the buttons whose links resolve.
   m_RefSys->DeleteGui();
   ASSERT_NE(nullptr, m_RefSys->GetGui());
-  auto buttons = Widgets<wxButton>(m_RefSys->GetGui());
+  auto buttons = ruvoTestFindWidgets<wxButton>(m_RefSys->GetGui());
   m_Buttons.assign(buttons.end() - 3, buttons.end());
   EXPECT_TRUE(Enabled(true, true, true));
 }
@@ -849,7 +815,7 @@ TEST_F(VMERefSysPanel, TheChooserKeepsTheLinkWithoutALandmark)
   m_RefSys->OnEvent(&stray);
   EXPECT_EQ(3, m_Parent->Count(VME_CHOOSE));
   EXPECT_EQ(static_cast<ruvoVME*>(m_Cloud->GetLandmark(1)), m_RefSys->GetOriginLink());
-  EXPECT_TRUE(Shows(m_RefSys->GetGui(), "point 1"));
+  EXPECT_TRUE(ruvoTestShowsLabel(m_RefSys->GetGui(), "point 1"));
   EXPECT_FALSE(RefSys::AcceptLandmark(m_Cloud));
   EXPECT_FALSE(RefSys::AcceptLandmark(nullptr));
 }
@@ -857,7 +823,7 @@ TEST_F(VMERefSysPanel, TheChooserKeepsTheLinkWithoutALandmark)
 TEST_F(VMERefSysPanel, TheScaleEntrySizesTheArrows)
 {
   m_Parent->Ids.clear();
-  Commit(m_Scale, "2");
+  ruvoTestCommitText(m_Scale, "2");
   EXPECT_EQ(2, m_RefSys->GetScaleFactor());
   double bounds[6];
   Axes(m_RefSys)->GetBounds(bounds);

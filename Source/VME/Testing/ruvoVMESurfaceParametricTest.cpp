@@ -1032,16 +1032,6 @@ std::vector<T*> Widgets(wxWindow* panel)
   return found;
 }
 
-// Types a value into an entry and presses Return.
-void Commit(wxTextCtrl* entry, const char* text)
-{
-  entry->ChangeValue(text);
-  wxKeyEvent enter(wxEVT_CHAR);
-  enter.m_keyCode = WXK_RETURN;
-  enter.SetEventObject(entry);
-  entry->GetEventHandler()->ProcessEvent(enter);
-}
-
 class VMESurfaceParametricPanel : public ::testing::Test
 {
 protected:
@@ -1138,7 +1128,7 @@ TEST_F(VMESurfaceParametricPanel, ACommittedFieldRebuildsAndMarksTheNodeModified
 
   auto entries = Widgets<wxTextCtrl>(m_Node->GetShapePanel(Node::PARAMETRIC_CONE));
   ASSERT_EQ(3u, entries.size());
-  Commit(entries[0], "7");
+  ruvoTestCommitText(entries[0], "7");
   EXPECT_EQ(7, m_Node->GetConeHeight());
   double bounds[6];
   m_Node->GetSurface()->GetBounds(bounds);
@@ -1152,11 +1142,11 @@ TEST_F(VMESurfaceParametricPanel, ACommittedFieldRebuildsAndMarksTheNodeModified
   EXPECT_NEAR(3.5, bounds[1], kExact);
 
   // A fractional resolution becomes whole, in the node and in the entry.
-  Commit(entries[2], "7.6");
+  ruvoTestCommitText(entries[2], "7.6");
   EXPECT_EQ(8, m_Node->GetConeRes());
   EXPECT_EQ("8", entries[2]->GetValue());
   EXPECT_EQ(10, Surface(m_Node)->GetNumberOfPoints());
-  Commit(entries[2], "-3");
+  ruvoTestCommitText(entries[2], "-3");
   EXPECT_EQ(3, m_Node->GetConeRes());
   EXPECT_TRUE(IdsInRange(Surface(m_Node)));
 }
@@ -1166,8 +1156,8 @@ TEST_F(VMESurfaceParametricPanel, TruncatedConeFieldsHoldDiameters)
   Choose(Node::PARAMETRIC_TRUNCATED_CONE);
   auto entries = Widgets<wxTextCtrl>(m_Node->GetShapePanel(Node::PARAMETRIC_TRUNCATED_CONE));
   ASSERT_EQ(4u, entries.size());
-  Commit(entries[1], "4"); // "Up Radius"
-  Commit(entries[2], "6"); // "Dw Radius"
+  ruvoTestCommitText(entries[1], "4"); // "Up Radius"
+  ruvoTestCommitText(entries[2], "6"); // "Dw Radius"
   vtkPolyData* data = Surface(m_Node);
   double p[3];
   data->GetPoint(0, p);
@@ -1182,7 +1172,7 @@ TEST_F(VMESurfaceParametricPanel, OtherEventsGetTheNodesBaseHandling)
   // The base panel's name field.
   auto entries = Widgets<wxTextCtrl>(m_Node->GetGui());
   ASSERT_FALSE(entries.empty());
-  Commit(entries[0], "renamed");
+  ruvoTestCommitText(entries[0], "renamed");
   EXPECT_STREQ("renamed", m_Node->GetName());
   EXPECT_EQ(0, m_Parent->Count(CAMERA_UPDATE));
 
