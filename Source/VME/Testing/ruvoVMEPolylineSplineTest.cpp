@@ -19,6 +19,7 @@
 #include "ruvoTransform.h"
 #include "ruvoVMEDataTestSupport.h"
 #include "ruvoVMEGroup.h"
+#include "ruvoVMEIconTestSupport.h"
 #include "ruvoVMEItemVTK.h"
 #include "ruvoVMELandmark.h"
 #include "ruvoVMELandmarkCloud.h"
@@ -179,29 +180,6 @@ Point PointOf(vtkPolyData* data, vtkIdType i)
   return ::testing::AssertionSuccess();
 }
 
-// A 15 x 15 XPM picture of one character per pixel whose pixels all use
-// its colours.
-::testing::AssertionResult IsIcon15(const char* const* icon)
-{
-  int width = 0, height = 0, colours = 0, perPixel = 0;
-  if (icon == nullptr ||
-      std::sscanf(icon[0], "%d %d %d %d", &width, &height, &colours, &perPixel) != 4 ||
-      width != 15 || height != 15 || perPixel != 1 || colours < 1) {
-    return ::testing::AssertionFailure() << "header " << (icon != nullptr ? icon[0] : "(null)");
-  }
-  std::string codes;
-  for (int i = 1; i <= colours; ++i) {
-    codes += icon[i][0];
-  }
-  for (int row = 0; row < height; ++row) {
-    const std::string pixels = icon[1 + colours + row];
-    if (pixels.size() != 15u || pixels.find_first_not_of(codes) != std::string::npos) {
-      return ::testing::AssertionFailure() << "row " << row << " \"" << pixels << "\"";
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
-
 class VMEPolylineSpline : public ::testing::Test
 {
 protected:
@@ -230,7 +208,7 @@ TEST_F(VMEPolylineSpline, TypeAndAnEmptyCurveWithoutSource)
 {
   EXPECT_STREQ("ruvoVMEPolylineSpline", m_Spline->GetTypeName());
   EXPECT_STREQ("ruvoVMEPolylineSpline", Spline::GetStaticTypeName());
-  EXPECT_TRUE(IsIcon15(Spline::GetIcon()));
+  EXPECT_TRUE(ruvoTestIsIcon15(Spline::GetIcon()));
   EXPECT_STREQ("ruvoPipePolyline", m_Spline->GetVisualPipe().GetCStr());
   EXPECT_NE(nullptr, ruvoVMEOutputPolyline::SafeDownCast(m_Spline->GetOutput()));
   EXPECT_EQ(100, m_Spline->GetSamplesPerPoint());

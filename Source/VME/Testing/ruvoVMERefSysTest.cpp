@@ -18,6 +18,7 @@
 #include "ruvoTestLogicManager.h"
 #include "ruvoTransform.h"
 #include "ruvoVMEGroup.h"
+#include "ruvoVMEIconTestSupport.h"
 #include "ruvoVMEItemVTK.h"
 #include "ruvoVMELandmark.h"
 #include "ruvoVMELandmarkCloud.h"
@@ -155,29 +156,6 @@ vtkPolyData* Axes(RefSys* refSys)
   return vtkPolyData::SafeDownCast(refSys->GetOutput()->GetVTKData());
 }
 
-// A 15 x 15 XPM picture of one character per pixel whose pixels all use
-// its colours.
-::testing::AssertionResult IsIcon15(const char* const* icon)
-{
-  int width = 0, height = 0, colours = 0, perPixel = 0;
-  if (icon == nullptr ||
-      std::sscanf(icon[0], "%d %d %d %d", &width, &height, &colours, &perPixel) != 4 ||
-      width != 15 || height != 15 || perPixel != 1 || colours < 1) {
-    return ::testing::AssertionFailure() << "header " << (icon != nullptr ? icon[0] : "(null)");
-  }
-  std::string codes;
-  for (int i = 1; i <= colours; ++i) {
-    codes += icon[i][0];
-  }
-  for (int row = 0; row < height; ++row) {
-    const std::string pixels = icon[1 + colours + row];
-    if (pixels.size() != 15u || pixels.find_first_not_of(codes) != std::string::npos) {
-      return ::testing::AssertionFailure() << "row " << row << " \"" << pixels << "\"";
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
-
 class VMERefSys : public ::testing::Test
 {
 protected:
@@ -207,7 +185,7 @@ TEST_F(VMERefSys, TypeAndThreeColouredArrowsAlongTheAxes)
 {
   EXPECT_STREQ("ruvoVMERefSys", m_RefSys->GetTypeName());
   EXPECT_STREQ("ruvoVMERefSys", RefSys::GetStaticTypeName());
-  EXPECT_TRUE(IsIcon15(RefSys::GetIcon()));
+  EXPECT_TRUE(ruvoTestIsIcon15(RefSys::GetIcon()));
   EXPECT_STREQ("ruvoPipeRefSys", m_RefSys->GetVisualPipe().GetCStr());
   EXPECT_NE(nullptr, ruvoVMEOutputSurface::SafeDownCast(m_RefSys->GetOutput()));
   std::vector<double> times{ 1.0 };

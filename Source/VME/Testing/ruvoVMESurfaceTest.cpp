@@ -8,6 +8,7 @@
 #include "ruvoDataVector.h"
 #include "ruvoTestLog.h"
 #include "ruvoVMEDataTestSupport.h"
+#include "ruvoVMEIconTestSupport.h"
 #include "ruvoVMEImage.h"
 #include "ruvoVMELandmark.h"
 #include "ruvoVMELandmarkCloud.h"
@@ -78,44 +79,6 @@ const TypeCase kTypes[] = {
     "ruvoPipeBox" },
 };
 
-// Checks the XPM layout: header "15 15 <colours> <chars>", one row per
-// colour, 15 pixel rows of 15 pixels using only declared colours.
-::testing::AssertionResult IsIcon15(const char* const* xpm)
-{
-  if (xpm == nullptr) {
-    return ::testing::AssertionFailure() << "no picture";
-  }
-  int width = 0, height = 0, colours = 0, chars = 0;
-  if (std::sscanf(xpm[0], "%d %d %d %d", &width, &height, &colours, &chars) != 4 || width != 15 ||
-      height != 15 || colours < 1 || chars < 1) {
-    return ::testing::AssertionFailure() << "header \"" << xpm[0] << "\"";
-  }
-  std::set<std::string> codes;
-  for (int i = 1; i <= colours; ++i) {
-    const std::string row = xpm[i];
-    if (row.size() < static_cast<std::size_t>(chars) + 3 ||
-        row.find(" c ", chars) != std::size_t(chars)) {
-      return ::testing::AssertionFailure() << "colour row \"" << row << "\"";
-    }
-    codes.insert(row.substr(0, chars));
-  }
-  if (codes.size() != static_cast<std::size_t>(colours)) {
-    return ::testing::AssertionFailure() << "duplicate colour codes";
-  }
-  for (int y = 0; y < 15; ++y) {
-    const std::string row = xpm[1 + colours + y];
-    if (row.size() != static_cast<std::size_t>(15 * chars)) {
-      return ::testing::AssertionFailure() << "pixel row " << y << " \"" << row << "\"";
-    }
-    for (int x = 0; x < 15; ++x) {
-      if (codes.count(row.substr(x * chars, chars)) == 0) {
-        return ::testing::AssertionFailure() << "undeclared pixel in row " << y;
-      }
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
-
 } // namespace
 
 TEST(ruvoVMETypes, EveryTypeAnswersItsNameIdentityCreatorPipeAndIcon)
@@ -140,7 +103,7 @@ TEST(ruvoVMETypes, EveryTypeAnswersItsNameIdentityCreatorPipeAndIcon)
     EXPECT_STREQ(type.visualPipe, node->GetVisualPipe().GetCStr());
     EXPECT_NE(nullptr, node->GetOutput());
     EXPECT_EQ(node->GetOutput(), node->GetOutput());
-    EXPECT_TRUE(IsIcon15(type.icon()));
+    EXPECT_TRUE(ruvoTestIsIcon15(type.icon()));
   }
 }
 
