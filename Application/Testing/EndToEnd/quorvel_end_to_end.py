@@ -25,6 +25,9 @@ import meshio
 import numpy as np
 
 CLI = None
+# The repository's Ansys fixtures.
+ANSYS_DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+                          "Testing", "Data", "Ansys")
 
 BOX_GEO = """SetFactory("OpenCASCADE");
 Box(1) = {0, 0, 0, 10, 10, 10};
@@ -880,12 +883,8 @@ class EndToEnd(unittest.TestCase):
         self.assertAlmostEqual(expected, force, delta=1e-6 * expected)
 
     def test_real_ansys_archives_map_every_solid_element(self):
-        # ../shared/data from the project's root.
-        folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
-                              "..", "shared", "data", "ansys")
-        archives = sorted(glob.glob(os.path.join(folder, "*.cdb")))
-        if not archives:
-            self.skipTest("no Ansys archives in " + folder)
+        archives = sorted(glob.glob(os.path.join(ANSYS_DATA, "archives", "*.cdb")))
+        self.assertTrue(archives, ANSYS_DATA)
         write_metaimage(self.path("ct.mha"), (-200, -200, -200), (50, 50, 50), (9, 9, 9),
                         np.full((9, 9, 9), 700.0))
         conf, _ = self.config()

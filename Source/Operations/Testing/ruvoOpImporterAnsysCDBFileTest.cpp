@@ -18,9 +18,9 @@
 #include <vector>
 
 namespace {
-std::string SharedAnsysFolder()
+std::string ArchivesFolder()
 {
-  return std::string(QUORVEL_SHARED_DATA_DIR) + "/ansys";
+  return ruvoMeshTest::AnsysArchivesDir();
 }
 
 std::string TestDataFolder()
@@ -68,9 +68,6 @@ using ruvoOpImporterAnsysCDBFileTest = ruvoAnsysImportTest;
 
 TEST_F(ruvoOpImporterAnsysCDBFileTest, RealArchivesImportWithTheirCountsAndCoordinates)
 {
-  if (!std::filesystem::is_directory(SharedAnsysFolder())) {
-    GTEST_SKIP() << "no Ansys archives in " << SharedAnsysFolder();
-  }
   const ArchiveCase cases[] = {
     { "HexBeam.cdb",
       321,
@@ -105,7 +102,7 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, RealArchivesImportWithTheirCountsAndCoord
     SetUp();
     auto op = std::make_unique<ruvoOpImporterAnsysCDBFile>();
     ruvoTestLog log;
-    EXPECT_EQ(0, Import(op.get(), SharedAnsysFolder() + "/" + c.file)) << log.Text();
+    EXPECT_EQ(0, Import(op.get(), ArchivesFolder() + "/" + c.file)) << log.Text();
     EXPECT_EQ(nullptr, op->GetOutput());
     op.reset();
 
@@ -150,15 +147,12 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, RealArchivesImportWithTheirCountsAndCoord
 
 TEST_F(ruvoOpImporterAnsysCDBFileTest, ShellArchiveIsRefusedForHavingNoSolidElement)
 {
-  if (!std::filesystem::is_directory(SharedAnsysFolder())) {
-    GTEST_SKIP() << "no Ansys archives in " << SharedAnsysFolder();
-  }
   // HyperMesh's export holds 80 four-node SHELL181 elements in the solid
   // record layout: flat quadrilaterals, not tetrahedra.
   auto op = std::make_unique<ruvoOpImporterAnsysCDBFile>();
   ruvoTestLog log;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(1, Import(op.get(), SharedAnsysFolder() + "/hypermesh.cdb"));
+  EXPECT_EQ(1, Import(op.get(), ArchivesFolder() + "/hypermesh.cdb"));
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(80, op->GetNumberOfElements());
   EXPECT_EQ(105, op->GetNumberOfNodes());
@@ -173,11 +167,8 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, ShellArchiveIsRefusedForHavingNoSolidElem
 
 TEST_F(ruvoOpImporterAnsysCDBFileTest, ComponentsTakeTheirRangesAndNodeComponentsAreIgnored)
 {
-  if (!std::filesystem::is_directory(SharedAnsysFolder())) {
-    GTEST_SKIP() << "no Ansys archives in " << SharedAnsysFolder();
-  }
   auto op = std::make_unique<ruvoOpImporterAnsysCDBFile>();
-  ASSERT_EQ(0, Import(op.get(), SharedAnsysFolder() + "/HexBeam.cdb"));
+  ASSERT_EQ(0, Import(op.get(), ArchivesFolder() + "/HexBeam.cdb"));
   op.reset();
   auto meshes = Meshes();
   ASSERT_EQ(2u, meshes.size());
