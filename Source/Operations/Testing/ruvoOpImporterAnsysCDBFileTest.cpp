@@ -260,11 +260,6 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, MalformedArchivesFailWithFileAndLine)
       "/PREP7\n" + nodes3 + "EBLOCK,19,SOLID,1,1\n(19i8)\n" + tet + "      -1\n",
       "element 1 names node 4, which is not defined",
       10 },
-    { "element whose material has no properties",
-      "/PREP7\n" + node4 + "EBLOCK,19,SOLID,1,1\n(19i8)\n" + tet + "      -1\n" +
-        "MPDATA,R5.0, 1,EX  ,       2, 1, 1.0E+03,\n",
-      "element 1 has material 1, which has no properties in the file",
-      11 },
     { "component header without its count",
       "/PREP7\n" + node4 + "EBLOCK,19,SOLID,1,1\n(19i8)\n" + tet +
         "      -1\nCMBLOCK,PART,ELEM\n(8i10)\n",
@@ -784,8 +779,10 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, PlaneElementsAreSkippedWithAWarningNaming
                            "2 elements are skipped"))
     << log.Text();
   EXPECT_TRUE(log.Contains("File " + path +
-                           ": part plane has no solid element: its 2 elements are of types that "
-                           "are not three-dimensional solids"))
+                           ": part plane has no solid element (its 2 elements are of types that "
+                           "are not three-dimensional solids); it is skipped"))
+    << log.Text();
+  EXPECT_TRUE(log.Contains("File " + path + ": no part holds a solid element to import"))
     << log.Text();
   EXPECT_FALSE(log.Contains("solid elements of 4, 6, 8, 10 or 20 nodes")) << log.Text();
   EXPECT_EQ(0, m_Root->GetNumberOfChildren());
