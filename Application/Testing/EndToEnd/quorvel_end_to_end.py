@@ -307,6 +307,30 @@ def write_cdb(path, nodes, elements, tail="", types=("ET,1,185", "ET,2,187")):
         f.write("\n".join(lines) + "\n")
 
 
+def cube_and_tetrahedra(keep=lambda edge: True):
+    """A 2 mm cube of SOLID185 (element 25) and two SOLID187 beside it sharing
+    a face (30, 20), ids and types out of order on purpose: nodes (number ->
+    point, midside nodes at the middle of their edge) and elements (number,
+    type, node numbers). A midside node whose edge `keep` refuses is dropped
+    (0)."""
+    corners = [(0, 0, 0), (2, 0, 0), (2, 2, 0), (0, 2, 0),
+               (0, 0, 2), (2, 0, 2), (2, 2, 2), (0, 2, 2), (4, 0, 0)]
+    nodes = {k + 1: np.array(p, float) for k, p in enumerate(corners)}
+    tets = {30: [2, 9, 3, 6], 20: [3, 9, 7, 6]}
+    midsides, elements = {}, []
+    for element, (i, j, k, l) in sorted(tets.items(), reverse=True):
+        ten = [i, j, k, l]
+        for a, b in ((i, j), (j, k), (k, i), (i, l), (j, l), (k, l)):
+            key = tuple(sorted((a, b)))
+            if key not in midsides:
+                midsides[key] = len(nodes) + 1
+                nodes[midsides[key]] = (nodes[a] + nodes[b]) / 2
+            ten.append(midsides[key] if keep(key) else 0)
+        elements.append((element, 2, ten))
+    elements.insert(1, (25, 1, [1, 2, 3, 4, 5, 6, 7, 8]))
+    return nodes, elements
+
+
 def cdb_component(name, elements):
     """The CMBLOCK of an element component."""
     return "\n".join(["CMBLOCK,%s,ELEM,%8d" % (name, len(elements)), "(8i10)"] +
@@ -822,24 +846,8 @@ class EndToEnd(unittest.TestCase):
                          r"\(File: " + re.escape(self.path("oe.txt")) + r"\)")
 
     def test_cdb_component_of_linear_bricks_and_quadratic_tetrahedra(self):
-        # A 2 mm cube of SOLID185 and two SOLID187 beside it sharing a face,
-        # all in one component; ids and types out of order on purpose.
-        corners = [(0, 0, 0), (2, 0, 0), (2, 2, 0), (0, 2, 0),
-                   (0, 0, 2), (2, 0, 2), (2, 2, 2), (0, 2, 2), (4, 0, 0)]
-        nodes = {k + 1: np.array(p, float) for k, p in enumerate(corners)}
-        tets = {30: [2, 9, 3, 6], 20: [3, 9, 7, 6]}
-        midsides = {}
-        elements = []
-        for element, (i, j, k, l) in sorted(tets.items(), reverse=True):
-            ten = [i, j, k, l]
-            for a, b in ((i, j), (j, k), (k, i), (i, l), (j, l), (k, l)):
-                key = tuple(sorted((a, b)))
-                if key not in midsides:
-                    midsides[key] = len(nodes) + 1
-                    nodes[midsides[key]] = (nodes[a] + nodes[b]) / 2
-                ten.append(midsides[key])
-            elements.append((element, 2, ten))
-        elements.insert(1, (25, 1, [1, 2, 3, 4, 5, 6, 7, 8]))
+        # All in one component.
+        nodes, elements = cube_and_tetrahedra()
         write_cdb(self.path("mixed.cdb"), nodes, elements,
                   cdb_component("BONE", [e for e, _, _ in elements]))
         origin, spacing, dims = (-1.0, -1.0, -1.0), (0.5, 0.5, 0.5), (13, 9, 9)
@@ -863,25 +871,8 @@ class EndToEnd(unittest.TestCase):
     def test_dropped_midside_nodes_map_as_nodes_at_the_middle_and_stay_dropped(self):
         # Two SOLID187 on a SOLID185 cube, once with every midside node given
         # at the middle of its edge and once dropping them (0) but one.
-        corners = [(0, 0, 0), (2, 0, 0), (2, 2, 0), (0, 2, 0),
-                   (0, 0, 2), (2, 0, 2), (2, 2, 2), (0, 2, 2), (4, 0, 0)]
-        nodes = {k + 1: np.array(p, float) for k, p in enumerate(corners)}
-        tets = {30: [2, 9, 3, 6], 20: [3, 9, 7, 6]}
-        given, dropped, midsides = [], [], {}
-        for element, (i, j, k, l) in sorted(tets.items(), reverse=True):
-            full, part = [i, j, k, l], [i, j, k, l]
-            for a, b in ((i, j), (j, k), (k, i), (i, l), (j, l), (k, l)):
-                key = tuple(sorted((a, b)))
-                if key not in midsides:
-                    midsides[key] = len(nodes) + 1
-                    nodes[midsides[key]] = (nodes[a] + nodes[b]) / 2
-                full.append(midsides[key])
-                part.append(midsides[key] if key == (2, 9) else 0)
-            given.append((element, 2, full))
-            dropped.append((element, 2, part))
-        brick = (25, 1, [1, 2, 3, 4, 5, 6, 7, 8])
-        given.insert(1, brick)
-        dropped.insert(1, brick)
+        nodes, given = cube_and_tetrahedra()
+        _, dropped = cube_and_tetrahedra(lambda edge: edge == (2, 9))
         write_cdb(self.path("given.cdb"), nodes, given)
         used = {n for _, _, ids in dropped for n in ids}
         write_cdb(self.path("dropped.cdb"), {n: p for n, p in nodes.items() if n in used},

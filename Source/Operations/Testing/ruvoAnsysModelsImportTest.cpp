@@ -194,6 +194,13 @@ protected:
     m_Stdout = testing::internal::GetCapturedStdout();
     return result;
   }
+  // The grid of the archive of DroppingElements(), or null (a failure).
+  vtkUnstructuredGrid* ImportDroppingArchive()
+  {
+    EXPECT_EQ(
+      0, ImportArchive("dropped.cdb", Archive(CubeAndWedgeNodes(), kTypes, DroppingElements())));
+    return m_Root->GetNumberOfChildren() == 1 ? ruvoAnsysTest::OnlyGrid(m_Root) : nullptr;
+  }
   std::string m_Stdout;
 };
 
@@ -202,11 +209,8 @@ protected:
 TEST_F(AnsysModelsImport, DroppedMidsideNodesLieAtTheMiddleOfTheirEdgeSharedByTheCellsOnIt)
 {
   ruvoTestLog log;
-  ASSERT_EQ(0,
-            ImportArchive("dropped.cdb", Archive(CubeAndWedgeNodes(), kTypes, DroppingElements())))
-    << log.Text();
-  vtkUnstructuredGrid* grid = ruvoAnsysTest::OnlyGrid(m_Root);
-  ASSERT_NE(nullptr, grid);
+  vtkUnstructuredGrid* grid = ImportDroppingArchive();
+  ASSERT_NE(nullptr, grid) << log.Text();
   // The 11 nodes of the file, then one node per dropped edge, numbered on
   // from the largest node number in the order the cells drop them.
   const std::map<int, std::vector<int>> expected = {
@@ -310,11 +314,8 @@ TEST_F(AnsysModelsImport, DroppedCornerNodesAreRefusedNamingTheElement)
 TEST_F(AnsysModelsImport, WritersKeepDroppedNodesDroppedInAnsysFilesAndRealElsewhere)
 {
   ruvoTestLog log;
-  ASSERT_EQ(0,
-            ImportArchive("dropped.cdb", Archive(CubeAndWedgeNodes(), kTypes, DroppingElements())))
-    << log.Text();
-  vtkUnstructuredGrid* grid = ruvoAnsysTest::OnlyGrid(m_Root);
-  ASSERT_NE(nullptr, grid);
+  vtkUnstructuredGrid* grid = ImportDroppingArchive();
+  ASSERT_NE(nullptr, grid) << log.Text();
   ruvoVMEMesh* mesh = ruvoVMEMesh::SafeDownCast(m_Root->GetChild(0));
   const std::map<int, std::vector<Point>> cells = CellPointsById(grid);
 
