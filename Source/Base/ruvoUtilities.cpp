@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <wx/app.h>
 #include <wx/config.h>
 #include <wx/filedlg.h>
 #include <wx/intl.h>
@@ -100,6 +101,17 @@ double ruvoRoundToPrecision(double x, int n)
 bool ruvoNearlyEqual(double a, double b)
 {
   return std::fabs(a - b) <= std::fabs(a / 1e15);
+}
+
+void ruvoYield()
+{
+  static bool yielding = false;
+  if (!wxTheApp || yielding) {
+    return;
+  }
+  yielding = true;
+  wxTheApp->Yield(true);
+  yielding = false;
 }
 
 ruvoPresetColour ruvoNextPresetColour()

@@ -24,6 +24,11 @@ double ruvoRoundToPrecision(double x, int n);
 // equals only 0 and NaN equals nothing.
 bool ruvoNearlyEqual(double a, double b);
 
+// Lets the widget library process its pending events once, without
+// waiting. Nothing when no application object exists or a yield is in
+// progress (a call from inside a yield returns at once).
+void ruvoYield();
+
 // An opaque colour of the preset cycle.
 struct ruvoPresetColour
 {

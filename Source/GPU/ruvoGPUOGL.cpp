@@ -1,5 +1,6 @@
 #include "ruvoGPUOGL.h"
 
+#include "ruvoFramebufferObject.h"
 #include "ruvoLog.h"
 
 // GLEW first: it must come before any other GL header.
@@ -15,6 +16,8 @@
 
 bool ruvoGPUCapabilityKnown = false;
 bool ruvoGPUSupported = false;
+
+unsigned int ruvoGPUOGL::FloatTargetFormat = GL_RGBA32F;
 
 namespace {
 ruvoGPUOGL* ruvoGPUOGLShared = nullptr;
@@ -294,62 +297,6 @@ struct ruvoGPUOGLContext
   }
 };
 
-// One framebuffer object; the guarded attach leaves the binding as it found
-// it.
-class ruvoFramebufferObject
-{
-public:
-  ruvoFramebufferObject()
-  {
-    glGenFramebuffers(1, &this->Name);
-    this->Guard();
-    this->Unguard();
-  }
-  ~ruvoFramebufferObject()
-  {
-    if (this->Name) {
-      glDeleteFramebuffers(1, &this->Name);
-    }
-  }
-  // Drops the name without a GL call (its context is gone or unusable).
-  void Forget() { this->Name = 0; }
-  ruvoFramebufferObject(const ruvoFramebufferObject&) = delete;
-  ruvoFramebufferObject& operator=(const ruvoFramebufferObject&) = delete;
-
-  void AttachTextureLevel(GLenum target, GLuint texture, GLenum attachment, int level, int zSlice)
-  {
-    this->Guard();
-    if (target == GL_TEXTURE_1D) {
-      glFramebufferTexture1D(GL_FRAMEBUFFER, attachment, target, texture, level);
-    } else if (target == GL_TEXTURE_3D) {
-      glFramebufferTexture3D(GL_FRAMEBUFFER, attachment, target, texture, level, zSlice);
-    } else {
-      glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, target, texture, level);
-    }
-    this->Unguard();
-  }
-  void BindFramebuffer() { glBindFramebuffer(GL_FRAMEBUFFER, this->Name); }
-  static void UnbindFramebuffer() { glBindFramebuffer(GL_FRAMEBUFFER, 0); }
-
-private:
-  void Guard()
-  {
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &this->SavedBinding);
-    if (static_cast<GLuint>(this->SavedBinding) != this->Name) {
-      glBindFramebuffer(GL_FRAMEBUFFER, this->Name);
-    }
-  }
-  void Unguard()
-  {
-    if (static_cast<GLuint>(this->SavedBinding) != this->Name) {
-      glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(this->SavedBinding));
-    }
-  }
-
-  GLuint Name = 0;
-  GLint SavedBinding = 0;
-};
-
 ruvoGPUOGL* ruvoGPUOGL::GetInstance()
 {
   if (!ruvoGPUOGLShared) {
@@ -596,12 +543,27 @@ int ruvoGPUOGL::BeginRender(std::string* error)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(
-      GL_TEXTURE_2D, 0, GL_RGBA32F, this->width, this->height, 0, GL_RGBA, GL_FLOAT, nullptr);
-    if (glGetError() != GL_NO_ERROR) {
+    // A float target, else an 8-bit one (values then clamped to 0..1).
+    this->TargetFormat = 0;
+    for (const GLenum format : { static_cast<GLenum>(FloatTargetFormat), GLenum(GL_RGBA8) }) {
+      glTexImage2D(GL_TEXTURE_2D,
+                   0,
+                   static_cast<GLint>(format),
+                   this->width,
+                   this->height,
+                   0,
+                   GL_RGBA,
+                   GL_FLOAT,
+                   nullptr);
+      if (glGetError() == GL_NO_ERROR) {
+        this->TargetFormat = format;
+        break;
+      }
+    }
+    if (!this->TargetFormat) {
       this->TargetWidth = 0;
       this->TargetHeight = 0;
-      ruvoGPUOGLSetError(error, "the driver refused a float render target");
+      ruvoGPUOGLSetError(error, "the driver refused every render-target format");
       glUseProgram(0);
       this->LeaveContext();
       return 1;
@@ -614,12 +576,17 @@ int ruvoGPUOGL::BeginRender(std::string* error)
     GL_TEXTURE_2D, this->TargetTexture, GL_COLOR_ATTACHMENT0, 0, 0);
   glDrawBuffer(GL_COLOR_ATTACHMENT0);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-    ruvoGPUOGLSetError(error, "the float render target is not complete");
+    ruvoGPUOGLSetError(error, "the render target is not complete");
     glUseProgram(0);
     this->LeaveContext();
     return 1;
   }
   return 0;
+}
+
+bool ruvoGPUOGL::HasFloatTarget() const
+{
+  return this->TargetFormat != 0 && this->TargetFormat != GL_RGBA8;
 }
 
 void ruvoGPUOGL::SetupView()
@@ -755,6 +722,7 @@ void ruvoGPUOGL::ReleaseResources()
   this->TargetTexture = 0;
   this->TargetWidth = 0;
   this->TargetHeight = 0;
+  this->TargetFormat = 0;
   this->LeaveContext();
   this->Context.reset();
 }

@@ -2,8 +2,9 @@
 #define ruvoGPUOGL_h
 
 // A small off-screen OpenGL renderer: its own context, one fragment-shader
-// program, a float render target of width x height pixels attached to a
-// framebuffer object, a full-target quad and a read-back into caller memory.
+// program, a float (else 8-bit) render target of width x height pixels
+// attached to a framebuffer object, a full-target quad and a read-back into
+// caller memory.
 //
 // The context comes from one of two back ends, chosen when it is first
 // needed: GLX with a 1 x 1 pbuffer when an X display can be opened, else EGL
@@ -71,11 +72,15 @@ public:
 
   // Enters the context, uses the program (validated once per link; a failed
   // validation is kept, so every later call fails too until the next
-  // BuildProgram) and binds a float render target of width x height. On
-  // success (0) the context stays entered one level and the caller ends the
-  // drawing with LeaveContext; on failure (1) nothing stays entered. There
-  // is no 8-bit fallback: a target that cannot hold floats fails.
+  // BuildProgram) and binds a render target of width x height: float
+  // (GL_RGBA32F), or 8-bit (GL_RGBA8, values clamped to 0..1) when the
+  // driver refuses the float one. On success (0) the context stays entered
+  // one level and the caller ends the drawing with LeaveContext; on failure
+  // (1) nothing stays entered.
   virtual int BeginRender(std::string* error);
+  // Whether the render target of the last successful BeginRender holds
+  // floats (false before one, and for the 8-bit fallback).
+  bool HasFloatTarget() const;
   // Between a successful BeginRender and its LeaveContext.
   virtual void SetupView();
   virtual void DrawQuad();
@@ -113,9 +118,13 @@ protected:
   std::string ValidationLog;
   std::unique_ptr<ruvoFramebufferObject> Framebuffer;
   unsigned int TargetTexture = 0;
-  // Size the target texture's storage was last given (0 = none yet).
+  // Size and internal format the target texture's storage was last given
+  // (0 = none yet).
   int TargetWidth = 0;
   int TargetHeight = 0;
+  unsigned int TargetFormat = 0;
+  // The internal format tried first for the target; GL_RGBA32F.
+  static unsigned int FloatTargetFormat;
 };
 
 #endif

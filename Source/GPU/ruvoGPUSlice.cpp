@@ -388,6 +388,12 @@ int ruvoGPUSlice(unsigned int* textureHolder,
     context->LeaveContext();
     return ruvoRefuse(error.c_str());
   }
+  // Slices hold the volume's own values, which 0..1 cannot carry.
+  if (!context->HasFloatTarget()) {
+    context->LeaveContext(); // BeginRender's level
+    context->LeaveContext();
+    return ruvoRefuse("the graphics card offers only an 8-bit render target");
+  }
   context->SetUniform1i("voxelsF", ruvoVoxelFloat);
   context->SetUniform1i("voxelsI", ruvoVoxelSigned);
   context->SetUniform1i("voxelsU", ruvoVoxelUnsigned);

@@ -23,7 +23,8 @@
 // the volume are 0. Integer outputs take the value truncated toward zero.
 //
 // Refused (result 1; the caller slices on the processor): no usable context
-// or capability, volumes that are not 1 or 3 components, double volumes and
+// or capability, a render target that holds 8 bits only (the driver refused
+// the float one), volumes that are not 1 or 3 components, double volumes and
 // 8-byte integer volumes, a dimension over GL_MAX_3D_TEXTURE_SIZE, zero or
 // negative spacing, and any GL error in the upload.
 //

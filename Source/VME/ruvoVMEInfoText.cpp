@@ -81,10 +81,19 @@ int ruvoVMEInfoText::InternalRestore(ruvoStorageElement* node)
   if (ruvoVMEGenericAbstract::InternalRestore(node) != 0) {
     return 1;
   }
-  // Older documents lack "Version"; their text is the user's text as well.
   ruvoString text("");
   if (node->FindNestedElement("Label0") != nullptr) {
     node->RestoreText("Label0", text);
+  }
+  // Notes of documents before version 2 end in the node's x position.
+  ruvoString version;
+  if (!node->GetAttribute("Version", version) || !(version == "2")) {
+    double position[3];
+    double orientation[3];
+    GetOutput()->GetAbsPose(position, orientation);
+    ruvoString x;
+    x.Printf("%f", position[0]);
+    text.Append(x.GetCStr());
   }
   m_Text = text;
   return 0;

@@ -1,7 +1,10 @@
 #include "ruvoVMEOutputScalar.h"
 
+#include "ruvoGUI.h"
 #include "ruvoScalarVector.h"
 #include "ruvoVMEScalar.h"
+
+#include <wx/intl.h>
 
 #include <vtkCellArray.h>
 #include <vtkDoubleArray.h>
@@ -38,6 +41,20 @@ void ruvoVMEOutputScalar::Update()
   char text[64];
   std::snprintf(text, sizeof(text), "%.16g", GetScalarData());
   m_Value = text;
+  if (m_Gui != nullptr) {
+    m_Gui->Update();
+  }
+}
+
+ruvoGUI* ruvoVMEOutputScalar::CreateGui()
+{
+  ruvoGUI* gui = ruvoVMEOutput::CreateGui();
+  if (m_VME != nullptr) {
+    Update();
+  }
+  gui->Label(ruvoString(wxGetTranslation("Data:")), &m_Value);
+  gui->Divider(0);
+  return gui;
 }
 
 void ruvoVMEOutputScalar::UpdateVTKRepresentation()

@@ -23,8 +23,10 @@ public:
   virtual double GetScalarData();
   // The representation, rebuilt.
   vtkDataSet* GetVTKData() override;
-  // The value text.
+  // The value text, then the panel.
   void Update() override;
+  // The base panel with the value as its "Data:" row.
+  ruvoGUI* CreateGui() override;
   const char* GetValueText() const { return m_Value.GetCStr(); }
 
   void UpdateVTKRepresentation();

@@ -101,6 +101,8 @@ ruvoVMEStent::ruvoVMEStent()
   SetDataPipe(pipe);
 
   DeploymentData->Filter = vtkRUVOStentDeploymentFilter::New();
+  // Overlapping-crown builds leave their centre points in the working folder.
+  MeshBuilder->SetCenterLineFileName("thing_centerline.csv");
 }
 
 ruvoVMEStent::~ruvoVMEStent()

@@ -3,8 +3,8 @@
 #include "ruvoEvent.h"
 #include "ruvoGUILutButt.h"
 #include "ruvoObserver.h"
+#include "ruvoUtilities.h"
 
-#include <wx/app.h>
 #include <wx/stattext.h>
 #include <wx/textdlg.h>
 
@@ -12,19 +12,6 @@
 #include <cmath>
 
 namespace {
-// Lets the widget library handle its pending events once, unless a yield
-// is already running.
-void YieldOnce()
-{
-  static bool yielding = false;
-  if (!wxTheApp || yielding) {
-    return;
-  }
-  yielding = true;
-  wxTheApp->Yield(true);
-  yielding = false;
-}
-
 double Clamp(double value, double low, double high)
 {
   return std::min(std::max(value, low), high);
@@ -196,7 +183,7 @@ void ruvoGUILutSlider::DragButton(int buttonId, int x)
     // A drag labels with two decimals whatever the size.
     SetEndLabels(m_Decimal);
   }
-  YieldOnce();
+  ruvoYield();
   SendChange(1);
 }
 

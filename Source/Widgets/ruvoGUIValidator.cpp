@@ -13,7 +13,6 @@
 #include <limits>
 #include <string>
 
-#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/colordlg.h>
@@ -38,19 +37,6 @@ wxString FormatC(const char* format, ...)
   ruvoString::VPrintf(buffer, sizeof(buffer), format, args);
   va_end(args);
   return wxString::FromUTF8(buffer);
-}
-
-// Lets the widget library process its pending events once, without
-// waiting; nothing when no application runs or a yield is in progress.
-void YieldOnce()
-{
-  static bool yielding = false;
-  if (!wxTheApp || yielding) {
-    return;
-  }
-  yielding = true;
-  wxTheApp->Yield(true);
-  yielding = false;
 }
 
 bool IsSpace(char c)
@@ -949,8 +935,8 @@ bool ruvoGUIValidator::RunDialog()
     default:
       return false;
   }
-  YieldOnce();
-  YieldOnce();
+  ruvoYield();
+  ruvoYield();
   return accepted;
 }
 

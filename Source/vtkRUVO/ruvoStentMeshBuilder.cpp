@@ -415,7 +415,6 @@ int ruvoStentMeshBuilder::WriteCenterLineFile() const
   name.push_back('\0');
   const int fd = ruvoTemporaryPaths::MakeFile(name.data());
   if (fd < 0) {
-    ruvoLogError(kSource, __LINE__, ("Cannot write the centre-line file " + path).c_str());
     return 1;
   }
   const mode_t mask = ::umask(0);
@@ -439,7 +438,6 @@ int ruvoStentMeshBuilder::WriteCenterLineFile() const
   }
   ::unlink(name.data());
   ruvoTemporaryPaths::Unregister(name.data());
-  ruvoLogError(kSource, __LINE__, ("Cannot write the centre-line file " + path).c_str());
   return 1;
 }
 

@@ -52,7 +52,9 @@ public:
   // Opening angle of a crown in degrees; also sets StrutLength.
   void SetStrutAngle(double degrees);
   // Where BuildOverlappingCrownStent writes the centre points (replaced
-  // atomically); empty (the default) writes nothing.
+  // atomically; a relative path is taken from the working folder at the
+  // build); empty (the default) writes nothing. A file that cannot be
+  // written is skipped without a message.
   void SetCenterLineFileName(const std::string& path) { CenterLineFileName = path; }
 
   double GetDiameter() const { return Diameter; }

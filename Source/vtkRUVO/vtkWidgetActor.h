@@ -4,11 +4,14 @@
 #include <vtkProp.h>
 #include <vtkSmartPointer.h>
 
+#include <memory>
+#include <vector>
+
 class vtkActor2D;
 class vtkImageData;
 class vtkImageMapper;
-class vtkPolyData;
-class vtkPolyDataMapper2D;
+class vtkOpenGLBufferObject;
+class vtkOpenGLHelper;
 class vtkRenderer;
 class vtkRUVOTransferFunction2D;
 struct TransferFunction2DWidget;
@@ -16,9 +19,17 @@ struct TransferFunction2DWidget;
 // The value/gradient graph of the transfer-function editor, drawn as an
 // overlay over its renderer: the function rasterised as a colour image
 // across the value axis (width) and the gradient axis (height), every widget
-// as an outline with five handles, the selected widget on top in red, and a
-// cursor mark shown for one render. The actor holds a reference to its
-// function and owns the 2D actors it draws with.
+// as an outline with five handles, and a cursor mark shown for one render.
+//
+// The outlines are drawn with a depth test: the selected widget first and
+// nearest, in red, then the others, each with a depth-only fill of its
+// outline. Inside the selected widget the later widgets' solid lines and
+// handles are hidden, while every unselected widget's outline is also drawn
+// as a grey dashed loop without the depth test, so that its hidden parts
+// stay visible as dashes. The lines, handles and fills are drawn by a small
+// shader of the actor's own (the dashes come from the distance along the
+// loop, as a 4-on 4-off stipple), so they work in core-profile contexts.
+// The actor holds a reference to its function.
 class vtkWidgetActor : public vtkProp
 {
 public:
@@ -67,8 +78,24 @@ protected:
   vtkWidgetActor();
   ~vtkWidgetActor() override;
 
+  // One draw of the outline pass: vertices [First, First + Count) of the
+  // vertex buffer as Mode (GL_LINE_STRIP or GL_TRIANGLES).
+  struct Draw
+  {
+    unsigned int Mode;
+    int First;
+    int Count;
+    bool DepthTest;
+    bool ColourWrites;
+  };
+
   void UpdateBackground(int width, int height);
+  // Fills Vertices and Draws for a graph of width x height pixels; resets
+  // the cursor mark.
   void UpdateOutlines(int width, int height);
+  // Runs the outline pass in the renderer's viewport; false when the window
+  // is not an OpenGL one or the shader failed.
+  bool RenderOutlines(vtkRenderer* renderer);
 
   vtkRUVOTransferFunction2D* TransferFunction = nullptr;
   double ValueAxis[2] = { 0.0, 1.0 };
@@ -81,9 +108,13 @@ protected:
   vtkSmartPointer<vtkImageData> Background;
   vtkSmartPointer<vtkImageMapper> BackgroundMapper;
   vtkSmartPointer<vtkActor2D> BackgroundActor;
-  vtkSmartPointer<vtkPolyData> Outlines;
-  vtkSmartPointer<vtkPolyDataMapper2D> OutlinesMapper;
-  vtkSmartPointer<vtkActor2D> OutlinesActor;
+  // Per vertex: x and y in pixels of the graph, depth in normalised device
+  // units, red, green, blue, and the dash coordinate (pixels along the loop;
+  // negative: solid).
+  std::vector<float> Vertices;
+  std::vector<Draw> Draws;
+  std::unique_ptr<vtkOpenGLHelper> Outlines;
+  vtkSmartPointer<vtkOpenGLBufferObject> OutlineBuffer;
 
 private:
   vtkWidgetActor(const vtkWidgetActor&) = delete;

@@ -101,6 +101,33 @@ TEST(ruvoUtilities, PresetColoursCycleFromProgramStart)
   }
 }
 
+// A pending event runs during the yield; a yield asked for from inside one
+// returns at once and leaves newer events to the next yield.
+TEST(ruvoUtilities, YieldRunsPendingEventsOnceAndNeverNests)
+{
+  if (getenv("DISPLAY") == nullptr) {
+    GTEST_SKIP() << "needs a display";
+  }
+  ASSERT_TRUE(ruvoTestStartGUI());
+  ruvoTestYield(); // nothing left over from earlier tests
+  int outer = 0;
+  int inner = 0;
+  bool innerRanInsideTheNestedYield = true;
+  wxTheApp->CallAfter([&] {
+    ++outer;
+    wxTheApp->CallAfter([&] { ++inner; });
+    ruvoYield();
+    innerRanInsideTheNestedYield = inner != 0;
+  });
+  EXPECT_EQ(0, outer);
+  ruvoYield();
+  EXPECT_EQ(1, outer);
+  EXPECT_FALSE(innerRanInsideTheNestedYield);
+  ruvoYield();
+  EXPECT_EQ(1, inner);
+  EXPECT_EQ(1, outer);
+}
+
 namespace {
 // A private HOME with a fresh settings store.
 class UserFolders : public ::testing::Test

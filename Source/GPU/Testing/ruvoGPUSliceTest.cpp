@@ -5,6 +5,7 @@
 // reproduces exactly.
 
 #include "ruvoGPUSlice.h"
+#include "ruvoFramebufferObject.h"
 #include "ruvoGPUOGL.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,9 @@
 #include <vtkSmartPointer.h>
 
 // After VTK: the X11 headers define macros that clash with VTK's names.
+// GLEW before every other GL header.
+#include <GL/glew.h>
+
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/glx.h>
@@ -25,7 +29,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -322,6 +328,215 @@ void main() { gl_FragColor = texture(a, vec2(0.5)) + texture(b, vec3(0.5)); }
   own.LeaveContext();
   EXPECT_FLOAT_EQ(pixels[0], 0.25f);
   EXPECT_FLOAT_EQ(pixels[pixels.size() - 1], 0.75f);
+}
+
+namespace {
+// The GL name at an attachment point of the bound framebuffer, and its type.
+GLint AttachedName(GLenum attachment)
+{
+  GLint name = -1;
+  glGetFramebufferAttachmentParameteriv(
+    GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+  return name;
+}
+GLint AttachedParameter(GLenum attachment, GLenum parameter)
+{
+  GLint value = -1;
+  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, parameter, &value);
+  return value;
+}
+
+// Lets tests choose the render target's first format.
+struct ruvoTestTargetFormat : ruvoGPUOGL
+{
+  explicit ruvoTestTargetFormat(unsigned int format)
+    : Previous(FloatTargetFormat)
+  {
+    FloatTargetFormat = format;
+  }
+  ~ruvoTestTargetFormat() { FloatTargetFormat = Previous; }
+  unsigned int Previous;
+};
+} // namespace
+
+// Lists attach texture levels, 3D slices and renderbuffers at their points
+// (by default the colour points in order), and every attach leaves the
+// framebuffer that was bound bound.
+TEST(ruvoFramebufferObject, ListsAttachAtTheirPointsAndKeepTheBinding)
+{
+  ReleaseCurrentContexts();
+  ruvoGPUOGL* context = ruvoGPUOGL::GetInstance();
+  ASSERT_TRUE(ruvoGPUSupported);
+  ASSERT_EQ(context->CreateRenderWindow(nullptr), 0);
+  ASSERT_EQ(context->EnterContext(), 0);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  GLuint textures[3] = {};
+  glGenTextures(3, textures);
+  for (int t = 0; t < 2; ++t) {
+    glBindTexture(GL_TEXTURE_2D, textures[t]);
+    for (int level = 0; level < 2; ++level) {
+      glTexImage2D(GL_TEXTURE_2D,
+                   level,
+                   GL_RGBA8,
+                   8 >> level,
+                   8 >> level,
+                   0,
+                   GL_RGBA,
+                   GL_UNSIGNED_BYTE,
+                   nullptr);
+    }
+  }
+  glBindTexture(GL_TEXTURE_3D, textures[2]);
+  glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA8, 4, 4, 3, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  GLuint renderbuffers[3] = {};
+  glGenRenderbuffers(3, renderbuffers);
+  const GLenum storage[3] = { GL_RGBA8, GL_RGBA8, GL_DEPTH_COMPONENT24 };
+  for (int r = 0; r < 3; ++r) {
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[r]);
+    glRenderbufferStorage(GL_RENDERBUFFER, storage[r], 8, 8);
+  }
+  GLuint other = 0;
+  glGenFramebuffers(1, &other);
+  glBindFramebuffer(GL_FRAMEBUFFER, other);
+
+  {
+    ruvoFramebufferObject fbo;
+    auto bound = [] {
+      GLint name = -1;
+      glGetIntegerv(GL_FRAMEBUFFER_BINDING, &name);
+      return static_cast<GLuint>(name);
+    };
+    auto inspect = [&](const std::function<void()>& check) {
+      fbo.BindFramebuffer();
+      check();
+      glBindFramebuffer(GL_FRAMEBUFFER, other);
+    };
+    EXPECT_EQ(bound(), other);
+
+    const unsigned int two[2] = { GL_TEXTURE_2D, GL_TEXTURE_2D };
+    fbo.AttachTextureList(2, two, textures, nullptr, nullptr, nullptr);
+    EXPECT_EQ(bound(), other);
+    inspect([&] {
+      EXPECT_EQ(AttachedName(GL_COLOR_ATTACHMENT0), GLint(textures[0]));
+      EXPECT_EQ(AttachedName(GL_COLOR_ATTACHMENT1), GLint(textures[1]));
+      EXPECT_EQ(AttachedParameter(GL_COLOR_ATTACHMENT1, GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LEVEL),
+                0);
+      EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    });
+
+    // Given points, levels and slices; counts of 0 and below attach nothing.
+    const unsigned int mixed[2] = { GL_TEXTURE_2D, GL_TEXTURE_3D };
+    const unsigned int names[2] = { textures[1], textures[2] };
+    const unsigned int points[2] = { GL_COLOR_ATTACHMENT3, GL_COLOR_ATTACHMENT2 };
+    const int levels[2] = { 1, 0 };
+    const int slices[2] = { 0, 2 };
+    fbo.AttachTextureList(2, mixed, names, points, levels, slices);
+    fbo.AttachTextureList(0, mixed, textures, nullptr, nullptr, nullptr);
+    fbo.AttachTextureList(-1, mixed, textures, nullptr, nullptr, nullptr);
+    EXPECT_EQ(bound(), other);
+    inspect([&] {
+      EXPECT_EQ(AttachedName(GL_COLOR_ATTACHMENT0), GLint(textures[0]));
+      EXPECT_EQ(AttachedName(GL_COLOR_ATTACHMENT3), GLint(textures[1]));
+      EXPECT_EQ(AttachedParameter(GL_COLOR_ATTACHMENT3, GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LEVEL),
+                1);
+      EXPECT_EQ(AttachedName(GL_COLOR_ATTACHMENT2), GLint(textures[2]));
+      EXPECT_EQ(AttachedParameter(GL_COLOR_ATTACHMENT2, GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LAYER),
+                2);
+    });
+
+    // Renderbuffers replace the textures at the colour points in order; one
+    // image goes to the depth point.
+    fbo.AttachRenderbufferList(2, renderbuffers, nullptr);
+    fbo.AttachRenderbufferImage(renderbuffers[2], GL_DEPTH_ATTACHMENT);
+    const unsigned int third[1] = { GL_COLOR_ATTACHMENT3 };
+    fbo.AttachRenderbufferList(1, renderbuffers + 1, third);
+    fbo.AttachRenderbufferList(0, renderbuffers, nullptr);
+    EXPECT_EQ(bound(), other);
+    const std::pair<GLenum, GLuint> expected[] = { { GL_COLOR_ATTACHMENT0, renderbuffers[0] },
+                                                   { GL_COLOR_ATTACHMENT1, renderbuffers[1] },
+                                                   { GL_COLOR_ATTACHMENT3, renderbuffers[1] },
+                                                   { GL_DEPTH_ATTACHMENT, renderbuffers[2] } };
+    inspect([&] {
+      for (const auto& [point, name] : expected) {
+        EXPECT_EQ(AttachedName(point), GLint(name)) << std::hex << point;
+        EXPECT_EQ(AttachedParameter(point, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE),
+                  GLint(GL_RENDERBUFFER))
+          << std::hex << point;
+      }
+      EXPECT_EQ(AttachedName(GL_COLOR_ATTACHMENT2), GLint(textures[2]));
+    });
+
+    // Unbound, an attach binds it only for the time of the call.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    fbo.AttachRenderbufferImage(0, GL_COLOR_ATTACHMENT1);
+    EXPECT_EQ(bound(), 0u);
+    inspect([&] { EXPECT_EQ(AttachedName(GL_COLOR_ATTACHMENT1), 0); });
+  }
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &other);
+  glDeleteRenderbuffers(3, renderbuffers);
+  glDeleteTextures(3, textures);
+  context->LeaveContext();
+  ruvoGPUOGL::ReleaseInstance();
+}
+
+// A float target that the driver refuses becomes an 8-bit one (values
+// clamped to 0..1), and graphics-card slicing, whose values need floats,
+// then refuses and leaves the output as it was.
+TEST(ruvoGPUOGL, RefusedFloatTargetFallsBackToEightBits)
+{
+  const char* shader = "void main() { gl_FragColor = vec4(0.3, 2.0, -0.5, 1.0); }";
+  ReleaseCurrentContexts();
+  ruvoGPUOGL::GetInstance(); // the process's capability check
+  ruvoGPUOGL::ReleaseInstance();
+  struct Case
+  {
+    const char* name;
+    bool refuseFloat;
+    bool floatTarget;
+    std::array<float, 3> pixel;
+    double tolerance; // 8 bits: one step either way
+  };
+  const Case cases[] = {
+    { "float", false, true, { 0.3f, 2.0f, -0.5f }, 1e-6 },
+    { "8-bit", true, false, { 0.3f, 1.0f, 0.0f }, 1.0 / 255.0 },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // GL_FLOAT is a type, never an internal format: the driver refuses it.
+    ruvoTestTargetFormat own(c.refuseFloat ? GL_FLOAT : GL_RGBA32F);
+    std::string error;
+    ASSERT_EQ(own.BuildProgram(nullptr, shader, &error), 0) << error;
+    own.width = 3;
+    own.height = 2;
+    EXPECT_FALSE(own.HasFloatTarget());
+    ASSERT_EQ(own.BeginRender(&error), 0) << error;
+    EXPECT_EQ(own.HasFloatTarget(), c.floatTarget);
+    own.SetupView();
+    own.DrawQuad();
+    std::vector<float> pixels(3 * 2 * 3, 9.0f);
+    EXPECT_EQ(own.ReadTexture(pixels.data(), GL_FLOAT, true), 0);
+    own.LeaveContext();
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      EXPECT_NEAR(pixels[i], c.pixel[i % 3], c.tolerance) << i;
+    }
+
+    const Ramp ramp{ 10, 1 };
+    auto volume = MakeVolume(VTK_UNSIGNED_CHAR, ramp);
+    unsigned int holder = 0;
+    ASSERT_EQ(ruvoAcquireVolumeTexture(&holder, volume, nullptr), 0);
+    auto output = MakeOutput(VTK_FLOAT, 5, 4, 0.5);
+    output->GetPointData()->GetScalars()->Fill(-7.0);
+    const float axisX[3] = { 1, 0, 0 };
+    const float axisY[3] = { 0, 1, 0 };
+    const float normal[3] = { 0, 0, 1 };
+    EXPECT_EQ(ruvoGPUSlice(&holder, output, axisX, axisY, normal, Origin), c.floatTarget ? 0 : 1);
+    EXPECT_EQ(output->GetPointData()->GetScalars()->GetComponent(0, 0),
+              c.floatTarget ? ramp.Value(std::array<double, 3>{ 0, 0, 0 }.data()) : -7.0);
+    ruvoReleaseVolumeTexture(&holder);
+  }
 }
 
 // Every accepted scalar type keeps its values, extremes included (the

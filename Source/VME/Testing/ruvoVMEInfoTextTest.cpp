@@ -77,7 +77,10 @@ TEST_F(VMEInfoText, HasAnOutputWithoutData)
   EXPECT_STREQ("", m_Node->GetText());
 }
 
-TEST_F(VMEInfoText, RoundTripsKeepTheUsersText)
+// Notes of version 2 come back as written; older ones (no "Version", or
+// another) end in the node's x position, appended once however often the
+// document is read.
+TEST_F(VMEInfoText, RoundTripsOfEveryDocumentVersion)
 {
   m_Node->SetPose(-1, 0, 0, 0, 0, 0);
   const struct
@@ -95,7 +98,7 @@ TEST_F(VMEInfoText, RoundTripsKeepTheUsersText)
         ASSERT_NE(std::string::npos, at);
         text.erase(at, 12);
       },
-      "Femur head" },
+      "Femur head-1.000000" },
     { "older version",
       "cortex",
       [](std::string& text) {
@@ -103,7 +106,7 @@ TEST_F(VMEInfoText, RoundTripsKeepTheUsersText)
         ASSERT_NE(std::string::npos, at);
         text.replace(at, 11, "Version=\"1\"");
       },
-      "cortex" },
+      "cortex-1.000000" },
     { "without text",
       "lost",
       [](std::string& text) {

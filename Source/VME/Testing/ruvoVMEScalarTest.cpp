@@ -1,10 +1,12 @@
-// Scalar nodes: the value their output reports over time and its one-point
-// representation, copies, comparisons, time bounds, and a round trip
-// through a document on disk restored twice.
+// Scalar nodes: the value their output reports over time, on its panel
+// and in its one-point representation, copies, comparisons, time bounds,
+// and a round trip through a document on disk restored twice.
 #include "ruvoVMEScalar.h"
 
 #include "../../IO/Testing/ruvoIOTestSupport.h"
+#include "ruvoGUI.h"
 #include "ruvoScalarVector.h"
+#include "ruvoTestGUI.h"
 #include "ruvoVMEOutputScalar.h"
 #include "ruvoVMERoot.h"
 #include "ruvoVMEStorage.h"
@@ -15,6 +17,7 @@
 #include <vtkPointData.h>
 #include <vtkPolyData.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -69,6 +72,27 @@ TEST_F(VMEScalar, OutputFollowsTheNodesTime)
   EXPECT_EQ(0.0, m_Node->GetTimeStamp());
   Output()->Update();
   EXPECT_STREQ("1.5", Output()->GetValueText());
+}
+
+// The output's panel shows the value under "Data:" and follows updates.
+TEST_F(VMEScalar, OutputPanelShowsTheValueAndFollowsUpdates)
+{
+  if (std::getenv("DISPLAY") == nullptr) {
+    GTEST_SKIP() << "needs a display";
+  }
+  ASSERT_TRUE(ruvoTestStartGUI());
+  ruvoTestFailOnWxAssertions();
+  ASSERT_EQ(0, m_Node->SetData(1.5, 0));
+  ASSERT_EQ(0, m_Node->SetData(4, 2));
+  m_Node->SetTimeStamp(1);
+  ruvoGUI* panel = Output()->CreateGui();
+  ASSERT_NE(nullptr, panel);
+  EXPECT_TRUE(ruvoTestShowsLabel(panel, "Data:"));
+  EXPECT_TRUE(ruvoTestShowsLabel(panel, "1.5"));
+  m_Node->SetTimeStamp(2);
+  Output()->Update();
+  EXPECT_TRUE(ruvoTestShowsLabel(panel, "4"));
+  EXPECT_FALSE(ruvoTestShowsLabel(panel, "1.5"));
 }
 
 TEST_F(VMEScalar, TimeStampsAndBounds)

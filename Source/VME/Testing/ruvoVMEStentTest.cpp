@@ -1,8 +1,9 @@
 // Stent nodes: the stent drawn from its builder along the straight default
 // and along straight, helical and arc-shaped centre lines in every design
 // (line counts against the struts and links, "Rank" as cell data, bounds
-// over used points only, nothing on standard output or in the working
-// folder), the centre-line stages, the node types the links take, deployed
+// over used points only, nothing on standard output, the centre-line file
+// of overlapping builds in the working folder), the centre-line stages,
+// the node types the links take, deployed
 // points from shorter and longer polylines and from unknown nodes, refused
 // parameter sets, the deployment filter's preparation, copies, comparisons,
 // round trips through a document on disk, and the settings panel.
@@ -45,11 +46,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <set>
+#include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -227,13 +229,21 @@ protected:
     m_Stent = ruvoVMEStent::New();
     m_Stent->SetName("stent");
     ASSERT_EQ(0, m_Parent->AddChild(m_Stent));
+    // Overlapping builds write their centre-line file into the working
+    // folder: a private one, apart from the documents.
+    m_OldWorkingFolder = std::filesystem::current_path();
+    std::filesystem::create_directory(WorkingFolder());
+    std::filesystem::current_path(WorkingFolder());
   }
   void TearDown() override
   {
+    std::filesystem::current_path(m_OldWorkingFolder);
     for (ruvoVMEStorage* storage : m_Storages) {
       storage->Delete();
     }
   }
+
+  std::string WorkingFolder() const { return m_Folder.File("work"); }
 
   ruvoVMEStorage* NewStorage(const std::string& name)
   {
@@ -278,6 +288,7 @@ protected:
   }
 
   ruvoTestFolder m_Folder;
+  std::filesystem::path m_OldWorkingFolder;
   std::vector<ruvoVMEStorage*> m_Storages;
   ruvoVMEStorage* m_Storage = nullptr;
   ruvoTestStentChooser* m_Parent = nullptr;
@@ -322,8 +333,7 @@ TEST_F(VMEStent, LinesFollowTheBuildersStrutsAndLinksAlongEveryCentreLine)
     { "helix", Helix(60) },
     { "circle arc", Arc(40, 40.0, 120.0) },
   };
-  const std::string leftover = "thing_centerline.csv";
-  const bool leftoverBefore = ::access(leftover.c_str(), F_OK) == 0;
+  const std::string centreLineFile = WorkingFolder() + "/thing_centerline.csv";
   for (const DesignCase& design : Designs()) {
     for (const LineCase& line : lines) {
       SCOPED_TRACE(std::string(design.name) + " / " + line.name);
@@ -335,10 +345,36 @@ TEST_F(VMEStent, LinesFollowTheBuildersStrutsAndLinksAlongEveryCentreLine)
         polyline = AddPolyline(m_Parent, line.points, "VQ4K_CENTER_LINE");
       }
       design.set(stent);
+      std::filesystem::remove(centreLineFile);
       testing::internal::CaptureStdout();
       vtkPolyData* data = Update(stent);
       EXPECT_EQ("", testing::internal::GetCapturedStdout());
       EXPECT_EQ(std::string::npos, log.Text().find("Error")) << log.Text();
+      // Only overlapping builds write the centre-line file: one line per
+      // centre point, and nothing else is left in the working folder.
+      const ruvoStentMeshBuilder& built = *stent->GetMeshBuilder();
+      EXPECT_EQ(design.overlapping ? std::vector<std::string>{ "thing_centerline.csv" }
+                                   : std::vector<std::string>{},
+                ruvoTestListFolder(WorkingFolder()));
+      if (design.overlapping) {
+        std::istringstream lines(ruvoTestReadFile(centreLineFile));
+        std::string line;
+        int j = 0;
+        for (; std::getline(lines, line); ++j) {
+          ASSERT_LT(j, built.GetNumberOfCenterPoints());
+          std::istringstream fields(line);
+          int index = -1;
+          Point p{};
+          char comma[3] = {};
+          fields >> index >> comma[0] >> p[0] >> comma[1] >> p[1] >> comma[2] >> p[2];
+          ASSERT_TRUE(fields && std::string(comma, 3) == ",,,") << line;
+          EXPECT_EQ(j, index);
+          for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(built.GetCenterPoint(j)[k], p[k], 1e-4 * (1 + std::abs(p[k]))) << line;
+          }
+        }
+        EXPECT_EQ(built.GetNumberOfCenterPoints(), j);
+      }
       EXPECT_EQ(polyline != nullptr ? polyline->GetId() : -1, stent->GetCenterLineNodeId());
       EXPECT_EQ(-1, stent->GetVesselNodeId());
       EXPECT_EQ(2 * static_cast<vtkIdType>(line.points.size()),
@@ -382,8 +418,43 @@ TEST_F(VMEStent, LinesFollowTheBuildersStrutsAndLinksAlongEveryCentreLine)
       }
     }
   }
-  if (!leftoverBefore) {
-    EXPECT_NE(0, ::access(leftover.c_str(), F_OK));
+}
+
+// The centre-line file replaces what has its name without following a
+// link; a name it cannot take is skipped without a message and the stent
+// is built all the same.
+TEST_F(VMEStent, CentreLineFileReplacesLinksAndSkipsANameItCannotTake)
+{
+  const std::string file = WorkingFolder() + "/thing_centerline.csv";
+  const std::string elsewhere = m_Folder.File("elsewhere.txt");
+  const struct
+  {
+    const char* name;
+    std::function<void()> prepare;
+    bool written;
+  } cases[] = {
+    { "a link to a file elsewhere",
+      [&] {
+        ruvoTestWriteFile(elsewhere, "keep");
+        std::filesystem::create_symlink(elsewhere, file);
+      },
+      true },
+    { "a folder of that name", [&] { std::filesystem::create_directory(file); }, false },
+  };
+  m_Stent->SetIdStentConfig(0);
+  m_Stent->SetLinkLength(0.8);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(file);
+    c.prepare();
+    ruvoTestLog log;
+    vtkPolyData* data = Update(m_Stent);
+    EXPECT_GT(data->GetNumberOfCells(), 0);
+    EXPECT_EQ("", log.Text());
+    EXPECT_EQ(std::vector<std::string>{ "thing_centerline.csv" },
+              ruvoTestListFolder(WorkingFolder()));
+    EXPECT_EQ(c.written, std::filesystem::is_regular_file(std::filesystem::symlink_status(file)));
+    EXPECT_EQ("keep", ruvoTestReadFile(elsewhere));
   }
 }
 
