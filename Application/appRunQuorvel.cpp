@@ -39,6 +39,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,7 +94,8 @@ struct OutputFile
 
 // One writer of the run: the operation and its label, whether it gets the
 // run's listener, and how its files and card settings are set before it
-// writes (result 1: failed).
+// writes (result 1: failed; `why` then holds the writer's reason, or
+// nothing).
 struct Writer
 {
   const char* label;
@@ -101,7 +104,8 @@ struct Writer
   int (*write)(ruvoOp& op,
                const std::vector<OutputFile>& files,
                const appCLIParameters& p,
-               const QuorvelConfiguration& law);
+               const QuorvelConfiguration& law,
+               std::string& why);
 };
 
 // The cards: the gap, the back-calculation switch and the law it uses.
@@ -118,31 +122,38 @@ template<class Op>
 int WriteCards(ruvoOp& op,
                const std::vector<OutputFile>& files,
                const appCLIParameters& p,
-               const QuorvelConfiguration& law)
+               const QuorvelConfiguration& law,
+               std::string& why)
 {
   auto& writer = static_cast<Op&>(op);
   writer.SetFileName(files[0].name.GetCStr());
   SetCards(writer, p, law);
-  return writer.Write();
+  const int result = writer.Write();
+  why = writer.GetWriteError();
+  return result;
 }
 
 int WriteGenericMesh(ruvoOp& op,
                      const std::vector<OutputFile>& files,
                      const appCLIParameters& p,
-                     const QuorvelConfiguration& law)
+                     const QuorvelConfiguration& law,
+                     std::string& why)
 {
   auto& writer = static_cast<ruvoOpExporterMesh&>(op);
   writer.SetFileNodes(files[0].name.GetCStr());
   writer.SetFileElements(files[1].name.GetCStr());
   writer.SetFileMaterials(files[2].name.GetCStr());
   SetCards(writer, p, law);
-  return writer.Write();
+  const int result = writer.Write();
+  why = writer.GetWriteError();
+  return result;
 }
 
 int WriteVTK(ruvoOp& op,
              const std::vector<OutputFile>& files,
              const appCLIParameters& /*p*/,
-             const QuorvelConfiguration& /*law*/)
+             const QuorvelConfiguration& /*law*/,
+             std::string& why)
 {
   auto& writer = static_cast<ruvoOpExporterVTK&>(op);
   const char* name = files[0].name.GetCStr();
@@ -150,6 +161,7 @@ int WriteVTK(ruvoOp& op,
   // The exporter writes through a temporary file, so only this run's
   // successful write leaves the file in place with a zero result.
   const int exported = writer.Export();
+  why = writer.GetWriteError();
   return exported == 0 && appFileExists(name, 1) ? 0 : 1;
 }
 
@@ -284,8 +296,9 @@ std::string WithPath(const char* format, const char* path)
   return ruvoString::Format(format, path).utf8_string();
 }
 
-// The folder of an output file must exist and be writable before any work.
-bool CanWriteFile(const char* path)
+// The folder of an output file must exist and be writable before any work:
+// empty when it is, else why not in the system's words.
+std::string OutputFolderProblem(const char* path)
 {
   std::string folder = path != nullptr ? path : "";
   const std::string::size_type slash = folder.rfind('/');
@@ -295,10 +308,13 @@ bool CanWriteFile(const char* path)
   }
   struct stat st
   {};
-  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    return false;
+  if (::stat(folder.c_str(), &st) != 0) {
+    return std::strerror(errno);
   }
-  return ::access(folder.c_str(), W_OK | X_OK) == 0;
+  if (!S_ISDIR(st.st_mode)) {
+    return std::strerror(ENOTDIR);
+  }
+  return ::access(folder.c_str(), W_OK | X_OK) == 0 ? std::string() : std::strerror(errno);
 }
 
 // The files result `index` goes to; with one result, the names as parsed.
@@ -344,7 +360,8 @@ private:
              int index,
              bool several,
              const QuorvelConfiguration& law,
-             std::string& summary);
+             std::string& summary,
+             std::string& why);
 
   // Makes the importer with the run's settings and imports; 1 after failing
   // with its message.
@@ -411,8 +428,10 @@ int Run::Import(const Importer& importer, OpPointer& op)
 int Run::CheckOutputs()
 {
   for (const OutputFile& file : OutputFiles(m_Parameters, 0, false)) {
-    if (!CanWriteFile(file.name.GetCStr())) {
-      return Fail(WithPath("Cannot write the output file: %s\n", file.name.GetCStr()));
+    const std::string problem = OutputFolderProblem(file.name.GetCStr());
+    if (!problem.empty()) {
+      return Fail(WithPath("Cannot write the output file: %s\n", file.name.GetCStr()) + problem +
+                  "\n");
     }
   }
   return 0;
@@ -578,12 +597,14 @@ int Run::ImportScalarSource(ruvoVME*& source)
 }
 
 // Writes one result (the writer is freed right after) and appends the
-// summary lines; 1 when the writer failed (or no writer fits).
+// summary lines; 1 when the writer failed (`why` then says why, when the
+// writer knows) or no writer fits.
 int Run::Export(ruvoVME* result,
                 int index,
                 bool several,
                 const QuorvelConfiguration& law,
-                std::string& summary)
+                std::string& summary,
+                std::string& why)
 {
   const Writer* writer = Find(kWriters, m_Parameters.OutputMeshKind);
   if (writer == nullptr) {
@@ -596,7 +617,7 @@ int Run::Export(ruvoVME* result,
     op->SetListener(m_Listener);
   }
   op->SetInput(result);
-  const int rc = writer->write(*op, files, m_Parameters, law);
+  const int rc = writer->write(*op, files, m_Parameters, law, why);
   op.reset();
   if (rc == 1) {
     return 1;
@@ -665,8 +686,9 @@ int Run::Execute()
     // stored tree get the same cards.
     QuorvelConfiguration law;
     QuorvelLoadConfigurationTags(result, law);
-    if (Export(result, i, n > 1, law, summary) == 1) {
-      return Fail("Mesh export error", quorvel);
+    std::string why;
+    if (Export(result, i, n > 1, law, summary, why) == 1) {
+      return Fail(why.empty() ? "Mesh export error" : "Mesh export error\n" + why, quorvel);
     }
     summary += "-----------------\n\n";
     ruvoLogMessage("%s", summary.c_str());

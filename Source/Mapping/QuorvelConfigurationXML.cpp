@@ -1,10 +1,10 @@
 #include "QuorvelConfigurationXML.h"
 
 #include "QuorvelConfiguration.h"
+#include "QuorvelReplaceFile.h"
 #include "qxuDOMTreeErrorReporter.h"
 #include "ruvoLog.h"
 #include "ruvoString.h"
-#include "ruvoTemporaryPaths.h"
 #include "ruvoVMEMesh.h"
 #include "ruvoXMLStorage.h"
 #include "ruvoXMLString.h"
@@ -22,13 +22,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <locale>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 XERCES_CPP_NAMESPACE_USE
@@ -108,6 +105,12 @@ public:
     , m_Element(element)
     , m_Failed(failed)
   {
+  }
+
+  bool Has(const char* name) const
+  {
+    ruvoXMLString key(name);
+    return m_Element->getAttributeNode(key.GetXMLStr()) != nullptr;
   }
 
   // The attribute's text; false (with a warning) when absent.
@@ -273,7 +276,6 @@ bool ReadSections(DOMElement* root,
 {
   bool failed = false;
   std::string stepsProblem;
-  bool sawWet = false;
   for (DOMElement* element = FirstChildElement(root); element != nullptr;
        element = NextSiblingElement(element)) {
     SectionReader section(path, element, failed);
@@ -284,9 +286,11 @@ bool ReadSections(DOMElement* root,
     } else if (IsNamed(element, "CORRECTION_OF_CALIBRATION")) {
       ReadCorrection(section, element, path, c, failed);
     } else if (IsNamed(element, "RO_WET_CONVERSION")) {
-      c.a_rhoWet = section.Number("a");
       c.rhoWetConversionIsActive = section.Flag("ROWetConversionIsActive", "true");
-      sawWet = true;
+      // The factor matters only while the conversion is on: off, an absent
+      // one is no cause for a warning.
+      const bool needed = c.rhoWetConversionIsActive != 0;
+      c.a_rhoWet = needed || section.Has("a") ? section.Number("a") : 0;
     } else if (IsNamed(element, "DENSITY_ELASTICITY_RELATIONSHIP")) {
       ReadElasticity(section, element, path, version, c, failed);
     } else if (IsNamed(element, "YOUNGMODULE")) {
@@ -317,8 +321,8 @@ bool ReadSections(DOMElement* root,
     LogFailure(path, stepsProblem, 260);
     return false;
   }
-  if (sawWet && !(c.a_rhoWet > 0)) {
-    LogFailure(path, "the wet conversion factor \"a\" must be positive", 265);
+  if (c.rhoWetConversionIsActive != 0 && !(c.a_rhoWet > 0)) {
+    LogFailure(path, "the wet conversion is on and its factor \"a\" is not positive", 265);
     return false;
   }
   const std::string problem = QuorvelConfigurationProblem(c);
@@ -347,57 +351,6 @@ void Append(DOMDocument* document,
   } else {
     parent->appendChild(element);
   }
-}
-
-bool WriteAllBytes(int fd, const char* data, std::size_t size)
-{
-  while (size > 0) {
-    ssize_t written = ::write(fd, data, size);
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written <= 0) {
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
-// Writes `bytes` to a private temporary file beside `path`, then renames it
-// over `path`.
-bool ReplaceFile(const std::string& path, const char* bytes, std::size_t size)
-{
-  std::string folder = ".";
-  std::string::size_type slash = path.find_last_of('/');
-  if (slash != std::string::npos) {
-    folder = slash == 0 ? "/" : path.substr(0, slash);
-  }
-  std::string pattern = folder + "/.qvlconf-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = ruvoTemporaryPaths::MakeFile(name.data());
-  if (fd < 0) {
-    return false;
-  }
-  struct stat info;
-  if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-    ::fchmod(fd, info.st_mode & 07777);
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-  }
-  bool ok = WriteAllBytes(fd, bytes, size) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok && ::rename(name.data(), path.c_str()) == 0) {
-    ruvoTemporaryPaths::Unregister(name.data());
-    return true;
-  }
-  ::unlink(name.data());
-  ruvoTemporaryPaths::Unregister(name.data());
-  return false;
 }
 
 const char* TrueFalse(int flag)
@@ -494,6 +447,7 @@ int QuorvelWriteConfigurationXML(const QuorvelConfiguration& config, const char*
   }
   const QuorvelConfiguration& c = config;
   bool ok = false;
+  std::string reason;
   try {
     ruvoXMLString ls("LS");
     DOMImplementation* implementation =
@@ -631,15 +585,17 @@ int QuorvelWriteConfigurationXML(const QuorvelConfiguration& config, const char*
     output->setEncoding(encoding.GetXMLStr());
     output->setByteStream(&target);
     if (serializer->write(document.get(), output.get())) {
-      ok = ReplaceFile(file,
-                       reinterpret_cast<const char*>(target.getRawBuffer()),
-                       static_cast<std::size_t>(target.getLen()));
+      ok = QuorvelReplaceFile(file,
+                              reinterpret_cast<const char*>(target.getRawBuffer()),
+                              static_cast<std::size_t>(target.getLen()),
+                              reason);
     }
   } catch (...) {
     ok = false;
   }
   if (!ok) {
-    LogFailure(file, "could not be written", 460);
+    LogFailure(
+      file, reason.empty() ? "could not be written" : "could not be written: " + reason, 460);
     return 1;
   }
   ruvoLogMessage("New configuration file has been written %s", file.c_str());

@@ -1,6 +1,7 @@
 #include "QuorvelLegacyConfiguration.h"
 
 #include "QuorvelConfiguration.h"
+#include "QuorvelReplaceFile.h"
 #include "ruvoLog.h"
 
 #include <cerrno>
@@ -106,7 +107,7 @@ int QuorvelReadLegacyConfiguration(const char* path, QuorvelConfiguration& confi
     Fail(file, std::string("Error opening: ") + std::strerror(errno), 60);
     return 1;
   }
-  // The content without its comment lines, kept in memory.
+  // The content without its comment lines.
   std::string content;
   std::string line;
   while (std::getline(in, line)) {
@@ -120,25 +121,30 @@ int QuorvelReadLegacyConfiguration(const char* path, QuorvelConfiguration& confi
     Fail(file, "could not be read", 75);
     return 1;
   }
+  // The cleaned copy is left beside the file; the values are read from
+  // memory, so a folder that takes no new file only costs the copy.
+  const std::string cache = file + ".Load.cache";
+  std::string reason;
+  if (!QuorvelReplaceFile(cache, content.data(), content.size(), reason)) {
+    const std::string message = "Configuration file cache \"" + cache +
+                                "\" could not be written (" + reason +
+                                "); the configuration is read all the same";
+    ruvoLogWarning(kSource, 82, message.c_str());
+  }
 
   std::istringstream values(content);
   values.imbue(std::locale::classic());
   QuorvelConfiguration read = config;
-  for (std::size_t i = 0; i < kValueCount; ++i) {
-    std::string token;
-    if (!(values >> token)) {
-      Fail(file,
-           "holds " + std::to_string(i) + " values, " + std::to_string(kValueCount) + " are needed",
-           90);
-      return 1;
-    }
-    const QuorvelConfigurationField* field = kOrder[i] != nullptr ? FindField(kOrder[i]) : nullptr;
+  std::size_t count = 0;
+  for (std::string token; count < kValueCount && values >> token; ++count) {
+    const char* member = kOrder[count];
+    const QuorvelConfigurationField* field = member != nullptr ? FindField(member) : nullptr;
     bool integer = field != nullptr && field->integer != nullptr;
     double value = 0;
     if (!ParseToken(token, integer, value)) {
-      std::string what = kOrder[i] != nullptr ? kOrder[i] : "the last value";
+      std::string what = member != nullptr ? member : "the last value";
       Fail(file,
-           "value " + std::to_string(i + 1) + " (" + what + ") is not " +
+           "value " + std::to_string(count + 1) + " (" + what + ") is not " +
              (integer ? "a whole number" : "a number") + ": \"" + token + "\"",
            100);
       return 1;
@@ -146,6 +152,20 @@ int QuorvelReadLegacyConfiguration(const char* path, QuorvelConfiguration& confi
     if (field != nullptr) {
       QuorvelSetField(read, *field, value);
     }
+  }
+  if (count == 0) {
+    Fail(file, "holds no values", 106);
+    return 1;
+  }
+  if (count < kValueCount) {
+    // Files of earlier versions end early: what they hold is read, the rest
+    // keeps its values.
+    std::string message = "Configuration file \"" + file + "\" holds " + std::to_string(count) +
+                          " of the " + std::to_string(kValueCount) + " values: ";
+    message += kOrder[count] != nullptr
+                 ? std::string(kOrder[count]) + " and the members after it keep their values"
+                 : std::string("the last one, which is not used, is missing");
+    ruvoLogWarning(kSource, 115, message.c_str());
   }
   const std::string problem = QuorvelConfigurationProblem(read);
   if (!problem.empty()) {

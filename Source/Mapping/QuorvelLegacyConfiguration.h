@@ -4,10 +4,15 @@
 struct QuorvelConfiguration;
 
 // Reads a legacy ".conf" file (32 white-space separated numbers, lines that
-// start with "#" are comments) into `config`, in memory: nothing is written
-// beside the file. `config` changes only on success; m_DensityOutput is then
-// derived from the modality. With `showDialogs` the obsolete-format warning
-// box is shown after a successful load. 0 success, 1 failure.
+// start with "#" are comments) into `config`. The file without its comment
+// lines is left beside it as path + ".Load.cache" (replaced whole; a folder
+// that takes no new file gives a warning, not a failure). A file of an
+// earlier version, with fewer values, is read for those it has, with one
+// warning; the later members keep their values. A value that is not a
+// number, a file without values and a record the mapping cannot use are
+// refused. `config` changes only on success; m_DensityOutput is then derived
+// from the modality. With `showDialogs` the obsolete-format warning box is
+// shown after a successful load. 0 success, 1 failure.
 int QuorvelReadLegacyConfiguration(const char* path,
                                    QuorvelConfiguration& config,
                                    bool showDialogs);

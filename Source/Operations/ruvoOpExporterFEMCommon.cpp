@@ -9,6 +9,7 @@
 #include "ruvoLog.h"
 #include "ruvoMatrix.h"
 #include "ruvoProgressBarHelper.h"
+#include "ruvoRecordingFile.h"
 #include "ruvoTemporaryPaths.h"
 #include "ruvoThreads.h"
 #include "ruvoUtilities.h"
@@ -29,6 +30,7 @@
 #include <wx/intl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -496,6 +498,8 @@ std::vector<int> ruvoOpExporterFEMCommon::GetNodeIds()
 int ruvoOpExporterFEMCommon::BeginWrite(const char* path, FILE** file)
 {
   *file = nullptr;
+  m_WriteErrno = 0;
+  m_WriteError.clear();
   if (path == nullptr || *path == '\0') {
     ruvoLogError(kSource, 330, "No output file name given");
     return 1;
@@ -516,12 +520,13 @@ int ruvoOpExporterFEMCommon::BeginWrite(const char* path, FILE** file)
   // once complete, so a failed write never leaves a truncated file.
   std::string temp = std::string(path) + ".XXXXXX";
   const int fd = ruvoTemporaryPaths::MakeFile(&temp[0]);
+  const int openErrno = fd < 0 ? errno : 0;
   FILE* f = nullptr;
   if (fd >= 0) {
     const mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);
-    f = fdopen(fd, "w");
+    f = ruvoOpenRecordingFile(fd, &m_WriteErrno);
     if (f == nullptr) {
       close(fd);
       std::remove(temp.c_str());
@@ -536,6 +541,11 @@ int ruvoOpExporterFEMCommon::BeginWrite(const char* path, FILE** file)
   }
   if (f == nullptr) {
     std::string text = std::string("Cannot Open: ") + path;
+    m_WriteError = std::string("Cannot write ") + path;
+    if (openErrno != 0) {
+      text += std::string(": ") + std::strerror(openErrno);
+      m_WriteError += std::string(": ") + std::strerror(openErrno);
+    }
     ruvoLogError(kSource, 362, text.c_str());
     return 1;
   }
@@ -560,18 +570,26 @@ int ruvoOpExporterFEMCommon::BeginWrite(const char* path, FILE** file)
 int ruvoOpExporterFEMCommon::EndWrite(FILE* file, int result)
 {
   bool written = file != nullptr;
+  int error = 0;
   if (file != nullptr) {
+    errno = 0;
     written = std::fflush(file) == 0 && std::ferror(file) == 0;
+    error = errno;
     written = std::fclose(file) == 0 && written;
+    error = m_WriteErrno != 0 ? m_WriteErrno : error;
   }
-  if (result == 0 && !written) {
-    std::string text = std::string("Error writing ") + m_TargetPath;
-    ruvoLogError(kSource, 390, text.c_str());
+  if (!written) {
+    const std::string reason = error != 0 ? std::string(": ") + std::strerror(error) : "";
+    m_WriteError = "Cannot write " + m_TargetPath + reason;
+    if (result == 0) { // else the writer has logged it
+      ruvoLogError(kSource, 390, ("Error writing " + m_TargetPath + reason).c_str());
+    }
     result = 1;
   }
   if (result == 0 && std::rename(m_TempPath.c_str(), m_TargetPath.c_str()) != 0) {
-    std::string text = std::string("Cannot replace ") + m_TargetPath;
-    ruvoLogError(kSource, 395, text.c_str());
+    const std::string reason = std::strerror(errno);
+    m_WriteError = "Cannot replace " + m_TargetPath + ": " + reason;
+    ruvoLogError(kSource, 395, m_WriteError.c_str());
     result = 1;
   }
   if (result != 0 && !m_TempPath.empty()) {

@@ -144,6 +144,11 @@ public:
   int m_BackCalculation = 1;
   double m_ElasticityGap = 50.0;
 
+  // Why the last write failed, naming the file, in the system's words
+  // ("Cannot write out.cdb: No space left on device"); empty after a
+  // successful write.
+  const std::string& GetWriteError() const { return m_WriteError; }
+
 protected:
   // Enables the back-calculation widgets by m_BackCalculation and opens the
   // roll-out of the chosen law.
@@ -204,6 +209,9 @@ protected:
   // The temporary file of the running write and the target it replaces.
   std::string m_TempPath;
   std::string m_TargetPath;
+  // The first failed write's errno of the running write, and the message.
+  int m_WriteErrno = 0;
+  std::string m_WriteError;
 };
 
 #endif

@@ -122,8 +122,12 @@ int ruvoOpExporterMesh::Write()
       exporter.SetMaterialsFileName(nullptr);
     }
   }
+  m_WriteError.clear();
   if (result == 0) {
     result = exporter.Write();
+    // A materials file that could not be written fails the write too.
+    m_WriteError = exporter.GetWriteError();
+    result = m_WriteError.empty() ? result : 1;
   }
   if (result == 1 && !m_TestMode) {
     ruvoShowInformation(

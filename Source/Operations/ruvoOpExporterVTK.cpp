@@ -149,6 +149,7 @@ void ruvoOpExporterVTK::OnEvent(ruvoEventBase* event)
 int ruvoOpExporterVTK::Export()
 {
   const std::string target = m_File.GetCStr();
+  m_WriteError.clear();
   if (m_Input == nullptr || m_Input->GetOutput() == nullptr) {
     LogFailure("No data object to export to " + target);
     RemoveStale(target);
@@ -224,6 +225,7 @@ int ruvoOpExporterVTK::Export()
   temp.insert(temp.end(), suffix, suffix + sizeof suffix);
   const int fd = target.empty() ? -1 : ruvoTemporaryPaths::MakeFile(temp.data());
   if (fd < 0) {
+    m_WriteError = "Cannot write " + target + ": " + std::strerror(errno);
     LogFailure("Cannot create a file beside " + target + ": " + std::strerror(errno));
     RemoveStale(target);
     return 1;
@@ -243,12 +245,18 @@ int ruvoOpExporterVTK::Export()
     writer->SetFileTypeToASCII();
   }
   progress.UpdateProgressBar(50);
+  errno = 0;
   const int written = writer->Write();
+  const int writeErrno = errno;
   struct stat info;
   const bool hasContent = ::stat(tempPath.c_str(), &info) == 0 && info.st_size > 0;
   if (written != 1 || writer->GetErrorCode() != vtkErrorCode::NoError || !hasContent) {
     std::remove(tempPath.c_str());
     ruvoTemporaryPaths::Unregister(tempPath);
+    m_WriteError = "Cannot write " + target;
+    if (writeErrno != 0) {
+      m_WriteError += std::string(": ") + std::strerror(writeErrno);
+    }
     LogFailure("Cannot write the VTK file " + target);
     RemoveStale(target);
     return 1;
@@ -257,6 +265,7 @@ int ruvoOpExporterVTK::Export()
     const std::string reason = std::strerror(errno);
     std::remove(tempPath.c_str());
     ruvoTemporaryPaths::Unregister(tempPath);
+    m_WriteError = "Cannot replace " + target + ": " + reason;
     LogFailure("Cannot put the VTK file in place at " + target + ": " + reason);
     RemoveStale(target);
     return 1;

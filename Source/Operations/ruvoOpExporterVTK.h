@@ -5,6 +5,8 @@
 #include "ruvoOp.h"
 #include "ruvoString.h"
 
+#include <string>
+
 class ruvoEventBase;
 class ruvoVME;
 
@@ -48,6 +50,9 @@ public:
   // writer failed or the file could not be put in place. An empty landmark
   // cloud gives the warning "Data not present!" and 1.
   int Export();
+  // Why the last Export could not write or place the file, naming it, in
+  // the system's words where there are some; empty after a success.
+  const std::string& GetWriteError() const { return m_WriteError; }
 
   // The file to write; set directly by the caller or through the setter.
   void SetFileName(const char* name) { m_File = name != nullptr ? name : ""; }
@@ -74,6 +79,7 @@ protected:
   int m_Binary = 1;
   int m_ABSMatrixFlag = 0;
   int m_ForceUnsignedShortScalarOutputForStructuredPoints = 0;
+  std::string m_WriteError;
 };
 
 #endif

@@ -677,7 +677,7 @@ int ruvoOpImporterAbaqusFile::Import()
         (std::string(m_FileName.GetCStr()) + ": part \"" + part.Name + "\" could not be read")
           .c_str());
       if (m_TestMode || !ruvoCanShowDialogs()) {
-        std::printf("%s", "Error parsing input files!");
+        std::printf("%s", "Error parsing input files!\n");
         std::fflush(stdout);
       } else {
         wxMessageBox(Translated("Error parsing input files! See log window for details..."),

@@ -685,7 +685,7 @@ std::string BaseNameWithoutExtension(const std::string& path)
 void ReportPartFailure(bool textMode)
 {
   if (textMode) {
-    std::printf("Error parsing input files!");
+    std::printf("Error parsing input files!\n");
     std::fflush(stdout);
   } else if (ruvoCanShowDialogs()) {
     ruvoGUIBusyInfo::HideAll();

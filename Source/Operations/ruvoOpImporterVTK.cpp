@@ -387,11 +387,14 @@ int ruvoOpImporterVTK::Import()
       m_VmeGeneric->Register(this);
 
       // The first typed candidate that accepts the data set; the generic
-      // data object takes what none accepts.
-      for (ruvoVMEGeneric* candidate : typed) {
-        if (candidate->SetData(data, 0.0, ruvoVMEGeneric::VME_DETACH_DATA) == 0) {
-          m_Output = candidate;
-          break;
+      // data object takes what none accepts. Refusals are no errors here.
+      {
+        ruvoVMEGeneric::Probe probe;
+        for (ruvoVMEGeneric* candidate : typed) {
+          if (candidate->SetData(data, 0.0, ruvoVMEGeneric::VME_DETACH_DATA) == 0) {
+            m_Output = candidate;
+            break;
+          }
         }
       }
       if (m_Output == nullptr) {

@@ -2,6 +2,7 @@
 
 #include "ruvoLog.h"
 #include "ruvoOpExporterTextBlocks.h"
+#include "ruvoRecordingFile.h"
 #include "ruvoTemporaryPaths.h"
 #include "ruvoUtilities.h"
 #include "ruvoVMEMesh.h"
@@ -19,6 +20,7 @@
 #include <vtkUnstructuredGrid.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -66,11 +68,12 @@ public:
     m_Path = path;
     m_Temp = path + ".tmpXXXXXX";
     const int fd = ruvoTemporaryPaths::MakeFile(m_Temp.data());
+    m_Errno = fd < 0 ? errno : 0;
     if (fd >= 0) {
       const mode_t mask = ::umask(0);
       ::umask(mask);
       ::fchmod(fd, 0666 & ~mask);
-      m_File = ::fdopen(fd, "w");
+      m_File = ruvoOpenRecordingFile(fd, &m_Errno);
       if (m_File == nullptr) {
         ::close(fd);
         std::remove(m_Temp.c_str());
@@ -80,6 +83,7 @@ public:
     if (m_File == nullptr) {
       m_Temp.clear();
       m_File = ruvoOpenFileWithRetry(path.c_str(), "w");
+      m_Errno = m_File != nullptr ? 0 : m_Errno;
     }
     if (m_File != nullptr) {
       std::setvbuf(m_File, nullptr, _IOFBF, 1 << 20);
@@ -105,14 +109,20 @@ public:
     if (m_File == nullptr) {
       return false;
     }
+    errno = 0;
     bool ok = !m_Failed && std::fflush(m_File) == 0 && !std::ferror(m_File);
+    const int flushErrno = errno;
     ok = (std::fclose(m_File) == 0) && ok;
     m_File = nullptr;
+    if (!ok && m_Errno == 0) {
+      m_Errno = flushErrno;
+    }
     if (m_Temp.empty()) {
       return ok;
     }
     if (ok) {
       ok = std::rename(m_Temp.c_str(), m_Path.c_str()) == 0;
+      m_Errno = ok ? 0 : errno;
     }
     if (!ok) {
       std::remove(m_Temp.c_str());
@@ -135,11 +145,20 @@ public:
     m_Temp.clear();
   }
 
+  // "Cannot write <path>", with the system's reason when there is one.
+  std::string Failure(const std::string& path) const
+  {
+    return "Cannot write " + path +
+           (m_Errno != 0 ? std::string(": ") + std::strerror(m_Errno) : "");
+  }
+
 private:
   std::string m_Path;
   std::string m_Temp;
   FILE* m_File = nullptr;
   bool m_Failed = false;
+  // The first system error of this file (the stream's writes included).
+  int m_Errno = 0;
 };
 
 vtkIdType CellSize(vtkUnstructuredGrid* grid, vtkIdType cell)
@@ -234,6 +253,7 @@ int ruvoVMEMeshAnsysTextExporter::WriteNodesFile()
 
   ReplacingFile file;
   if (!file.Open(m_NodesFileName)) {
+    m_WriteError = file.Failure(m_NodesFileName);
     ruvoLogError(kSource, 170, ("Cannot Open: " + m_NodesFileName).c_str());
     return 1;
   }
@@ -270,7 +290,8 @@ int ruvoVMEMeshAnsysTextExporter::WriteNodesFile()
       return file.Put(block);
     });
   if (!written || !file.Commit()) {
-    ruvoLogError(kSource, 190, ("Cannot write file: " + m_NodesFileName).c_str());
+    m_WriteError = file.Failure(m_NodesFileName);
+    ruvoLogError(kSource, 190, m_WriteError.c_str());
     return 1;
   }
   return 0;
@@ -304,6 +325,7 @@ int ruvoVMEMeshAnsysTextExporter::WriteElementsFile()
 
   ReplacingFile file;
   if (!file.Open(m_ElementsFileName)) {
+    m_WriteError = file.Failure(m_ElementsFileName);
     ruvoLogError(kSource, 235, ("Cannot Open: " + m_ElementsFileName).c_str());
     return 1;
   }
@@ -336,7 +358,8 @@ int ruvoVMEMeshAnsysTextExporter::WriteElementsFile()
       return file.Put(block);
     });
   if (!written || !file.Commit()) {
-    ruvoLogError(kSource, 250, ("Cannot write file: " + m_ElementsFileName).c_str());
+    m_WriteError = file.Failure(m_ElementsFileName);
+    ruvoLogError(kSource, 250, m_WriteError.c_str());
     return 1;
   }
   return 0;
@@ -363,7 +386,8 @@ void ruvoVMEMeshAnsysTextExporter::WriteMaterialsFile()
   }
   ReplacingFile file;
   if (!file.Open(m_MaterialsFileName)) {
-    ruvoLogError(kSource, 280, ("Cannot write file: " + m_MaterialsFileName).c_str());
+    m_WriteError = file.Failure(m_MaterialsFileName);
+    ruvoLogError(kSource, 280, m_WriteError.c_str());
     return;
   }
   std::string text = "MAT_N\tEx\tNUxy\tDens\n";
@@ -377,6 +401,7 @@ void ruvoVMEMeshAnsysTextExporter::WriteMaterialsFile()
     text += '\n';
   }
   if (!file.Put(text) || !file.Commit()) {
-    ruvoLogError(kSource, 295, ("Cannot write file: " + m_MaterialsFileName).c_str());
+    m_WriteError = file.Failure(m_MaterialsFileName);
+    ruvoLogError(kSource, 295, m_WriteError.c_str());
   }
 }

@@ -30,6 +30,11 @@ public:
   // A materials file that cannot be written is logged; the result stays 0.
   void WriteMaterialsFile();
 
+  // Why the last file could not be written, naming it, in the system's
+  // words where there are some ("Cannot write n.txt: Is a directory");
+  // empty while every file was written, the materials file included.
+  const std::string& GetWriteError() const { return m_WriteError; }
+
   // The three output paths (null empties them).
   void SetNodesFileName(const char* name) { m_NodesFileName = name ? name : ""; }
   void SetElementsFileName(const char* name) { m_ElementsFileName = name ? name : ""; }
@@ -57,6 +62,7 @@ private:
   std::string m_NodesFileName = "NLIST.txt";
   std::string m_ElementsFileName = "ELIST.txt";
   std::string m_MaterialsFileName = "MPLIST.txt";
+  std::string m_WriteError;
   vtkUnstructuredGrid* m_Grid = nullptr;
   int m_ApplyMatrix = 0;
   vtkMatrix4x4* m_Matrix = nullptr;

@@ -36,7 +36,24 @@ const char* const kGenericIcon[] = {
 };
 // clang-format on
 
+thread_local int g_ProbeDepth = 0;
+
 } // namespace
+
+ruvoVMEGeneric::Probe::Probe()
+{
+  ++g_ProbeDepth;
+}
+
+ruvoVMEGeneric::Probe::~Probe()
+{
+  --g_ProbeDepth;
+}
+
+bool ruvoVMEGeneric::IsProbing()
+{
+  return g_ProbeDepth > 0;
+}
 
 ruvoVMEGeneric::ruvoVMEGeneric()
 {

@@ -46,6 +46,20 @@ public:
   // The VTK output, made on first request.
   ruvoVMEOutput* GetOutput() override;
 
+  // While a Probe lives on a thread, a data object that refuses data in
+  // SetData on that thread logs nothing: its caller is trying candidate
+  // types and reports on its own when none fits.
+  class Probe
+  {
+  public:
+    Probe();
+    ~Probe();
+    Probe(const Probe&) = delete;
+    Probe& operator=(const Probe&) = delete;
+  };
+  // True while a Probe lives on this thread.
+  static bool IsProbing();
+
 protected:
   ruvoVMEGeneric();
 };

@@ -52,6 +52,9 @@ int CheckMeshData(vtkDataObject* data)
     ruvoUpdateVTKData(data);
     return 0;
   }
+  if (ruvoVMEGeneric::IsProbing()) {
+    return 1;
+  }
   std::string message = "Trying to set the wrong type of data inside a VME Mesh :";
   message += data != nullptr ? data->GetClassName() : "NULL";
   message += "\n";

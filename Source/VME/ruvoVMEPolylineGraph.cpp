@@ -44,9 +44,12 @@ int ruvoVMEPolylineGraph::SetData(vtkDataObject* data, double t, int mode)
   if (vtkPolyData* polydata = vtkPolyData::SafeDownCast(data)) {
     return SetData(polydata, t, mode);
   }
-  const std::string message =
-    "Trying to set the wrong type of data inside a ruvoVMEPolylineGraph :" + ClassName(data) + "\n";
-  ruvoLogError(kSource, __LINE__, message.c_str());
+  if (!IsProbing()) {
+    const std::string message =
+      "Trying to set the wrong type of data inside a ruvoVMEPolylineGraph :" + ClassName(data) +
+      "\n";
+    ruvoLogError(kSource, __LINE__, message.c_str());
+  }
   return 1;
 }
 
@@ -62,9 +65,11 @@ int ruvoVMEPolylineGraph::SetData(vtkPolyData* data, double t, int mode)
                CellCount(data->GetVerts()) == 0 && built && model.SelfCheck();
   }
   if (!accepted) {
-    const std::string message =
-      "Trying to set the wrong type of fata inside a VME Polyline :" + ClassName(data) + "\n";
-    ruvoLogError(kSource, __LINE__, message.c_str());
+    if (!IsProbing()) {
+      const std::string message =
+        "Trying to set the wrong type of fata inside a VME Polyline :" + ClassName(data) + "\n";
+      ruvoLogError(kSource, __LINE__, message.c_str());
+    }
     return 1;
   }
   return ruvoVMEGeneric::SetData(data, t, mode);

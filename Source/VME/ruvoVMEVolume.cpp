@@ -152,6 +152,9 @@ ruvoString ruvoVMEVolume::GetVisualPipe()
 
 void ruvoVMEVolume::LogWrongData(vtkDataObject* data, const char* source, int line)
 {
+  if (IsProbing()) {
+    return;
+  }
   std::string message = "Trying to set the wrong type of data inside a ";
   message += GetTypeName();
   message += " :";

@@ -15,7 +15,10 @@ import glob
 import math
 import os
 import re
+import resource
 import shutil
+import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -191,6 +194,44 @@ def write_dicom_series(folder, field, series_uid, slices, conversion=None):
             os.remove(target)
         os.remove(base + ".raw")
         os.remove(base + ".dump")
+
+
+def write_isq(path, dims, voxel_um, values):
+    """A Scanco ISQ volume: the 512-byte header (short voxels, mu scaling 1,
+    so stored values are HU), then the voxels, x fastest."""
+    header = bytearray(512)
+    header[0:16] = b"CTDATA-HEADER_V1"
+    struct.pack_into("<i", header, 16, 3)
+    struct.pack_into("<3i", header, 44, *dims)
+    struct.pack_into("<3i", header, 56, *(d * voxel_um for d in dims))
+    struct.pack_into("<i", header, 88, 1)
+    with open(path, "wb") as f:
+        f.write(bytes(header))
+        f.write(np.ascontiguousarray(values, dtype="<i2").tobytes())
+
+
+def write_ply_and_bin(ply, bin_path, low, high, value):
+    """A closed box surface from `low` to `high` as ASCII PLY and one value
+    per point as little-endian doubles."""
+    corners = [(x, y, z) for z in (low, high) for y in (low, high) for x in (low, high)]
+    faces = [(0, 2, 3, 1), (4, 5, 7, 6), (0, 1, 5, 4), (2, 6, 7, 3), (0, 4, 6, 2), (1, 3, 7, 5)]
+    with open(ply, "w") as f:
+        f.write("ply\nformat ascii 1.0\nelement vertex 8\nproperty float x\n"
+                "property float y\nproperty float z\nelement face %d\n"
+                "property list uchar int vertex_indices\nend_header\n" % (2 * len(faces)))
+        for c in corners:
+            f.write("%r %r %r\n" % c)
+        for a, b, c, d in faces:
+            f.write("3 %d %d %d\n3 %d %d %d\n" % (a, b, c, a, c, d))
+    with open(bin_path, "wb") as f:
+        f.write(np.full(len(corners), value, dtype="<f8").tobytes())
+
+
+def alarming_lines(result):
+    """The lines of a run's standard output and error that speak of an error
+    or a warning."""
+    text = (result.stdout + result.stderr).decode(errors="replace")
+    return [line for line in text.splitlines() if "Error" in line or "Warning" in line]
 
 
 def sample_field(field, origin, spacing, dims):
@@ -394,13 +435,13 @@ class EndToEnd(unittest.TestCase):
             f.write(CONFIG % law)
         return path, law
 
-    def run_cli(self, *args, env_extra=None):
+    def run_cli(self, *args, env_extra=None, preexec=None):
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         env["HOME"] = self.home
         env.update(env_extra or {})
         return subprocess.run([CLI] + list(args), stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
-                              cwd=self.folder, timeout=300)
+                              cwd=self.folder, timeout=300, preexec_fn=preexec)
 
     def assert_ok(self, result):
         self.assertEqual(0, result.returncode,
@@ -728,7 +769,8 @@ class EndToEnd(unittest.TestCase):
              b"Configuration file error: " + crossed.encode() + b"\n",
              b"MinElasticity 5000 is above MaxElasticity 1"),
             (("ABAQUS", mesh, "ct.mha", conf, "/nonexistent/out.inp", "1", "OFF"),
-             b"Cannot write the output file: /nonexistent/out.inp\n", b""),
+             b"Cannot write the output file: /nonexistent/out.inp\nNo such file or directory\n",
+             b""),
             (("ABAQUS", mesh, "bad.mha", conf, "out.inp", "1", "OFF"),
              b"MHA Volume import error, file: " + self.path("bad.mha").encode() + b"\n", b""),
             (("ABAQUS", bad_vtk, "ct.mha", conf, "out.inp", "1", "OFF"),
@@ -988,6 +1030,129 @@ class EndToEnd(unittest.TestCase):
         force = -ccx_total_reaction(self.folder, "solve")[2]
         expected = expected_e(800.0, law) * eps * 100.0
         self.assertAlmostEqual(expected, force, delta=1e-6 * expected)
+
+    def write_generic_text(self, mesh_path, nodes, elements):
+        mesh = meshio.read(mesh_path)
+        with open(self.path(nodes), "w") as f:
+            for i, p in enumerate(mesh.points):
+                f.write("%d %r %r %r\n" % (i + 1, p[0], p[1], p[2]))
+        with open(self.path(elements), "w") as f:
+            for k, t in enumerate(mesh.cells_dict["tetra"]):
+                f.write("%d %s\n" % (k + 1, " ".join(str(n + 1) for n in t)))
+        return nodes + ";" + elements
+
+    def test_clean_runs_print_no_error_or_warning_line(self):
+        origin, spacing, dims = (-1.0, -1.0, -1.0), (1.0, 1.0, 1.0), (13, 13, 13)
+        values = np.full((dims[2], dims[1], dims[0]), 700.0)
+        write_metaimage(self.path("ct.mha"), origin, spacing, dims, values)
+        write_vtk_volume(self.path("ct.vtk"), origin, spacing, dims, values)
+        write_isq(self.path("ct.isq"), dims, 1000, values)
+        write_ply_and_bin(self.path("box.ply"), self.path("box.bin"), -1.0, 11.0, 700.0)
+        write_dicom_series(self.path("dicom"), lambda x, y, z: 0 * x + 700,
+                           "1.2.826.0.1.3680043.9.7777.4", 25)
+        conf, _ = self.config()
+        vtk_mesh = self.gmsh_box("vtk", size=4.0)
+        abaqus_mesh = self.gmsh_box("inp", size=4.0)
+        generic = self.write_generic_text(vtk_mesh, "nodes.txt", "elements.txt")
+        # (mode words, mesh, CT source, outputs); the Ansys meshes are the
+        # results of the first two runs, so every reader and writer runs.
+        runs = [
+            ([], vtk_mesh, "ct.mha", "box.cdb"),
+            (["ANSYS"], vtk_mesh, "ct.mha", "ansys.inp"),
+            ([], "box.cdb", "ct.mha", "out.vtk"),
+            (["ANSYS"], "ansys.inp", "ct.mha", "on.txt;oe.txt;om.txt"),
+            (["ABAQUS"], abaqus_mesh, "ct.mha", "abaqus.inp"),
+            ([], generic, "ct.mha", "out.cdb"),
+            (["ABAQUS"], abaqus_mesh, "ct.vtk", "out.vtk"),
+            (["ABAQUS"], abaqus_mesh, "ct.isq", "out.vtk"),
+            (["ABAQUS"], abaqus_mesh, self.path("dicom"), "out.vtk"),
+            (["ABAQUS"], abaqus_mesh, "box.ply;box.bin", "out.vtk"),
+        ]
+        for mode, mesh, source, outputs in runs:
+            with self.subTest(mode=mode, mesh=os.path.basename(mesh), source=source,
+                              outputs=outputs):
+                result = self.run_cli(*mode, mesh, source, conf, outputs, "10", "ON")
+                self.assert_ok(result)
+                self.assertEqual([], alarming_lines(result))
+
+    def test_failed_writes_say_why_in_the_systems_words(self):
+        write_metaimage(self.path("ct.mha"), (-1, -1, -1), (1, 1, 1), (13, 13, 13),
+                        np.full((13, 13, 13), 700.0))
+        conf, _ = self.config()
+        mesh = self.gmsh_box("vtk", size=1.2)  # every output well above the size limit
+
+        def limit_file_size():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (20000, 20000))
+
+        # (mode words, outputs, the one that fails, how, the system's words)
+        cases = []
+        for mode, outputs in (([], "out.cdb"), (["ANSYS"], "out.inp"), (["ABAQUS"], "out.inp"),
+                              ([], "out.vtk"), ([], "on.txt;oe.txt;om.txt")):
+            for failing in outputs.split(";"):
+                cases.append((mode, outputs, failing, "folder", "Is a directory"))
+            cases.append((mode, outputs, outputs.split(";")[0], "size", "File too large"))
+        for mode, outputs, failing, how, words in cases:
+            with self.subTest(mode=mode, outputs=outputs, failing=failing, how=how):
+                target = self.path(failing)
+                if how == "folder":
+                    os.mkdir(target)
+                    result = self.run_cli(*mode, mesh, "ct.mha", conf, outputs, "0", "OFF")
+                else:
+                    with open(target, "w") as f:
+                        f.write("left from an earlier run\n")
+                    result = self.run_cli(*mode, mesh, "ct.mha", conf, outputs, "0", "OFF",
+                                          preexec=limit_file_size)
+                self.assertEqual(2, result.returncode, result.stdout + result.stderr)
+                found = re.search(rb"-----ERROR-----\nMesh export error\nCannot (write|replace) " +
+                                  re.escape(target.encode()) + rb": " + words.encode() +
+                                  rb"\n---------------\n", result.stdout)
+                self.assertIsNotNone(found, result.stdout)
+                if how == "folder":
+                    self.assertEqual([], os.listdir(target))
+                    os.rmdir(target)
+                else:
+                    if not failing.endswith(".vtk"):  # the VTK writer removes it
+                        with open(target) as f:
+                            self.assertEqual("left from an earlier run\n", f.read())
+                    if os.path.exists(target):
+                        os.remove(target)
+                for name in outputs.split(";"):
+                    if os.path.isfile(self.path(name)):
+                        os.remove(self.path(name))
+                self.assertEqual([], [n for n in os.listdir(self.folder)
+                                      if ".tmp" in n or re.search(r"\.[A-Za-z0-9]{6}$", n)])
+
+    def test_an_output_folder_without_write_permission_is_refused_saying_so(self):
+        if os.geteuid() == 0:
+            self.skipTest("root writes into read-only folders: no refusal to provoke")
+        write_metaimage(self.path("ct.mha"), (-1, -1, -1), (1, 1, 1), (13, 13, 13),
+                        np.full((13, 13, 13), 700.0))
+        conf, _ = self.config()
+        locked = self.path("locked")
+        os.mkdir(locked, 0o500)
+        out = os.path.join(locked, "out.cdb")
+        result = self.run_cli(self.gmsh_box("vtk", size=5.0), "ct.mha", conf, out, "0", "OFF")
+        os.chmod(locked, 0o700)
+        self.assertEqual(2, result.returncode, result.stdout + result.stderr)
+        self.assertIn(b"-----ERROR-----\nCannot write the output file: " + out.encode() +
+                      b"\nPermission denied\n---------------\n", result.stdout)
+
+    def test_a_failed_mesh_import_ends_its_line_before_the_framed_block(self):
+        write_metaimage(self.path("ct.mha"), (0, 0, 0), (1, 1, 1), (3, 3, 3), np.zeros((3, 3, 3)))
+        conf, _ = self.config()
+        with open(self.path("broken.cdb"), "w") as f:
+            # An element of 27 nodes: no solid has that many.
+            f.write("/PREP7\nNBLOCK,6,SOLID,4,4\n(3i8,6e20.13)\n" +
+                    "".join("%8d       0       0%20.13E%20.13E%20.13E\n" % ((k + 1,) + p) for k, p in
+                            enumerate([(0.0, 0.0, 0.0), (1.0, 0.0, 0.0), (0.0, 1.0, 0.0),
+                                       (0.0, 0.0, 1.0)])) +
+                    "N,R5.3,LOC,       -1,\nEBLOCK,19,SOLID,1,1\n(19i8)\n" +
+                    "".join("%8d" % v for v in (1, 1, 1, 1, 0, 0, 0, 0, 27, 0, 1, 1, 2, 3, 4)) +
+                    "\n")
+        result = self.run_cli(self.path("broken.cdb"), "ct.mha", conf, "out.vtk", "0", "OFF")
+        self.assertEqual(2, result.returncode, result.stdout + result.stderr)
+        self.assertIn(b"Error parsing input files!\n-----ERROR-----\n", result.stdout)
 
     def test_real_ansys_archives_map_every_solid_element(self):
         archives = sorted(glob.glob(os.path.join(ANSYS_DATA, "archives", "*.cdb")))

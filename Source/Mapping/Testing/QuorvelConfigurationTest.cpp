@@ -17,8 +17,10 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -216,7 +218,51 @@ TEST(QuorvelConfigurationTest, XMLFailuresNameTheFileAndKeepTheRecord)
   EXPECT_TRUE(log.Contains(missing));
 }
 
-TEST(QuorvelConfigurationTest, LegacyFileReadInMemoryInAnyLayout)
+// The wet factor is used only while the conversion is on: off, any factor
+// (or none) is valid and reads without a warning.
+TEST(QuorvelConfigurationTest, XMLWetFactorIsCheckedOnlyWhileTheConversionIsOn)
+{
+  TempFolder folder;
+  struct Case
+  {
+    const char* name;
+    const char* attributes;
+    bool accepted;
+    int active;
+    double factor;
+  };
+  const Case cases[] = {
+    { "off-zero.xml", "a=\"0\" ROWetConversionIsActive=\"false\"", true, 0, 0 },
+    { "off-missing.xml", "ROWetConversionIsActive=\"false\"", true, 0, 0 },
+    { "off-negative.xml", "a=\"-2\" ROWetConversionIsActive=\"false\"", true, 0, -2 },
+    { "on-half.xml", "a=\"0.5\" ROWetConversionIsActive=\"true\"", true, 1, 0.5 },
+    { "on-zero.xml", "a=\"0\" ROWetConversionIsActive=\"true\"", false, 0, 1 },
+    { "on-missing.xml", "ROWetConversionIsActive=\"true\"", false, 0, 1 },
+    { "on-negative.xml", "a=\"-1\" ROWetConversionIsActive=\"true\"", false, 0, 1 },
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const std::string path = folder.File(
+      test.name,
+      ConfigurationXML("2", std::string("<RO_WET_CONVERSION ") + test.attributes + "/>"));
+    QuorvelConfiguration c;
+    c.rhoWetConversionIsActive = 1;
+    c.a_rhoWet = 0.7;
+    ruvoTestLog log;
+    const int result = QuorvelReadConfigurationXML(path.c_str(), c);
+    EXPECT_EQ(c.rhoWetConversionIsActive, test.active);
+    EXPECT_EQ(c.a_rhoWet, test.factor);
+    if (test.accepted) {
+      EXPECT_EQ(result, 0);
+      EXPECT_FALSE(log.Contains("Warning") || log.Contains("Error")) << log.Text();
+    } else {
+      EXPECT_EQ(result, 1);
+      EXPECT_TRUE(log.Contains(path) && log.Contains("wet conversion")) << log.Text();
+    }
+  }
+}
+
+TEST(QuorvelConfigurationTest, LegacyFileReadInAnyLayoutLeavesItsCleanedCopy)
 {
   TempFolder folder;
   std::ostringstream one;
@@ -251,8 +297,18 @@ TEST(QuorvelConfigurationTest, LegacyFileReadInMemoryInAnyLayout)
   EXPECT_EQ(a.m_PoissonRatio, 0.2);
   EXPECT_EQ(a.maxElasticity, 9);
   EXPECT_EQ(a.rhoWetConversionIsActive, 1);
-  // Nothing was written beside the files.
-  EXPECT_EQ(folder.Files().size(), 2u);
+  // Each load leaves the file without its comment lines beside it.
+  std::ifstream cache(manyPath + ".Load.cache", std::ios::binary);
+  std::string cached((std::istreambuf_iterator<char>(cache)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(cached.find('#'), std::string::npos);
+  std::istringstream kept(cached);
+  std::string token;
+  int tokens = 0;
+  while (kept >> token) {
+    ++tokens;
+  }
+  EXPECT_EQ(tokens, 32);
+  EXPECT_EQ(folder.Files().size(), 4u);
 
   // Written as XML and read back, the record is the same.
   std::string xml = folder.Path("converted.xml");
@@ -278,7 +334,7 @@ TEST(QuorvelConfigurationTest, LegacyBadValuesFailNamingFileAndLeaveRecord)
     const char* problem;
   };
   const std::vector<Case> cases = {
-    { "short.conf", values + "1 4", "values" },
+    { "empty.conf", "# only a comment\n\n", "holds no values" },
     { "text.conf", values + "1 x 0", "m_IntegrationSteps" },
     { "comment.conf", " # not a comment\n" + values + "1 4 0", "not a number" },
     { "steps.conf", values + "1 0 0", "StepsNumber" },
@@ -299,6 +355,93 @@ TEST(QuorvelConfigurationTest, LegacyBadValuesFailNamingFileAndLeaveRecord)
   EXPECT_EQ(c.m_DensityOutput, 0); // modality E gives rhoQCT
   QuorvelConfiguration d;
   EXPECT_EQ(QuorvelReadLegacyConfiguration(folder.Path("none.conf").c_str(), d, false), 1);
+}
+
+// Files of earlier versions hold fewer values: those are read, the later
+// members keep theirs, and one warning says so.
+TEST(QuorvelConfigurationTest, LegacyFileWithFewerValuesIsReadWithOneWarning)
+{
+  TempFolder folder;
+  struct Case
+  {
+    int count;
+    const char* named; // in the warning
+  };
+  const Case cases[] = {
+    { 31, "the last one" },
+    { 30, "m_IntegrationSteps and the members after it" },
+    { 14, "densityIntervalsNumber and the members after it" },
+    { 1, "rhoSlope and the members after it" },
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.count);
+    std::string values;
+    for (int i = 1; i <= test.count; ++i) {
+      const bool integer = i == 3 || i == 4 || i == 15 || i == 30 || i == 31;
+      values += integer ? (i == 31 ? "7 " : "1 ") : std::to_string(i) + ".5 ";
+    }
+    const std::string path =
+      folder.File("short" + std::to_string(test.count) + ".conf", "# old\n" + values + "\n");
+    QuorvelConfiguration c = Distinct();
+    const QuorvelConfiguration before = c;
+    ruvoTestLog log;
+    ASSERT_EQ(QuorvelReadLegacyConfiguration(path.c_str(), c, false), 0) << log.Text();
+    EXPECT_EQ(c.rhoIntercept, 1.5);
+    EXPECT_EQ(c.rhoSlope, test.count >= 2 ? 2.5 : before.rhoSlope);
+    EXPECT_EQ(c.rhoQCT2, test.count >= 6 ? 6.5 : before.rhoQCT2);
+    EXPECT_EQ(c.densityIntervalsNumber, test.count >= 15 ? 1 : before.densityIntervalsNumber);
+    EXPECT_EQ(c.c_RhoBiggerThanRho2, test.count >= 29 ? 29.5 : before.c_RhoBiggerThanRho2);
+    EXPECT_EQ(c.m_IntegrationSteps, test.count >= 31 ? 7 : before.m_IntegrationSteps);
+    EXPECT_EQ(c.m_PoissonRatio, before.m_PoissonRatio);
+    EXPECT_EQ(c.m_DensityOutput, c.m_YoungModuleCalculationModality == 0 ? 1 : 0);
+    const std::string& text = log.Text();
+    std::size_t warnings = 0;
+    for (std::size_t at = text.find("Warning"); at != std::string::npos;
+         at = text.find("Warning", at + 1)) {
+      ++warnings;
+    }
+    EXPECT_EQ(warnings, 1u) << text;
+    EXPECT_TRUE(log.Contains(path) && log.Contains(test.named)) << text;
+    EXPECT_TRUE(log.Contains("holds " + std::to_string(test.count) + " of the 32 values")) << text;
+    EXPECT_FALSE(log.Contains("Error")) << text;
+  }
+}
+
+// The cleaned copy is written whole over an old one; where it cannot be put
+// the load still works, with a warning naming the copy and the reason.
+TEST(QuorvelConfigurationTest, LegacyCacheReplacesAnOldCopyAndIsNoConditionOfTheLoad)
+{
+  TempFolder folder;
+  std::string values;
+  for (int i = 0; i < 29; ++i) {
+    values += (i == 2 || i == 3 || i == 14) ? "0 " : "1.5 ";
+  }
+  const std::string content = values + "1 4 0\n";
+  const std::string path = folder.File("settings.conf", "# header\n" + content);
+  const std::string cache = path + ".Load.cache";
+  folder.File("settings.conf.Load.cache", std::string(100000, 'x'));
+  {
+    QuorvelConfiguration c;
+    ruvoTestLog log;
+    ASSERT_EQ(QuorvelReadLegacyConfiguration(path.c_str(), c, false), 0);
+    EXPECT_FALSE(log.Contains("Warning")) << log.Text();
+    std::ifstream in(cache, std::ios::binary);
+    std::string cached((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(cached, content);
+    EXPECT_EQ(folder.Files().size(), 2u); // no temporary file is left
+  }
+  // A folder in the copy's place: it cannot be replaced.
+  const std::string blocked = folder.File("blocked.conf", content);
+  ASSERT_EQ(::mkdir((blocked + ".Load.cache").c_str(), 0700), 0);
+  QuorvelConfiguration c;
+  ruvoTestLog log;
+  EXPECT_EQ(QuorvelReadLegacyConfiguration(blocked.c_str(), c, false), 0);
+  EXPECT_EQ(c.m_IntegrationSteps, 4);
+  EXPECT_EQ(c.rhoIntercept, 1.5);
+  EXPECT_TRUE(log.Contains("Warning") && log.Contains(blocked + ".Load.cache") &&
+              log.Contains("Is a directory"))
+    << log.Text();
+  ::rmdir((blocked + ".Load.cache").c_str());
 }
 
 // Steps beyond the bound would make a run endless; crossed bounds would give

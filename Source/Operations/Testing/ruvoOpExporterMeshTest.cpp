@@ -205,15 +205,16 @@ TEST(ruvoOpExporterMesh, FailuresAreReportedAndLeaveNoPartialFiles)
     EXPECT_FALSE(FileExists(paths.Elements));
     EXPECT_FALSE(FileExists(paths.Materials));
   }
-  // A materials file that cannot be written: logged, the result stays 0.
+  // A materials file that cannot be written fails the write, saying why;
+  // the nodes and elements files are whole.
   {
     ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(ThreeCards());
     Paths paths = PathsIn(folder, "nomaterials");
     paths.Materials = folder.File("missing/m.txt");
     log.Clear();
-    EXPECT_EQ(0, WriteText(mesh, paths));
+    EXPECT_EQ(1, WriteText(mesh, paths));
     EXPECT_TRUE(FileExists(paths.Elements));
-    EXPECT_TRUE(log.Contains("missing/m.txt")) << log.Text();
+    EXPECT_TRUE(log.Contains("missing/m.txt: No such file or directory")) << log.Text();
   }
   // An undefined back-calculated density: nothing at all is written.
   {

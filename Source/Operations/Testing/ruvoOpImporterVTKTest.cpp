@@ -343,9 +343,8 @@ TEST_F(ruvoOpImporterVTKTest, UnstructuredGridIsTheOneMeshChildAfterTheCommit)
   op->OpDo();
   ASSERT_EQ(1, m_Root->GetNumberOfChildren());
   EXPECT_STREQ("ruvoVMEMesh", m_Root->GetChild(0)->GetTypeName());
-  // The two volumes log their refusal on the way.
-  EXPECT_TRUE(log.Contains("ruvoVMEVolumeGray"));
-  EXPECT_TRUE(log.Contains("ruvoVMEVolumeRGB"));
+  // The candidates that refuse it on the way log nothing.
+  EXPECT_FALSE(log.Contains("Trying to set the wrong type")) << log.Text();
   op.reset();
   // The refused candidates go with the operation; the mesh stays in the tree.
   ASSERT_EQ(1, m_Root->GetNumberOfChildren());

@@ -13,6 +13,7 @@
 #include "ruvoTestLog.h"
 #include "ruvoTextMode.h"
 #include "ruvoVMEDataTestSupport.h"
+#include "ruvoVMEMesh.h"
 #include "ruvoVMEOutputVolume.h"
 #include "ruvoVMERoot.h"
 #include "ruvoVMEVolumeRGB.h"
@@ -27,6 +28,8 @@
 
 #include <wx/timer.h>
 #include <wx/toplevel.h>
+
+#include <thread>
 
 namespace {
 
@@ -97,6 +100,36 @@ TEST(ruvoVMEVolume, UnstructuredGridsPassTheBaseButNotTheConcreteVolumes)
   EXPECT_TRUE(log.Contains("Error in: Source\\VME\\ruvoVMEVolume, line "));
   EXPECT_TRUE(
     log.Contains("Trying to set the wrong type of data inside a ruvoVMEVolumeGray :vtkPolyData"));
+}
+
+// An importer trying candidate types probes: a refusal then logs nothing,
+// on that thread only, and a real caller's refusal logs again afterwards.
+TEST(ruvoVMEVolume, RefusalsWhileProbingLogNothing)
+{
+  auto grid = ruvoTestData::Unstructured();
+  auto polydata = ruvoTestData::Poly(3);
+  ruvoAutoPointer<ruvoVMEVolumeGray> gray = ruvoVMEVolumeGray::New();
+  ruvoAutoPointer<ruvoVMEVolumeRGB> rgb = ruvoVMEVolumeRGB::New();
+  ruvoAutoPointer<ruvoVMEMesh> mesh = ruvoVMEMesh::New();
+  ruvoTestLog log;
+  {
+    ruvoVMEGeneric::Probe probe;
+    {
+      ruvoVMEGeneric::Probe nested;
+    }
+    EXPECT_EQ(1, gray->SetData(grid.Get(), 0, 1));
+    EXPECT_EQ(1, rgb->SetData(static_cast<vtkDataObject*>(grid.Get()), 0, 1));
+    EXPECT_EQ(1, mesh->SetData(polydata.Get(), 0, 1));
+    EXPECT_EQ(1, gray->ruvoVMEVolume::SetData(polydata.Get(), 0, 1));
+    std::thread other([&] { EXPECT_FALSE(ruvoVMEGeneric::IsProbing()); });
+    other.join();
+  }
+  EXPECT_EQ("", log.Text());
+  EXPECT_FALSE(ruvoVMEGeneric::IsProbing());
+  EXPECT_EQ(1, gray->SetData(grid.Get(), 0, 1));
+  EXPECT_EQ(1, mesh->SetData(polydata.Get(), 0, 1));
+  EXPECT_TRUE(log.Contains("inside a ruvoVMEVolumeGray :vtkUnstructuredGrid")) << log.Text();
+  EXPECT_TRUE(log.Contains("inside a VME Mesh :vtkPolyData")) << log.Text();
 }
 
 TEST(ruvoVMEVolume, ColourOverloadsCountEveryPointArray)
