@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cstring>
 #include <locale>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -253,7 +254,39 @@ int ruvoVMELandmarkCloud::AppendPoint(double, double, double, double)
 
 int ruvoVMELandmarkCloud::RemovePoint(vtkPolyData* polydata, int idx)
 {
-  return PolyDataRemovePoint(polydata, idx, kSource);
+  if (PolyDataRemovePoint(polydata, idx, kSource) != 0) {
+    return 1;
+  }
+  // The point's visibility bit and vertex cell go with it, and the cells of
+  // later points follow them down one place.
+  if (vtkBitArray* bits = VisibilityBits(polydata)) {
+    const vtkIdType count = bits->GetNumberOfTuples();
+    if (idx < count) {
+      for (vtkIdType i = idx; i + 1 < count; ++i) {
+        bits->SetValue(i, bits->GetValue(i + 1));
+      }
+      bits->SetNumberOfTuples(count - 1);
+      bits->Modified();
+    }
+  }
+  if (vtkCellArray* verts = OwnVerts(polydata)) {
+    vtkNew<vtkCellArray> kept;
+    auto cell = vtk::TakeSmartPointer(verts->NewIterator());
+    for (cell->GoToFirstCell(); !cell->IsDoneWithTraversal(); cell->GoToNextCell()) {
+      vtkIdType count = 0;
+      const vtkIdType* ids = nullptr;
+      cell->GetCurrentCell(count, ids);
+      if (count != 1 || ids[0] == idx) {
+        continue;
+      }
+      const vtkIdType id = ids[0] > idx ? ids[0] - 1 : ids[0];
+      kept->InsertNextCell(1, &id);
+    }
+    polydata->SetVerts(kept);
+    polydata->DeleteCells();
+  }
+  polydata->Modified();
+  return 0;
 }
 
 int ruvoVMELandmarkCloud::RemovePoint(int, double)
@@ -634,6 +667,20 @@ int ruvoVMELandmarkCloud::InternalInitialize()
   if (Superclass::InternalInitialize() != 0) {
     return 1;
   }
+  if (!m_LandmarksLeftOut.empty() && m_DataVector != nullptr) {
+    const int stored = m_NumberOfLandmarks + static_cast<int>(m_LandmarksLeftOut.size());
+    for (auto it = m_DataVector->Begin(); it != m_DataVector->End(); ++it) {
+      it->second->UpdateData();
+      vtkPolyData* polydata = ItemPolyData(it->second);
+      if (polydata == nullptr || polydata->GetNumberOfPoints() != stored) {
+        continue;
+      }
+      for (auto left = m_LandmarksLeftOut.rbegin(); left != m_LandmarksLeftOut.rend(); ++left) {
+        RemovePoint(polydata, *left);
+      }
+    }
+  }
+  m_LandmarksLeftOut.clear();
   ruvoTagArray* tags = GetTagArray();
   const ruvoTagItem* state = tags->GetTag("QZT_VME_LANDMARK_CLOUD_STATE");
   if (!tags->IsTagPresent("RUVO_LMC_VERSION") && state != nullptr &&
@@ -758,6 +805,31 @@ int ruvoVMELandmarkCloud::InternalRestore(ruvoStorageElement* node)
   m_Restoring = false;
   if (generic != 0) {
     return 1;
+  }
+  // A landmark of a type no factory knows was left out: its point must go
+  // too, or every later landmark would read its predecessor's point.
+  m_LandmarksLeftOut.clear();
+  if (ruvoStorageElement* children = node->FindNestedElement("Children")) {
+    std::set<int> restored;
+    for (ruvoVMELandmark* landmark : m_LMChildren) {
+      restored.insert(landmark->GetId());
+    }
+    int position = 0;
+    for (ruvoStorageElement* item : children->GetChildren()) {
+      if (item->GetName() == nullptr || std::strcmp(item->GetName(), "Node") != 0) {
+        continue;
+      }
+      ruvoString text;
+      int id = -1;
+      if (!item->GetAttribute("Id", text) ||
+          !ruvoStorageElement::ParseInteger(text.GetCStr(), id) || restored.count(id) == 0) {
+        m_LandmarksLeftOut.push_back(position);
+      }
+      ++position;
+    }
+    if (position != m_NumberOfLandmarks + static_cast<int>(m_LandmarksLeftOut.size())) {
+      m_LandmarksLeftOut.clear(); // other children than landmarks: no mapping
+    }
   }
   if (node->RestoreInteger("LM_SPHERE_RESOLUTION", m_SphereResolution) != 0) {
     return 1;
