@@ -69,6 +69,37 @@ vtkBitArray* VisibilityBits(vtkPolyData* polydata)
   return vtkBitArray::SafeDownCast(polydata->GetPointData()->GetScalars());
 }
 
+// Rebuilds the vertex cells without the cell of point `idx`; with `shift`
+// the cells of later points move down one place. A cell of another size is
+// left out, with a message when `report` is set.
+void DropVertexCell(vtkPolyData* polydata, vtkCellArray* verts, int idx, bool shift, bool report)
+{
+  vtkNew<vtkCellArray> kept;
+  auto cell = vtk::TakeSmartPointer(verts->NewIterator());
+  for (cell->GoToFirstCell(); !cell->IsDoneWithTraversal(); cell->GoToNextCell()) {
+    vtkIdType count = 0;
+    const vtkIdType* ids = nullptr;
+    cell->GetCurrentCell(count, ids);
+    if (count != 1) {
+      if (report) {
+        std::string message =
+          "SetLandmarkVisibility: Corrupted polydata, found a cell with erong number of points: ";
+        message += std::to_string(count);
+        ruvoLogError(kSource, 660, message.c_str());
+      }
+      continue;
+    }
+    if (ids[0] == idx) {
+      continue;
+    }
+    const vtkIdType id = shift && ids[0] > idx ? ids[0] - 1 : ids[0];
+    kept->InsertNextCell(1, &id);
+  }
+  polydata->SetVerts(kept);
+  // VTK rebuilds its cell and link tables from the new cells.
+  polydata->DeleteCells();
+}
+
 vtkPolyData* ItemPolyData(ruvoVMEItem* item)
 {
   ruvoVMEItemVTK* vtkItem = ruvoVMEItemVTK::SafeDownCast(item);
@@ -270,20 +301,7 @@ int ruvoVMELandmarkCloud::RemovePoint(vtkPolyData* polydata, int idx)
     }
   }
   if (vtkCellArray* verts = OwnVerts(polydata)) {
-    vtkNew<vtkCellArray> kept;
-    auto cell = vtk::TakeSmartPointer(verts->NewIterator());
-    for (cell->GoToFirstCell(); !cell->IsDoneWithTraversal(); cell->GoToNextCell()) {
-      vtkIdType count = 0;
-      const vtkIdType* ids = nullptr;
-      cell->GetCurrentCell(count, ids);
-      if (count != 1 || ids[0] == idx) {
-        continue;
-      }
-      const vtkIdType id = ids[0] > idx ? ids[0] - 1 : ids[0];
-      kept->InsertNextCell(1, &id);
-    }
-    polydata->SetVerts(kept);
-    polydata->DeleteCells();
+    DropVertexCell(polydata, verts, idx, true, false);
   }
   polydata->Modified();
   return 0;
@@ -531,25 +549,7 @@ int ruvoVMELandmarkCloud::SetLandmarkVisibility(vtkPolyData* polydata, int idx, 
   }
 
   // Hidden: rebuild the vertex cells without the point's.
-  vtkNew<vtkCellArray> kept;
-  auto cell = vtk::TakeSmartPointer(verts->NewIterator());
-  for (cell->GoToFirstCell(); !cell->IsDoneWithTraversal(); cell->GoToNextCell()) {
-    vtkIdType count = 0;
-    const vtkIdType* ids = nullptr;
-    cell->GetCurrentCell(count, ids);
-    if (count != 1) {
-      std::string message =
-        "SetLandmarkVisibility: Corrupted polydata, found a cell with erong number of points: ";
-      message += std::to_string(count);
-      ruvoLogError(kSource, 660, message.c_str());
-      continue;
-    }
-    if (ids[0] != idx) {
-      kept->InsertNextCell(1, ids);
-    }
-  }
-  polydata->SetVerts(kept);
-  polydata->DeleteCells();
+  DropVertexCell(polydata, verts, idx, false, true);
   polydata->Modified();
   return 0;
 }
