@@ -92,36 +92,58 @@ void ruvoEventBroadcaster::InvokeEvent(ruvoEventBase* event)
     return;
   }
 
-  const bool forceChannel = m_Channel >= 0;
-  const int ownChannel = event->GetChannel();
+  // Ends the dispatch however it is left, a throwing observer included: an
+  // event whose channel the broadcaster forced gets its own back, and the
+  // broadcaster, unless an observer destroyed it, forgets the frame.
+  class DispatchScope
+  {
+  public:
+    DispatchScope(ruvoEventBroadcaster* broadcaster, ruvoEventBase* event)
+      : Broadcaster(broadcaster)
+      , Event(event)
+      , OwnChannel(broadcaster->m_Channel >= 0 ? event->GetChannel() : -1)
+      , Frame{ broadcaster->m_Dispatching, false }
+    {
+      Broadcaster->m_Dispatching = &Frame;
+    }
+    ~DispatchScope()
+    {
+      if (OwnChannel > 0) {
+        Event->SetChannel(OwnChannel);
+      }
+      if (Frame.BroadcasterDestroyed) {
+        return;
+      }
+      Broadcaster->m_Dispatching = Frame.Outer;
+      if (Broadcaster->m_Dispatching == nullptr) {
+        Broadcaster->m_Removed.clear();
+      }
+    }
+    DispatchScope(const DispatchScope&) = delete;
+    DispatchScope& operator=(const DispatchScope&) = delete;
+
+    ruvoEventBroadcaster* Broadcaster;
+    ruvoEventBase* Event;
+    int OwnChannel;
+    DispatchFrame Frame;
+  };
 
   // Walk the list as it is now; observers may change it from OnEvent.
   const std::vector<Entry> snapshot = m_Observers;
-  DispatchFrame frame{ m_Dispatching, false };
-  m_Dispatching = &frame;
+  const int forcedChannel = m_Channel;
+  DispatchScope scope(this, event);
 
   for (const Entry& entry : snapshot) {
     if (WasRemovedDuringDispatch(entry.Serial)) {
       continue;
     }
-    if (forceChannel && event->GetChannel() != m_Channel) {
-      event->SetChannel(m_Channel);
+    if (forcedChannel >= 0 && event->GetChannel() != forcedChannel) {
+      event->SetChannel(forcedChannel);
     }
     entry.Observer->OnEvent(event);
-    if (frame.BroadcasterDestroyed) {
+    if (scope.Frame.BroadcasterDestroyed) {
       break;
     }
-  }
-
-  if (forceChannel && ownChannel > 0) {
-    event->SetChannel(ownChannel);
-  }
-  if (frame.BroadcasterDestroyed) {
-    return;
-  }
-  m_Dispatching = frame.Outer;
-  if (m_Dispatching == nullptr) {
-    m_Removed.clear();
   }
 }
 

@@ -23,6 +23,16 @@ vtkRUVOToLinearTransform::~vtkRUVOToLinearTransform()
     InputTransform = nullptr;
     Modified();
   }
+  InputAdaptor = nullptr;
+}
+
+ruvoTransformBase* vtkRUVOToLinearTransform::FollowedTransform() const
+{
+  if (InputTransform) {
+    return InputTransform;
+  }
+  vtkRUVOToLinearTransform* adaptor = InputAdaptor;
+  return adaptor != nullptr ? adaptor->InputTransform : nullptr;
 }
 
 void vtkRUVOToLinearTransform::SetInputMatrix(ruvoMatrix* matrix)
@@ -61,6 +71,14 @@ vtkMTimeType vtkRUVOToLinearTransform::GetMTime()
   // The transform governs when both inputs are set, as in InternalUpdate.
   if (InputTransform) {
     mtime = std::max(mtime, InputTransform->GetMTime());
+  } else if (vtkRUVOToLinearTransform* adaptor = InputAdaptor) {
+    // Covers the transform and the adaptor's unbinding from it.
+    mtime = std::max(mtime, adaptor->GetMTime());
+  } else if (FollowsAdaptor) {
+    // The adaptor went with its transform: recompute once, to the identity.
+    FollowsAdaptor = false;
+    Modified();
+    mtime = vtkLinearTransform::GetMTime();
   } else if (InputMatrix) {
     mtime = std::max(mtime, InputMatrix->GetMTime());
   }
@@ -75,8 +93,8 @@ vtkAbstractTransform* vtkRUVOToLinearTransform::MakeTransform()
 void vtkRUVOToLinearTransform::InternalUpdate()
 {
   const double* source = nullptr;
-  if (InputTransform) {
-    source = InputTransform->GetMatrix()->GetElements();
+  if (ruvoTransformBase* transform = FollowedTransform()) {
+    source = transform->GetMatrix()->GetElements();
   } else if (InputMatrix) {
     source = InputMatrix->GetElements();
   }
@@ -103,9 +121,18 @@ void vtkRUVOToLinearTransform::InternalDeepCopy(vtkAbstractTransform* transform)
     return;
   }
   if (other->InputMatrix) {
+    InputAdaptor = nullptr;
+    FollowsAdaptor = false;
     SetInputMatrix(other->InputMatrix);
-  } else if (other->InputTransform) {
-    SetInputTransform(other->InputTransform);
+  } else if (other->InputTransform || other->InputAdaptor) {
+    // Through the adaptor bound to the transform: the transform may go
+    // while VTK still holds this copy.
+    vtkRUVOToLinearTransform* adaptor = other->InputTransform ? other : other->InputAdaptor.Get();
+    if (InputAdaptor != adaptor) {
+      InputAdaptor = adaptor;
+      FollowsAdaptor = adaptor != nullptr;
+      Modified();
+    }
   }
   if (InverseFlag != other->InverseFlag) {
     Inverse();

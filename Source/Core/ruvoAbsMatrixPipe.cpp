@@ -69,11 +69,17 @@ public:
     }
   }
 
+  // Also when the computation is left by an exception.
+  ~ruvoLentTime() { GiveBack(); }
+  ruvoLentTime(const ruvoLentTime&) = delete;
+  ruvoLentTime& operator=(const ruvoLentTime&) = delete;
+
   void GiveBack()
   {
     if (m_Pose && m_Lent) {
       // Stores and marks modified only when the value really moves.
       m_Pose->ruvoTransformBase::SetTimeStamp(m_Own);
+      m_Lent = false;
     }
   }
 
@@ -81,6 +87,31 @@ private:
   ruvoTransformBase* m_Pose;
   double m_Own = 0.0;
   bool m_Lent = false;
+};
+
+// Marks the pipe as computing for the life of the scope, so an exception
+// from an observer cannot leave the mark set.
+class ruvoUpdatingScope
+{
+public:
+  ruvoUpdatingScope(std::atomic<bool>& updating, std::atomic<std::thread::id>& thread)
+    : m_Updating(updating)
+    , m_Thread(thread)
+  {
+    m_Thread = std::this_thread::get_id();
+    m_Updating = true;
+  }
+  ~ruvoUpdatingScope()
+  {
+    m_Updating = false;
+    m_Thread = std::thread::id();
+  }
+  ruvoUpdatingScope(const ruvoUpdatingScope&) = delete;
+  ruvoUpdatingScope& operator=(const ruvoUpdatingScope&) = delete;
+
+private:
+  std::atomic<bool>& m_Updating;
+  std::atomic<std::thread::id>& m_Thread;
 };
 
 } // namespace
@@ -91,8 +122,7 @@ void ruvoAbsMatrixPipe::InternalUpdate()
   if (m_Updating) {
     return;
   }
-  m_UpdatingThread = std::this_thread::get_id();
-  m_Updating = true;
+  ruvoUpdatingScope updating(m_Updating, m_UpdatingThread);
 
   const double t = m_TimeStamp;
   ruvoTransformBase* input = m_Transform->GetInput();
@@ -114,7 +144,4 @@ void ruvoAbsMatrixPipe::InternalUpdate()
 
   inputTime.GiveBack();
   frameTime.GiveBack();
-
-  m_Updating = false;
-  m_UpdatingThread = std::thread::id();
 }

@@ -499,20 +499,6 @@ ruvoString ruvoStorageElement::UpgradeTypeName(const char* attributeName)
   GetAttribute(attributeName, value);
   std::string text = Text(value.GetCStr());
 
-  // Class names of the framework's predecessor read as the framework's own.
-  if (text.compare(0, 3, "zok") == 0) {
-    std::string renamed;
-    std::size_t start = 0;
-    for (std::size_t at = text.find("zok"); at != std::string::npos; at = text.find("zok", start)) {
-      renamed.append(text, start, at - start);
-      renamed.append("ruvo");
-      start = at + 3;
-    }
-    renamed.append(text, start, std::string::npos);
-    text = renamed;
-    SetAttribute(attributeName, text.c_str());
-  }
-
   bool nestedRule = false;
   if (text == "ruvoVMEItemScalar") {
     text = "ruvoVMEItemScalarMatrix";
@@ -529,12 +515,7 @@ ruvoString ruvoStorageElement::UpgradeTypeName(const char* attributeName)
     ruvoStorageElement* dataVector = FindNestedElement("DataVector");
     ruvoString itemType;
     if (dataVector != nullptr && dataVector->GetAttribute("ItemTypeName", itemType)) {
-      std::string item = Text(itemType.GetCStr());
-      if (item.compare(0, 3, "zok") == 0) {
-        item = "ruvo" + item.substr(3);
-        dataVector->SetAttribute("ItemTypeName", item.c_str());
-      }
-      if (item == "ruvoVMEItemScalar") {
+      if (Text(itemType.GetCStr()) == "ruvoVMEItemScalar") {
         dataVector->SetAttribute("ItemTypeName", "ruvoVMEItemScalarMatrix");
       }
     }

@@ -307,6 +307,10 @@ int ruvoVME::SetParent(ruvoVME* parent)
       InvokeEvent(this, NODE_DETACHED_FROM_TREE);
       m_Parent = nullptr;
       Modified();
+      // A detached node no longer follows its old parent's pose.
+      if (m_AbsMatrixPipe != nullptr) {
+        m_AbsMatrixPipe->SetVME(this);
+      }
     }
     return 0;
   }
@@ -479,24 +483,56 @@ int ruvoVME::ReparentTo(ruvoVME* parent)
 
   Register(this);
   ruvoVME* oldParent = m_Parent;
+  // The Ids of the subtree, which a failed move puts back.
+  std::vector<std::pair<ruvoVME*, int>> oldIds;
   if (oldParent != nullptr) {
+    std::vector<ruvoVME*> pending{ this };
+    while (!pending.empty()) {
+      ruvoVME* node = pending.back();
+      pending.pop_back();
+      oldIds.emplace_back(node, node->m_Id);
+      pending.insert(pending.end(), node->m_Children.begin(), node->m_Children.end());
+    }
     oldParent->RemoveChild(this);
   }
+
+  auto putBack = [this, &oldIds](ruvoVME* home) {
+    // With the parent link naming the old parent the node stays in its
+    // tree: no new Ids and no initialization on the way.
+    m_Parent = home;
+    if (home->AddChild(this) != 0) {
+      // The old parent refuses it now too: list it there all the same, as
+      // it was before the move.
+      m_Parent = home;
+      home->m_Children.push_back(this);
+      Register(home);
+      m_AbsMatrixPipe->SetVME(this);
+      ruvoEventBase attached(this, NODE_ATTACHED_TO_TREE);
+      ForwardUpEvent(&attached);
+      InvokeEvent(home, NODE_ATTACHED_TO_TREE);
+      home->Modified();
+    }
+    for (const auto& entry : oldIds) {
+      if (entry.first->m_Id != entry.second) {
+        entry.first->m_Id = entry.second;
+        entry.first->Modified();
+      }
+    }
+    if (home->IsInitialized() && !m_Initialized) {
+      m_Initialized = true;
+      if (InternalInitialize() != 0) {
+        m_Initialized = false;
+      }
+    }
+  };
 
   if (parent != nullptr) {
     m_Parent = oldParent; // lets SetParent see whether the node stays in its tree
     if (parent->AddChild(this) != 0) {
-      // Refused, or initialization under the new parent failed: put the
-      // node back where it was. After a refusal the parent link still names
-      // the old parent, so the Ids are kept; otherwise it was cleared and
-      // the node is numbered afresh in its old tree.
+      // Refused, or initialization under the new parent failed: the node
+      // goes back under the old parent with its Ids.
       if (oldParent != nullptr) {
-        if (m_Parent != oldParent) {
-          m_Parent = nullptr;
-        }
-        if (oldParent->AddChild(this) != 0) {
-          m_Parent = nullptr;
-        }
+        putBack(oldParent);
       } else {
         m_Parent = nullptr;
       }

@@ -307,15 +307,64 @@ int ruvoVME::RestoreLinks(ruvoStorageElement* node)
   return 0;
 }
 
+namespace {
+
+// Names every stored child whose Id no restored child carries: the nodes a
+// partial restore leaves out.
+void LogChildrenLeftOut(const char* parentName,
+                        ruvoStorageElement* children,
+                        const std::vector<ruvoObject*>& restored)
+{
+  if (children == nullptr) {
+    return;
+  }
+  std::unordered_set<int> ids;
+  for (ruvoObject* object : restored) {
+    if (ruvoVME* child = ruvoVME::SafeDownCast(object)) {
+      ids.insert(child->GetId());
+    }
+  }
+  for (ruvoStorageElement* item : children->GetChildren()) {
+    if (item->GetName() == nullptr || std::strcmp(item->GetName(), "Node") != 0) {
+      continue;
+    }
+    ruvoString name;
+    ruvoString type;
+    ruvoString idText;
+    item->GetAttribute("Name", name);
+    item->GetAttribute("Type", type);
+    int id = -1;
+    if (item->GetAttribute("Id", idText) && ParseStoredInteger(idText.GetCStr(), -1, INT_MAX, id) &&
+        ids.count(id) != 0) {
+      continue;
+    }
+    std::string msg = "The node \"";
+    msg += name.GetCStr() != nullptr ? name.GetCStr() : "";
+    msg += "\" (Id ";
+    msg += idText.GetCStr() != nullptr ? idText.GetCStr() : "";
+    msg += ", type \"";
+    msg += type.GetCStr() != nullptr ? type.GetCStr() : "";
+    msg += "\") under \"";
+    msg += parentName != nullptr ? parentName : "";
+    msg += "\" could not be restored and is left out of the tree.";
+    ruvoLogWarning(kSource, 931, msg.c_str());
+  }
+}
+
+} // namespace
+
 int ruvoVME::RestoreChildren(ruvoStorageElement* node)
 {
   std::vector<ruvoObject*> objects;
-  if (node->RestoreObjectVector("Children", objects, "Node") != 0 && StorageErrorCode(node) != 2) {
-    std::string msg = "Problems restoring children for node ";
-    msg += GetName();
-    ruvoLogError(kSource, 929, msg.c_str());
-    ReleaseObjects(objects);
-    return 1;
+  if (node->RestoreObjectVector("Children", objects, "Node") != 0) {
+    if (StorageErrorCode(node) != 2) {
+      std::string msg = "Problems restoring children for node ";
+      msg += GetName();
+      ruvoLogError(kSource, 929, msg.c_str());
+      ReleaseObjects(objects);
+      return 1;
+    }
+    LogChildrenLeftOut(GetName(), node->FindNestedElement("Children"), objects);
   }
 
   auto outOfRange = [this](const char* key, const char* value) {

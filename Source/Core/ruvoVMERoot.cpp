@@ -13,6 +13,7 @@
 #include "ruvoTagItem.h"
 #include "ruvoVMEOutputNULL.h"
 
+#include <algorithm>
 #include <climits>
 #include <set>
 #include <string>
@@ -239,7 +240,8 @@ int ruvoVMERoot::InternalRestore(ruvoStorageElement* element)
   // A missing "MaxNodeId" keeps the counter; one that is present must be a
   // usable counter.
   ruvoString text;
-  if (element->GetAttribute("MaxNodeId", text)) {
+  const bool hasMaxNodeId = element->GetAttribute("MaxNodeId", text);
+  if (hasMaxNodeId) {
     int value = 0;
     if (!ruvoStorageElement::ParseInteger(text.GetCStr(), value) || value < 0) {
       std::string message =
@@ -277,14 +279,18 @@ int ruvoVMERoot::InternalRestore(ruvoStorageElement* element)
   }
 
   // Every node below the root needs an Id of its own, handed out before the
-  // counter; otherwise new nodes would take Ids that are in use.
+  // counter; otherwise new nodes would take Ids that are in use. Without a
+  // stored counter (older documents) the counter moves past every restored
+  // Id.
   std::set<int> ids;
   std::vector<ruvoVME*> pending(GetChildren().begin(), GetChildren().end());
+  int highest = m_MaxNodeId;
   while (!pending.empty()) {
     ruvoVME* node = pending.back();
     pending.pop_back();
     int id = node->GetId();
-    if (id < 1 || id > m_MaxNodeId || !ids.insert(id).second) {
+    highest = std::max(highest, id);
+    if (id < 1 || (hasMaxNodeId && id > m_MaxNodeId) || !ids.insert(id).second) {
       std::string message = "I/O error restoring the tree root: node \"" +
                             std::string(node->GetName() != nullptr ? node->GetName() : "") +
                             "\" has the Id " + std::to_string(id) +
@@ -295,5 +301,6 @@ int ruvoVMERoot::InternalRestore(ruvoStorageElement* element)
     }
     pending.insert(pending.end(), node->GetChildren().begin(), node->GetChildren().end());
   }
+  m_MaxNodeId = highest;
   return 0;
 }

@@ -24,7 +24,9 @@ public:
   // 0 when "Root" was written, 1 otherwise.
   int InternalStore(ruvoStorageElement* element) override;
   // 1 when "Root" is missing or fails to restore (the root stays shut
-  // down), else the result of initialising the restored tree.
+  // down), else the result of initialising the restored tree. Nodes of a
+  // type no factory knows are left out with the links that name them; the
+  // storage's error code 2 reports that.
   int InternalRestore(ruvoStorageElement* element) override;
 
   ruvoVMERoot* GetRoot() const { return m_Root; }

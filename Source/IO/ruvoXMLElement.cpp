@@ -125,6 +125,24 @@ void WarnFields(int line, ruvoXMLElement* element, bool fullStop)
   ruvoLogWarning(kSource, line, message.c_str());
 }
 
+// Values that begin with "zok" name classes of the framework's predecessor:
+// every "zok" in them reads as "ruvo".
+std::string RenamePredecessorClasses(const std::string& value)
+{
+  if (value.compare(0, 3, "zok") != 0) {
+    return value;
+  }
+  std::string renamed;
+  std::size_t start = 0;
+  for (std::size_t at = value.find("zok"); at != std::string::npos; at = value.find("zok", start)) {
+    renamed.append(value, start, at - start);
+    renamed.append("ruvo");
+    start = at + 3;
+  }
+  renamed.append(value, start, std::string::npos);
+  return renamed;
+}
+
 // The text content of a DOM element as UTF-8.
 std::string ContentOf(DOMElement* element)
 {
@@ -206,7 +224,7 @@ bool ruvoXMLElement::GetAttribute(const char* name, ruvoString& value)
     return false;
   }
   std::unique_ptr<char[]> text(ruvoXMLString::ToUTF8(attribute->getValue()));
-  value = text.get() != nullptr ? text.get() : "";
+  value = RenamePredecessorClasses(Text(text.get())).c_str();
   return true;
 }
 

@@ -627,10 +627,7 @@ int ruvoXMLStorage::InternalRestore()
           ruvoLogError(kSource, 511, message.c_str());
           result = 1;
         } else if (!top->GetAttribute("Version", version)) {
-          std::string message = "XML parsing error: the top element <" + Text(top->GetName()) +
-                                "> has no \"Version\" attribute";
-          ruvoLogError(kSource, 490, message.c_str());
-          result = 1;
+          // Documents without a version restore nothing and are no failure.
         } else {
           m_FileVersion = version;
           double fileVersion = ruvoStorageElement::ParseDouble(version.GetCStr());

@@ -17,13 +17,14 @@
 // and "Version", upgrades older accepted documents (2.0 up to the version)
 // and lets the document object restore itself.
 //
-// Result codes of InternalRestore: 0 read; 1 failure (no document, parse
-// errors, wrong type, missing or too old version, a failed restore); 2 an
-// object of a vector could not be restored; 8 input file missing; 9 no
-// parser. Of InternalStore: 0 written; 1 failure (no document, no DOM
-// implementation, a failed store, a write error); 2 DOM exception; 3 other
-// exception; 4 the new file could not be moved onto the URL (it is kept
-// under the name shown in the message, the old file is untouched).
+// Result codes of InternalRestore: 0 read, or nothing read from a top
+// element without "Version"; 1 failure (no document, parse errors, wrong
+// type, too old version, a failed restore); 2 an object of a vector could
+// not be restored; 8 input file missing; 9 no parser. Of InternalStore:
+// 0 written; 1 failure (no document, no DOM implementation, a failed
+// store, a write error); 2 DOM exception; 3 other exception; 4 the new
+// file could not be moved onto the URL (it is kept under the name shown in
+// the message, the old file is untouched).
 class ruvoXMLStorage : public ruvoStorage
 {
 public:

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cstring>
 #include <locale>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -66,6 +67,37 @@ vtkCellArray* OwnVerts(vtkPolyData* polydata)
 vtkBitArray* VisibilityBits(vtkPolyData* polydata)
 {
   return vtkBitArray::SafeDownCast(polydata->GetPointData()->GetScalars());
+}
+
+// Rebuilds the vertex cells without the cell of point `idx`; with `shift`
+// the cells of later points move down one place. A cell of another size is
+// left out, with a message when `report` is set.
+void DropVertexCell(vtkPolyData* polydata, vtkCellArray* verts, int idx, bool shift, bool report)
+{
+  vtkNew<vtkCellArray> kept;
+  auto cell = vtk::TakeSmartPointer(verts->NewIterator());
+  for (cell->GoToFirstCell(); !cell->IsDoneWithTraversal(); cell->GoToNextCell()) {
+    vtkIdType count = 0;
+    const vtkIdType* ids = nullptr;
+    cell->GetCurrentCell(count, ids);
+    if (count != 1) {
+      if (report) {
+        std::string message =
+          "SetLandmarkVisibility: Corrupted polydata, found a cell with erong number of points: ";
+        message += std::to_string(count);
+        ruvoLogError(kSource, 660, message.c_str());
+      }
+      continue;
+    }
+    if (ids[0] == idx) {
+      continue;
+    }
+    const vtkIdType id = shift && ids[0] > idx ? ids[0] - 1 : ids[0];
+    kept->InsertNextCell(1, &id);
+  }
+  polydata->SetVerts(kept);
+  // VTK rebuilds its cell and link tables from the new cells.
+  polydata->DeleteCells();
 }
 
 vtkPolyData* ItemPolyData(ruvoVMEItem* item)
@@ -253,7 +285,26 @@ int ruvoVMELandmarkCloud::AppendPoint(double, double, double, double)
 
 int ruvoVMELandmarkCloud::RemovePoint(vtkPolyData* polydata, int idx)
 {
-  return PolyDataRemovePoint(polydata, idx, kSource);
+  if (PolyDataRemovePoint(polydata, idx, kSource) != 0) {
+    return 1;
+  }
+  // The point's visibility bit and vertex cell go with it, and the cells of
+  // later points follow them down one place.
+  if (vtkBitArray* bits = VisibilityBits(polydata)) {
+    const vtkIdType count = bits->GetNumberOfTuples();
+    if (idx < count) {
+      for (vtkIdType i = idx; i + 1 < count; ++i) {
+        bits->SetValue(i, bits->GetValue(i + 1));
+      }
+      bits->SetNumberOfTuples(count - 1);
+      bits->Modified();
+    }
+  }
+  if (vtkCellArray* verts = OwnVerts(polydata)) {
+    DropVertexCell(polydata, verts, idx, true, false);
+  }
+  polydata->Modified();
+  return 0;
 }
 
 int ruvoVMELandmarkCloud::RemovePoint(int, double)
@@ -498,25 +549,7 @@ int ruvoVMELandmarkCloud::SetLandmarkVisibility(vtkPolyData* polydata, int idx, 
   }
 
   // Hidden: rebuild the vertex cells without the point's.
-  vtkNew<vtkCellArray> kept;
-  auto cell = vtk::TakeSmartPointer(verts->NewIterator());
-  for (cell->GoToFirstCell(); !cell->IsDoneWithTraversal(); cell->GoToNextCell()) {
-    vtkIdType count = 0;
-    const vtkIdType* ids = nullptr;
-    cell->GetCurrentCell(count, ids);
-    if (count != 1) {
-      std::string message =
-        "SetLandmarkVisibility: Corrupted polydata, found a cell with erong number of points: ";
-      message += std::to_string(count);
-      ruvoLogError(kSource, 660, message.c_str());
-      continue;
-    }
-    if (ids[0] != idx) {
-      kept->InsertNextCell(1, ids);
-    }
-  }
-  polydata->SetVerts(kept);
-  polydata->DeleteCells();
+  DropVertexCell(polydata, verts, idx, false, true);
   polydata->Modified();
   return 0;
 }
@@ -634,6 +667,20 @@ int ruvoVMELandmarkCloud::InternalInitialize()
   if (Superclass::InternalInitialize() != 0) {
     return 1;
   }
+  if (!m_LandmarksLeftOut.empty() && m_DataVector != nullptr) {
+    const int stored = m_NumberOfLandmarks + static_cast<int>(m_LandmarksLeftOut.size());
+    for (auto it = m_DataVector->Begin(); it != m_DataVector->End(); ++it) {
+      it->second->UpdateData();
+      vtkPolyData* polydata = ItemPolyData(it->second);
+      if (polydata == nullptr || polydata->GetNumberOfPoints() != stored) {
+        continue;
+      }
+      for (auto left = m_LandmarksLeftOut.rbegin(); left != m_LandmarksLeftOut.rend(); ++left) {
+        RemovePoint(polydata, *left);
+      }
+    }
+  }
+  m_LandmarksLeftOut.clear();
   ruvoTagArray* tags = GetTagArray();
   const ruvoTagItem* state = tags->GetTag("QZT_VME_LANDMARK_CLOUD_STATE");
   if (!tags->IsTagPresent("RUVO_LMC_VERSION") && state != nullptr &&
@@ -758,6 +805,31 @@ int ruvoVMELandmarkCloud::InternalRestore(ruvoStorageElement* node)
   m_Restoring = false;
   if (generic != 0) {
     return 1;
+  }
+  // A landmark of a type no factory knows was left out: its point must go
+  // too, or every later landmark would read its predecessor's point.
+  m_LandmarksLeftOut.clear();
+  if (ruvoStorageElement* children = node->FindNestedElement("Children")) {
+    std::set<int> restored;
+    for (ruvoVMELandmark* landmark : m_LMChildren) {
+      restored.insert(landmark->GetId());
+    }
+    int position = 0;
+    for (ruvoStorageElement* item : children->GetChildren()) {
+      if (item->GetName() == nullptr || std::strcmp(item->GetName(), "Node") != 0) {
+        continue;
+      }
+      ruvoString text;
+      int id = -1;
+      if (!item->GetAttribute("Id", text) ||
+          !ruvoStorageElement::ParseInteger(text.GetCStr(), id) || restored.count(id) == 0) {
+        m_LandmarksLeftOut.push_back(position);
+      }
+      ++position;
+    }
+    if (position != m_NumberOfLandmarks + static_cast<int>(m_LandmarksLeftOut.size())) {
+      m_LandmarksLeftOut.clear(); // other children than landmarks: no mapping
+    }
   }
   if (node->RestoreInteger("LM_SPHERE_RESOLUTION", m_SphereResolution) != 0) {
     return 1;

@@ -157,6 +157,9 @@ protected:
   bool m_Restoring = false;
   // Set while the base removes a child (it calls the removal by position).
   bool m_Removing = false;
+  // Positions of stored landmarks that a partial restore left out; their
+  // points leave the items when the cloud is initialized.
+  std::vector<int> m_LandmarksLeftOut;
 };
 
 #endif

@@ -17,8 +17,9 @@ ruvoString Tr(const char* text)
 
 vtkImageData* ruvoVMEOutputImage::GetImageData()
 {
-  // Handed out unexamined: image nodes hold image data only.
-  return static_cast<vtkImageData*>(GetVTKData());
+  // Null when the node holds another kind of data set (a stored document
+  // may give it one).
+  return vtkImageData::SafeDownCast(GetVTKData());
 }
 
 void ruvoVMEOutputImage::Update()

@@ -20,8 +20,9 @@ ruvoVMEOutputPointSet::ruvoVMEOutputPointSet()
 
 vtkPolyData* ruvoVMEOutputPointSet::GetPointSetData()
 {
-  // Handed out unexamined: point-set nodes hold poly data only.
-  return static_cast<vtkPolyData*>(GetVTKData());
+  // Null when the node holds another kind of data set (a stored document
+  // may give it one).
+  return vtkPolyData::SafeDownCast(GetVTKData());
 }
 
 void ruvoVMEOutputPointSet::Update()

@@ -24,8 +24,9 @@ ruvoVMEOutputPolyline::ruvoVMEOutputPolyline()
 
 vtkPolyData* ruvoVMEOutputPolyline::GetPolylineData()
 {
-  // Handed out unexamined: polyline nodes hold poly data only.
-  return static_cast<vtkPolyData*>(GetVTKData());
+  // Null when the node holds another kind of data set (a stored document
+  // may give it one).
+  return vtkPolyData::SafeDownCast(GetVTKData());
 }
 
 double ruvoVMEOutputPolyline::CalculateLength(vtkDataSet* data) const

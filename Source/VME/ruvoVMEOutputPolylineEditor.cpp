@@ -6,8 +6,9 @@
 
 vtkPolyData* ruvoVMEOutputPolylineEditor::GetPolylineData()
 {
-  // Handed out unexamined: the editor holds poly data only.
-  return static_cast<vtkPolyData*>(GetVTKData());
+  // Null when the node holds another kind of data set (a stored document
+  // may give it one).
+  return vtkPolyData::SafeDownCast(GetVTKData());
 }
 
 void ruvoVMEOutputPolylineEditor::Update()

@@ -28,8 +28,9 @@ ruvoVMEOutputSurface::~ruvoVMEOutputSurface()
 
 vtkPolyData* ruvoVMEOutputSurface::GetSurfaceData()
 {
-  // Handed out unexamined: surface nodes hold poly data only.
-  return static_cast<vtkPolyData*>(GetVTKData());
+  // Null when the node holds another kind of data set (a stored document
+  // may give it one).
+  return vtkPolyData::SafeDownCast(GetVTKData());
 }
 
 vtkImageData* ruvoVMEOutputSurface::GetTexture()

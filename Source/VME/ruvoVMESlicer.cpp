@@ -176,10 +176,11 @@ ruvoVMESlicer::~ruvoVMESlicer()
 {
   // The panel goes first: its widgets are bound to this node's members.
   DeleteGui();
-  m_SliceTransform->UnRegister(this);
-  m_SliceTransform = nullptr;
+  // The filter holds the inverse of the slice transform's adaptor.
   m_BackTransformFilter->Delete();
   m_BackTransformFilter = nullptr;
+  m_SliceTransform->UnRegister(this);
+  m_SliceTransform = nullptr;
   m_Transform->UnRegister(this);
   m_Transform = nullptr;
   SetOutput(nullptr);

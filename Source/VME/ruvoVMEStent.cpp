@@ -21,7 +21,10 @@
 #include <wx/intl.h>
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <climits>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -733,6 +736,45 @@ int ruvoVMEStent::InternalStore(ruvoStorageElement* parent)
   return failed ? 1 : 0;
 }
 
+namespace {
+
+// A tube list as the store wrote it: every number of its element, however
+// many there are (the lists need not have one entry per tube). 1 when the
+// element is missing or holds something other than numbers.
+int RestoreTubeList(ruvoStorageElement* node, const char* name, std::vector<double>& list)
+{
+  ruvoString text;
+  if (node->RestoreText(name, text) != 0) {
+    return 1;
+  }
+  std::vector<double> values;
+  const char* cursor = text.GetCStr() != nullptr ? text.GetCStr() : "";
+  const char* end = cursor + std::strlen(cursor);
+  for (;;) {
+    while (cursor < end && std::isspace(static_cast<unsigned char>(*cursor))) {
+      ++cursor;
+    }
+    if (cursor == end) {
+      break;
+    }
+    double value = 0.0;
+    const auto parsed = std::from_chars(cursor, end, value);
+    if (parsed.ec != std::errc() || parsed.ptr == cursor) {
+      std::string message = "I/O error restoring the stent: <";
+      message += name;
+      message += "> holds something other than numbers.";
+      ruvoLogError(kSource, 790, message.c_str());
+      return 1;
+    }
+    values.push_back(value);
+    cursor = parsed.ptr;
+  }
+  list.swap(values);
+  return 0;
+}
+
+} // namespace
+
 int ruvoVMEStent::InternalRestore(ruvoStorageElement* node)
 {
   if (Superclass::InternalRestore(node) != 0) {
@@ -787,13 +829,14 @@ int ruvoVMEStent::InternalRestore(ruvoStorageElement* node)
     DeployedPDStatus = DEPLOYED_PENDING;
   }
   if (DeployedPDStatus == DEPLOYED_PENDING) {
-    const int tubes = GetNumberOfTubes();
+    // The lists keep the lengths they were stored with: the crown count may
+    // have changed since the deployment, or the lists were never filled.
     if (node->RestoreInteger("MaxRisk", MaxRisk) ||
         node->RestoreDouble("FatigueBending", FatigueBending) ||
-        node->RestoreVectorN("TubeInitialStretching", TubeInitialStretching, tubes) ||
-        node->RestoreVectorN("TubeFinalStretching", TubeFinalStretching, tubes) ||
-        node->RestoreVectorN("TubeYoungModulus", TubeYoungModulus, tubes) ||
-        node->RestoreVectorN("TubeDiameter", TubeDiameter, tubes)) {
+        RestoreTubeList(node, "TubeInitialStretching", TubeInitialStretching) ||
+        RestoreTubeList(node, "TubeFinalStretching", TubeFinalStretching) ||
+        RestoreTubeList(node, "TubeYoungModulus", TubeYoungModulus) ||
+        RestoreTubeList(node, "TubeDiameter", TubeDiameter)) {
       return 1;
     }
   }

@@ -163,7 +163,9 @@ int vtkRUVODistanceFilter::RequestUpdateExtent(vtkInformation*,
 
 void vtkRUVODistanceFilter::PrepareSourceTables(vtkDataSet* source)
 {
-  if (!CellWidthBlock.empty() && !IndexBlock.empty() &&
+  // The tables follow one source: another one (even one older than the
+  // tables) gets its own.
+  if (!CellWidthBlock.empty() && !IndexBlock.empty() && TablesSource == source &&
       source->GetMTime() < TablesTime.GetMTime()) {
     return;
   }
@@ -256,6 +258,7 @@ void vtkRUVODistanceFilter::PrepareSourceTables(vtkDataSet* source)
   const int d01 = dims[0] * dims[1];
   const int offsets[8] = { 0, 1, d0, d0 + 1, d01, d01 + 1, d01 + d0, d01 + d0 + 1 };
   std::copy(offsets, offsets + 8, CornerOffsets);
+  TablesSource = source;
   TablesTime.Modified();
 }
 
@@ -504,6 +507,9 @@ int vtkRUVODistanceFilter::RequestData(vtkInformation*,
     type = sourceScalars->GetDataType();
   }
   switch (type) {
+    case VTK_CHAR:
+      ExecuteLoop(static_cast<const char*>(raw), input, normals, result);
+      break;
     case VTK_SIGNED_CHAR:
       ExecuteLoop(static_cast<const signed char*>(raw), input, normals, result);
       break;

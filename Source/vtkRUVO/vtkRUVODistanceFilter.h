@@ -3,6 +3,7 @@
 
 #include "vtkDataSetAlgorithm.h"
 #include "vtkTimeStamp.h"
+#include "vtkWeakPointer.h"
 
 #include <vector>
 
@@ -113,8 +114,9 @@ protected:
   vtkMatrix4x4* InputMatrix;
   vtkHomogeneousTransform* InputTransform;
 
-  // Index tables of the source.
+  // Index tables of the source (the one they were built for).
   vtkTimeStamp TablesTime;
+  vtkWeakPointer<vtkDataSet> TablesSource;
   float SourceBox[3][2];
   int SourceDims[3];
   int CornerOffsets[8];

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,50 @@ TEST(ruvoEventBroadcaster, ObserverMayDestroyTheBroadcasterDuringDispatch)
   EXPECT_EQ(broadcaster, nullptr);
   EXPECT_EQ(journal, (Calls{ "A:13207" }));
   EXPECT_EQ(event.GetChannel(), MCH_UP);
+}
+
+TEST_F(ruvoEventBroadcasterTest, AThrowingObserverLeavesTheBroadcasterIdleAndUsable)
+{
+  Broadcaster.SetChannel(MCH_DOWN);
+  Broadcaster.AddObserver(&A);
+  Broadcaster.AddObserver(&B);
+  // The throw comes from a nested dispatch, so two frames are left by it.
+  int calls = 0;
+  A.Action = [&](ruvoEventBase* event) {
+    if (calls++ == 0) {
+      Broadcaster.InvokeEvent(event);
+    } else {
+      throw std::runtime_error("observer failed");
+    }
+  };
+  ruvoEventBase event(nullptr, VME_TIME_SET, nullptr, MCH_UP);
+  EXPECT_THROW(Broadcaster.InvokeEvent(&event), std::runtime_error);
+  EXPECT_EQ(event.GetChannel(), MCH_UP);
+
+  // Later dispatches behave as before: all observers are reached, one
+  // removed during a dispatch is skipped in it, and an observer may destroy
+  // the broadcaster.
+  A.Action = [this](ruvoEventBase*) { Broadcaster.RemoveObserver(&B); };
+  EXPECT_EQ(Dispatch(), (Calls{ "A:13207" }));
+  A.Action = nullptr;
+  Broadcaster.AddObserver(&C);
+  EXPECT_EQ(Dispatch(), (Calls{ "A:13207", "C:13207" }));
+
+  auto* owned = new ruvoEventBroadcaster;
+  owned->AddObserver(&A);
+  owned->AddObserver(&B);
+  A.Action = [](ruvoEventBase*) { throw std::runtime_error("observer failed"); };
+  ruvoEventBase first(nullptr, VME_TIME_SET, nullptr, MCH_UP);
+  EXPECT_THROW(owned->InvokeEvent(&first), std::runtime_error);
+  A.Action = [&owned](ruvoEventBase*) {
+    delete owned;
+    owned = nullptr;
+  };
+  Journal.clear();
+  ruvoEventBase second(nullptr, VME_TIME_SET, nullptr, MCH_UP);
+  owned->InvokeEvent(&second);
+  EXPECT_EQ(owned, nullptr);
+  EXPECT_EQ(Journal, (Calls{ "A:13206" }));
 }
 
 TEST(ruvoMTime, TimesIncreaseAndInterleaveWithVtkObjects)

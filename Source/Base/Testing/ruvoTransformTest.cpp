@@ -551,6 +551,46 @@ TEST(vtkRUVOToLinearTransform, OutlivingItsTransformYieldsIdentity)
   EXPECT_TRUE(adaptor->GetMatrix()->IsIdentity());
 }
 
+TEST(vtkRUVOToLinearTransform, CopiesOutlivingTheTransformAreIdentity)
+{
+  // VTK's inverse and deep copies are what VTK filters keep of an adaptor;
+  // the inverse also keeps the adaptor itself alive.
+  for (const bool keepInverse : { true, false }) {
+    SCOPED_TRACE(keepInverse ? "with the inverse" : "copies only");
+    std::vector<vtkSmartPointer<vtkAbstractTransform>> kept;
+    {
+      Owned<ruvoTransform> t(ruvoTransform::New());
+      t->SetMatrix(Translation(1, 2, 3));
+      vtkRUVOToLinearTransform* adaptor = t->GetVTKTransform();
+      if (keepInverse) {
+        kept.emplace_back(adaptor->GetLinearInverse());
+      }
+      vtkSmartPointer<vtkAbstractTransform> copy;
+      copy.TakeReference(adaptor->MakeTransform());
+      copy->DeepCopy(adaptor);
+      vtkSmartPointer<vtkAbstractTransform> copyOfCopy;
+      copyOfCopy.TakeReference(copy->MakeTransform());
+      copyOfCopy->DeepCopy(copy);
+      kept.push_back(copy);
+      kept.push_back(copyOfCopy);
+
+      t->SetMatrix(Translation(4, 0, 0));
+      for (std::size_t i = 0; i < kept.size(); ++i) {
+        double p[3] = { 0, 0, 0 };
+        kept[i]->TransformPoint(p, p);
+        EXPECT_EQ(p[0], keepInverse && i == 0 ? -4.0 : 4.0) << "each follows the transform";
+      }
+    }
+    for (vtkAbstractTransform* c : kept) {
+      double p[3] = { 1, 2, 3 };
+      c->TransformPoint(p, p);
+      EXPECT_EQ(p[0], 1.0);
+      EXPECT_EQ(p[1], 2.0);
+      EXPECT_EQ(p[2], 3.0);
+    }
+  }
+}
+
 TEST(vtkRUVOToLinearTransform, PrintShowsInputsAndFlag)
 {
   vtkSmartPointer<vtkRUVOToLinearTransform> adaptor =

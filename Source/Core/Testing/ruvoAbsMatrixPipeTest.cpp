@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -224,5 +225,26 @@ TEST(ruvoAbsMatrixPipe, RequestsDuringItsOwnComputationReturnAtOnce)
   EXPECT_DOUBLE_EQ(X(pipe->GetMatrix()), 3.0);
   EXPECT_EQ(nested, 1);
   EXPECT_FALSE(pipe->IsUpdating());
+  node->RemoveObserver(&recorder);
+}
+
+TEST(ruvoAbsMatrixPipe, AThrowingObserverDoesNotStopLaterComputations)
+{
+  ruvoAutoPointer<PoseNode> node = PoseNode::New();
+  ruvoAbsMatrixPipe* pipe = node->GetAbsMatrixPipe();
+  Recorder recorder;
+  recorder.Action = [](ruvoEventBase* event) {
+    if (event->GetId() == VME_ABSMATRIX_UPDATE) {
+      throw std::runtime_error("observer failed");
+    }
+  };
+  node->AddObserver(&recorder);
+  node->SetTranslation(1, 0, 0);
+  EXPECT_THROW(pipe->GetMatrix(), std::runtime_error);
+  EXPECT_FALSE(pipe->IsUpdating());
+
+  recorder.Action = nullptr;
+  node->SetTranslation(2, 0, 0);
+  EXPECT_DOUBLE_EQ(X(pipe->GetMatrix()), 2.0);
   node->RemoveObserver(&recorder);
 }

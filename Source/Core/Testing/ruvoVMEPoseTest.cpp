@@ -120,6 +120,20 @@ TEST(ruvoVMEPose, SetAbsMatrixStoresThePoseRelativeToTheParent)
   EXPECT_DOUBLE_EQ(12.0, parent->GetPose()->GetMatrix()->GetElements()[3]);
 }
 
+TEST(ruvoVMEPose, ADetachedNodeNoLongerFollowsItsOldParent)
+{
+  ruvoAutoPointer<ruvoTestNode> parent = ruvoTestNode::New();
+  parent->SetPose(10, 0, 0, 0, 0, 0);
+  ruvoAutoPointer<ruvoTestNode> child = NewChild(parent, "Child");
+  child->SetPose(2, 0, 0, 0, 0, 0);
+  ASSERT_DOUBLE_EQ(12.0, child->GetOutput()->GetAbsMatrix()->GetElements()[3]);
+
+  parent->RemoveChild(child);
+  EXPECT_DOUBLE_EQ(2.0, child->GetOutput()->GetAbsMatrix()->GetElements()[3]);
+  parent->SetPose(20, 0, 0, 0, 0, 0);
+  EXPECT_DOUBLE_EQ(2.0, child->GetOutput()->GetAbsMatrix()->GetElements()[3]);
+}
+
 TEST(ruvoVMEPose, TimeStampsMergeOverTheSubtreeAndOverTheAncestors)
 {
   ruvoAutoPointer<ruvoTestNode> parent = ruvoTestNode::New();

@@ -263,6 +263,68 @@ TEST(ruvoVMETree, AFailedInitializationUnderTheNewParentLeavesTheNodeWhereItWas)
   EXPECT_EQ(0, target->GetNumberOfChildren());
 }
 
+// A node that can be told to refuse every parent.
+class ruvoTestRefusingNode : public ruvoTestNode
+{
+public:
+  ruvoObjectMacro(ruvoTestRefusingNode, ruvoTestNode);
+  bool CanReparentTo(ruvoVME* parent) override
+  {
+    return !RefuseParents && ruvoTestNode::CanReparentTo(parent);
+  }
+  bool RefuseParents = false;
+
+protected:
+  ruvoTestRefusingNode() = default;
+};
+
+TEST(ruvoVMETree, AMoveThatFailsUnderBothParentsLeavesTheNodeUnderTheOldOneWithItsIds)
+{
+  struct Case
+  {
+    const char* Name;
+    bool Refuse;
+    bool FailInitialize;
+  };
+  const Case cases[] = {
+    { "every parent refuses it", true, false },
+    { "its initialization fails", false, true },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    int destroyed = 0;
+    ruvoTestLog log;
+    ruvoAutoPointer<ruvoVMERoot> source = ruvoVMERoot::New();
+    ruvoAutoPointer<ruvoVMERoot> target = ruvoVMERoot::New();
+    ASSERT_EQ(0, source->Initialize());
+    ASSERT_EQ(0, target->Initialize());
+    NewChild(target, "Other");
+    ruvoTestNode* oldParent = NewChild(source, "Old");
+    ruvoTestRefusingNode* node = ruvoTestRefusingNode::New();
+    node->DestroyedCounter = &destroyed;
+    ASSERT_EQ(0, oldParent->AddChild(node));
+    ruvoTestNode* below = NewChild(node, "Below");
+    below->DestroyedCounter = &destroyed;
+    ASSERT_EQ((std::vector<int>{ 2, 3 }), Ids({ node, below }));
+    node->RefuseParents = c.Refuse;
+    node->FailInitialize = c.FailInitialize;
+
+    EXPECT_EQ(1, node->ReparentTo(target));
+
+    EXPECT_EQ(oldParent, node->GetParent());
+    ASSERT_EQ(1, oldParent->GetNumberOfChildren());
+    EXPECT_EQ(node, oldParent->GetChild(0));
+    EXPECT_EQ(1, target->GetNumberOfChildren());
+    EXPECT_EQ((std::vector<int>{ 2, 3 }), Ids({ node, below }));
+    EXPECT_EQ(1, node->GetReferenceCount());
+    EXPECT_EQ(node, source->FindInTreeById(2));
+
+    // It is the old parent's again: removing it there frees it.
+    oldParent->RemoveChild(node);
+    EXPECT_EQ(2, destroyed);
+  }
+}
+
 TEST(ruvoVMETree, AnUnheldNodeSurvivesBeingNumberedWhenAttached)
 {
   int destroyed = 0; // outlives the root, whose nodes count into it

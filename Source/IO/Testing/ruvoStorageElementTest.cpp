@@ -254,7 +254,7 @@ TEST_F(StorageElement, ObjectsThatFailToRestoreAreReleased)
     log.Contains("line 318\nProblems restoring object of type ruvoTestStorable from element <B>"));
 }
 
-TEST_F(StorageElement, PredecessorClassNamesAreUpgradedOnlyInOlderDocuments)
+TEST_F(StorageElement, PredecessorClassNamesReadAsTheFrameworksInEveryVersion)
 {
   const std::string body =
     "<Things NumberOfItems=\"1\"><Item Type=\"zokTestStorable\" Label=\"zok label\">"
@@ -266,8 +266,8 @@ TEST_F(StorageElement, PredecessorClassNamesAreUpgradedOnlyInOlderDocuments)
     std::vector<std::string> Labels;
   };
   const Case cases[] = {
-    { "2.0", 0, { "zok label" } },
-    { "2.2", 1, {} },
+    { "2.0", 0, { "ruvo label" } },
+    { "2.2", 0, { "ruvo label" } },
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Version);

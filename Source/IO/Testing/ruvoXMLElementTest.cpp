@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -271,18 +272,38 @@ TEST_F(XMLElement, IntegerAttributesTruncateAndRefuseValuesOutsideTheRange)
             }));
 }
 
-TEST_F(XMLElement, AttributeValuesAreReadAsWritten)
+TEST_F(XMLElement, AttributeValuesOfThePredecessorReadWithTheFrameworksNames)
 {
-  // The predecessor's class names are rewritten only for types of older
-  // documents, never in ordinary attribute reads.
-  ruvoString first, later;
-  ASSERT_EQ(0, ReadBody("<E a=\"zokVMESurface\" b=\"my zok text\"/>", [&](ruvoStorageElement* e) {
+  // Every read of a value that begins with "zok" turns each "zok" into
+  // "ruvo"; other values, and what is written, stay as they are.
+  struct Case
+  {
+    const char* Stored;
+    const char* Read;
+  };
+  const Case cases[] = {
+    { "zokVMESurface", "ruvoVMESurface" },
+    { "zokVMEItemzok", "ruvoVMEItemruvo" },
+    { "my zok text", "my zok text" },
+    { "zo", "zo" },
+  };
+  std::string body = "<E";
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    body += " a" + std::to_string(i) + "=\"" + cases[i].Stored + "\"";
+  }
+  body += "/>";
+  std::vector<std::string> read;
+  ASSERT_EQ(0, ReadBody(body, [&](ruvoStorageElement* e) {
               ruvoStorageElement* element = e->FindNestedElement("E");
-              element->GetAttribute("a", first);
-              element->GetAttribute("b", later);
+              for (std::size_t i = 0; i < std::size(cases); ++i) {
+                ruvoString value;
+                element->GetAttribute(("a" + std::to_string(i)).c_str(), value);
+                read.push_back(value.GetCStr());
+              }
             }));
-  EXPECT_STREQ("zokVMESurface", first.GetCStr());
-  EXPECT_STREQ("my zok text", later.GetCStr());
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(cases[i].Read, read[i]);
+  }
 }
 
 TEST_F(XMLElement, ChildrenAreTheElementsOnlyInDocumentOrder)

@@ -74,7 +74,7 @@ TEST_F(XMLStorage, VersionAndTypeOfTheTopElementDecideTheRead)
       false,
       false,
       "line 495\nXML parsing error: wrong file version v1.9, should be > v2.2" },
-    { "<TEST>", 1, false, false, "has no \"Version\" attribute" },
+    { "<TEST>", 0, false, false, nullptr },
     { "<OTHER Version=\"2.2\">",
       1,
       false,

@@ -6,9 +6,12 @@
 #include "ruvoTestLog.h"
 #include "ruvoVMEEveryTypeDocument.h"
 #include "ruvoVMEItemVTK.h"
+#include "ruvoVMELandmarkCloud.h"
 #include "ruvoVMEStorage.h"
 
 #include <gtest/gtest.h>
+
+#include <vtkPolyData.h>
 
 #include <algorithm>
 #include <cstring>
@@ -217,40 +220,73 @@ TEST_F(ruvoVMEEveryTypeDocument, WrittenReadAndWrittenAgainUnchanged)
   EXPECT_EQ("external bytes\n", ruvoTestReadFile(m_Folders[1] + "/scan.bin"));
 }
 
-// A node of a type no factory knows fails the restore with the type's name,
-// and the tree is left empty rather than holding the other nodes.
-TEST_F(ruvoVMEEveryTypeDocument, AnUnknownTypeFailsByNameAndRestoresNothing)
+// A node or attribute of a type no factory knows is left out and named; the
+// rest of the tree restores, without links to what was left out.
+TEST_F(ruvoVMEEveryTypeDocument, AnUnknownTypeIsLeftOutByNameAndTheRestStays)
 {
   ruvoTestLog log;
   StoragePtr original = NewStorage(Document(0));
   ruvoTestEveryType::Populate(original->GetRoot(), m_Folders[0]);
   ASSERT_EQ(0, original->Store()) << log.Text();
+  const int children = original->GetRoot()->GetNumberOfChildren();
 
+  auto named = [](ruvoVME* root, const char* name) -> ruvoVME* {
+    for (int i = 0; i < root->GetNumberOfChildren(); ++i) {
+      if (std::strcmp(root->GetChild(i)->GetName(), name) == 0) {
+        return root->GetChild(i);
+      }
+    }
+    return nullptr;
+  };
   struct Case
   {
     const char* Stored;
     const char* Unknown;
+    int Children;
   };
   const Case cases[] = {
-    { "Type=\"ruvoVMEMeter\"", "ruvoVMEUnknownMeter" },
-    { "Type=\"ruvoVMELandmark\"", "ruvoVMEUnknownLandmark" },
-    { "Type=\"qxaMaterial\"", "qxaUnknownAttribute" },
+    { "Type=\"ruvoVMEMeter\"", "ruvoVMEUnknownMeter", children - 1 },
+    { "Type=\"ruvoVMELandmark\"", "ruvoVMEUnknownLandmark", children },
+    { "Type=\"qxaMaterial\"", "qxaUnknownAttribute", children },
   };
+  // The edited document lies beside the data files of the stored one.
   const std::string text = ruvoTestReadFile(Document(0));
+  const std::string edited = m_Folders[0] + "/edited.kdx";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Unknown);
     std::string changed = text;
     const std::size_t at = changed.find(c.Stored);
     ASSERT_NE(std::string::npos, at);
     changed.replace(at, std::strlen(c.Stored), std::string("Type=\"") + c.Unknown + "\"");
-    ruvoTestWriteFile(Document(2), changed);
+    ruvoTestWriteFile(edited, changed);
 
     ruvoTestLog caught;
-    StoragePtr restored = NewStorage(Document(2));
-    EXPECT_NE(0, restored->Restore());
+    StoragePtr restored = NewStorage(edited);
+    EXPECT_EQ(2, restored->Restore());
     EXPECT_TRUE(caught.Contains(c.Unknown)) << caught.Text();
-    EXPECT_EQ(0, restored->GetRoot()->GetNumberOfChildren());
+    ruvoVME* root = restored->GetRoot();
+    EXPECT_EQ(c.Children, root->GetNumberOfChildren());
+    EXPECT_TRUE(root->IsInitialized());
+    if (std::strcmp(c.Unknown, "ruvoVMEUnknownLandmark") != 0) {
+      continue;
+    }
+    // The cloud that lost its first landmark keeps the others with their
+    // own points, and the meter keeps its link to the second one only.
+    auto* cloud = ruvoVMELandmarkCloud::SafeDownCast(named(root, "landmarks"));
+    ASSERT_NE(nullptr, cloud);
+    ASSERT_EQ(2, cloud->GetNumberOfLandmarks());
+    EXPECT_STREQ("L1", cloud->GetLandmarkName(0));
+    vtkPolyData* points = cloud->GetPolyData(0);
+    ASSERT_NE(nullptr, points);
+    ASSERT_EQ(2, points->GetNumberOfPoints());
+    double p[3];
+    points->GetPoint(0, p);
+    EXPECT_EQ(10.0, p[0]);
+
+    ruvoVME* meter = named(root, "meter");
+    ASSERT_NE(nullptr, meter);
+    EXPECT_EQ(nullptr, meter->GetLink("StartVME"));
+    EXPECT_EQ(cloud->GetLandmark(0), meter->GetLink("EndVME1"));
   }
 }
-
 } // namespace

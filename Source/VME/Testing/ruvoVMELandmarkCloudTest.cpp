@@ -230,6 +230,30 @@ TEST(ruvoVMELandmarkCloud, RemovingALandmarkRenumbersTheOthersAndDropsItsPoints)
   EXPECT_EQ(1, cloud->GetNumberOfLandmarks());
 }
 
+TEST(ruvoVMELandmarkCloud, RemovingALandmarkTakesItsVisibilityBitAndVertexCellAlong)
+{
+  ruvoAutoPointer<ruvoVMELandmarkCloud> cloud = ruvoVMELandmarkCloud::New();
+  for (const char* name : { "L0", "L1", "L2", "L3" }) {
+    cloud->AddChild(NewLandmarkAt(name, { 1, 0, 0 }));
+  }
+  vtkPolyData* polydata = cloud->GetPolyData(0);
+  for (int i : { 0, 1, 2, 3 }) {
+    ASSERT_EQ(0, cloud->SetLandmarkVisibility(polydata, i, i != 2));
+  }
+  ASSERT_EQ((std::vector<vtkIdType>{ 0, 1, 3 }), VertexPoints(polydata));
+
+  cloud->RemoveChild(cloud->GetLandmark(1));
+  ASSERT_EQ(3, polydata->GetNumberOfPoints());
+  EXPECT_EQ(3, polydata->GetPointData()->GetScalars()->GetNumberOfTuples());
+  EXPECT_EQ((std::vector<int>{ 1, 0, 1 }),
+            (std::vector<int>{ Bit(polydata, 0), Bit(polydata, 1), Bit(polydata, 2) }));
+  EXPECT_EQ((std::vector<vtkIdType>{ 0, 2 }), VertexPoints(polydata));
+
+  cloud->RemoveChild(cloud->GetLandmark(0));
+  EXPECT_EQ((std::vector<int>{ 0, 1 }), (std::vector<int>{ Bit(polydata, 0), Bit(polydata, 1) }));
+  EXPECT_EQ((std::vector<vtkIdType>{ 1 }), VertexPoints(polydata));
+}
+
 TEST(ruvoVMELandmarkCloud, SetNumberOfLandmarksResizesEveryItem)
 {
   ruvoAutoPointer<ruvoVMELandmarkCloud> cloud = ruvoVMELandmarkCloud::New();
@@ -731,4 +755,37 @@ TEST_F(LandmarkStorage, CloudLandmarksAndLinksToThemSurviveTheDocument)
   ASSERT_NE(document, older);
   std::ofstream(KDX(), std::ios::binary | std::ios::trunc) << older;
   check("link by cloud and index");
+}
+
+TEST_F(LandmarkStorage, ACloudThatLostALandmarkOpensAgain)
+{
+  {
+    StoragePointer storage(ruvoVMEStorage::New());
+    storage->SetURL(KDX().c_str());
+    ruvoVMELandmarkCloud* cloud = ruvoVMELandmarkCloud::New();
+    cloud->SetName("cloud");
+    storage->GetRoot()->AddChild(cloud);
+    for (const char* name : { "first", "second", "third" }) {
+      cloud->AddChild(NewLandmarkAt(name, { 1, 2, 3 }));
+    }
+    vtkPolyData* polydata = cloud->GetPolyData(0);
+    for (int i : { 0, 1, 2 }) {
+      ASSERT_EQ(0, cloud->SetVisibility(i, i != 1, 0));
+      ASSERT_EQ(0, cloud->SetLandmarkVisibility(polydata, i, i != 1));
+    }
+    cloud->RemoveChild(cloud->GetLandmark(0));
+    ASSERT_EQ(0, storage->Store());
+  }
+  ruvoTestLog log;
+  StoragePointer storage(ruvoVMEStorage::New());
+  storage->SetURL(KDX().c_str());
+  storage->SetParserURL(KDX().c_str());
+  ASSERT_EQ(0, storage->Restore()) << log.Text();
+  auto* cloud = ruvoVMELandmarkCloud::SafeDownCast(storage->GetRoot()->GetChild(0));
+  ASSERT_NE(nullptr, cloud);
+  ASSERT_EQ(2, cloud->GetNumberOfLandmarks());
+  EXPECT_STREQ("second", cloud->GetLandmarkName(0));
+  EXPECT_FALSE(cloud->GetVisibility(0, 0));
+  EXPECT_TRUE(cloud->GetVisibility(1, 0));
+  EXPECT_EQ((std::vector<vtkIdType>{ 1 }), VertexPoints(cloud->GetPolyData(0)));
 }

@@ -272,14 +272,42 @@ TEST_F(ruvoOutputFixture, SurfaceHandsOutItsDataAndHoldsItsTexture)
 
 TEST_F(ruvoOutputFixture, OutputsHandOnTheNodesDataWhateverItsClass)
 {
-  // The typed getter (GetSurfaceData) is not asked: it serves surface nodes,
-  // which hold poly data only, and would be undefined on another class.
   vtkNew<vtkUnstructuredGrid> grid;
   grid->SetPoints(MakePoints({ { 0, 0, 0 } }));
   ruvoVMEOutputSurface* output = Make<ruvoVMEOutputSurface>(grid);
   ASSERT_NE(output->GetVTKData(), nullptr);
   EXPECT_TRUE(output->GetVTKData()->IsA("vtkUnstructuredGrid"));
   EXPECT_EQ(output->GetVTKData()->GetNumberOfPoints(), 1);
+}
+
+TEST_F(ruvoOutputFixture, TypedGettersGiveNothingForDataOfAnotherClass)
+{
+  // A stored document can give a surface node an unstructured grid.
+  vtkNew<vtkUnstructuredGrid> grid;
+  grid->SetPoints(MakePoints({ { 0, 0, 0 } }));
+  vtkNew<vtkPolyData> poly;
+  poly->SetPoints(MakePoints({ { 0, 0, 0 } }));
+  auto check = [this](auto* output, auto typed, const char* dataClass) {
+    SCOPED_TRACE(output->GetTypeName());
+    EXPECT_EQ(nullptr, (output->*typed)());
+    output->Update();
+    ASSERT_NE(output->GetVTKData(), nullptr);
+    EXPECT_TRUE(output->GetVTKData()->IsA(dataClass));
+    Node->UnRegister(nullptr);
+    Node = nullptr;
+  };
+  check(
+    Make<ruvoVMEOutputSurface>(grid), &ruvoVMEOutputSurface::GetSurfaceData, "vtkUnstructuredGrid");
+  check(Make<ruvoVMEOutputPointSet>(grid),
+        &ruvoVMEOutputPointSet::GetPointSetData,
+        "vtkUnstructuredGrid");
+  check(Make<ruvoVMEOutputPolyline>(grid),
+        &ruvoVMEOutputPolyline::GetPolylineData,
+        "vtkUnstructuredGrid");
+  check(Make<ruvoVMEOutputPolylineEditor>(grid),
+        &ruvoVMEOutputPolylineEditor::GetPolylineData,
+        "vtkUnstructuredGrid");
+  check(Make<ruvoVMEOutputImage>(poly), &ruvoVMEOutputImage::GetImageData, "vtkPolyData");
 }
 
 TEST(ruvoVMEOutputVTK, OutputsWithoutNodeGiveNoData)

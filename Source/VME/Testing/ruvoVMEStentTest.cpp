@@ -49,6 +49,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -1024,6 +1025,51 @@ TEST_F(VMEStent, DocumentsWithoutDeployedPointsOrWithAKeyMissing)
     EXPECT_EQ(0, restored->GetMaxRisk());
     EXPECT_EQ(12, restored->GetNumberOfStruts());
     EXPECT_STREQ("model <1> & \"q\"", restored->GetModelName());
+  }
+}
+
+TEST_F(VMEStent, DeployedStentsRestoreTheTubeListsTheyStored)
+{
+  // The lists need not have one entry per tube: the crowns were edited after
+  // the deployment (10 to 12), or the lists were never filled.
+  ruvoVMEPolyline* deployed = AddPolyline(m_Parent, Straight(5, 10.0));
+  Configure(m_Stent, deployed);
+  Update(m_Stent);
+  ASSERT_EQ(ruvoVMEStent::DEPLOYED_TAKEN, m_Stent->GetDeployedPDStatus());
+  ASSERT_EQ(0, m_Storage->Store());
+  const std::string unfilled = ruvoTestReadFile(m_Folder.File("stent.kdx"));
+  FillTubes(m_Stent);
+  ASSERT_EQ(0, m_Storage->Store());
+  const std::string filled = std::regex_replace(ruvoTestReadFile(m_Folder.File("stent.kdx")),
+                                                std::regex("<NumberOfCrowns>[0-9]+<"),
+                                                "<NumberOfCrowns>12<");
+  ASSERT_NE(std::string::npos, filled.find("<NumberOfCrowns>12<"));
+
+  struct DocumentCase
+  {
+    const char* name;
+    const std::string& text;
+    std::size_t tubes;
+  };
+  for (const DocumentCase& c : { DocumentCase{ "crowns edited", filled, 6 },
+                                 DocumentCase{ "never filled", unfilled, 0 } }) {
+    SCOPED_TRACE(c.name);
+    const std::string name = std::string("edited") + std::to_string(m_Storages.size()) + ".kdx";
+    ruvoTestWriteFile(m_Folder.File(name), c.text);
+    ruvoTestLog log;
+    ruvoVMEStorage* loaded = NewStorage(name);
+    ASSERT_EQ(0, loaded->Restore()) << log.Text();
+    ruvoVMEStent* restored =
+      ruvoVMEStent::SafeDownCast(loaded->GetRoot()->GetChild(0)->GetChild(0));
+    ASSERT_NE(nullptr, restored);
+    EXPECT_EQ(c.tubes, restored->GetTubeDiameter().size());
+    if (c.tubes != 0) {
+      EXPECT_EQ(m_Stent->GetTubeInitialStretching(), restored->GetTubeInitialStretching());
+      EXPECT_EQ(m_Stent->GetTubeFinalStretching(), restored->GetTubeFinalStretching());
+      EXPECT_EQ(m_Stent->GetTubeYoungModulus(), restored->GetTubeYoungModulus());
+      EXPECT_EQ(m_Stent->GetTubeDiameter(), restored->GetTubeDiameter());
+    }
+    EXPECT_EQ(3, restored->GetMaxRisk());
   }
 }
 

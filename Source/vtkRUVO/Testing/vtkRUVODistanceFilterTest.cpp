@@ -6,6 +6,7 @@
 
 #include <vtkCallbackCommand.h>
 #include <vtkCellArray.h>
+#include <vtkCharArray.h>
 #include <vtkDoubleArray.h>
 #include <vtkFloatArray.h>
 #include <vtkImageData.h>
@@ -17,6 +18,7 @@
 #include <vtkPolyData.h>
 #include <vtkRectilinearGrid.h>
 #include <vtkShortArray.h>
+#include <vtkSignedCharArray.h>
 #include <vtkSmartPointer.h>
 
 #include <cmath>
@@ -358,4 +360,35 @@ TEST(vtkRUVODistanceFilter, TablesFollowTheSource)
   image->SetSpacing(2, 2, 2);
   auto moved = MakeProbe({ { 2.4, 3, 3 } }, { { 1, 0, 0 } });
   EXPECT_NEAR(Probe(filter, moved, image), 7.6, 2 * kStep);
+}
+
+TEST(vtkRUVODistanceFilter, TablesAreRebuiltForAnotherSourceMadeEarlier)
+{
+  // The earlier volume is smaller and has other values; the filter meets
+  // it second, when its tables are newer than it.
+  auto field = [](int i, int j, int k) { return 10.0 * i + 2.0 * j + 3.0 * k; };
+  auto earlier = MakeImage<vtkDoubleArray>(field, 3);
+  auto later = MakeImage<vtkDoubleArray>([](int, int, int) { return 7.0; }, 40);
+  later->SetSpacing(5, 5, 5);
+  auto probe = MakeProbe({ { 1, 1, 1 } }, {});
+  vtkNew<vtkRUVODistanceFilter> filter;
+  filter->SetFilterMode(2);
+  EXPECT_EQ(Probe(filter, probe, later), 7.0);
+  // Up to the table step of the small volume.
+  EXPECT_NEAR(Probe(filter, probe, earlier), 15.0, 0.25);
+
+  vtkNew<vtkRUVODistanceFilter> fresh;
+  fresh->SetFilterMode(2);
+  EXPECT_EQ(Probe(fresh, probe, earlier), Probe(filter, probe, earlier));
+}
+
+TEST(vtkRUVODistanceFilter, EightBitSourcesOfEitherSignednessAreSampled)
+{
+  // The DICOM and Scanco importers make plain char volumes.
+  auto field = [](int i, int, int) { return -100.0 + 10.0 * i; };
+  auto probe = MakeProbe({ { 0, 0, 0 } }, {});
+  vtkNew<vtkRUVODistanceFilter> filter;
+  filter->SetFilterMode(2);
+  EXPECT_EQ(Probe(filter, probe, MakeImage<vtkCharArray>(field)), -100.0);
+  EXPECT_EQ(Probe(filter, probe, MakeImage<vtkSignedCharArray>(field)), -100.0);
 }
