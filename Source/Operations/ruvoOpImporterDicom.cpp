@@ -1,5 +1,6 @@
 #include "ruvoOpImporterDicom.h"
 
+#include "qxaMaterial.h"
 #include "ruvoAssertGuard.h"
 #include "ruvoDeviceButtonsPadMouse.h"
 #include "ruvoDicomFileCheck.h"
@@ -26,7 +27,7 @@
 #include "ruvoTextMode.h"
 #include "ruvoThreads.h"
 #include "ruvoUtilities.h"
-#include "ruvoVMEGeneric.h"
+#include "ruvoVMEGroup.h"
 #include "ruvoVMEImage.h"
 #include "ruvoVMEVolumeGray.h"
 #include "vtkRUVOVolumeResample.h"
@@ -1677,9 +1678,7 @@ int ruvoOpImporterDicom::BuildVMEImages()
   progress.SetTextMode(IsTextMode());
   progress.InitProgressBar("Building images: please wait...");
 
-  // The framework has no group node type: a data-less generic node holds
-  // the images.
-  ruvoVMEGeneric* group = ruvoVMEGeneric::New();
+  ruvoVMEGroup* group = ruvoVMEGroup::New();
   group->Register(this);
   ruvoString groupName;
   groupName.Printf("%s images", m_OutputName.GetCStr());
@@ -1696,6 +1695,12 @@ int ruvoOpImporterDicom::BuildVMEImages()
     item->SetName(name.GetCStr());
     if (m_TagArray) {
       item->GetTagArray()->DeepCopy(m_TagArray);
+    }
+    // The preview's colours: its range, and inverted for MONOCHROME1.
+    if (m_SliceLookupTable) {
+      qxaMaterial* material = item->GetMaterial();
+      material->m_ColorLut->DeepCopy(m_SliceLookupTable);
+      material->UpdateFromTables();
     }
     for (int f = 0; f < frames; ++f) {
       const ruvoDicomSlice* slice = m_SelectedSeries->Slices[k + f * perFrame];
