@@ -277,6 +277,34 @@ bool GuardGdcm(const std::function<void()>& work, std::string& failure)
   return false;
 }
 
+// Reads the selected elements of the file under the assertion guard: an
+// empty text, or the message that skips the file.
+std::string ReadSelectedTags(gdcm::Reader& reader,
+                             const char* fileName,
+                             const std::set<gdcm::Tag>& tags)
+{
+  reader.SetFileName(fileName);
+  bool canRead = false;
+  bool read = false;
+  std::string failure;
+  const std::string file = std::string("File <") + fileName + ">";
+  if (!GuardGdcm(
+        [&] {
+          canRead = reader.CanRead();
+          read = canRead && reader.ReadSelectedTags(tags, true);
+        },
+        failure)) {
+    return file + " can not be opened and will be skipped: " + failure;
+  }
+  if (!canRead) {
+    return file + " can not be opened and will be skipped";
+  }
+  if (!read) {
+    return std::string("Cannot read tags from file:<") + fileName + ">, this file will be skipped";
+  }
+  return std::string();
+}
+
 // The name of a storage class that holds no image of a series, or empty
 // (an image class, or one GDCM does not know). A segmentation holds labels
 // on the series' grid, not an image of it.
@@ -511,8 +539,6 @@ try {
       "Warning: File <%s> can not be opened and will be skipped: %s", fileName, reason.c_str());
     return;
   }
-  gdcm::Reader reader;
-  reader.SetFileName(fileName);
   const std::set<gdcm::Tag> tags = { kSOPClassUID,
                                      kStudyInstanceUID,
                                      kSeriesInstanceUID,
@@ -528,24 +554,10 @@ try {
                                      kRows,
                                      kColumns,
                                      kModality };
-  bool canRead = false;
-  bool read = false;
-  std::string failure;
-  if (!GuardGdcm(
-        [&] {
-          canRead = reader.CanRead();
-          read = canRead && reader.ReadSelectedTags(tags, true);
-        },
-        failure)) {
-    log.Message("File <%s> can not be opened and will be skipped: %s", fileName, failure.c_str());
-    return;
-  }
-  if (!canRead) {
-    log.Message("File <%s> can not be opened and will be skipped", fileName);
-    return;
-  }
-  if (!read) {
-    log.Message("Cannot read tags from file:<%s>, this file will be skipped", fileName);
+  gdcm::Reader reader;
+  const std::string refusal = ReadSelectedTags(reader, fileName, tags);
+  if (!refusal.empty()) {
+    log.Message("%s", refusal.c_str());
     return;
   }
   const gdcm::DataSet& dataSet = reader.GetFile().GetDataSet();
@@ -1399,32 +1411,15 @@ try {
     ruvoLogMessage("File <%s> can not be opened and will be skipped: %s", fileName, reason.c_str());
     return;
   }
-  gdcm::Reader reader;
-  reader.SetFileName(fileName);
   std::set<gdcm::Tag> tags;
   for (const TagRow& row : kTagRows) {
     tags.insert(gdcm::Tag(row.Group, row.Element));
   }
   RequestExtraTags(tags);
-  bool canRead = false;
-  bool read = false;
-  std::string failure;
-  if (!GuardGdcm(
-        [&] {
-          canRead = reader.CanRead();
-          read = canRead && reader.ReadSelectedTags(tags, true);
-        },
-        failure)) {
-    ruvoLogMessage(
-      "File <%s> can not be opened and will be skipped: %s", fileName, failure.c_str());
-    return;
-  }
-  if (!canRead) {
-    ruvoLogMessage("File <%s> can not be opened and will be skipped", fileName);
-    return;
-  }
-  if (!read) {
-    ruvoLogMessage("Cannot read tags from file:<%s>, this file will be skipped", fileName);
+  gdcm::Reader reader;
+  const std::string refusal = ReadSelectedTags(reader, fileName, tags);
+  if (!refusal.empty()) {
+    ruvoLogMessage("%s", refusal.c_str());
     return;
   }
   const gdcm::DataSet& dataSet = reader.GetFile().GetDataSet();
