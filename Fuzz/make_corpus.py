@@ -295,14 +295,64 @@ def dicom_seeds():
             out = os.path.join(tmp, "slice" + syntax + ".dcm")
             subprocess.run(["dump2dcm", syntax, dump, out], check=True)
             put("dicom_slice", "uncompressed" + syntax.replace("+", "_") + ".dcm", read(out))
-        if shutil.which("gdcmconv") is not None:
-            source = os.path.join(tmp, "slice+te.dcm")
-            for option in ("--jpeg", "--rle", "--jpegls"):
-                out = os.path.join(tmp, "conv" + option + ".dcm")
-                if subprocess.run(["gdcmconv", option, source, out],
-                                  stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL).returncode == 0:
-                    put("dicom_slice", option.strip("-") + ".dcm", read(out))
+        source = os.path.join(tmp, "slice+te.dcm")
+        # Encoders of both libraries; dcmtk's write a filled offset table.
+        encoders = [("jpeg", ["gdcmconv", "--jpeg"]),
+                    ("rle", ["gdcmconv", "--rle"]),
+                    ("jpegls", ["gdcmconv", "--jpegls"]),
+                    ("j2k", ["gdcmconv", "--j2k"]),
+                    ("dcmtk_rle_offsets", ["dcmcrle", "+ot"]),
+                    ("dcmtk_jpegls_offsets", ["dcmcjpls", "+ot"]),
+                    ("dcmtk_jpeg_offsets", ["dcmcjpeg", "+e1"])]
+        for name, command in encoders:
+            if shutil.which(command[0]) is None:
+                continue
+            out = os.path.join(tmp, name + ".dcm")
+            if subprocess.run(command + [source, out],
+                              stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode != 0:
+                continue
+            data = read(out)
+            put("dicom_slice", name + ".dcm", data)
+            # Encapsulated pixel data written with VR OW.
+            at = data.rfind(b"\xe0\x7f\x10\x00OB")
+            if at >= 0:
+                put("dicom_slice", name + "_ow.dcm",
+                    data[:at + 4] + b"OW" + data[at + 6:])
+        dicom_dose_seed(tmp)
+
+
+def dicom_dose_seed(tmp):
+    """An RT dose grid that reaches an assertion in GDCM's image reader."""
+    raw = os.path.join(tmp, "dose.raw")
+    with open(raw, "wb") as f:
+        f.write(struct.pack("<100I", *range(0, 100000, 1000)))
+    dump = os.path.join(tmp, "dose.dump")
+    with open(dump, "w") as f:
+        f.write("(0008,0016) UI =RTDoseStorage\n"
+                "(0008,0018) UI [1.2.826.0.1.3680043.9.7777.5.1]\n"
+                "(0008,0060) CS [RTDOSE]\n"
+                "(0020,000d) UI [1.2.826.0.1.3680043.9.7777.1]\n"
+                "(0020,000e) UI [1.2.826.0.1.3680043.9.7777.5]\n"
+                "(0020,0032) DS [-4\\2\\10]\n"
+                "(0020,0037) DS [1\\0\\0\\0\\1\\0]\n"
+                "(0028,0002) US 1\n"
+                "(0028,0004) CS [MONOCHROME2]\n"
+                "(0028,0008) IS [1]\n"
+                "(0028,0009) AT (3004,000c)\n"
+                "(0028,0010) US 10\n"
+                "(0028,0011) US 10\n"
+                "(0028,0030) DS [2\\2]\n"
+                "(0028,0100) US 32\n"
+                "(0028,0101) US 32\n"
+                "(0028,0102) US 31\n"
+                "(0028,0103) US 0\n"
+                "(3004,000c) DS [0]\n"
+                "(3004,000e) DS [1e-05]\n"
+                "(7fe0,0010) OW =%s\n" % raw)
+    out = os.path.join(tmp, "dose.dcm")
+    subprocess.run(["dump2dcm", "+ti", dump, out], check=True)
+    put("dicom_slice", "rt_dose.dcm", read(out))
 
 
 # ---- configurations ---------------------------------------------------------

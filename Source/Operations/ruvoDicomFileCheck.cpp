@@ -1,5 +1,7 @@
 #include "ruvoDicomFileCheck.h"
 
+#include "ruvoAssertGuard.h"
+
 #include <dcmtk/config/osconfig.h>
 
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -352,7 +354,9 @@ private:
     const bool pixelData = depth == 0 && tag == kPixelData;
     if (length == kUndefinedLength) {
       if (pixelData) {
-        if (!m_Encapsulated || (e.Explicit && vr != gdcm::VR::OB)) {
+        // Writers use OB or OW for encapsulated pixel data; both readers
+        // take either.
+        if (!m_Encapsulated || (e.Explicit && vr != gdcm::VR::OB && vr != gdcm::VR::OW)) {
           return Fail("pixel data of undefined length outside an encapsulated syntax");
         }
         m_HasPixelData = true;
@@ -565,11 +569,8 @@ private:
           return false;
         }
         first = m_In.Position();
-      } else if (m_Rle) {
-        if (!RleFrame(length)) {
-          return false;
-        }
-      } else if (m_Codec != NO_CODEC) {
+      } else {
+        // With an offset table, every frame must start at a fragment.
         bool frameStart = false;
         if (!starts.empty()) {
           const std::uint64_t offset = itemStart - first;
@@ -579,11 +580,17 @@ private:
           frameStart = nextStart < starts.size() && offset == starts[nextStart];
           nextStart += frameStart ? 1 : 0;
         }
-        if (!CodecFragment(length, items == 1, !starts.empty(), frameStart)) {
-          return false;
+        if (m_Rle) {
+          if (!RleFrame(length)) {
+            return false;
+          }
+        } else if (m_Codec != NO_CODEC) {
+          if (!CodecFragment(length, items == 1, !starts.empty(), frameStart)) {
+            return false;
+          }
+        } else if (!m_In.Skip(length)) {
+          return Fail("encapsulated pixel data cut short");
         }
-      } else if (!m_In.Skip(length)) {
-        return Fail("encapsulated pixel data cut short");
       }
       ++items;
     }
@@ -625,6 +632,10 @@ private:
     std::vector<unsigned char> bytes(head);
     if (!m_In.Read(bytes.data(), head) || !m_In.Skip(length - head)) {
       return Fail("encapsulated pixel data cut short");
+    }
+    if (m_Codec == JPEG2000_CODEC) {
+      // Some writers wrap the codestream in JP2 boxes, which GDCM reads.
+      Jp2Codestream(bytes);
     }
     const bool opens =
       head >= 4 && bytes[0] == 0xff && bytes[1] == (m_Codec == JPEG2000_CODEC ? 0x4f : 0xd8);
@@ -815,6 +826,38 @@ private:
         return false;
       }
       at = end;
+    }
+  }
+
+  // When `b` opens with the JP2 signature box, keeps only the contents of
+  // its codestream box.
+  static void Jp2Codestream(std::vector<unsigned char>& b)
+  {
+    static const unsigned char signature[12] = {
+      0, 0, 0, 12, 'j', 'P', ' ', ' ', 13, 10, 0x87, 10
+    };
+    if (b.size() < sizeof signature || std::memcmp(b.data(), signature, sizeof signature) != 0) {
+      return;
+    }
+    std::size_t at = 0;
+    while (at + 8 <= b.size()) {
+      std::uint64_t length = BE32(b, at);
+      std::size_t header = 8;
+      if (length == 1) {
+        if (at + 16 > b.size()) {
+          break;
+        }
+        length = (std::uint64_t(BE32(b, at + 8)) << 32) | BE32(b, at + 12);
+        header = 16;
+      }
+      if (std::memcmp(b.data() + at + 4, "jp2c", 4) == 0) {
+        b.erase(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(at + header));
+        return;
+      }
+      if (length < header || length > b.size() - at) {
+        break;
+      }
+      at += static_cast<std::size_t>(length);
     }
   }
 
@@ -1315,9 +1358,20 @@ bool ruvoDicomFileCheck::Check(const char* fileName, Scope scope, std::string& r
     return false;
   }
   const std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
-  Layout layout;
   const bool headerOnly = scope == HEADER;
-  return ReadLayout(fileName, size, layout, reason) &&
-         WalkDataSet(fileName, size, layout, headerOnly, reason) &&
-         ParseWithDcmtk(fileName, layout, headerOnly, reason);
+  bool passed = false;
+  std::string failure;
+  // The walk asks GDCM's dictionaries and dcmtk's parser, which assert too.
+  if (!ruvoAssertGuard::Run(
+        [&] {
+          Layout layout;
+          passed = ReadLayout(fileName, size, layout, reason) &&
+                   WalkDataSet(fileName, size, layout, headerOnly, reason) &&
+                   ParseWithDcmtk(fileName, layout, headerOnly, reason);
+        },
+        failure)) {
+    reason = failure;
+    return false;
+  }
+  return passed;
 }

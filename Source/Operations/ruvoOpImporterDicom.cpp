@@ -1,5 +1,7 @@
 #include "ruvoOpImporterDicom.h"
 
+#include "qxaMaterial.h"
+#include "ruvoAssertGuard.h"
 #include "ruvoDeviceButtonsPadMouse.h"
 #include "ruvoDicomFileCheck.h"
 #include "ruvoDicomSeries.h"
@@ -25,7 +27,7 @@
 #include "ruvoTextMode.h"
 #include "ruvoThreads.h"
 #include "ruvoUtilities.h"
-#include "ruvoVMEGeneric.h"
+#include "ruvoVMEGroup.h"
 #include "ruvoVMEImage.h"
 #include "ruvoVMEVolumeGray.h"
 #include "vtkRUVOVolumeResample.h"
@@ -35,10 +37,15 @@
 #include <gdcmFile.h>
 #include <gdcmImage.h>
 #include <gdcmImageReader.h>
+#include <gdcmMediaStorage.h>
 #include <gdcmReader.h>
 #include <gdcmRescaler.h>
 #include <gdcmTag.h>
 #include <gdcmTransferSyntax.h>
+
+#include <dcmtk/config/osconfig.h>
+
+#include <dcmtk/dcmdata/dcuid.h>
 
 #include <vtkActor.h>
 #include <vtkActor2D.h>
@@ -133,6 +140,7 @@ const gdcm::Tag kPhotometricInterpretation(0x0028, 0x0004);
 const gdcm::Tag kRows(0x0028, 0x0010);
 const gdcm::Tag kColumns(0x0028, 0x0011);
 const gdcm::Tag kModality(0x0008, 0x0060);
+const gdcm::Tag kSOPClassUID(0x0008, 0x0016);
 const gdcm::Tag kPixelSpacing(0x0028, 0x0030);
 const gdcm::Tag kNominalScannedPixelSpacing(0x0018, 0x2010);
 const gdcm::Tag kImagerPixelSpacing(0x0018, 0x1164);
@@ -254,6 +262,67 @@ void ReleaseVTK(T*& object)
     object->Delete();
     object = nullptr;
   }
+}
+
+// Runs GDCM work under the assertion guard (GDCM is built with its
+// assertions on, and some fire on damaged files): true when it returned,
+// else false with the assertion's text in `failure`. GDCM's objects must
+// live outside the work; after a failure they are only destroyed.
+bool GuardGdcm(const std::function<void()>& work, std::string& failure)
+{
+  if (ruvoAssertGuard::Run(work, failure)) {
+    return true;
+  }
+  failure = "GDCM: " + failure;
+  return false;
+}
+
+// Reads the selected elements of the file under the assertion guard: an
+// empty text, or the message that skips the file.
+std::string ReadSelectedTags(gdcm::Reader& reader,
+                             const char* fileName,
+                             const std::set<gdcm::Tag>& tags)
+{
+  reader.SetFileName(fileName);
+  bool canRead = false;
+  bool read = false;
+  std::string failure;
+  const std::string file = std::string("File <") + fileName + ">";
+  if (!GuardGdcm(
+        [&] {
+          canRead = reader.CanRead();
+          read = canRead && reader.ReadSelectedTags(tags, true);
+        },
+        failure)) {
+    return file + " can not be opened and will be skipped: " + failure;
+  }
+  if (!canRead) {
+    return file + " can not be opened and will be skipped";
+  }
+  if (!read) {
+    return std::string("Cannot read tags from file:<") + fileName + ">, this file will be skipped";
+  }
+  return std::string();
+}
+
+// The name of a storage class that holds no image of a series, or empty
+// (an image class, or one GDCM does not know). A segmentation holds labels
+// on the series' grid, not an image of it.
+std::string NonImageStorageName(const ruvoString& sopClass)
+{
+  std::string uid = sopClass.GetCStr();
+  while (!uid.empty() && (uid.back() == ' ' || uid.back() == '\0')) {
+    uid.pop_back();
+  }
+  if (uid.empty()) {
+    return std::string();
+  }
+  const gdcm::MediaStorage::MSType type = gdcm::MediaStorage::GetMSType(uid.c_str());
+  if (type == gdcm::MediaStorage::MS_END ||
+      (gdcm::MediaStorage::IsImage(type) && type != gdcm::MediaStorage::SegmentationStorage)) {
+    return std::string();
+  }
+  return dcmFindNameOfUID(uid.c_str(), uid.c_str());
 }
 
 bool IsFolder(const std::string& path)
@@ -470,13 +539,8 @@ try {
       "Warning: File <%s> can not be opened and will be skipped: %s", fileName, reason.c_str());
     return;
   }
-  gdcm::Reader reader;
-  reader.SetFileName(fileName);
-  if (!reader.CanRead()) {
-    log.Message("File <%s> can not be opened and will be skipped", fileName);
-    return;
-  }
-  const std::set<gdcm::Tag> tags = { kStudyInstanceUID,
+  const std::set<gdcm::Tag> tags = { kSOPClassUID,
+                                     kStudyInstanceUID,
                                      kSeriesInstanceUID,
                                      kAcquisitionNumber,
                                      kImagePositionPatient,
@@ -490,11 +554,21 @@ try {
                                      kRows,
                                      kColumns,
                                      kModality };
-  if (!reader.ReadSelectedTags(tags, true)) {
-    log.Message("Cannot read tags from file:<%s>, this file will be skipped", fileName);
+  gdcm::Reader reader;
+  const std::string refusal = ReadSelectedTags(reader, fileName, tags);
+  if (!refusal.empty()) {
+    log.Message("%s", refusal.c_str());
     return;
   }
   const gdcm::DataSet& dataSet = reader.GetFile().GetDataSet();
+  // Plans, structure sets, reports and the like sit beside the images in
+  // exported folders.
+  const std::string nonImage =
+    NonImageStorageName(ruvoOpImporterDicom::DicomTagAsString(kSOPClassUID, dataSet));
+  if (!nonImage.empty()) {
+    log.Message("File <%s> holds no image (%s) and will be skipped", fileName, nonImage.c_str());
+    return;
+  }
 
   std::unique_ptr<ruvoDicomSlice> slice(new ruvoDicomSlice);
   slice->FileName = fileName;
@@ -568,7 +642,7 @@ ruvoDicomSlice* AcceptSliceHeader(SliceHeader& header, ruvoGUIDicomSettings* set
 // Reads one slice's file with GDCM after the whole-file check (the file may
 // have changed since the scan) and works out how its pixels become scalars:
 // Open, then Decode into GetBytes() bytes. Messages go to the log; GDCM's
-// exceptions pass to the caller.
+// exceptions pass to the caller, its failed assertions fail the step.
 class SliceReader
 {
 public:
@@ -581,6 +655,11 @@ public:
   int Decode(char* target, std::vector<char>& scratch, SliceLog& log);
 
 private:
+  int OpenImage(const ruvoDicomSlice* slice, SliceLog& log);
+  int DecodeImage(char* target, std::vector<char>& scratch, SliceLog& log);
+  // Runs step under the assertion guard; its result, or 1 with the reason.
+  int Guarded(const std::function<int()>& step, SliceLog& log);
+
   gdcm::ImageReader m_Reader;
   const char* m_FileName = nullptr;
   // x, y.
@@ -595,10 +674,31 @@ private:
   size_t m_BufferLength = 0;
 };
 
+int SliceReader::Guarded(const std::function<int()>& step, SliceLog& log)
+{
+  int result = 1;
+  std::string failure;
+  if (!GuardGdcm([&] { result = step(); }, failure)) {
+    log.Message("Failed on image reading of file: %s: %s", m_FileName, failure.c_str());
+    return 1;
+  }
+  return result;
+}
+
 int SliceReader::Open(const ruvoDicomSlice* slice, SliceLog& log)
 {
-  const char* fileName = slice->FileName.GetCStr();
-  m_FileName = fileName;
+  m_FileName = slice->FileName.GetCStr();
+  return Guarded([&] { return OpenImage(slice, log); }, log);
+}
+
+int SliceReader::Decode(char* target, std::vector<char>& scratch, SliceLog& log)
+{
+  return Guarded([&] { return DecodeImage(target, scratch, log); }, log);
+}
+
+int SliceReader::OpenImage(const ruvoDicomSlice* slice, SliceLog& log)
+{
+  const char* fileName = m_FileName;
   // The file may have changed since the scan.
   std::string reason;
   if (!ruvoDicomFileCheck::Check(fileName, ruvoDicomFileCheck::WHOLE_FILE, reason)) {
@@ -672,7 +772,7 @@ int SliceReader::Open(const ruvoDicomSlice* slice, SliceLog& log)
   return 0;
 }
 
-int SliceReader::Decode(char* target, std::vector<char>& scratch, SliceLog& log)
+int SliceReader::DecodeImage(char* target, std::vector<char>& scratch, SliceLog& log)
 {
   const gdcm::Image& image = m_Reader.GetImage();
   // Only the first frame of a multi-frame file is the slice.
@@ -1311,19 +1411,15 @@ try {
     ruvoLogMessage("File <%s> can not be opened and will be skipped: %s", fileName, reason.c_str());
     return;
   }
-  gdcm::Reader reader;
-  reader.SetFileName(fileName);
-  if (!reader.CanRead()) {
-    ruvoLogMessage("File <%s> can not be opened and will be skipped", fileName);
-    return;
-  }
   std::set<gdcm::Tag> tags;
   for (const TagRow& row : kTagRows) {
     tags.insert(gdcm::Tag(row.Group, row.Element));
   }
   RequestExtraTags(tags);
-  if (!reader.ReadSelectedTags(tags, true)) {
-    ruvoLogMessage("Cannot read tags from file:<%s>, this file will be skipped", fileName);
+  gdcm::Reader reader;
+  const std::string refusal = ReadSelectedTags(reader, fileName, tags);
+  if (!refusal.empty()) {
+    ruvoLogMessage("%s", refusal.c_str());
     return;
   }
   const gdcm::DataSet& dataSet = reader.GetFile().GetDataSet();
@@ -1577,9 +1673,7 @@ int ruvoOpImporterDicom::BuildVMEImages()
   progress.SetTextMode(IsTextMode());
   progress.InitProgressBar("Building images: please wait...");
 
-  // The framework has no group node type: a data-less generic node holds
-  // the images.
-  ruvoVMEGeneric* group = ruvoVMEGeneric::New();
+  ruvoVMEGroup* group = ruvoVMEGroup::New();
   group->Register(this);
   ruvoString groupName;
   groupName.Printf("%s images", m_OutputName.GetCStr());
@@ -1596,6 +1690,12 @@ int ruvoOpImporterDicom::BuildVMEImages()
     item->SetName(name.GetCStr());
     if (m_TagArray) {
       item->GetTagArray()->DeepCopy(m_TagArray);
+    }
+    // The preview's colours: its range, and inverted for MONOCHROME1.
+    if (m_SliceLookupTable) {
+      qxaMaterial* material = item->GetMaterial();
+      material->m_ColorLut->DeepCopy(m_SliceLookupTable);
+      material->UpdateFromTables();
     }
     for (int f = 0; f < frames; ++f) {
       const ruvoDicomSlice* slice = m_SelectedSeries->Slices[k + f * perFrame];

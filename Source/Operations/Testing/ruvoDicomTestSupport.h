@@ -114,6 +114,11 @@ struct Series
   // optional gdcmconv conversion ("--jpeg", "--jpegls", ...).
   std::string DumpSyntax = "+te";
   std::string Conversion;
+  // Or any encoder called as Encoder... IN OUT ("dcmcrle", "+ot").
+  std::vector<std::string> Encoder;
+  // Frames per file: the first holds the field, frame f the field + 500 f.
+  int Frames = 1;
+  std::string Photometric = "MONOCHROME2";
   bool WritePosition = true;
   // PixelSpacing written (else the pixel spacing comes from ExtraLines or
   // is the default).
@@ -168,14 +173,17 @@ inline bool Write(const Series& s, const std::string& folder, int* sopCounter)
 {
   for (size_t k = 0; k < s.Offsets.size(); ++k) {
     std::vector<unsigned char> pixels;
-    for (int j = 0; j < s.Rows; ++j) {
-      for (int i = 0; i < s.Columns; ++i) {
-        double p[3];
-        PixelPosition(s, static_cast<int>(k), i, j, p);
-        const long stored = std::lround((Field(p) - s.Intercept) / s.Slope);
-        const uint16_t bits = static_cast<uint16_t>(stored);
-        pixels.push_back(static_cast<unsigned char>(bits & 0xff));
-        pixels.push_back(static_cast<unsigned char>(bits >> 8));
+    for (int f = 0; f < s.Frames; ++f) {
+      for (int j = 0; j < s.Rows; ++j) {
+        for (int i = 0; i < s.Columns; ++i) {
+          double p[3];
+          PixelPosition(s, static_cast<int>(k), i, j, p);
+          const double value = Field(p) + 500.0 * f;
+          const long stored = std::lround((value - s.Intercept) / s.Slope);
+          const uint16_t bits = static_cast<uint16_t>(stored);
+          pixels.push_back(static_cast<unsigned char>(bits & 0xff));
+          pixels.push_back(static_cast<unsigned char>(bits >> 8));
+        }
       }
     }
     const std::string base = folder + "/" + s.FilePrefix + std::to_string(k);
@@ -212,7 +220,10 @@ inline bool Write(const Series& s, const std::string& folder, int* sopCounter)
     }
     dump << "(0020,0037) DS [" << Decimals(orientation, 6) << "]\n";
     dump << "(0028,0002) US 1\n";
-    dump << "(0028,0004) CS [MONOCHROME2]\n";
+    dump << "(0028,0004) CS [" << s.Photometric << "]\n";
+    if (s.Frames > 1) {
+      dump << "(0028,0008) IS [" << s.Frames << "]\n";
+    }
     dump << "(0028,0010) US " << s.Rows << "\n";
     dump << "(0028,0011) US " << s.Columns << "\n";
     if (s.WriteSpacing) {
@@ -236,7 +247,8 @@ inline bool Write(const Series& s, const std::string& folder, int* sopCounter)
     dump << "(7fe0,0010) OW =" << base << ".raw\n";
     dump.close();
     const std::string dicom = base + ".dcm";
-    const std::string written = s.Conversion.empty() ? dicom : base + ".tmp";
+    const bool convert = !s.Conversion.empty() || !s.Encoder.empty();
+    const std::string written = convert ? base + ".tmp" : dicom;
     std::vector<std::string> dump2dcm = { "dump2dcm" };
     for (size_t start = 0; start < s.DumpSyntax.size();) {
       const size_t end = std::min(s.DumpSyntax.find(' ', start), s.DumpSyntax.size());
@@ -247,8 +259,13 @@ inline bool Write(const Series& s, const std::string& folder, int* sopCounter)
     if (Run(dump2dcm) != 0) {
       return false;
     }
-    if (!s.Conversion.empty()) {
-      if (Run({ "gdcmconv", s.Conversion, written, dicom }) != 0) {
+    if (convert) {
+      std::vector<std::string> encoder = s.Encoder;
+      if (encoder.empty()) {
+        encoder = { "gdcmconv", s.Conversion };
+      }
+      encoder.insert(encoder.end(), { written, dicom });
+      if (Run(encoder) != 0) {
         return false;
       }
       std::remove(written.c_str());

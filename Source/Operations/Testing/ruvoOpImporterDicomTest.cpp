@@ -230,6 +230,122 @@ void ProgressiveSixteenBitJpeg(std::string& b)
   b[b.find("\xff\xc3", FirstFragment(b)) + 1] = '\xc2';
 }
 
+// Encapsulated pixel data written with VR OW, as several writers do.
+void PixelDataAsOW(std::string& b)
+{
+  b.replace(FindElement(b, 0x7fe0, 0x0010, "OB") + 4, 2, "OW");
+}
+
+// The JPEG 2000 codestream of each frame wrapped in JP2 boxes (signature,
+// file type, header, a filler for an even length, then the codestream box
+// running to the end of the fragment), as some writers store it. One
+// fragment per frame, no offset table.
+void CodestreamInJp2Boxes(std::string& b)
+{
+  auto big = [](uint32_t v) {
+    return std::string{ static_cast<char>(v >> 24),
+                        static_cast<char>(v >> 16),
+                        static_cast<char>(v >> 8),
+                        static_cast<char>(v) };
+  };
+  const std::string rows = b.substr(FindElement(b, 0x0028, 0x0010, "US") + 8, 2);
+  const std::string columns = b.substr(FindElement(b, 0x0028, 0x0011, "US") + 8, 2);
+  const uint32_t height = static_cast<unsigned char>(rows[0]) | static_cast<unsigned char>(rows[1])
+                                                                  << 8;
+  const uint32_t width =
+    static_cast<unsigned char>(columns[0]) | static_cast<unsigned char>(columns[1]) << 8;
+  const std::string ihdr =
+    big(22) + "ihdr" + big(height) + big(width) + std::string("\x00\x01\x0f\x07\x00\x00", 6);
+  const std::string colr = big(15) + "colr" + std::string("\x01\x00\x00", 3) + big(17);
+  const std::string boxes = big(12) + "jP  \r\n\x87\n" + big(20) + "ftypjp2 " + big(0) + "jp2 " +
+                            big(8 + 22 + 15) + "jp2h" + ihdr + colr + big(9) + "free" +
+                            std::string(1, '\0') + big(0) + "jp2c";
+  const size_t data = FirstFragment(b);
+  PutLittle(b, data - 4, GetLittle(b, data - 4, 4) + static_cast<uint32_t>(boxes.size()), 4);
+  b.insert(data, boxes);
+}
+
+// Writes `lines` as a DICOM file with dump2dcm; false when it fails.
+bool WriteDump(const std::string& path,
+               const std::vector<std::string>& lines,
+               const std::string& syntax = "+te")
+{
+  {
+    std::ofstream dump(path + ".dump");
+    for (const std::string& line : lines) {
+      dump << line << "\n";
+    }
+  }
+  const bool written = Run({ "dump2dcm", syntax, path + ".dump", path }) == 0;
+  std::remove((path + ".dump").c_str());
+  return written;
+}
+
+// The dump of a 10 x 10 RT dose grid as a planning system writes it:
+// implicit little endian, 32-bit unsigned, one frame, frames stepped
+// through GridFrameOffsetVector. `changes` replace or add lines by tag.
+std::vector<std::string> DoseDump(const std::string& raw,
+                                  const std::vector<std::string>& changes = {})
+{
+  std::vector<std::string> lines = {
+    "(0008,0016) UI =RTDoseStorage",
+    "(0008,0018) UI [1.2.826.0.1.3680043.9.7777.5.1]",
+    "(0008,0060) CS [RTDOSE]",
+    "(0020,000d) UI [1.2.826.0.1.3680043.9.7777.1]",
+    "(0020,000e) UI [1.2.826.0.1.3680043.9.7777.5]",
+    "(0020,0032) DS [-4\\2\\10]",
+    "(0020,0037) DS [1\\0\\0\\0\\1\\0]",
+    "(0028,0002) US 1",
+    "(0028,0004) CS [MONOCHROME2]",
+    "(0028,0008) IS [1]",
+    "(0028,0009) AT (3004,000c)",
+    "(0028,0010) US 10",
+    "(0028,0011) US 10",
+    "(0028,0030) DS [2\\2]",
+    "(0028,0100) US 32",
+    "(0028,0101) US 32",
+    "(0028,0102) US 31",
+    "(0028,0103) US 0",
+    "(3004,0002) CS [GY]",
+    "(3004,0004) CS [PHYSICAL]",
+    "(3004,000a) CS [PLAN]",
+    "(3004,000c) DS [0]",
+    "(3004,000e) DS [1e-05]",
+    "(7fe0,0010) OW =" + raw,
+  };
+  for (const std::string& change : changes) {
+    const std::string tag = change.substr(0, 11);
+    auto at = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.compare(0, 11, tag) == 0;
+    });
+    const bool remove = change.size() == 11;
+    if (at != lines.end()) {
+      if (remove) {
+        lines.erase(at);
+      } else {
+        *at = change;
+      }
+    } else if (!remove) {
+      lines.insert(lines.end() - 1, change);
+    }
+  }
+  return lines;
+}
+
+// 400 bytes of dose values 0 ... 99.
+std::string DoseRaw(const TempFolder& folder)
+{
+  const std::string path = folder.File("dose.raw");
+  std::string bytes;
+  for (uint32_t v = 0; v < 100; ++v) {
+    for (int b = 0; b < 4; ++b) {
+      bytes.push_back(static_cast<char>((v * 1000 >> (8 * b)) & 0xff));
+    }
+  }
+  WriteBytes(path, bytes);
+  return path;
+}
+
 // Every point of the volume, carried to patient space by the volume's
 // pose, holds the field (up to the rounding of the stored values).
 void ExpectField(ruvoVMEVolumeGray* volume, double tolerance = 0.51)
@@ -1255,6 +1371,356 @@ TEST_F(DicomImport, EmptyFolderGivesNoSeriesAndNoVolume)
   importer.CalculateCropExtent();
   EXPECT_EQ(1, importer.BuildVMEVolume());
   EXPECT_EQ(nullptr, importer.GetOutput());
+}
+
+// ---- Series as other programs write them ----
+
+// A CT series of signed 16-bit values (all negative) with a rescale.
+Series SignedCtSeries()
+{
+  Series series;
+  series.Unsigned = false;
+  series.BitsStored = 16;
+  series.Intercept = 2000.0;
+  return series;
+}
+
+// The scalar type, dimensions and values of a built volume.
+struct Voxels
+{
+  int Type = -1;
+  int Dims[3] = { 0, 0, 0 };
+  std::vector<double> Values;
+};
+
+Voxels VoxelsOf(ruvoVMEVolumeGray* volume)
+{
+  Voxels voxels;
+  vtkImageData* image =
+    volume ? vtkImageData::SafeDownCast(volume->GetOutput()->GetVTKData()) : nullptr;
+  if (!image || !image->GetPointData()->GetScalars()) {
+    return voxels;
+  }
+  vtkDataArray* scalars = image->GetPointData()->GetScalars();
+  voxels.Type = scalars->GetDataType();
+  image->GetDimensions(voxels.Dims);
+  for (vtkIdType i = 0; i < scalars->GetNumberOfTuples(); ++i) {
+    voxels.Values.push_back(scalars->GetTuple1(i));
+  }
+  return voxels;
+}
+
+void ExpectSameVoxels(const Voxels& expected, const Voxels& actual, double tolerance)
+{
+  EXPECT_EQ(expected.Type, actual.Type);
+  EXPECT_EQ(expected.Dims[0], actual.Dims[0]);
+  EXPECT_EQ(expected.Dims[1], actual.Dims[1]);
+  EXPECT_EQ(expected.Dims[2], actual.Dims[2]);
+  ASSERT_EQ(expected.Values.size(), actual.Values.size());
+  int bad = 0;
+  for (size_t i = 0; i < expected.Values.size(); ++i) {
+    if (std::fabs(expected.Values[i] - actual.Values[i]) > tolerance && bad++ < 5) {
+      ADD_FAILURE() << "voxel " << i << ": " << actual.Values[i] << " instead of "
+                    << expected.Values[i];
+    }
+  }
+  EXPECT_EQ(0, bad);
+}
+
+// True when the file's meta header names the transfer syntax.
+bool HoldsSyntax(const std::string& bytes, const std::string& uid)
+{
+  const size_t at = bytes.find(std::string("\x02\x00\x10\x00UI", 6));
+  if (at == std::string::npos || at + 8 > bytes.size()) {
+    return false;
+  }
+  std::string value = bytes.substr(at + 8, GetLittle(bytes, at + 6, 2));
+  while (!value.empty() && (value.back() == '\0' || value.back() == ' ')) {
+    value.pop_back();
+  }
+  return value == uid;
+}
+
+// The length of the basic offset table of encapsulated pixel data (VR OB
+// or OW), or -1.
+long OffsetTableLength(const std::string& bytes)
+{
+  size_t at = FindElement(bytes, 0x7fe0, 0x0010, "OB");
+  if (at == std::string::npos) {
+    at = FindElement(bytes, 0x7fe0, 0x0010, "OW");
+  }
+  if (at == std::string::npos || GetLittle(bytes, at + 8, 4) != 0xffffffffu) {
+    return -1;
+  }
+  return static_cast<long>(GetLittle(bytes, at + 16, 4));
+}
+
+struct EncodingCase
+{
+  const char* Name;
+  std::vector<std::string> Encoder;
+  const char* Syntax;
+  // Largest difference from the uncompressed voxels.
+  double Tolerance = 0.0;
+  // -1 not encapsulated, 0 an empty offset table, 1 a filled one.
+  int OffsetTable = -1;
+  void (*Edit)(std::string&) = nullptr;
+  // Stored values unsigned (the near-lossless encoder takes no others).
+  bool Unsigned = false;
+};
+
+void PrintTo(const EncodingCase& c, std::ostream* os)
+{
+  *os << c.Name;
+}
+
+class DicomEncoding
+  : public DicomImport
+  , public ::testing::WithParamInterface<EncodingCase>
+{};
+
+// The series re-encoded by each encoder on the machine imports to the
+// voxels of the uncompressed series, with no file skipped.
+TEST_P(DicomEncoding, GivesTheVoxelsOfTheUncompressedSeries)
+{
+  const EncodingCase& c = GetParam();
+  Series series = SignedCtSeries();
+  series.Unsigned = c.Unsigned;
+  if (c.Unsigned) {
+    series.Intercept = -1024.0;
+  }
+  TempFolder reference;
+  WriteSeries(series, reference.Path());
+  ruvoOpImporterDicom plain;
+  const Voxels expected = VoxelsOf(Import(plain, nullptr, reference.Path()));
+  ASSERT_FALSE(expected.Values.empty());
+  if (!c.Unsigned) {
+    ASSERT_LT(*std::max_element(expected.Values.begin(), expected.Values.end()) - series.Intercept,
+              0.0);
+  }
+
+  series.Encoder = c.Encoder;
+  WriteSeries(series);
+  for (size_t k = 0; k < series.Offsets.size(); ++k) {
+    const std::string path = m_Folder.File("slice" + std::to_string(k) + ".dcm");
+    std::string bytes = ReadBytes(path);
+    ASSERT_TRUE(HoldsSyntax(bytes, c.Syntax)) << path;
+    if (c.OffsetTable >= 0) {
+      ASSERT_EQ(c.OffsetTable == 0, OffsetTableLength(bytes) == 0) << path;
+    }
+    if (c.Edit) {
+      c.Edit(bytes);
+      WriteBytes(path, bytes);
+    }
+  }
+  ruvoTestLog log;
+  ruvoOpImporterDicom importer;
+  int result = 0;
+  const Voxels actual = VoxelsOf(Import(importer, &result));
+  ASSERT_EQ(OP_RUN_OK, result) << log.Text();
+  EXPECT_FALSE(log.Contains("skipped")) << log.Text();
+  EXPECT_FALSE(log.Contains("Failed")) << log.Text();
+  ExpectSameVoxels(expected, actual, c.Tolerance);
+}
+
+const char* const kExplicitLittle = "1.2.840.10008.1.2.1";
+const char* const kRle = "1.2.840.10008.1.2.5";
+const char* const kJpegLsLossless = "1.2.840.10008.1.2.4.80";
+const char* const kJpeg2000Lossless = "1.2.840.10008.1.2.4.90";
+
+INSTANTIATE_TEST_SUITE_P(
+  Encoders,
+  DicomEncoding,
+  ::testing::Values(
+    EncodingCase{ "DcmtkRle", { "dcmcrle" }, kRle, 0, 1 },
+    EncodingCase{ "DcmtkRleEmptyOffsetTable", { "dcmcrle", "-ot" }, kRle, 0, 0 },
+    EncodingCase{ "DcmtkJpegLs", { "dcmcjpls" }, kJpegLsLossless, 0, 1 },
+    EncodingCase{ "DcmtkJpegLsEmptyOffsetTable", { "dcmcjpls", "-ot" }, kJpegLsLossless, 0, 0 },
+    EncodingCase{ "DcmtkJpegLsNearLossless",
+                  { "dcmcjpls", "+en", "+md", "2" },
+                  "1.2.840.10008.1.2.4.81",
+                  2,
+                  1,
+                  nullptr,
+                  true },
+    EncodingCase{ "DcmtkJpegLosslessSV1", { "dcmcjpeg", "+e1" }, "1.2.840.10008.1.2.4.70", 0, 1 },
+    EncodingCase{ "DcmtkJpegLossless", { "dcmcjpeg", "+el" }, "1.2.840.10008.1.2.4.57", 0, 1 },
+    EncodingCase{ "DcmtkJpegLosslessSV3",
+                  { "dcmcjpeg", "+el", "+sv", "3" },
+                  "1.2.840.10008.1.2.4.57",
+                  0 },
+    EncodingCase{ "GdcmRle", { "gdcmconv", "--rle" }, kRle },
+    EncodingCase{ "GdcmJpegLs", { "gdcmconv", "--jpegls" }, kJpegLsLossless },
+    EncodingCase{ "GdcmJpeg2000", { "gdcmconv", "--j2k" }, kJpeg2000Lossless },
+    EncodingCase{ "GdcmJpeg", { "gdcmconv", "--jpeg" }, "1.2.840.10008.1.2.4.70" },
+    EncodingCase{ "GdcmRaw", { "gdcmconv", "--raw" }, kExplicitLittle },
+    EncodingCase{ "GdcmImplicit", { "gdcmconv", "--implicit" }, "1.2.840.10008.1.2" },
+    EncodingCase{ "DcmtkBigEndian", { "dcmconv", "+tb" }, "1.2.840.10008.1.2.2" },
+    EncodingCase{ "DcmtkImplicit", { "dcmconv", "+ti" }, "1.2.840.10008.1.2" },
+    EncodingCase{ "DcmtkDeflated", { "dcmconv", "+td" }, "1.2.840.10008.1.2.1.99" },
+    // Encapsulated pixel data written with VR OW.
+    EncodingCase{ "DcmtkRleAsOW", { "dcmcrle" }, kRle, 0, 1, PixelDataAsOW },
+    EncodingCase{ "GdcmJpegLsAsOW",
+                  { "gdcmconv", "--jpegls" },
+                  kJpegLsLossless,
+                  0,
+                  -1,
+                  PixelDataAsOW },
+    EncodingCase{ "GdcmJpeg2000AsOW",
+                  { "gdcmconv", "--j2k" },
+                  kJpeg2000Lossless,
+                  0,
+                  -1,
+                  PixelDataAsOW },
+    EncodingCase{ "GdcmJpeg2000InJp2Boxes",
+                  { "gdcmconv", "--j2k" },
+                  kJpeg2000Lossless,
+                  0,
+                  0,
+                  CodestreamInJp2Boxes },
+    EncodingCase{ "GdcmJpeg2000LossyAsOW",
+                  { "gdcmconv", "--j2k", "--lossy", "-q", "100" },
+                  "1.2.840.10008.1.2.4.91",
+                  8,
+                  -1,
+                  PixelDataAsOW }),
+  [](const ::testing::TestParamInfo<EncodingCase>& info) { return std::string(info.param.Name); });
+
+// Files of two frames each (the slice is the first frame), uncompressed
+// and with an offset table of two entries.
+TEST_F(DicomImport, MultiFrameFilesGiveTheirFirstFrame)
+{
+  // (gdcmconv would make them enhanced CT objects, with their geometry
+  // elsewhere.)
+  const std::vector<std::vector<std::string>> encoders = {
+    {}, { "dcmcrle" }, { "dcmcjpls" }, { "dcmcjpeg", "+e1" }
+  };
+  for (const std::vector<std::string>& encoder : encoders) {
+    SCOPED_TRACE(encoder.empty() ? "uncompressed" : encoder.front());
+    TempFolder folder;
+    Series series;
+    series.Frames = 2;
+    series.Encoder = encoder;
+    WriteSeries(series, folder.Path());
+    if (!encoder.empty()) {
+      EXPECT_EQ(8, OffsetTableLength(ReadBytes(folder.File("slice0.dcm"))));
+    }
+    ruvoTestLog log;
+    ruvoOpImporterDicom importer;
+    int result = 0;
+    ruvoVMEVolumeGray* volume = Import(importer, &result, folder.Path());
+    ASSERT_EQ(OP_RUN_OK, result) << log.Text();
+    ExpectField(volume);
+  }
+}
+
+// An RT dose grid as planning systems write it reaches an assertion in
+// GDCM's image reader; it and changed copies of it never end the process:
+// each is read as an image, skipped at the scan with its reason, or fails
+// the build with the assertion's text, naming the file. Beside a CT series
+// it does not keep the series from being built.
+TEST_F(DicomImport, RtDoseFilesThatReachGdcmAssertionsFailWithTheirText)
+{
+  TempFolder raw;
+  const std::string pixels = DoseRaw(raw);
+  const std::vector<std::vector<std::string>> variants = {
+    {},
+    { "(3004,000c) DS [0\\2.5\\5]" },
+    { "(3004,000c)" },
+    { "(0028,0008) IS [3]" },
+    { "(0028,0009)" },
+    { "(0028,0009) AT (0018,1063)" },
+    { "(3004,000c) DS []" },
+  };
+  int assertions = 0;
+  for (const std::vector<std::string>& changes : variants) {
+    SCOPED_TRACE(changes.empty() ? "as written" : changes.front());
+    TempFolder folder;
+    ASSERT_TRUE(WriteDump(folder.File("dose.dcm"), DoseDump(pixels, changes), "+ti"));
+    ruvoTestLog log;
+    ruvoOpImporterDicom importer;
+    int result = 0;
+    Import(importer, &result, folder.Path());
+    if (result == OP_RUN_OK) {
+      continue;
+    }
+    EXPECT_EQ(1, result);
+    const bool skipped = log.Contains("/dose.dcm> can not be opened and will be skipped: ");
+    const bool assertion = log.Contains("/dose.dcm: GDCM: ") && log.Contains("' failed") &&
+                           log.Contains("Cannot build the volume: slice ");
+    EXPECT_TRUE(skipped || assertion) << log.Text();
+    assertions += assertion ? 1 : 0;
+    // The file as written reaches the assertion.
+    EXPECT_TRUE(assertion || !changes.empty()) << log.Text();
+  }
+  EXPECT_GE(assertions, 1);
+
+  Series series;
+  WriteSeries(series);
+  ASSERT_TRUE(WriteDump(m_Folder.File("dose.dcm"), DoseDump(pixels), "+ti"));
+  ruvoOpImporterDicom importer;
+  ExpectField(Import(importer));
+}
+
+// A folder as an archive exports it: a CT series, the non-image objects of
+// the study, a smaller second series and a damaged file of the CT series.
+// Each non-image object is skipped at the scan with one line naming it, the
+// damaged file with its reason, and the CT series is chosen and built.
+TEST_F(DicomImport, ArchiveFoldersSkipNonImageObjectsAndBuildTheCtSeries)
+{
+  Series series;
+  series.Offsets = { 0.0, 2.5, 5.0, 7.5, 10.0 };
+  WriteSeries(series);
+  Series scout;
+  scout.SeriesUID += ".2";
+  scout.FilePrefix = "scout";
+  scout.Offsets = { 0.0, 4.0 };
+  WriteSeries(scout);
+  std::string damaged = ReadBytes(m_Folder.File("slice4.dcm"));
+  LengthenPatientName(damaged);
+  WriteBytes(m_Folder.File("slice4.dcm"), damaged);
+
+  struct Object
+  {
+    const char* File;
+    const char* SopClass;
+    const char* Modality;
+  };
+  const Object objects[] = {
+    { "plan.dcm", "RTPlanStorage", "RTPLAN" },
+    { "structures.dcm", "RTStructureSetStorage", "RTSTRUCT" },
+    { "report.dcm", "BasicTextSRStorage", "SR" },
+    { "segmentation.dcm", "SegmentationStorage", "SEG" },
+    { "waveform.dcm", "TwelveLeadECGWaveformStorage", "ECG" },
+    { "state.dcm", "GrayscaleSoftcopyPresentationStateStorage", "PR" },
+  };
+  for (const Object& o : objects) {
+    ASSERT_TRUE(WriteDump(
+      m_Folder.File(o.File),
+      { std::string("(0008,0016) UI =") + o.SopClass,
+        "(0008,0018) UI [1.2.826.0.1.3680043.9.7777.6." + std::to_string(&o - objects) + "]",
+        std::string("(0008,0060) CS [") + o.Modality + "]",
+        "(0020,000d) UI [" + series.StudyUID + "]",
+        "(0020,000e) UI [" + series.SeriesUID + ".7]" }))
+      << o.File;
+  }
+
+  ruvoTestLog log;
+  ruvoOpImporterDicom importer;
+  int result = 0;
+  ruvoVMEVolumeGray* volume = Import(importer, &result);
+  ASSERT_EQ(OP_RUN_OK, result) << log.Text();
+  ExpectField(volume);
+  EXPECT_EQ(4, VoxelsOf(volume).Dims[2]);
+  EXPECT_TRUE(log.Contains("Found 2 Dicom series")) << log.Text();
+  for (const Object& o : objects) {
+    SCOPED_TRACE(o.File);
+    EXPECT_EQ(1, Occurrences(log.Text(), "/" + std::string(o.File) + ">")) << log.Text();
+    EXPECT_TRUE(log.Contains("/" + std::string(o.File) + "> holds no image (")) << log.Text();
+  }
+  EXPECT_TRUE(log.Contains("/slice4.dcm> can not be opened and will be skipped: (0010,0010) "
+                           "length 32752 runs past the end"))
+    << log.Text();
 }
 
 TEST(DicomSeriesGrouping, AcquisitionNumbersMergeOrSplitAsTheStrategySays)

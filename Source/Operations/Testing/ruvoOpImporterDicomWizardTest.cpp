@@ -6,6 +6,7 @@
 
 #include "ruvoOpImporterDicom.h"
 
+#include "qxaMaterial.h"
 #include "ruvoDeviceButtonsPadMouse.h"
 #include "ruvoDicomTestSupport.h"
 #include "ruvoEvent.h"
@@ -21,6 +22,7 @@
 #include "ruvoSettingsStore.h"
 #include "ruvoTestGUI.h"
 #include "ruvoVME.h"
+#include "ruvoVMEImage.h"
 #include "ruvoVMEOutput.h"
 #include "ruvoVMEVolumeGray.h"
 
@@ -28,6 +30,7 @@
 
 #include <vtkDataArray.h>
 #include <vtkImageData.h>
+#include <vtkLookupTable.h>
 #include <vtkPointData.h>
 #include <vtkRenderer.h>
 
@@ -466,6 +469,57 @@ TEST_F(DicomWizard, ASingleSliceOffersNoChoiceAndBuildsImages)
   ASSERT_NE(group, nullptr);
   EXPECT_EQ(group->GetNumberOfChildren(), 1);
   EXPECT_STREQ(group->GetName(), "CT Thorax DOE JANE 16x12x1 images");
+}
+
+// Built images go under a group node, each with a copy of the preview's
+// lookup table: the first slice's value range, grays inverted for
+// MONOCHROME1.
+TEST_F(DicomWizard, ImagesGoUnderAGroupWithThePreviewsLookupTable)
+{
+  m_Settings->m_SkipCrop = 1;
+  m_Settings->m_AutoVMEType = 1;
+  m_Settings->m_VMEType = 1;
+  for (const char* photometric : { "MONOCHROME1", "MONOCHROME2" }) {
+    SCOPED_TRACE(photometric);
+    Series series;
+    series.Photometric = photometric;
+    series.Offsets = { 5.0, 0.0, 2.5 };
+    TempFolder folder;
+    ASSERT_TRUE(Write(series, folder.Path(), &m_Sop));
+    // The preview shows the first sorted slice (offset 0): its corners
+    // hold the smallest and the largest value.
+    double first[3];
+    double last[3];
+    PixelPosition(series, 1, 0, 0, first);
+    PixelPosition(series, 1, series.Columns - 1, series.Rows - 1, last);
+    auto importer = NewImporter();
+    ruvoOpImporterDicom* op = importer.get();
+    wxTheApp->CallAfter([&] { Click(op->GetWizard(), wxID_FORWARD); });
+    importer->RunOnFolder(folder.Path().c_str());
+    EXPECT_EQ(m_Results.Ids.back(), OP_RUN_OK);
+    ruvoVME* group = importer->GetOutput();
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(group->IsA("ruvoVMEGroup")) << group->GetTypeName();
+    ASSERT_EQ(group->GetNumberOfChildren(), 3);
+    for (int i = 0; i < 3; ++i) {
+      ruvoVMEImage* image = ruvoVMEImage::SafeDownCast(group->GetChild(i));
+      ASSERT_NE(image, nullptr);
+      vtkLookupTable* table = image->GetMaterial()->m_ColorLut;
+      EXPECT_DOUBLE_EQ(table->GetTableRange()[0], Field(first));
+      EXPECT_DOUBLE_EQ(table->GetTableRange()[1], Field(last));
+      double low[4];
+      double high[4];
+      table->GetTableValue(0, low);
+      table->GetTableValue(table->GetNumberOfTableValues() - 1, high);
+      // Near white and near black.
+      const bool inverted = std::string(photometric) == "MONOCHROME1";
+      EXPECT_GT(inverted ? low[0] : high[0], 0.95);
+      EXPECT_LT(inverted ? high[0] : low[0], 0.05);
+      // Gray: the same in every channel.
+      EXPECT_DOUBLE_EQ(low[0], low[1]);
+      EXPECT_DOUBLE_EQ(low[0], low[2]);
+    }
+  }
 }
 
 TEST_F(DicomWizard, TextModeMakesNoWizard)
