@@ -11,6 +11,7 @@
 #include "ruvoGUI.h"
 #include "ruvoTestGUI.h"
 #include "ruvoTestLog.h"
+#include "ruvoTestWidgetIdsHeld.h"
 #include "ruvoTextMode.h"
 #include "ruvoVMEGroup.h"
 #include "ruvoVMEItemVTK.h"
@@ -330,6 +331,33 @@ TEST_F(VMEWrappedMeterPanel, MovingAndRemovingMiddlePoints)
   List()->SetSelection(wxNOT_FOUND);
   Press(ruvoVMEWrappedMeter::ID_REMOVE_POINT);
   EXPECT_EQ(std::vector<std::string>{ "A" }, Entries(List()));
+}
+
+TEST_F(VMEWrappedMeterPanel, PanelBuiltAgainBeforeASaveKeepsTheMiddlePoints)
+{
+  Open();
+  m_Meter->SetMeterLink("StartVME", At(0, 0, "s"));
+  m_Meter->SetMeterLink("EndVME1", At(10, 0, "e"));
+  Add(At(10, 10, "A"));
+  Add(At(0, 10, "B"));
+  const double distance = 10 + 2 * std::sqrt(200.0);
+  ASSERT_NEAR(distance, m_Meter->GetDistance(), 1e-9);
+  Open();
+  EXPECT_EQ((std::vector<std::string>{ "A", "B" }), Entries(List()));
+  EXPECT_EQ((std::vector<std::string>{ "A", "B" }), Names(m_Meter));
+  EXPECT_NEAR(distance, m_Meter->GetDistance(), 1e-9);
+}
+
+TEST_F(VMEWrappedMeterPanel, PanelWithoutWidgetIdsStillListsTheMiddlePoints)
+{
+  m_Meter->SetMeterLink("StartVME", At(0, 0, "s"));
+  m_Meter->SetMeterLink("EndVME1", At(10, 0, "e"));
+  m_Meter->SetMeterLink("A", At(10, 10, "A"));
+  ruvoTestWidgetIdsHeld held;
+  Open();
+  const std::vector<wxListBox*> lists = ruvoTestFindWidgets<wxListBox>(m_Panel);
+  ASSERT_EQ(1u, lists.size());
+  EXPECT_EQ(std::vector<std::string>{ "A" }, Entries(lists[0]));
 }
 
 TEST_F(VMEWrappedMeterPanel, RestoredMeterListsItsMiddlePoints)
