@@ -127,8 +127,8 @@ void ruvoOpExporterVTK::OnEvent(ruvoEventBase* event)
   }
   switch (e->GetId()) {
     case 4:
-      Export();
-      OpStop(OP_RUN_OK);
+      // The user's file at the target stays when the export fails.
+      OpStop(Write(false) == 0 ? OP_RUN_OK : OP_RUN_CANCEL);
       break;
     case 16:
       OpStop(OP_RUN_CANCEL);
@@ -148,11 +148,23 @@ void ruvoOpExporterVTK::OnEvent(ruvoEventBase* event)
 
 int ruvoOpExporterVTK::Export()
 {
+  return Write(true);
+}
+
+int ruvoOpExporterVTK::Write(bool removeStale)
+{
   const std::string target = m_File.GetCStr();
-  if (m_Input == nullptr || m_Input->GetOutput() == nullptr) {
-    LogFailure("No data object to export to " + target);
-    RemoveStale(target);
+  const auto fail = [&](const std::string& message) {
+    if (!message.empty()) {
+      LogFailure(message);
+    }
+    if (removeStale) {
+      RemoveStale(target);
+    }
     return 1;
+  };
+  if (m_Input == nullptr || m_Input->GetOutput() == nullptr) {
+    return fail("No data object to export to " + target);
   }
   ruvoVMEOutput* output = m_Input->GetOutput();
   output->Update();
@@ -170,8 +182,7 @@ int ruvoOpExporterVTK::Export()
       } else {
         ruvoLogWarning(kSource, 118, "Data not present!\n");
       }
-      RemoveStale(target);
-      return 1;
+      return fail("");
     }
   }
 
@@ -181,9 +192,7 @@ int ruvoOpExporterVTK::Export()
 
   vtkDataSet* inputData = output->GetVTKData();
   if (inputData == nullptr) {
-    LogFailure("The data object has no data to write to " + target);
-    RemoveStale(target);
-    return 1;
+    return fail("The data object has no data to write to " + target);
   }
   vtkSmartPointer<vtkDataSet> data = inputData;
 
@@ -211,9 +220,7 @@ int ruvoOpExporterVTK::Export()
     filter->Update();
     data = vtkDataSet::SafeDownCast(filter->GetOutputDataObject(0));
     if (data == nullptr) {
-      LogFailure("The data could not be moved by the absolute pose for " + target);
-      RemoveStale(target);
-      return 1;
+      return fail("The data could not be moved by the absolute pose for " + target);
     }
   }
 
@@ -222,15 +229,10 @@ int ruvoOpExporterVTK::Export()
   std::vector<char> temp(target.begin(), target.end());
   const char suffix[] = ".tmpXXXXXX";
   temp.insert(temp.end(), suffix, suffix + sizeof suffix);
-  const int fd = target.empty() ? -1 : ruvoTemporaryPaths::MakeFile(temp.data());
+  const int fd = target.empty() ? -1 : ruvoTemporaryPaths::MakeFile(temp.data(), 0666);
   if (fd < 0) {
-    LogFailure("Cannot create a file beside " + target + ": " + std::strerror(errno));
-    RemoveStale(target);
-    return 1;
+    return fail("Cannot create a file beside " + target + ": " + std::strerror(errno));
   }
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
   ::close(fd);
   const std::string tempPath(temp.data());
 
@@ -249,17 +251,13 @@ int ruvoOpExporterVTK::Export()
   if (written != 1 || writer->GetErrorCode() != vtkErrorCode::NoError || !hasContent) {
     std::remove(tempPath.c_str());
     ruvoTemporaryPaths::Unregister(tempPath);
-    LogFailure("Cannot write the VTK file " + target);
-    RemoveStale(target);
-    return 1;
+    return fail("Cannot write the VTK file " + target);
   }
   if (std::rename(tempPath.c_str(), target.c_str()) != 0) {
     const std::string reason = std::strerror(errno);
     std::remove(tempPath.c_str());
     ruvoTemporaryPaths::Unregister(tempPath);
-    LogFailure("Cannot put the VTK file in place at " + target + ": " + reason);
-    RemoveStale(target);
-    return 1;
+    return fail("Cannot put the VTK file in place at " + target + ": " + reason);
   }
   ruvoTemporaryPaths::Unregister(tempPath);
   return 0;
