@@ -164,6 +164,12 @@ protected:
     return node;
   }
 
+  // The path's ends: s at (0, 0), e at (10, 0).
+  void LinkEnds()
+  {
+    m_Meter->SetMeterLink("StartVME", At(0, 0, "s"));
+    m_Meter->SetMeterLink("EndVME1", At(10, 0, "e"));
+  }
   void Open() { m_Panel = m_Meter->CreateGui(); }
   wxListBox* List() { return Owned<wxListBox>(m_Panel, ruvoVMEWrappedMeter::ID_LISTBOX); }
 
@@ -246,8 +252,7 @@ TEST_F(VMEWrappedMeterPanel, LinksChosenThroughTheTree)
 TEST_F(VMEWrappedMeterPanel, AddingMiddlePointsRefusesSameAndReservedNames)
 {
   Open();
-  m_Meter->SetMeterLink("StartVME", At(0, 0, "s"));
-  m_Meter->SetMeterLink("EndVME1", At(10, 0, "e"));
+  LinkEnds();
   const struct
   {
     const char* name;
@@ -284,8 +289,7 @@ TEST_F(VMEWrappedMeterPanel, AddingMiddlePointsRefusesSameAndReservedNames)
 TEST_F(VMEWrappedMeterPanel, MovingAndRemovingMiddlePoints)
 {
   Open();
-  m_Meter->SetMeterLink("StartVME", At(0, 0, "s"));
-  m_Meter->SetMeterLink("EndVME1", At(10, 0, "e"));
+  LinkEnds();
   Add(At(10, 10, "A"));
   Add(At(0, 10, "B"));
   // s, A (10, 10), B (0, 10), e: 14.14 + 10 + 14.14.
@@ -336,8 +340,7 @@ TEST_F(VMEWrappedMeterPanel, MovingAndRemovingMiddlePoints)
 TEST_F(VMEWrappedMeterPanel, PanelBuiltAgainBeforeASaveKeepsTheMiddlePoints)
 {
   Open();
-  m_Meter->SetMeterLink("StartVME", At(0, 0, "s"));
-  m_Meter->SetMeterLink("EndVME1", At(10, 0, "e"));
+  LinkEnds();
   Add(At(10, 10, "A"));
   Add(At(0, 10, "B"));
   const double distance = 10 + 2 * std::sqrt(200.0);
@@ -350,8 +353,7 @@ TEST_F(VMEWrappedMeterPanel, PanelBuiltAgainBeforeASaveKeepsTheMiddlePoints)
 
 TEST_F(VMEWrappedMeterPanel, PanelWithoutWidgetIdsStillListsTheMiddlePoints)
 {
-  m_Meter->SetMeterLink("StartVME", At(0, 0, "s"));
-  m_Meter->SetMeterLink("EndVME1", At(10, 0, "e"));
+  LinkEnds();
   m_Meter->SetMeterLink("A", At(10, 10, "A"));
   ruvoTestWidgetIdsHeld held;
   Open();
@@ -366,8 +368,7 @@ TEST_F(VMEWrappedMeterPanel, RestoredMeterListsItsMiddlePoints)
   m_Storage->GetRoot()->RemoveChild(m_Chooser);
   m_Meter = ruvoVMEWrappedMeter::New();
   ASSERT_EQ(0, m_Storage->GetRoot()->AddChild(m_Meter));
-  m_Meter->SetMeterLink("StartVME", At(0, 0, "s"));
-  m_Meter->SetMeterLink("EndVME1", At(10, 0, "e"));
+  LinkEnds();
   m_Meter->SetMeterLink("P1", At(0, 10, "P1"));
   ruvoVMELandmarkCloud* cloud = ruvoVMELandmarkCloud::New();
   cloud->SetName("L");
