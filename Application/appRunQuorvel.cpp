@@ -705,17 +705,15 @@ ruvoString appMakeOutputFileName(const ruvoString& name, int index, bool several
   if (!several) {
     return name;
   }
+  // The index goes before the extension; the folder part, absolute,
+  // relative or none, stays as given.
   const std::string text = name.GetCStr();
   const std::string::size_type slash = text.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : text.substr(0, slash);
-  std::string base = slash == std::string::npos ? text : text.substr(slash + 1);
-  std::string extension;
-  const std::string::size_type dot = base.rfind('.');
-  if (dot != std::string::npos && dot != 0) {
-    extension = base.substr(dot + 1);
-    base = base.substr(0, dot);
-  }
-  return ruvoString(folder + "/" + base + std::to_string(index) + "." + extension);
+  const std::string::size_type start = slash == std::string::npos ? 0 : slash + 1;
+  const std::string::size_type dot = text.rfind('.');
+  const bool hasExtension = dot != std::string::npos && dot > start;
+  const std::string::size_type end = hasExtension ? dot : text.size();
+  return ruvoString(text.substr(0, end) + std::to_string(index) + text.substr(end));
 }
 
 int appRunQuorvel(appCLIParameters parameters, ruvoObserver* listener, bool textMode)

@@ -311,8 +311,24 @@ TEST(appCLIArguments, ParsersFillTheRecordWithAbsolutePaths)
 TEST(appCLIArguments, OutputNamesGetTheMeshIndexWhenThereAreSeveral)
 {
   EXPECT_STREQ("/out/Femur.inp", appMakeOutputFileName("/out/Femur.inp", 2, false).GetCStr());
-  EXPECT_STREQ("/out/Femur2.inp", appMakeOutputFileName("/out/Femur.inp", 2, true).GetCStr());
-  EXPECT_STREQ("/o.d/n0.txt", appMakeOutputFileName("/o.d/n.txt", 0, true).GetCStr());
+  const struct
+  {
+    const char* name;
+    int index;
+    const char* expected;
+  } cases[] = {
+    { "/out/Femur.inp", 2, "/out/Femur2.inp" },
+    { "/o.d/n.txt", 0, "/o.d/n0.txt" },
+    { "out.inp", 1, "out1.inp" }, // relative names keep their folder
+    { "sub/dir/out.inp", 3, "sub/dir/out3.inp" },
+    { "./out.cdb", 4, "./out4.cdb" },
+    { "/out.vtk", 5, "/out5.vtk" },
+    { "o.d/nodes", 6, "o.d/nodes6" }, // no extension: no dot is added
+    { "o.d/.hidden", 7, "o.d/.hidden7" },
+  };
+  for (const auto& c : cases) {
+    EXPECT_STREQ(c.expected, appMakeOutputFileName(c.name, c.index, true).GetCStr()) << c.name;
+  }
 }
 
 TEST(appCLILogic, RemovingANodeTakesItOutOfItsTree)

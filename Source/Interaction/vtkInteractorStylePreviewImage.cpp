@@ -54,11 +54,15 @@ bool vtkInteractorStylePreviewImage::ProbeSlice(int x, int y, double& value, dou
   }
   int dims[3];
   image->GetDimensions(dims);
-  const int i = std::min(int(std::floor(double(dx) / size[0] * dims[0] + 0.5)), dims[0] - 1);
-  const int j = std::min(int(std::floor(double(dy) / size[1] * dims[1] + 0.5)), dims[1] - 1);
-  const int k = std::clamp(mapper->GetZSlice(), 0, dims[2] - 1);
+  // VTK addresses voxels by extent indices, which need not start at 0; the
+  // mapper's z slice is one already.
   const int* extent = image->GetExtent();
-  value = image->GetScalarComponentAsDouble(i + extent[0], j + extent[2], k + extent[4], 0);
+  const int i =
+    extent[0] + std::min(int(std::floor(double(dx) / size[0] * dims[0] + 0.5)), dims[0] - 1);
+  const int j =
+    extent[2] + std::min(int(std::floor(double(dy) / size[1] * dims[1] + 0.5)), dims[1] - 1);
+  const int k = std::clamp(mapper->GetZSlice(), extent[4], extent[5]);
+  value = image->GetScalarComponentAsDouble(i, j, k, 0);
   double g[3];
   image->GetPointGradient(i, j, k, image->GetPointData()->GetScalars(), g);
   gradient = std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]);

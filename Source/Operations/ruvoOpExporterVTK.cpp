@@ -127,8 +127,8 @@ void ruvoOpExporterVTK::OnEvent(ruvoEventBase* event)
   }
   switch (e->GetId()) {
     case 4:
-      Export();
-      OpStop(OP_RUN_OK);
+      // The user's file at the target stays when the export fails.
+      OpStop(Write(false) == 0 ? OP_RUN_OK : OP_RUN_CANCEL);
       break;
     case 16:
       OpStop(OP_RUN_CANCEL);
@@ -148,12 +148,24 @@ void ruvoOpExporterVTK::OnEvent(ruvoEventBase* event)
 
 int ruvoOpExporterVTK::Export()
 {
+  return Write(true);
+}
+
+int ruvoOpExporterVTK::Write(bool removeStale)
+{
   const std::string target = m_File.GetCStr();
   m_WriteError.clear();
-  if (m_Input == nullptr || m_Input->GetOutput() == nullptr) {
-    LogFailure("No data object to export to " + target);
-    RemoveStale(target);
+  const auto fail = [&](const std::string& message) {
+    if (!message.empty()) {
+      LogFailure(message);
+    }
+    if (removeStale) {
+      RemoveStale(target);
+    }
     return 1;
+  };
+  if (m_Input == nullptr || m_Input->GetOutput() == nullptr) {
+    return fail("No data object to export to " + target);
   }
   ruvoVMEOutput* output = m_Input->GetOutput();
   output->Update();
@@ -171,8 +183,7 @@ int ruvoOpExporterVTK::Export()
       } else {
         ruvoLogWarning(kSource, 118, "Data not present!\n");
       }
-      RemoveStale(target);
-      return 1;
+      return fail("");
     }
   }
 
@@ -182,9 +193,7 @@ int ruvoOpExporterVTK::Export()
 
   vtkDataSet* inputData = output->GetVTKData();
   if (inputData == nullptr) {
-    LogFailure("The data object has no data to write to " + target);
-    RemoveStale(target);
-    return 1;
+    return fail("The data object has no data to write to " + target);
   }
   vtkSmartPointer<vtkDataSet> data = inputData;
 
@@ -212,9 +221,7 @@ int ruvoOpExporterVTK::Export()
     filter->Update();
     data = vtkDataSet::SafeDownCast(filter->GetOutputDataObject(0));
     if (data == nullptr) {
-      LogFailure("The data could not be moved by the absolute pose for " + target);
-      RemoveStale(target);
-      return 1;
+      return fail("The data could not be moved by the absolute pose for " + target);
     }
   }
 
@@ -223,16 +230,12 @@ int ruvoOpExporterVTK::Export()
   std::vector<char> temp(target.begin(), target.end());
   const char suffix[] = ".tmpXXXXXX";
   temp.insert(temp.end(), suffix, suffix + sizeof suffix);
-  const int fd = target.empty() ? -1 : ruvoTemporaryPaths::MakeFile(temp.data());
+  const int fd = target.empty() ? -1 : ruvoTemporaryPaths::MakeFile(temp.data(), 0666);
   if (fd < 0) {
-    m_WriteError = "Cannot write " + target + ": " + std::strerror(errno);
-    LogFailure("Cannot create a file beside " + target + ": " + std::strerror(errno));
-    RemoveStale(target);
-    return 1;
+    const std::string reason = std::strerror(errno);
+    m_WriteError = "Cannot write " + target + ": " + reason;
+    return fail("Cannot create a file beside " + target + ": " + reason);
   }
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
   ::close(fd);
   const std::string tempPath(temp.data());
 
@@ -257,18 +260,14 @@ int ruvoOpExporterVTK::Export()
     if (writeErrno != 0) {
       m_WriteError += std::string(": ") + std::strerror(writeErrno);
     }
-    LogFailure("Cannot write the VTK file " + target);
-    RemoveStale(target);
-    return 1;
+    return fail("Cannot write the VTK file " + target);
   }
   if (std::rename(tempPath.c_str(), target.c_str()) != 0) {
     const std::string reason = std::strerror(errno);
     std::remove(tempPath.c_str());
     ruvoTemporaryPaths::Unregister(tempPath);
     m_WriteError = "Cannot replace " + target + ": " + reason;
-    LogFailure("Cannot put the VTK file in place at " + target + ": " + reason);
-    RemoveStale(target);
-    return 1;
+    return fail("Cannot put the VTK file in place at " + target + ": " + reason);
   }
   ruvoTemporaryPaths::Unregister(tempPath);
   return 0;

@@ -33,9 +33,10 @@ public:
   explicit ruvoOpExporterVTK(const char* label = "VTKExporter");
   ~ruvoOpExporterVTK() override;
 
-  // Ok exports and stops with OP_RUN_OK, Cancel stops with OP_RUN_CANCEL,
-  // the file chooser enables Ok for a non-empty name; other panel events
-  // go to the listener.
+  // Ok exports, keeping a file already at the target when the export
+  // fails, and stops with OP_RUN_OK, or OP_RUN_CANCEL when it failed;
+  // Cancel stops with OP_RUN_CANCEL, the file chooser enables Ok for a
+  // non-empty name; other panel events go to the listener.
   void OnEvent(ruvoEventBase* event) override;
   // A new exporter with the same label and file name.
   ruvoOp* Copy() override;
@@ -45,10 +46,12 @@ public:
   // Data-tree nodes that are neither a root nor a group.
   bool Accept(ruvoVME* node) override;
 
-  // Writes the file: 0 when it was written and is in place; 1 (the reason
-  // logged, the target left as it was) when there is no data to write, the
-  // writer failed or the file could not be put in place. An empty landmark
-  // cloud gives the warning "Data not present!" and 1.
+  // Writes the file, as the console does: 0 when it was written and is in
+  // place; 1 (the reason logged) when there is no data to write, the writer
+  // failed or the file could not be put in place, and then a file left at
+  // the target by an earlier run is deleted, so that it cannot pass for
+  // this run's result. An empty landmark cloud gives the warning "Data not
+  // present!" and 1.
   int Export();
   // Why the last Export could not write or place the file, naming it, in
   // the system's words where there are some; empty after a success.
@@ -74,6 +77,9 @@ public:
   ruvoString m_File;
 
 protected:
+  // Export; `removeStale` deletes the file at the target on failure.
+  int Write(bool removeStale);
+
   // Folder the interactive run starts in.
   ruvoString m_FileDir;
   int m_Binary = 1;

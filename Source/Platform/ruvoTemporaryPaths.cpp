@@ -1,10 +1,14 @@
 #include "ruvoTemporaryPaths.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <random>
 #include <system_error>
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -71,6 +75,36 @@ int ruvoTemporaryPaths::MakeFile(char* pattern)
     registry.paths[pattern] = false;
   }
   return fd;
+}
+
+int ruvoTemporaryPaths::MakeFile(char* pattern, mode_t mode)
+{
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  const std::size_t length = pattern != nullptr ? std::strlen(pattern) : 0;
+  if (length < 6 || std::strcmp(pattern + length - 6, "XXXXXX") != 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  char* tail = pattern + length - 6;
+  Registry& registry = TheRegistry();
+  std::lock_guard<std::mutex> guard(registry.lock);
+  static std::mt19937_64 random{ std::random_device{}() };
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    for (int i = 0; i < 6; ++i) {
+      tail[i] = kLetters[pick(random)];
+    }
+    const int fd = ::open(pattern, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      registry.paths[pattern] = false;
+      return fd;
+    }
+    if (errno != EEXIST) {
+      break;
+    }
+  }
+  std::memcpy(tail, "XXXXXX", 6);
+  return -1;
 }
 
 void ruvoTemporaryPaths::Register(const std::string& path, bool isFolder)

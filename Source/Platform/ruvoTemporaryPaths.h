@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include <sys/types.h>
+
 // The private temporary files and folders of the process that are still in
 // place: the folders of a run and the files written beside a target before
 // they are renamed over it. Whoever makes one registers it and unregisters
@@ -15,6 +17,11 @@ namespace ruvoTemporaryPaths {
 // make while the registry is locked, so no path exists unregistered.
 char* MakeFolder(char* pattern);
 int MakeFile(char* pattern);
+// mkstemp that creates the file with `mode` less the process's umask (as
+// open does), for a file that is renamed into place as the user's own;
+// -1 with errno set on failure (EINVAL when `pattern` does not end in
+// "XXXXXX", which is then left as it was).
+int MakeFile(char* pattern, mode_t mode);
 
 // Adds a path made elsewhere; a path registered again takes the new kind.
 void Register(const std::string& path, bool isFolder);

@@ -747,6 +747,13 @@ void ruvoGUIDialogTransferFunction2D::InitializeRanges()
 {
   const double* d = m_DataRange;
   const double* g = m_GradientRange;
+  // The ranges first: a slider limits every value it takes to its range.
+  const double e = 0.05 * (d[1] - d[0]);
+  const double valueRange[2] = { d[0] - e, d[1] + e };
+  m_ValueSlider->SetRange(valueRange);
+  const double f = 0.05 * (g[1] - g[0]);
+  const double gradientRange[2] = { g[0] - f, g[1] + f };
+  m_GradientSlider->SetRange(gradientRange);
   if (m_TransferFunction && m_TransferFunction->GetNumberOfWidgets() == 0) {
     m_EditedWidget.ValueMin = d[0];
     m_EditedWidget.ValueMax = d[1];
@@ -761,12 +768,6 @@ void ruvoGUIDialogTransferFunction2D::InitializeRanges()
     m_GradientSlider->SetValue(2, g[1]);
     m_GradientSlider->SetValue(1, m_EditedWidget.GradientPeak);
   }
-  const double e = 0.05 * (d[1] - d[0]);
-  const double valueRange[2] = { d[0] - e, d[1] + e };
-  m_ValueSlider->SetRange(valueRange);
-  const double f = 0.05 * (g[1] - g[0]);
-  const double gradientRange[2] = { g[0] - f, g[1] + f };
-  m_GradientSlider->SetRange(gradientRange);
 
   m_WindowSlider->SetRange(valueRange);
   m_WindowSlider->SetValue(0, m_Level - m_Window / 2);

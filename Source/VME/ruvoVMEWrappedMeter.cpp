@@ -344,6 +344,15 @@ void ruvoVMEWrappedMeter::RebuildMiddlePointNames()
   }
 }
 
+void ruvoVMEWrappedMeter::NamesFromOrderWhenEmpty()
+{
+  // A restored meter knows its middle points by the stored order only; the
+  // order is refreshed at a save, the names at every edit.
+  if (m_MiddlePointNames.empty()) {
+    RebuildMiddlePointNames();
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Copy, compare, print
 
@@ -432,9 +441,7 @@ int ruvoVMEWrappedMeter::DeepCopy(ruvoVME* source)
   m_WrapMode = meter->m_WrapMode;
   m_WrapSide = meter->m_WrapSide;
   m_WrapReverse = meter->m_WrapReverse;
-  if (meter->m_MiddlePointNames.empty()) {
-    meter->RebuildMiddlePointNames();
-  }
+  meter->NamesFromOrderWhenEmpty();
   m_MiddlePointNames = meter->m_MiddlePointNames;
   m_OrderMiddlePointVme = meter->m_OrderMiddlePointVme;
   m_StoredOrderCount = meter->m_StoredOrderCount;
@@ -466,13 +473,8 @@ bool ruvoVMEWrappedMeter::Equals(ruvoVME* other)
       m_WrapReverse != meter->m_WrapReverse) {
     return false;
   }
-  // A restored meter knows its middle points by the stored order only.
-  if (m_MiddlePointNames.empty()) {
-    RebuildMiddlePointNames();
-  }
-  if (meter->m_MiddlePointNames.empty()) {
-    meter->RebuildMiddlePointNames();
-  }
+  NamesFromOrderWhenEmpty();
+  meter->NamesFromOrderWhenEmpty();
   if (m_MiddlePointNames.size() != meter->m_MiddlePointNames.size()) {
     return false;
   }
@@ -496,10 +498,7 @@ void ruvoVMEWrappedMeter::Print(std::ostream& os, const int indent) const
 
 int ruvoVMEWrappedMeter::InternalStore(ruvoStorageElement* parent)
 {
-  // A restored meter that was never shown knows its points by the order.
-  if (m_MiddlePointNames.empty()) {
-    RebuildMiddlePointNames();
-  }
+  NamesFromOrderWhenEmpty();
   if (ruvoVME::InternalStore(parent) != 0) {
     return 1;
   }
@@ -620,9 +619,7 @@ void ruvoVMEWrappedMeter::PublishPath()
 
 void ruvoVMEWrappedMeter::InternalUpdateManual()
 {
-  if (m_MiddlePointNames.empty()) {
-    RebuildMiddlePointNames();
-  }
+  NamesFromOrderWhenEmpty();
   qxaMeter* settings = GetMeterAttributes();
   const double threshold = settings->PrepareThreshold();
   if (settings->m_MeterMode != 0) {
@@ -1070,7 +1067,8 @@ ruvoGUI* ruvoVMEWrappedMeter::CreateGui()
   gui->Bool(ID_WRAP_SIDE, Tr("Reverse direction"), &m_WrapSide);
   gui->Label(Tr("MidPoints"), true);
   m_ListBox = gui->ListBox(ID_LISTBOX, wxEmptyString, 60);
-  RebuildMiddlePointNames();
+  // The names the user edited since the last save win over the stored order.
+  NamesFromOrderWhenEmpty();
   for (const ruvoString& name : m_MiddlePointNames) {
     m_ListBox->Append(wxString::FromUTF8(name.GetCStr()));
   }

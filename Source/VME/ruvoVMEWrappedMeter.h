@@ -108,6 +108,8 @@ public:
   bool CheckMiddlePointLinks();
   // The names list again from the stored order.
   void RebuildMiddlePointNames();
+  // RebuildMiddlePointNames when the names list is empty (a restored meter).
+  void NamesFromOrderWhenEmpty();
   // Whether `name` is one of the four link names of the meter itself.
   static bool IsReservedName(const char* name);
 

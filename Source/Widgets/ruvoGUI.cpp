@@ -6,6 +6,8 @@
 #include "ruvoIds.h"
 #include "ruvoLog.h"
 
+#include <algorithm>
+#include <deque>
 #include <vector>
 
 #include <wx/frame.h>
@@ -20,13 +22,59 @@
 namespace {
 const char* const kSource = "Source\\Widgets\\ruvoGUI";
 
-// Last widget id handed out, shared by every panel of the process.
-int s_WidgetIdCounter = MINID;
 // Highest widget id that may be handed out: ids from MAXID upward are the
 // framework's own and would not be translated back to owner ids.
 constexpr int kLastWidgetId = MAXID - 1;
 // Ids that OnEvent translates: MINID to MINID + 4095.
 constexpr int kLastTranslatedId = MINID + 4095;
+const char* const kNoIdLeft =
+  "No widget id left: the widget ids from 13234 to 17328 are all held by open panels. The "
+  "controls that could not get one show their values but do not report changes.";
+
+// The widget ids of the process, shared by every panel. Fresh ids come from
+// the counter; once it has reached the last id, the ids that destroyed
+// panels gave back are handed out again, the longest free first. Made on
+// first use and never destroyed, so panels may die during static clean-up.
+struct WidgetIds
+{
+  int Counter = MINID;
+  int Last = MINID;
+  std::deque<int> Free;
+  // Whether running out was shown to the user since ids were last free.
+  bool Shown = false;
+
+  std::size_t Left() const
+  {
+    return static_cast<std::size_t>(kLastWidgetId - Counter) + Free.size();
+  }
+  int Take()
+  {
+    if (Counter < kLastWidgetId) {
+      Last = ++Counter;
+    } else {
+      Last = Free.front();
+      Free.pop_front();
+    }
+    return Last;
+  }
+};
+
+WidgetIds& TheWidgetIds()
+{
+  static WidgetIds* ids = new WidgetIds;
+  return *ids;
+}
+
+// Logs every time and shows the error once until ids are free again.
+void ReportNoIdLeft(int line)
+{
+  ruvoLogError(kSource, line, kNoIdLeft);
+  WidgetIds& ids = TheWidgetIds();
+  if (!ids.Shown) {
+    ids.Shown = true;
+    ruvoShowErrorMessage("%s", kNoIdLeft);
+  }
+}
 
 // Hidden top-level window holding panels while no main frame exists. It
 // never keeps the application alive.
@@ -91,7 +139,17 @@ ruvoGUI::ruvoGUI(ruvoObserver* listener)
   Hide();
 }
 
-ruvoGUI::~ruvoGUI() = default;
+ruvoGUI::~ruvoGUI()
+{
+  // The widgets die with the panel: their ids can be handed out again.
+  WidgetIds& ids = TheWidgetIds();
+  for (const auto& entry : m_WidgetOwners) {
+    ids.Free.push_back(entry.first + MINID);
+  }
+  if (!m_WidgetOwners.empty()) {
+    ids.Shown = false;
+  }
+}
 
 wxWindow* ruvoGUI::GetParkingWindow()
 {
@@ -104,36 +162,32 @@ wxWindow* ruvoGUI::GetParkingWindow()
 
 int ruvoGUI::GetWidgetId(int ownerId)
 {
-  if (s_WidgetIdCounter >= kLastWidgetId) {
-    ruvoLogError(
-      kSource, 118, "No widget id left: the widget ids from 13234 to 17328 are all in use.");
+  WidgetIds& ids = TheWidgetIds();
+  if (ids.Left() == 0) {
+    ReportNoIdLeft(__LINE__);
     return -1;
   }
-  ++s_WidgetIdCounter;
-  m_WidgetOwners[s_WidgetIdCounter - MINID] = ownerId;
-  return s_WidgetIdCounter;
+  const int id = ids.Take();
+  m_WidgetOwners[id - MINID] = ownerId;
+  return id;
 }
 
-bool ruvoGUI::GetRowIds(int ownerId, int count, int* ids)
+void ruvoGUI::GetRowIds(int ownerId, int count, int* ids)
 {
   std::vector<int> owners(static_cast<size_t>(count > 0 ? count : 0), ownerId);
-  return GetRowIds(owners.data(), count, ids);
+  GetRowIds(owners.data(), count, ids);
 }
 
-bool ruvoGUI::GetRowIds(const int* ownerIds, int count, int* ids)
+void ruvoGUI::GetRowIds(const int* ownerIds, int count, int* ids)
 {
-  if (kLastWidgetId - s_WidgetIdCounter < count) {
-    ruvoLogError(
-      kSource,
-      131,
-      "No widget id left: the widget ids from 13234 to 17328 are all in use; the row is not "
-      "added.");
-    return false;
+  if (count > 0 && TheWidgetIds().Left() < static_cast<std::size_t>(count)) {
+    ReportNoIdLeft(__LINE__);
+    std::fill(ids, ids + count, wxID_ANY);
+    return;
   }
   for (int i = 0; i < count; ++i) {
     ids[i] = GetWidgetId(ownerIds[i]);
   }
-  return true;
 }
 
 int ruvoGUI::GetOwnerId(int widgetId) const
@@ -144,7 +198,7 @@ int ruvoGUI::GetOwnerId(int widgetId) const
 
 int ruvoGUI::GetLastWidgetId()
 {
-  return s_WidgetIdCounter;
+  return TheWidgetIds().Last;
 }
 
 void ruvoGUI::OnEvent(ruvoEventBase* event)

@@ -50,10 +50,12 @@ enum
 // owner deletes the panel, or it dies with the window it was moved into;
 // child widgets, their bindings and row sizers die with it. Widget ids run
 // from MINID + 1 (13234) to MAXID - 1 (17328), shared by all panels of the
-// process and never reused: once they are used up, GetWidgetId logs an error
-// and returns -1, and a row that cannot get all its ids logs an error and
-// adds nothing (rows that hand back a widget return null). Interface thread
-// only.
+// process; a destroyed panel gives its ids back, and they are handed out
+// again once the fresh ones are used up. When every id is held by a living
+// panel, the failure is logged and shown in the error box (once until ids
+// are free again): GetWidgetId returns -1, and a row still builds its
+// widgets, with id -1, so they show their values but report no change (rows
+// that hand back a widget never return null). Interface thread only.
 class ruvoGUI
   : public ruvoGUIPanel
   , public ruvoObserver
@@ -69,8 +71,8 @@ public:
   void SetListener(ruvoObserver* listener) { m_Listener = listener; }
   ruvoObserver* GetListener() const { return m_Listener; }
 
-  // Allocates the next widget id and records `ownerId` for it; -1 (with an
-  // error logged) when no widget id is left.
+  // Allocates the next widget id and records `ownerId` for it; -1 (with the
+  // error reported) when no widget id is left.
   int GetWidgetId(int ownerId);
   // The owner id this panel recorded for a widget id; 0 when it recorded
   // none.
@@ -298,11 +300,11 @@ private:
   };
   static RowWidths GetRowWidths(double ratio);
 
-  // Allocates `count` widget ids for one row, all or none: false, with an
-  // error logged, when fewer are left.
-  bool GetRowIds(int ownerId, int count, int* ids);
+  // Allocates `count` widget ids for one row, all or none: when fewer are
+  // left, the error is reported and every id is -1.
+  void GetRowIds(int ownerId, int count, int* ids);
   // The same with one owner id per widget id.
-  bool GetRowIds(const int* ownerIds, int count, int* ids);
+  void GetRowIds(const int* ownerIds, int count, int* ids);
   // Forwards a widget-library event from the event table.
   void Forward(int id, int arg);
   wxBoxSizer* NewRow();
@@ -321,8 +323,8 @@ private:
   void AddLabelledRow(wxWindow* label, wxWindow* data);
   // The label (when given) and the text entry of a number row. The label
   // takes an id of its own unless it stays enabled; without a label the
-  // entry is the full row wide, or the label column wide. False when the ids ran out.
-  bool NewNumberRow(int ownerId,
+  // entry is the full row wide, or the label column wide.
+  void NewNumberRow(int ownerId,
                     const ruvoString& label,
                     bool keepLabelEnabled,
                     double ratio,

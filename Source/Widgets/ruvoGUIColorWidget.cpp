@@ -145,19 +145,29 @@ void ruvoGUIColorWidget::OnEvent(ruvoEventBase* event)
   if (!e) {
     return;
   }
+  // An entry committed with Enter stores its number as typed: the fields
+  // are brought into their ranges before anything is computed from them.
+  auto byte = [](int& field) { field = std::clamp(field, 0, 255); };
   switch (e->GetId()) {
     case ID_RED:
     case ID_GREEN:
     case ID_BLUE:
+      byte(m_Color.r);
+      byte(m_Color.g);
+      byte(m_Color.b);
       m_Color.RGBToHSV();
       UpdateColor(true);
       break;
     case ID_ALPHA:
+      byte(m_Color.a);
       UpdateColor(true);
       break;
     case ID_HUE:
     case ID_SATURATION:
     case ID_VALUE:
+      m_Color.h = std::clamp(m_Color.h, 0, 360);
+      byte(m_Color.s);
+      byte(m_Color.v);
       m_Color.HSVToRGB();
       UpdateColor(true);
       break;

@@ -308,6 +308,12 @@ void ruvoGUILutEditor::OnEvent(ruvoEventBase* event)
       break;
     case ID_ENTRY_COUNT:
       m_LutWidget->SetEntryCount(m_EntryCount);
+      // Enter stores the number as typed: the count is the one the grid
+      // took (1 to 256), which the info line needs.
+      if (m_EntryCount != m_LutWidget->GetEntryCount()) {
+        m_EntryCount = m_LutWidget->GetEntryCount();
+        TransferDataToWindow();
+      }
       m_Swatch->Refresh(false);
       break;
     case ID_MAPPED_RANGE:

@@ -2,6 +2,7 @@
 
 #include "ruvoEvent.h"
 #include "ruvoGUILutButt.h"
+#include "ruvoLog.h"
 #include "ruvoObserver.h"
 #include "ruvoUtilities.h"
 
@@ -63,13 +64,24 @@ ruvoGUILutButt* ruvoGUILutSlider::GetButton(int buttonId) const
   }
 }
 
-void ruvoGUILutSlider::SetRangeLimits(double lower, double upper)
+bool ruvoGUILutSlider::SetRangeLimits(double lower, double upper)
 {
+  // From 2^53 on, lower + 1 may equal lower and the span be 0; a limit that
+  // is not a number has no span at all.
+  constexpr double kLargest = 9007199254740992.0; // 2^53
+  if (!(std::fabs(lower) < kLargest) || !(std::fabs(upper) < kLargest)) {
+    ruvoLogWarning("Source\\Widgets\\ruvoGUILutSlider",
+                   __LINE__,
+                   "The slider limits are refused: each must be a number of magnitude below "
+                   "2^53.");
+    return false;
+  }
   m_Lower = lower;
   m_Upper = upper <= lower ? lower + 1 : upper;
   m_Low = std::max(m_Low, m_Lower);
   m_High = std::min(m_High, m_Upper);
   LayoutButtons();
+  return true;
 }
 
 void ruvoGUILutSlider::SetSelectedRange(double low, double high)
@@ -237,10 +249,8 @@ void ruvoGUILutSlider::AskRangeLimit(int buttonId)
   if (low ? !(v < m_Upper) : !(v > m_Lower)) {
     return;
   }
-  if (low) {
-    SetRangeLimits(v, m_Upper);
-  } else {
-    SetRangeLimits(m_Lower, v);
+  if (!(low ? SetRangeLimits(v, m_Upper) : SetRangeLimits(m_Lower, v))) {
+    return;
   }
   SetSelectedRange(m_Low, m_High);
   SendChange(0);

@@ -45,8 +45,10 @@ public:
   ruvoObserver* GetListener() const { return m_Listener; }
 
   // Range: an upper limit not above the lower one becomes lower + 1; the
-  // values are brought into it. No event, no label change.
-  void SetRangeLimits(double lower, double upper);
+  // values are brought into it. No event, no label change. Limits that are
+  // not numbers or of magnitude 2^53 or more are refused (false, a warning
+  // logged, nothing changed).
+  bool SetRangeLimits(double lower, double upper);
   // Sub-range, clamped into the range (high raised to low); labels the end
   // buttons. No event.
   void SetSelectedRange(double low, double high);

@@ -151,13 +151,14 @@ void ruvoGUILutWidget::Blend(bool hsv)
   }
   const ruvoColor a = m_Entries[first].Color;
   const ruvoColor b = m_Entries[last].Color;
-  int k = 0;
-  for (int i = first; i <= last; ++i) {
+  // The first entry keeps its colour (an HSV round trip could move it);
+  // over n entries the weight runs k / n, so the last stops a step short of b.
+  int k = 1;
+  for (int i = first + 1; i <= last; ++i) {
     if (!m_Entries[i].Selected) {
       continue;
     }
-    // Over n entries the weight runs k / (n - 1): the last one takes b.
-    const double t = static_cast<double>(k) / (n - 1);
+    const double t = static_cast<double>(k) / n;
     m_Entries[i].Color =
       hsv ? ruvoColor::InterpolateHSV(a, b, t) : ruvoColor::InterpolateRGB(a, b, t);
     ++k;

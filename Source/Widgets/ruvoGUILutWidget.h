@@ -44,9 +44,10 @@ public:
   // The colour of the highest selected entry; opaque black when none.
   ruvoColor GetSelectedColor() const;
   void SetSelectedColor(const ruvoColor& color);
-  // The selected entries from the first (its colour kept) to the last (which
-  // takes the last colour), blended in RGB or HSV; unselected entries between
-  // keep theirs. Nothing with fewer than two selected.
+  // The k-th of n selected entries takes the first one's colour blended
+  // towards the last one's with weight k / n, in RGB or HSV: the first keeps
+  // its colour, the last ends at (n - 1) / n of the way. Unselected entries
+  // between keep theirs. Nothing with fewer than two selected.
   void BlendSelectionRGBA();
   void BlendSelectionHSVA();
 

@@ -2,6 +2,7 @@
 
 #include "ruvoEvent.h"
 #include "ruvoIds.h"
+#include "ruvoLog.h"
 #include "ruvoObserver.h"
 
 #include <wx/dcclient.h>
@@ -51,14 +52,25 @@ bool ruvoGUIRangeSlider::HasThumb(int index) const
   }
 }
 
-void ruvoGUIRangeSlider::SetRange(const double range[2])
+bool ruvoGUIRangeSlider::SetRange(const double range[2])
 {
+  // Limits that are not numbers would place the thumbs nowhere; from 2^53
+  // on, the track no longer tells neighbouring values apart.
+  constexpr double kLargest = 9007199254740992.0; // 2^53
+  if (!(std::fabs(range[0]) < kLargest) || !(std::fabs(range[1]) < kLargest)) {
+    ruvoLogWarning("Source\\Widgets\\ruvoGUIRangeSlider",
+                   __LINE__,
+                   "The slider range is refused: each limit must be a number of magnitude below "
+                   "2^53.");
+    return false;
+  }
   m_Range[0] = range[0];
   m_Range[1] = range[1];
   m_Values[0] = std::min(std::max(m_Values[0], m_Range[0]), m_Range[1]);
   m_Values[2] = std::max(std::min(m_Values[2], m_Range[1]), m_Values[0]);
   m_Values[1] = std::max(std::min(m_Values[1], m_Values[2]), m_Values[0]);
   Refresh();
+  return true;
 }
 
 void ruvoGUIRangeSlider::SetValue(int index, double value)

@@ -21,8 +21,10 @@ public:
                      const wxSize& size = wxDefaultSize,
                      long style = 0);
 
-  // The range; the values are brought into it. Repaints.
-  void SetRange(const double range[2]);
+  // The range; the values are brought into it. Repaints. Limits that are
+  // not numbers or of magnitude 2^53 or more are refused (false, a warning
+  // logged, nothing changed).
+  bool SetRange(const double range[2]);
   // One value; the others move to keep the order, and the value itself is
   // limited to the range. Repaints.
   void SetValue(int index, double value);

@@ -26,9 +26,7 @@ void ruvoGUI::Button(int id,
 {
   const bool hasLabel = !label.IsEmpty();
   int ids[2];
-  if (!GetRowIds(id, hasLabel ? 2 : 1, ids)) {
-    return;
-  }
+  GetRowIds(id, hasLabel ? 2 : 1, ids);
   if (!hasLabel) {
     ruvoGUIButton* button = new ruvoGUIButton(this,
                                               ids[0],
@@ -67,9 +65,7 @@ void ruvoGUI::Button(int id,
                      const ruvoString& tooltip)
 {
   int ids[2];
-  if (!GetRowIds(id, 2, ids)) {
-    return;
-  }
+  GetRowIds(id, 2, ids);
   wxStaticText* lab = NewLabel(ids[0],
                                labelVar ? labelVar->ToWxString() : wxString(),
                                wxSize(GUI_LABEL_WIDTH, GUI_ENTRY_HEIGHT),
@@ -99,9 +95,7 @@ void ruvoGUI::ButtonAndHelp(int id,
 {
   const int owners[2] = { id, helpId };
   int ids[2];
-  if (!GetRowIds(owners, 2, ids)) {
-    return;
-  }
+  GetRowIds(owners, 2, ids);
   ruvoGUIButton* button = new ruvoGUIButton(this,
                                             ids[0],
                                             Text(text),
@@ -130,9 +124,7 @@ void ruvoGUI::TwoButtons(int firstId,
 {
   const int owners[2] = { firstId, secondId };
   int ids[2];
-  if (!GetRowIds(owners, 2, ids)) {
-    return;
-  }
+  GetRowIds(owners, 2, ids);
   const wxSize size(width < 0 ? 99 : width, GUI_BUTTON_HEIGHT);
   wxBoxSizer* row = NewRow();
   const char* texts[2] = { firstText, secondText };
@@ -171,9 +163,7 @@ void ruvoGUI::AddPickerRow(int id,
 {
   const bool hasLabel = !label.IsEmpty();
   int ids[3];
-  if (!GetRowIds(id, hasLabel ? 3 : 2, ids)) {
-    return;
-  }
+  GetRowIds(id, hasLabel ? 3 : 2, ids);
   int next = 0;
   wxBoxSizer* row = NewRow();
   if (hasLabel) {
@@ -234,9 +224,7 @@ void ruvoGUI::DirOpen(int id, const ruvoString& label, ruvoString* var, const ru
 void ruvoGUI::Color(int id, const wxString& label, wxColour* var, const wxString& tooltip)
 {
   int ids[3];
-  if (!GetRowIds(id, 3, ids)) {
-    return;
-  }
+  GetRowIds(id, 3, ids);
   wxStaticText* lab = NewLabel(
     ids[0], label, wxSize(GUI_LABEL_WIDTH, GUI_ENTRY_HEIGHT), wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
   wxTextCtrl* swatch =
@@ -267,9 +255,7 @@ ruvoGUICrossIncremental* ruvoGUI::CrossIncremental(int id,
                                                    ruvoString* leftRightCaptions)
 {
   int widgetId = -1;
-  if (!GetRowIds(id, 1, &widgetId)) {
-    return nullptr;
-  }
+  GetRowIds(id, 1, &widgetId);
   // The step range is the single-precision span +-1e38.
   const double limit = static_cast<double>(1e38f);
   ruvoGUICrossIncremental* control = new ruvoGUICrossIncremental(this,
@@ -297,9 +283,7 @@ ruvoGUICrossIncremental* ruvoGUI::CrossIncremental(int id,
 ruvoGUIRollOut* ruvoGUI::RollOut(int id, const ruvoString& title, ruvoGUI* content, bool open)
 {
   int widgetId = -1;
-  if (!GetRowIds(id, 1, &widgetId)) {
-    return nullptr;
-  }
+  GetRowIds(id, 1, &widgetId);
   ruvoGUIRollOut* rollOut = new ruvoGUIRollOut(this, title, content, widgetId, open);
   rollOut->SetListener(this);
   return rollOut;

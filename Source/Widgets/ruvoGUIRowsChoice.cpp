@@ -22,9 +22,7 @@ void ruvoGUI::Bool(int id,
                    const ruvoString& tooltip)
 {
   int ids[2];
-  if (!GetRowIds(id, labelOnBox ? 1 : 2, ids)) {
-    return;
-  }
+  GetRowIds(id, labelOnBox ? 1 : 2, ids);
   if (labelOnBox) {
     wxCheckBox* box = new wxCheckBox(this,
                                      ids[0],
@@ -69,9 +67,7 @@ void ruvoGUI::Radio(int id,
 {
   const bool hasLabel = !label.empty();
   int ids[2];
-  if (!GetRowIds(id, hasLabel ? 2 : 1, ids)) {
-    return;
-  }
+  GetRowIds(id, hasLabel ? 2 : 1, ids);
   wxRadioBox* box = nullptr;
   if (hasLabel) {
     wxStaticText* lab =
@@ -117,9 +113,7 @@ wxComboBox* ruvoGUI::Combo(int id,
 {
   const bool hasLabel = !label.IsEmpty();
   int ids[2];
-  if (!GetRowIds(id, hasLabel ? 2 : 1, ids)) {
-    return nullptr;
-  }
+  GetRowIds(id, hasLabel ? 2 : 1, ids);
   const RowWidths w = GetRowWidths(ratio);
   wxBoxSizer* row = NewRow();
   int comboId = ids[0];
@@ -155,9 +149,7 @@ wxListBox* ruvoGUI::ListBox(int id,
 {
   const bool hasLabel = !label.empty();
   int ids[2];
-  if (!GetRowIds(id, hasLabel ? 2 : 1, ids)) {
-    return nullptr;
-  }
+  GetRowIds(id, hasLabel ? 2 : 1, ids);
   if (width < 0) {
     width = hasLabel ? GUI_DATA_WIDTH : GUI_ROW_WIDTH;
   }
@@ -192,9 +184,7 @@ ruvoGUICheckListBox* ruvoGUI::CheckList(int id,
 {
   const bool hasLabel = !label.empty();
   int ids[2];
-  if (!GetRowIds(id, hasLabel ? 2 : 1, ids)) {
-    return nullptr;
-  }
+  GetRowIds(id, hasLabel ? 2 : 1, ids);
   ruvoGUICheckListBox* box =
     new ruvoGUICheckListBox(this,
                             ids[0],
@@ -225,9 +215,7 @@ wxSlider* ruvoGUI::Slider(int id,
 {
   const bool withLabel = showEntry && !label.empty();
   int ids[3];
-  if (!GetRowIds(id, withLabel ? 3 : 2, ids)) {
-    return nullptr;
-  }
+  GetRowIds(id, withLabel ? 3 : 2, ids);
   int next = 0;
   wxStaticText* lab = nullptr;
   if (withLabel) {

@@ -97,9 +97,7 @@ void ruvoGUI::String(int id,
 {
   const bool hasLabel = !label.IsEmpty();
   int ids[2];
-  if (!GetRowIds(id, hasLabel ? 2 : 1, ids)) {
-    return;
-  }
+  GetRowIds(id, hasLabel ? 2 : 1, ids);
   const RowWidths w = GetRowWidths(ratio);
   const int height = multiline ? 90 : GUI_ENTRY_HEIGHT;
   long style = m_TextEntryStyle;
@@ -132,9 +130,7 @@ void ruvoGUI::Integer(int id,
   wxStaticText* lab = nullptr;
   wxTextCtrl* entry = nullptr;
   int entryId = -1;
-  if (!NewNumberRow(id, label, keepLabelEnabled, ratio, true, lab, entry, entryId)) {
-    return;
-  }
+  NewNumberRow(id, label, keepLabelEnabled, ratio, true, lab, entry, entryId);
   entry->SetValidator(ruvoGUIValidator(this, entryId, entry, var, min, max));
   SetTip(entry, tooltip.ToWxString());
   AddLabelledRow(lab, entry);
@@ -155,9 +151,7 @@ void ruvoGUI::Double(int id,
   wxStaticText* lab = nullptr;
   wxTextCtrl* entry = nullptr;
   int entryId = -1;
-  if (!NewNumberRow(id, label, keepLabelEnabled, ratio, false, lab, entry, entryId)) {
-    return;
-  }
+  NewNumberRow(id, label, keepLabelEnabled, ratio, false, lab, entry, entryId);
   entry->SetValidator(ruvoGUIValidator(this, entryId, entry, var, min, max, decimals));
   SetTip(entry, tooltip.ToWxString());
   if (textColour.IsOk()) {
@@ -169,7 +163,7 @@ void ruvoGUI::Double(int id,
   AddLabelledRow(lab, entry);
 }
 
-bool ruvoGUI::NewNumberRow(int ownerId,
+void ruvoGUI::NewNumberRow(int ownerId,
                            const ruvoString& label,
                            bool keepLabelEnabled,
                            double ratio,
@@ -181,9 +175,7 @@ bool ruvoGUI::NewNumberRow(int ownerId,
   const bool hasLabel = !label.IsEmpty();
   const bool labelTakesId = hasLabel && !keepLabelEnabled;
   int ids[2];
-  if (!GetRowIds(ownerId, labelTakesId ? 2 : 1, ids)) {
-    return false;
-  }
+  GetRowIds(ownerId, labelTakesId ? 2 : 1, ids);
   const RowWidths w = GetRowWidths(ratio);
   entryId = labelTakesId ? ids[1] : ids[0];
   lab = nullptr;
@@ -195,7 +187,6 @@ bool ruvoGUI::NewNumberRow(int ownerId,
   }
   const int bare = fullWidthWithoutLabel ? w.Full : w.Label;
   entry = NewEntry(entryId, wxSize(hasLabel ? w.Data : bare, GUI_ENTRY_HEIGHT), m_TextEntryStyle);
-  return true;
 }
 
 void ruvoGUI::AddLabelledRow(wxWindow* label, wxWindow* data)
@@ -220,9 +211,7 @@ void ruvoGUI::Vector(int id,
                      wxColour* colours)
 {
   int ids[4];
-  if (!GetRowIds(id, 4, ids)) {
-    return;
-  }
+  GetRowIds(id, 4, ids);
   wxBoxSizer* row = NewRow();
   wxStaticText* lab = NewLabel(
     ids[0], label, wxSize(GUI_LABEL_WIDTH, GUI_ENTRY_HEIGHT), wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
@@ -255,9 +244,7 @@ void ruvoGUI::VectorN(int id,
   }
   const bool hasLabel = !label.empty();
   std::vector<int> ids(static_cast<size_t>(n) + 1);
-  if (!GetRowIds(id, n + (hasLabel ? 1 : 0), ids.data())) {
-    return;
-  }
+  GetRowIds(id, n + (hasLabel ? 1 : 0), ids.data());
   const int entryWidth = (hasLabel ? GUI_DATA_WIDTH : GUI_ROW_WIDTH) / n - 1;
   wxBoxSizer* row = NewRow();
   int next = 0;

@@ -626,11 +626,8 @@ bool ruvoGUIValidator::TransferFromWindow()
     case MODE_SLIDER_ENTRY:
       if (m_TextCtrl && m_IntVar) {
         int value = 0;
+        // No range correction here: that is Validate's.
         if (ParseInt(m_TextCtrl->GetValue(), value)) {
-          // A committed number never leaves the range.
-          if (m_IntMin <= m_IntMax) {
-            value = ClampTo(value, m_IntMin, m_IntMax);
-          }
           if (value != *m_IntVar) {
             *m_IntVar = value;
           }
@@ -644,9 +641,6 @@ bool ruvoGUIValidator::TransferFromWindow()
       if (m_TextCtrl && m_DoubleVar) {
         double value = 0.0;
         if (ParseDouble(m_TextCtrl->GetValue(), value)) {
-          if (m_DoubleMin <= m_DoubleMax) {
-            value = ClampTo(value, m_DoubleMin, m_DoubleMax);
-          }
           if (!ruvoNearlyEqual(*m_DoubleVar, value)) {
             *m_DoubleVar = value;
           }
@@ -764,10 +758,8 @@ void ruvoGUIValidator::Notify(void* sender)
 
 void ruvoGUIValidator::CommitEntry()
 {
-  // A typed number is corrected into its range before it is stored.
-  if (IsNumericEntryMode()) {
-    Validate(nullptr);
-  }
+  // A number is stored as typed; leaving the entry corrects it into its
+  // range (OnKillFocus), and so does the next panel update.
   TransferFromWindow();
   Notify(m_TextCtrl);
 }

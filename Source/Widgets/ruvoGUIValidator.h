@@ -152,7 +152,9 @@ public:
   // Variable to widget; clamps numeric variables into their range. True.
   bool TransferToWindow() override;
   // Widget to variable; a text that is not a complete number changes
-  // nothing, a number outside the range is stored clamped. True.
+  // nothing, a number is stored as read (only the float slider's entry is
+  // limited, to the slider's range): the range is Validate's, which focus
+  // loss runs first. True.
   bool TransferFromWindow() override;
 
   // Whether the binding is complete: a listener, the widgets of the mode and
@@ -185,7 +187,8 @@ private:
   void Init(ruvoObserver* listener, int id, int mode);
   // Sends the change event with the given widget as sender.
   void Notify(void* sender);
-  // Commits a text entry: correction of numbers, transfer, change event.
+  // Commits a text entry with Enter or Tab: transfer (numbers as typed),
+  // change event.
   void CommitEntry();
   bool IsStringMode() const { return m_Mode >= 2 && m_Mode <= 9; }
   bool IsNumericEntryMode() const;

@@ -65,13 +65,12 @@ bool ReplaceFile(const std::string& path, const std::string& text)
   const std::string pattern = folder + "/.lut-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
-  const int fd = ruvoTemporaryPaths::MakeFile(name.data());
+  // Created with the mode of a new file (the umask applies), so the table
+  // reads as any other file the user saves.
+  const int fd = ruvoTemporaryPaths::MakeFile(name.data(), 0666);
   if (fd < 0) {
     return false;
   }
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
   bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   if (ok && ::rename(name.data(), path.c_str()) == 0) {
@@ -147,8 +146,9 @@ void ruvoLutPresetLibrary::SetDirectory(const char* folder)
 
 bool ruvoLutPresetLibrary::IsValidName(const std::string& name)
 {
+  // A name holding ".lut" would be written to a file that Load skips.
   return !name.empty() && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos &&
-         name.find("..") == std::string::npos;
+         name.find("..") == std::string::npos && name.find(kSuffix) == std::string::npos;
 }
 
 int ruvoLutPresetLibrary::BuildPath(const std::string& name, std::string& path) const
@@ -157,7 +157,8 @@ int ruvoLutPresetLibrary::BuildPath(const std::string& name, std::string& path) 
   if (!IsValidName(name)) {
     LogError(__LINE__,
              "The lookup-table name \"" + std::string(name.c_str()) +
-               "\" is refused: a name is not empty and holds no '/', '\\', \"..\" or NUL.");
+               "\" is refused: a name is not empty and holds no '/', '\\', \"..\", "
+               "\".lut\" or NUL.");
     return 1;
   }
   if (folder.empty()) {
@@ -189,16 +190,16 @@ void ruvoLutPresetLibrary::Load()
     entries.push_back(it->path().filename().string());
   }
   for (const std::string& entry : entries) {
-    const std::size_t suffixLength = std::char_traits<char>::length(kSuffix);
-    if (entry.size() <= suffixLength ||
-        entry.compare(entry.size() - suffixLength, suffixLength, kSuffix) != 0) {
+    // The first ".lut" must end the name: a.lut.lut and a.lut.bak are not taken.
+    const std::size_t at = entry.find(kSuffix);
+    if (at == std::string::npos || at + std::char_traits<char>::length(kSuffix) != entry.size()) {
       continue;
     }
-    const std::string name = entry.substr(0, entry.size() - suffixLength);
+    const std::string name = entry.substr(0, at);
     if (!IsValidName(name) || !fs::is_regular_file(folder + entry, error)) {
       continue;
     }
-    std::printf("found .lut at: %zu in %s\n", entry.size() - suffixLength, entry.c_str());
+    std::printf("found .lut at: %zu in %s\n", at, entry.c_str());
     std::fflush(stdout);
     vtkSmartPointer<vtkLookupTable> lut = vtkSmartPointer<vtkLookupTable>::New();
     if (ReadLut((folder + entry).c_str(), lut) == 0) {
@@ -376,10 +377,6 @@ int ruvoLutPresetLibrary::ReadLut(const char* path, vtkLookupTable* lut)
                " entries (1 to 256 are read): " + path);
     return 1;
   }
-  if (range[1] < range[0]) {
-    LogError(__LINE__, std::string("The lookup-table file's range is reversed: ") + path);
-    return 1;
-  }
   std::vector<double> entries(static_cast<std::size_t>(n) * 4);
   for (int i = 0; i < n; ++i) {
     int id = 0;
@@ -400,7 +397,17 @@ int ruvoLutPresetLibrary::ReadLut(const char* path, vtkLookupTable* lut)
       }
     }
   }
-  lut->SetTableRange(range);
+  if (range[1] < range[0]) {
+    // The entries are read all the same; the table keeps the range it had.
+    ruvoLogWarning(kSource,
+                   __LINE__,
+                   (std::string("The lookup-table file's range is reversed; the table keeps its "
+                                "range: ") +
+                    path)
+                     .c_str());
+  } else {
+    lut->SetTableRange(range);
+  }
   lut->SetNumberOfTableValues(n);
   for (int i = 0; i < n; ++i) {
     lut->SetTableValue(i, &entries[static_cast<std::size_t>(i) * 4]);

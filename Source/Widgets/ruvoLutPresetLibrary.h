@@ -54,15 +54,17 @@ public:
   // the name is refused or the file could not be deleted.
   int RemoveLutFile(const std::string& name);
 
-  // Whether `name` is a bare name the library accepts.
+  // Whether `name` is a bare name the library accepts: not empty, without
+  // '/', '\', "..", ".lut" or NUL.
   static bool IsValidName(const std::string& name);
 
   // One .lut file: tab-separated, at most 256 entries (a longer table is
   // written cut), numbers in the C locale, the file replaced atomically.
   // Reading takes the file as white-space-separated words; a file that is
-  // short, malformed, with a count outside 1..256, a component outside
-  // [0, 1] or a reversed range is refused (logged) and the table is left
-  // unchanged. Both return 0 ok, 1 failed.
+  // short, malformed, with a count outside 1..256 or a component outside
+  // [0, 1] is refused (logged) and the table is left unchanged. A reversed
+  // range is warned about and not taken; the entries are. Both return 0 ok,
+  // 1 failed.
   static int WriteLut(vtkLookupTable* lut, const char* path);
   static int ReadLut(const char* path, vtkLookupTable* lut);
 

@@ -90,6 +90,15 @@ inline void ruvoTestCommitText(wxTextCtrl* entry, const char* text)
   entry->GetEventHandler()->ProcessEvent(enter);
 }
 
+// Takes the keyboard focus away from a window, as a user leaving an entry
+// does (a bound entry then corrects and stores its text).
+inline void ruvoTestLeaveFocus(wxWindow* window)
+{
+  wxFocusEvent leave(wxEVT_KILL_FOCUS, window->GetId());
+  leave.SetEventObject(window);
+  window->GetEventHandler()->ProcessEvent(leave);
+}
+
 // Every window of kind T below `window`, depth first in creation order.
 template<class T>
 std::vector<T*> ruvoTestFindWidgets(wxWindow* window)

@@ -1,5 +1,6 @@
 #include "ruvoLog.h"
 #include "ruvoGUIBusyInfo.h"
+#include "ruvoTestDialogRecorder.h"
 #include "ruvoTestGUI.h"
 #include "ruvoTestLog.h"
 #include "ruvoTestModeScope.h"
@@ -40,48 +41,22 @@ private:
   wxString m_Timestamp;
 };
 
-// Records every modal dialog; answers OK without showing it unless told to
-// let it open.
-class DialogRecorder : public wxModalDialogHook
+// The shared recorder, which also notes the watched busy box.
+class DialogRecorder : public ruvoTestDialogRecorder
 {
 public:
-  struct Seen
-  {
-    std::string Caption;
-    std::string Message;
-    long Style = 0;
-    bool BusyWindowOpen = false;
-  };
+  using ruvoTestDialogRecorder::ruvoTestDialogRecorder;
 
-  explicit DialogRecorder(bool letOpen = false)
-    : m_LetOpen(letOpen)
-  {
-    Register();
-  }
-  ~DialogRecorder() override { Unregister(); }
-
+  // Whether the watched busy box had its window as each dialog opened.
   ruvoGUIBusyInfo* WatchedBox = nullptr;
-  std::vector<Seen> Dialogs;
-  wxDialog* Current = nullptr;
+  std::vector<bool> BusyWindowOpen;
 
 protected:
   int Enter(wxDialog* dialog) override
   {
-    Seen seen;
-    if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
-      seen.Caption = box->GetCaption().utf8_string();
-      seen.Message = box->GetMessage().utf8_string();
-      seen.Style = box->GetMessageDialogStyle();
-    }
-    seen.BusyWindowOpen = WatchedBox && WatchedBox->HasWindow();
-    Dialogs.push_back(seen);
-    Current = dialog;
-    return m_LetOpen ? wxID_NONE : wxID_OK;
+    BusyWindowOpen.push_back(WatchedBox && WatchedBox->HasWindow());
+    return ruvoTestDialogRecorder::Enter(dialog);
   }
-  void Exit(wxDialog*) override { Current = nullptr; }
-
-private:
-  bool m_LetOpen;
 };
 } // namespace
 
@@ -249,7 +224,7 @@ TEST_F(LogTest, ErrorBoxTakesBusyWindowDownWhileOpen)
   dialogs.WatchedBox = &busy;
   ruvoShowErrorMessage("Broken");
   ASSERT_EQ(dialogs.Dialogs.size(), 1u);
-  EXPECT_FALSE(dialogs.Dialogs[0].BusyWindowOpen);
+  EXPECT_FALSE(dialogs.BusyWindowOpen[0]);
   EXPECT_TRUE(busy.HasWindow());
 }
 

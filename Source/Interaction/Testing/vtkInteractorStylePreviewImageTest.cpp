@@ -38,17 +38,18 @@ TransferFunction2DWidget MakeWidget(double lo, double hi, double peak, double gl
 // The editor's side of the styles, with the dialog's rules for the edited
 // record: a slice 20 x 10 (value 10 i, gradient 10 everywhere) shown at
 // twice its size in a 100 x 100 view, and a graph of 200 x 100 pixels over
-// values 0..200 and gradients 0..100.
+// values 0..200 and gradients 0..100. The slice's extent starts at `first`.
 class FakeEditor : public ruvoTransferFunction2DEditor
 {
 public:
-  FakeEditor()
+  explicit FakeEditor(const int first[3] = nullptr)
   {
-    Image->SetDimensions(20, 10, 1);
+    const int o[3] = { first ? first[0] : 0, first ? first[1] : 0, first ? first[2] : 0 };
+    Image->SetExtent(o[0], o[0] + 19, o[1], o[1] + 9, o[2], o[2]);
     Image->AllocateScalars(VTK_SHORT, 1);
     for (int j = 0; j < 10; ++j) {
       for (int i = 0; i < 20; ++i) {
-        Image->SetScalarComponentFromDouble(i, j, 0, 0, 10 * i);
+        Image->SetScalarComponentFromDouble(o[0] + i, o[1] + j, o[2], 0, 10 * i);
       }
     }
     Colors->SetInputData(Image);
@@ -177,27 +178,33 @@ void ExpectRanges(const TransferFunction2DWidget& w, const double expected[6])
 
 TEST(vtkInteractorStylePreviewImage, HoverShowsTheVoxelAndMarksTheGraph)
 {
-  FakeEditor editor;
-  Driver<vtkInteractorStylePreviewImage> drive(editor, editor.SliceWindow);
-  const int* c = editor.Corner();
-  const int x0 = c[0], y0 = c[1];
-  EXPECT_EQ(x0, 30);
-  EXPECT_EQ(y0, 40);
-  drive.Move(x0 + 10, y0 + 3); // voxel (5, 2)
-  EXPECT_EQ(editor.Status[0], "50 10");
-  EXPECT_EQ(editor.GraphRenders, 1);
-  EXPECT_DOUBLE_EQ(editor.GraphActor->GetCursorMark()[0], 50);
-  EXPECT_DOUBLE_EQ(editor.GraphActor->GetCursorMark()[1], 10);
+  // Images whose extent starts elsewhere than at 0 read the same voxels.
+  const int firsts[][3] = { { 0, 0, 0 }, { 5, 3, 2 }, { -7, -4, -1 } };
+  for (const auto& first : firsts) {
+    SCOPED_TRACE(std::to_string(first[0]) + " " + std::to_string(first[1]) + " " +
+                 std::to_string(first[2]));
+    FakeEditor editor(first);
+    Driver<vtkInteractorStylePreviewImage> drive(editor, editor.SliceWindow);
+    const int* c = editor.Corner();
+    const int x0 = c[0], y0 = c[1];
+    EXPECT_EQ(x0, 30);
+    EXPECT_EQ(y0, 40);
+    drive.Move(x0 + 10, y0 + 3); // voxel (5, 2)
+    EXPECT_EQ(editor.Status[0], "50 10");
+    EXPECT_EQ(editor.GraphRenders, 1);
+    EXPECT_DOUBLE_EQ(editor.GraphActor->GetCursorMark()[0], 50);
+    EXPECT_DOUBLE_EQ(editor.GraphActor->GetCursorMark()[1], 10);
 
-  drive.Move(x0 - 1, y0); // left of the image
-  EXPECT_EQ(editor.Status[0], "");
-  EXPECT_EQ(editor.GraphRenders, 1);
-  int shown[3];
-  editor.Resample->GetOutput()->GetDimensions(shown);
-  drive.Move(x0 + shown[0] - 1, y0 + shown[1] - 1); // last pixel: the last voxel, not past it
-  EXPECT_EQ(editor.Status[0], "190 10");
-  drive.Move(x0 + shown[0], y0);
-  EXPECT_EQ(editor.Status[0], "");
+    drive.Move(x0 - 1, y0); // left of the image
+    EXPECT_EQ(editor.Status[0], "");
+    EXPECT_EQ(editor.GraphRenders, 1);
+    int shown[3];
+    editor.Resample->GetOutput()->GetDimensions(shown);
+    drive.Move(x0 + shown[0] - 1, y0 + shown[1] - 1); // last pixel: the last voxel, not past it
+    EXPECT_EQ(editor.Status[0], "190 10");
+    drive.Move(x0 + shown[0], y0);
+    EXPECT_EQ(editor.Status[0], "");
+  }
 }
 
 TEST(vtkInteractorStylePreviewImage, PressCentresTheEditedWidgetAndDragResizesTheSelectedOne)

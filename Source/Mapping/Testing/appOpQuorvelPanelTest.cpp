@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
@@ -325,6 +326,9 @@ TEST_F(QuorvelPanel, ControlsCarryTheirTexts)
   }
 }
 
+// Enter stores a number as typed; leaving the entry, as a user does on the
+// way to Run, brings it into its range: a bound comes back as its text,
+// with six significant digits.
 TEST_F(QuorvelPanel, EditsLandInTheRecordWithinTheirRanges)
 {
   const double boundMax = static_cast<double>(1e38f);
@@ -359,9 +363,12 @@ TEST_F(QuorvelPanel, EditsLandInTheRecordWithinTheirRanges)
     std::vector<wxTextCtrl*> row = Bound<wxTextCtrl>(Panel(test.section), Field(bound));
     ASSERT_GT(row.size(), static_cast<std::size_t>(test.entry));
     ruvoTestCommitText(row[test.entry], test.typed);
+    ruvoTestLeaveFocus(row[test.entry]);
     for (std::size_t i = 0; i < count; ++i) {
       if (std::string(fields[i].name) == test.member) {
-        EXPECT_EQ(QuorvelGetField(m_Op.GetConfiguration(), fields[i]), test.expected);
+        EXPECT_NEAR(QuorvelGetField(m_Op.GetConfiguration(), fields[i]),
+                    test.expected,
+                    std::fabs(test.expected) * 1e-6);
       }
     }
   }

@@ -6,6 +6,7 @@
 // (answered without showing) and a scope that sets text mode.
 
 #include "../../Base/Testing/ruvoTestModeScope.h"
+#include "ruvoTestDialogRecorder.h"
 #include "ruvoTextMode.h"
 
 #include <cstdio>
@@ -16,10 +17,6 @@
 #include <string>
 #include <system_error>
 #include <vector>
-
-#include <wx/dialog.h>
-#include <wx/modalhook.h>
-#include <wx/msgdlg.h>
 
 namespace ruvoMeshTest {
 
@@ -93,37 +90,8 @@ inline std::string AnsysArchivesDir()
 // Sets text mode and the GUI flag for the scope and restores them.
 using ModeScope = ruvoBaseTesting::ModeScope;
 
-// Records every modal dialog (caption and message of message boxes) and
-// answers OK without showing it.
-class DialogRecorder : public wxModalDialogHook
-{
-public:
-  struct Seen
-  {
-    std::string Caption;
-    std::string Message;
-  };
-
-  DialogRecorder() { Register(); }
-  ~DialogRecorder() override { Unregister(); }
-  DialogRecorder(const DialogRecorder&) = delete;
-  DialogRecorder& operator=(const DialogRecorder&) = delete;
-
-  std::vector<Seen> Dialogs;
-
-protected:
-  int Enter(wxDialog* dialog) override
-  {
-    Seen seen;
-    if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
-      seen.Caption = box->GetCaption().utf8_string();
-      seen.Message = box->GetMessage().utf8_string();
-    }
-    Dialogs.push_back(seen);
-    return wxID_OK;
-  }
-  void Exit(wxDialog*) override {}
-};
+// Records every modal dialog and answers OK without showing it.
+using DialogRecorder = ruvoTestDialogRecorder;
 
 } // namespace ruvoMeshTest
 

@@ -10,6 +10,7 @@
 #include "ruvoObserver.h"
 #include "ruvoTestGUI.h"
 #include "ruvoTestLog.h"
+#include "ruvoTestWidgetIdsHeld.h"
 #include "ruvoThreads.h"
 #include "ruvoVMEMesh.h"
 
@@ -616,4 +617,17 @@ TEST_F(ruvoOpExporterFEMCommonGui, PanelOffersBackCalculationOnlyWithModuliAndRe
     EXPECT_EQ(listener.Ids.end(),
               std::find(listener.Ids.begin(), listener.Ids.end(), OP_RUN_CANCEL));
   }
+}
+
+TEST_F(ruvoOpExporterFEMCommonGui, PanelWithoutWidgetIdsStillStartsTheTaggedSettingsClosed)
+{
+  ruvoMeshTest::ModeScope mode(false, true);
+  ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(WithModuli({ 100, 10 }));
+  QuorvelStoreConfigurationTags(mesh, SingleLaw(0, 1000, 2));
+  ruvoTestWidgetIdsHeld held;
+  OpenPanel panel(mesh);
+  ASSERT_NE(nullptr, panel.Writer.m_BackCalculationRollOut);
+  EXPECT_TRUE(panel.Writer.m_ConfigurationFromTags);
+  EXPECT_FALSE(panel.Writer.m_BackCalculationRollOut->IsOpen());
+  EXPECT_EQ(1u, held.Boxes.Dialogs.size());
 }

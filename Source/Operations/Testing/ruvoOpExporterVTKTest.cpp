@@ -10,6 +10,7 @@
 #include "ruvoImporterTestSupport.h"
 #include "ruvoMatrix.h"
 #include "ruvoObserver.h"
+#include "ruvoTestDialogRecorder.h"
 #include "ruvoTestGUI.h"
 #include "ruvoTestLog.h"
 #include "ruvoTextMode.h"
@@ -313,4 +314,46 @@ TEST_F(ruvoOpExporterVTKTest, PanelOkWritesTheChosenFileAndStopsWithOk)
   // The result, then the panel's hiding.
   EXPECT_NE(listener.ids.end(), std::find(listener.ids.begin(), listener.ids.end(), OP_RUN_OK));
   EXPECT_EQ(listener.ids.end(), std::find(listener.ids.begin(), listener.ids.end(), OP_RUN_CANCEL));
+}
+
+TEST_F(ruvoOpExporterVTKTest, PanelOkOnAFailedExportKeepsTheFileAtTheTargetAndStopsWithCancel)
+{
+  if (!ruvoTestStartGUI()) {
+    GTEST_SKIP() << "no display";
+  }
+  ruvoSetTextMode(false); // the interactive run; the fixture restores the mode
+  const struct
+  {
+    const char* what;
+    ruvoVME* input;
+    const char* box;
+  } cases[] = {
+    { "empty landmark cloud", Attach(ruvoVMELandmarkCloud::New()), "Data not present!" },
+    { "surface without data", Attach(ruvoVMESurface::New()), nullptr },
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = Path("kept.vtk");
+    std::ofstream(path) << "the user's own file\n";
+    Listener listener;
+    ExporterPointer op = Exporter(c.input, "");
+    op->SetTestMode(false);
+    op->SetListener(&listener);
+    op->OpRun();
+    op->SetFileName(path.c_str());
+    ruvoTestDialogRecorder boxes;
+    ruvoTestLog log;
+    ruvoEvent ok(op->GetGui(), 4);
+    op->OnEvent(&ok);
+    ruvoTestYield();
+    EXPECT_EQ("the user's own file\n", FileText(path));
+    EXPECT_NE(listener.ids.end(),
+              std::find(listener.ids.begin(), listener.ids.end(), OP_RUN_CANCEL));
+    EXPECT_EQ(listener.ids.end(), std::find(listener.ids.begin(), listener.ids.end(), OP_RUN_OK));
+    ASSERT_EQ(c.box ? 1u : 0u, boxes.Dialogs.size());
+    if (c.box) {
+      EXPECT_EQ(c.box, boxes.Dialogs[0].Message);
+    }
+  }
+  ExpectFolderHolds({ "kept.vtk" });
 }

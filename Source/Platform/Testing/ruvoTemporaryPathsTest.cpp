@@ -9,8 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include <errno.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -104,6 +106,38 @@ TEST_F(TemporaryPaths, UnregisteredPathsStayAndFailedMakesRegisterNothing)
   ruvoTemporaryPaths::RemoveAll();
   EXPECT_TRUE(fs::exists(m_Root / "out.vtk"));
   EXPECT_TRUE(fs::is_directory(kept));
+}
+
+TEST_F(TemporaryPaths, AFileMadeWithAModeGetsItLessTheUmask)
+{
+  const mode_t saved = ::umask(027);
+  const struct
+  {
+    mode_t asked;
+    mode_t got;
+  } cases[] = { { 0666, 0640 }, { 0600, 0600 }, { 0644, 0640 } };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asked);
+    std::string pattern = (m_Root / "out.vtk.tmpXXXXXX").string();
+    const int fd = ruvoTemporaryPaths::MakeFile(pattern.data(), c.asked);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_EQ(std::string::npos, pattern.find("XXXXXX"));
+    EXPECT_TRUE(ruvoTemporaryPaths::IsRegistered(pattern));
+    struct stat info;
+    ASSERT_EQ(0, ::stat(pattern.c_str(), &info));
+    EXPECT_EQ(c.got, info.st_mode & 07777);
+  }
+  ::umask(saved);
+
+  std::string missing = (m_Root / "missing" / "out.XXXXXX").string();
+  EXPECT_LT(ruvoTemporaryPaths::MakeFile(missing.data(), 0666), 0);
+  EXPECT_EQ(ENOENT, errno);
+  EXPECT_FALSE(ruvoTemporaryPaths::IsRegistered(missing));
+  std::string bare = (m_Root / "no-pattern").string();
+  EXPECT_LT(ruvoTemporaryPaths::MakeFile(bare.data(), 0666), 0);
+  EXPECT_EQ(EINVAL, errno);
+  EXPECT_FALSE(fs::exists(bare));
 }
 
 TEST_F(TemporaryPaths, PathsMadeByManyThreadsAreAllRegistered)

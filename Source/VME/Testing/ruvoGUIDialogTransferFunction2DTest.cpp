@@ -261,6 +261,37 @@ TEST_F(TransferFunctionEditorTest, OkWithoutWidgetsEmptiesTheMaterialButKeepsThe
   EXPECT_EQ(TagText(Volume), text);
 }
 
+TEST_F(TransferFunctionEditorTest, WithoutWidgetsTheRangeSlidersStartOnTheWholeRanges)
+{
+  int result = 0;
+  ASSERT_TRUE(Run(
+    [](ruvoGUIDialogTransferFunction2D* dialog) {
+      EXPECT_EQ(dialog->GetTransferFunction()->GetNumberOfWidgets(), 0);
+      const double* d = dialog->GetDataRange();
+      const double* g = dialog->GetGradientRange();
+      EXPECT_GT(d[1], 1); // wider than the sliders' range before they are set
+      EXPECT_GT(g[1], 1);
+      const struct
+      {
+        const char* what;
+        ruvoGUIRangeSlider* slider;
+        double expected[3];
+      } cases[] = {
+        { "values", dialog->GetValueRangeSlider(), { d[0], (d[0] + d[1]) / 2, d[1] } },
+        { "gradients", dialog->GetGradientRangeSlider(), { 0, g[1] / 2, g[1] } },
+      };
+      for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < 3; ++i) {
+          EXPECT_DOUBLE_EQ(c.slider->GetValue(i), c.expected[i]) << i;
+        }
+      }
+      return 16;
+    },
+    result));
+  EXPECT_EQ(result, 16);
+}
+
 TEST_F(TransferFunctionEditorTest, PanelEditsReachTheSelectedWidget)
 {
   int result = 0;

@@ -15,6 +15,7 @@
 #include "ruvoTagArray.h"
 #include "ruvoTagItem.h"
 #include "ruvoTestLog.h"
+#include "ruvoTestWidgetIdsHeld.h"
 #include "ruvoTextMode.h"
 #include "ruvoVMEItemVTK.h"
 #include "ruvoVMEOutput.h"
@@ -144,9 +145,7 @@ void Enter(wxWindow* window, const char* text)
   auto* entry = dynamic_cast<wxTextCtrl*>(window);
   ASSERT_NE(nullptr, entry);
   entry->ChangeValue(text);
-  wxFocusEvent leave(wxEVT_KILL_FOCUS, entry->GetId());
-  leave.SetEventObject(entry);
-  entry->GetEventHandler()->ProcessEvent(leave);
+  ruvoTestLeaveFocus(entry);
 }
 
 std::string TextOf(wxWindow* window)
@@ -272,6 +271,18 @@ TEST_F(LabeledVolumeGUI, CheckListDrivesTheMapAndRemoveDropsEveryEqualLabel)
   EXPECT_EQ((std::vector<bool>{ true, false }), m_Labeled->GetCheckedLabels());
   EXPECT_EQ((std::map<double, int>{ { LV::UNLABELED, 600 }, { 2, 600 } }),
             Histogram(m_Labeled->GetLabeledData()));
+}
+
+TEST_F(LabeledVolumeGUI, PanelWithoutWidgetIdsStillListsTheLabels)
+{
+  SetStoredLabels({ "low 1 0 150", "high 2 250 300" });
+  ruvoTestWidgetIdsHeld held;
+  m_Labeled->CreateGui();
+  ruvoGUICheckListBox* list = m_Labeled->GetCheckListBox();
+  ASSERT_NE(nullptr, list);
+  EXPECT_EQ(2, list->GetNumberOfItems());
+  ASSERT_EQ(1u, held.Boxes.Dialogs.size());
+  EXPECT_EQ("Error Message", held.Boxes.Dialogs[0].Caption);
 }
 
 TEST_F(LabeledVolumeGUI, EditReplacesTheLabelAndChecksIt)

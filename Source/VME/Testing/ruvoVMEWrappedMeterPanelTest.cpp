@@ -11,6 +11,7 @@
 #include "ruvoGUI.h"
 #include "ruvoTestGUI.h"
 #include "ruvoTestLog.h"
+#include "ruvoTestWidgetIdsHeld.h"
 #include "ruvoTextMode.h"
 #include "ruvoVMEGroup.h"
 #include "ruvoVMEItemVTK.h"
@@ -163,6 +164,12 @@ protected:
     return node;
   }
 
+  // The path's ends: s at (0, 0), e at (10, 0).
+  void LinkEnds()
+  {
+    m_Meter->SetMeterLink("StartVME", At(0, 0, "s"));
+    m_Meter->SetMeterLink("EndVME1", At(10, 0, "e"));
+  }
   void Open() { m_Panel = m_Meter->CreateGui(); }
   wxListBox* List() { return Owned<wxListBox>(m_Panel, ruvoVMEWrappedMeter::ID_LISTBOX); }
 
@@ -245,8 +252,7 @@ TEST_F(VMEWrappedMeterPanel, LinksChosenThroughTheTree)
 TEST_F(VMEWrappedMeterPanel, AddingMiddlePointsRefusesSameAndReservedNames)
 {
   Open();
-  m_Meter->SetMeterLink("StartVME", At(0, 0, "s"));
-  m_Meter->SetMeterLink("EndVME1", At(10, 0, "e"));
+  LinkEnds();
   const struct
   {
     const char* name;
@@ -283,8 +289,7 @@ TEST_F(VMEWrappedMeterPanel, AddingMiddlePointsRefusesSameAndReservedNames)
 TEST_F(VMEWrappedMeterPanel, MovingAndRemovingMiddlePoints)
 {
   Open();
-  m_Meter->SetMeterLink("StartVME", At(0, 0, "s"));
-  m_Meter->SetMeterLink("EndVME1", At(10, 0, "e"));
+  LinkEnds();
   Add(At(10, 10, "A"));
   Add(At(0, 10, "B"));
   // s, A (10, 10), B (0, 10), e: 14.14 + 10 + 14.14.
@@ -332,14 +337,38 @@ TEST_F(VMEWrappedMeterPanel, MovingAndRemovingMiddlePoints)
   EXPECT_EQ(std::vector<std::string>{ "A" }, Entries(List()));
 }
 
+TEST_F(VMEWrappedMeterPanel, PanelBuiltAgainBeforeASaveKeepsTheMiddlePoints)
+{
+  Open();
+  LinkEnds();
+  Add(At(10, 10, "A"));
+  Add(At(0, 10, "B"));
+  const double distance = 10 + 2 * std::sqrt(200.0);
+  ASSERT_NEAR(distance, m_Meter->GetDistance(), 1e-9);
+  Open();
+  EXPECT_EQ((std::vector<std::string>{ "A", "B" }), Entries(List()));
+  EXPECT_EQ((std::vector<std::string>{ "A", "B" }), Names(m_Meter));
+  EXPECT_NEAR(distance, m_Meter->GetDistance(), 1e-9);
+}
+
+TEST_F(VMEWrappedMeterPanel, PanelWithoutWidgetIdsStillListsTheMiddlePoints)
+{
+  LinkEnds();
+  m_Meter->SetMeterLink("A", At(10, 10, "A"));
+  ruvoTestWidgetIdsHeld held;
+  Open();
+  const std::vector<wxListBox*> lists = ruvoTestFindWidgets<wxListBox>(m_Panel);
+  ASSERT_EQ(1u, lists.size());
+  EXPECT_EQ(std::vector<std::string>{ "A" }, Entries(lists[0]));
+}
+
 TEST_F(VMEWrappedMeterPanel, RestoredMeterListsItsMiddlePoints)
 {
   // Stored outside the test's chooser, which no document can make.
   m_Storage->GetRoot()->RemoveChild(m_Chooser);
   m_Meter = ruvoVMEWrappedMeter::New();
   ASSERT_EQ(0, m_Storage->GetRoot()->AddChild(m_Meter));
-  m_Meter->SetMeterLink("StartVME", At(0, 0, "s"));
-  m_Meter->SetMeterLink("EndVME1", At(10, 0, "e"));
+  LinkEnds();
   m_Meter->SetMeterLink("P1", At(0, 10, "P1"));
   ruvoVMELandmarkCloud* cloud = ruvoVMELandmarkCloud::New();
   cloud->SetName("L");

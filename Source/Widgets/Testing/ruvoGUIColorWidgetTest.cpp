@@ -102,6 +102,7 @@ TEST_F(ColorWidgetTest, EachCommittedEntryConvertsTheOtherFormAndSendsOneEvent)
     { 13239, "100", "0 0 100 a0 h240 s255 v100" },
     { 13236, "128", "0 0 100 a128 h240 s255 v100" },
     { 13237, "360", "100 0 0 a128 h360 s255 v100" },
+    { 13238, "-5", "100 100 100 a128 h360 s0 v100" }, // clamped to 0
   };
   size_t events = 0;
   for (const auto& s : steps) {

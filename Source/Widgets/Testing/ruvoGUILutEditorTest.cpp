@@ -358,13 +358,17 @@ TEST_F(LutEditorTest, ControlsDriveTheWorkingTableAndTheInfoLine)
     editor->OnEvent(&e);
     EXPECT_EQ(editor->GetInfo(), c.info);
   }
-  // The colour widget took the selection's colour; a blend runs to the end.
+  // The colour widget took the selection's colour; a blend starts at the
+  // first selected colour and stops a step short of the last.
   EXPECT_EQ(editor->GetColorWidget()->GetColor().r, editor->GetLutWidget()->GetEntryColor(5).r);
   editor->GetLutWidget()->SetSelected(2, true);
   editor->GetLutWidget()->SetSelected(5, true);
+  const std::string first = Bytes(working)[2];
   const std::string last = Bytes(working)[5];
+  ASSERT_NE(first, last);
   Click(editor, ruvoGUILutEditor::ID_BLEND_RGBA);
-  EXPECT_EQ(Bytes(working)[5], last);
+  EXPECT_EQ(Bytes(working)[2], first);
+  EXPECT_NE(Bytes(working)[5], last);
 
   // A reversed range is refused by the table; one entry maps to the minimum.
   Type(editor, ruvoGUILutEditor::ID_MAPPED_RANGE, "-5", 1);

@@ -11,6 +11,7 @@
 #include <wx/textdlg.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 
 namespace {
@@ -126,6 +127,33 @@ TEST_F(LutSliderTest, SettersKeepTheRangeAndTheSubRangeInOrderWithoutEvents)
     EXPECT_EQ(Label(1), c.LowLabel);
     EXPECT_EQ(Label(2), c.HighLabel);
   }
+  EXPECT_TRUE(Recorder.Events.empty());
+}
+
+TEST_F(LutSliderTest, LimitsWithoutASpanAreRefusedAndChangeNothing)
+{
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const double big = 9007199254740992.0; // 2^53: big + 1 == big
+  const double refused[][2] = { { nan, 10 }, { 0, nan },  { big, big },    { -big, 0 },
+                                { 0, inf },  { -inf, 0 }, { 1e300, 1e300 } };
+  Slider->SetRangeLimits(0, 100);
+  Slider->SetSelectedRange(10, 80);
+  const wxPoint high = Slider->GetButton(2)->GetPosition();
+  for (const auto& r : refused) {
+    SCOPED_TRACE(testing::Message() << r[0] << ".." << r[1]);
+    EXPECT_FALSE(Slider->SetRangeLimits(r[0], r[1]));
+    double lower, upper;
+    Slider->GetRangeLimits(&lower, &upper);
+    EXPECT_EQ(std::make_pair(lower, upper), std::make_pair(0.0, 100.0));
+    EXPECT_EQ(Selected(), std::make_pair(10.0, 80.0));
+    EXPECT_EQ(Slider->GetButton(2)->GetPosition(), high);
+  }
+  // Just below 2^53 the range still has a span of 1.
+  EXPECT_TRUE(Slider->SetRangeLimits(big - 1, big - 1));
+  double lower, upper;
+  Slider->GetRangeLimits(&lower, &upper);
+  EXPECT_EQ(upper - lower, 1.0);
   EXPECT_TRUE(Recorder.Events.empty());
 }
 
@@ -344,6 +372,17 @@ TEST_F(LutSliderTest, TypedValuesAndLimitsAreClampedAndBadAnswersChangeNothing)
       10,
       50,
       true },
+    { "upper limit of 2^53",
+      wxEVT_RIGHT_DOWN,
+      2,
+      "9007199254740992",
+      "Lookup Table Limit Maximum",
+      "Enter a value > 0]",
+      0,
+      100,
+      10,
+      80,
+      false },
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

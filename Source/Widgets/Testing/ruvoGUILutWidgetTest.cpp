@@ -152,8 +152,10 @@ TEST_F(LutWidgetTest, BlendsRunFromTheFirstToTheLastSelectedColour)
   };
   const ruvoColor black(0, 0, 0, 0), white(255, 255, 255, 0), red(255, 0, 0, 0),
     blue(0, 0, 255, 255);
+  // The k-th of n selected entries takes weight k / n: the last one stops a
+  // step short of the last colour.
   const Case cases[] = {
-    { "two", false, { 0, 1 }, black, white, { { 0, "0,0,0,255" }, { 1, "255,255,255,255" } } },
+    { "two", false, { 0, 1 }, black, white, { { 0, "0,0,0,255" }, { 1, "127,127,127,255" } } },
     { "scattered",
       false,
       { 0, 5, 10 },
@@ -161,15 +163,15 @@ TEST_F(LutWidgetTest, BlendsRunFromTheFirstToTheLastSelectedColour)
       blue,
       { { 0, "255,0,0,255" },
         { 3, "255,0,255,255" },
-        { 5, "127,0,127,128" },
-        { 10, "0,0,255,0" } } },
+        { 5, "170,0,85,170" },
+        { 10, "85,0,170,85" } } },
     { "one", false, { 4 }, black, white, { { 4, "0,255,0,255" } } },
-    { "hsv short arc",
+    { "hsv short arc", // hue 350 to 10 over 370: 356 at 1/3, 3 at 2/3
       true,
       { 0, 1, 2 },
       ruvoColor(255, 0, 43, 0),
       ruvoColor(255, 43, 0, 0),
-      { { 1, "255,0,0,255" } } },
+      { { 0, "255,0,43,255" }, { 1, "255,0,16,255" }, { 2, "255,12,0,255" } } },
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -9,6 +9,8 @@
 #include <wx/panel.h>
 #include <wx/stattext.h>
 
+#include <limits>
+
 namespace {
 // A client width of 122 gives a 100-pixel track from x 11: over the range
 // 0..100 a thumb's apex is at x = value + 11, y 10, hit point y 15.
@@ -94,6 +96,23 @@ TEST_F(RangeSliderTest, SetValueAndSetRangeKeepTheValuesOrderedInsideTheRange)
     for (int i = 0; i < 3; ++i) {
       EXPECT_DOUBLE_EQ(Slider->GetValue(i), c.expected[i]) << i;
     }
+  }
+}
+
+TEST_F(RangeSliderTest, RangesThatAreNoNumbersOrTooLargeAreRefused)
+{
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const double refused[][2] = {
+    { nan, 10 }, { 0, nan }, { -inf, 0 }, { 0, inf }, { -9007199254740992.0, 0 }, { -1e308, 1e308 }
+  };
+  SetValues(10, 20, 30);
+  for (const auto& r : refused) {
+    SCOPED_TRACE(testing::Message() << r[0] << ".." << r[1]);
+    EXPECT_FALSE(Slider->SetRange(r));
+    EXPECT_EQ(Slider->m_Range[0], 0);
+    EXPECT_EQ(Slider->m_Range[1], 100);
+    EXPECT_EQ(Slider->GetThumbPosition(1).x, 20 + 11);
   }
 }
 

@@ -3,6 +3,7 @@
 #include "ruvoEvent.h"
 #include "ruvoGetFrame.h"
 #include "ruvoIds.h"
+#include "ruvoTestDialogRecorder.h"
 #include "ruvoTestEventRecorder.h"
 #include "ruvoTestLog.h"
 
@@ -103,7 +104,7 @@ TEST(ruvoGUIFreshProcess, FirstWidgetOfAProcessGetsId13234)
     "");
 }
 
-TEST(ruvoGUIFreshProcess, WidgetIdsRunOutLoudlyBeforeTheFrameworkIds)
+TEST(ruvoGUIFreshProcess, WidgetIdsOfDestroyedPanelsAreUsedAgainAndRunningOutIsShown)
 {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
@@ -111,33 +112,57 @@ TEST(ruvoGUIFreshProcess, WidgetIdsRunOutLoudlyBeforeTheFrameworkIds)
       ChildChecks check;
       check(ruvoTestStartGUI(), "GUI started");
       ruvoTestLog log; // before anything is logged: no message box
+      ruvoTestDialogRecorder boxes;
       ruvoTestEventRecorder listener;
-      ruvoGUI* panel = new ruvoGUI(&listener);
+      ruvoGUI* full = new ruvoGUI(&listener);
       int last = 0;
-      for (int id = panel->GetWidgetId(ID_FIRST); id != -1; id = panel->GetWidgetId(ID_FIRST)) {
+      for (int id = full->GetWidgetId(ID_FIRST); id != -1; id = full->GetWidgetId(ID_FIRST)) {
         last = id;
       }
-      check(last == MAXID - 1, "the last widget id is 17328");
+      check(last == MAXID - 1, "the last fresh widget id is 17328");
       check(ruvoGUI::GetLastWidgetId() == MAXID - 1, "the counter stops below MAXID");
-      {
-        log.Clear();
-        check(panel->GetWidgetId(ID_FIRST) == -1, "no id once they are used up");
-        check(log.Contains("Error in: Source\\Widgets\\ruvoGUI"), "the failure is logged");
-        log.Clear();
-        int value = 0;
-        const wxString choices[] = { "a" };
-        const size_t before = panel->GetChildren().size();
-        check(panel->Combo(ID_SECOND, "Pick", &value, 1, choices) == nullptr,
-              "a row that cannot get its ids returns null");
-        panel->Integer(ID_SECOND, "Value", &value, 0, 1);
-        check(panel->GetChildren().size() == before, "such rows add nothing");
-        check(log.Contains("the row is not added"), "the aborted rows are logged");
-      }
+      check(boxes.Dialogs.size() == 1 &&
+              boxes.Dialogs[0].Message.find("No widget id left") != std::string::npos,
+            "running out is shown in the error box");
+      check(log.Contains("Error in: Source\\Widgets\\ruvoGUI"), "and logged");
+
+      // Rows that hand back a widget still build it; the box is not shown
+      // again while no id is free.
+      ruvoGUI* starved = new ruvoGUI(&listener);
+      int value = 0;
+      const wxString choices[] = { "a" };
+      ruvoGUI* content = new ruvoGUI(&listener);
+      check(starved->Combo(ID_SECOND, "Pick", &value, 1, choices) != nullptr, "combo");
+      wxListBox* list = starved->ListBox(ID_SECOND, "");
+      check(list != nullptr && list->GetId() < 0, "list box without a widget id");
+      check(starved->CheckList(ID_SECOND, "Labels") != nullptr, "check list");
+      check(starved->RollOut(ID_SECOND, "Section", content) != nullptr, "roll-out");
+      const size_t before = starved->GetChildren().size();
+      starved->Integer(ID_SECOND, "Value", &value, 0, 1);
+      check(starved->GetChildren().size() == before + 2, "a plain row adds its label and entry");
+      check(boxes.Dialogs.size() == 1, "one box until ids are free again");
+
       // The last ids still translate.
       ruvoEvent e(nullptr, MAXID - 1, 0);
-      panel->OnEvent(&e);
+      full->OnEvent(&e);
       check(listener.Events.size() == 1 && listener.Events[0].Id == ID_FIRST,
             "17328 translates to its owner");
+
+      // A destroyed panel gives its ids back; they work for their new owner.
+      delete full;
+      ruvoTestEventRecorder other;
+      ruvoGUI* next = new ruvoGUI(&other);
+      next->Integer(ID_THIRD, "Value", &value, 0, 10);
+      const int entry = ruvoGUI::GetLastWidgetId();
+      check(entry == MINID + 2, "the longest free ids come first");
+      check(next->FindWindow(entry) != nullptr, "the entry takes the id again");
+      ruvoEvent typed(nullptr, entry, 0);
+      next->OnEvent(&typed);
+      check(other.Events.size() == 1 && other.Events[0].Id == ID_THIRD,
+            "the id translates to the new owner");
+      while (next->GetWidgetId(ID_FIRST) != -1) {
+      }
+      check(boxes.Dialogs.size() == 2, "running out again is shown again");
       check.Exit();
     },
     testing::ExitedWithCode(0),

@@ -3,6 +3,7 @@
 #include "ruvoGUIFloatSlider.h"
 #include "ruvoIds.h"
 #include "ruvoTestEventRecorder.h"
+#include "ruvoTestGUI.h"
 #include "ruvoTestLog.h"
 #include "ruvoTextMode.h"
 
@@ -159,12 +160,7 @@ protected:
     e.SetEventObject(w);
     return w->GetEventHandler()->ProcessEvent(e);
   }
-  static void LeaveFocus(wxWindow* w)
-  {
-    wxFocusEvent e(wxEVT_KILL_FOCUS, w->GetId());
-    e.SetEventObject(w);
-    w->GetEventHandler()->ProcessEvent(e);
-  }
+  static void LeaveFocus(wxWindow* w) { ruvoTestLeaveFocus(w); }
   static void Type(wxTextCtrl* entry, const char* text, int key)
   {
     entry->ChangeValue(text);
@@ -206,18 +202,29 @@ TEST_F(ValidatorTest, BindingIsIncompleteWithoutListenerVariableOrRange)
   EXPECT_EQ(i, 3);
 }
 
-TEST_F(ValidatorTest, IntegerEntryCommitsClampedOnEnterAndCorrectsOnFocusLoss)
+TEST_F(ValidatorTest, IntegerEntryCommitsAsTypedOnEnterAndCorrectsOnFocusLoss)
 {
   int value = 50;
   wxTextCtrl* entry = Entry();
   entry->SetValidator(ruvoGUIValidator(&m_Listener, kId, entry, &value, 0, 100));
 
+  // Enter stores the number as typed and tells; leaving the entry corrects
+  // it into the range and tells again; so does the next panel update.
   Type(entry, "500", WXK_RETURN);
-  EXPECT_EQ(value, 100);
-  EXPECT_EQ(entry->GetValue(), "100");
+  EXPECT_EQ(value, 500);
+  EXPECT_EQ(entry->GetValue(), "500");
   ASSERT_EQ(m_Listener.Events.size(), 1u);
   EXPECT_EQ(m_Listener.Events[0].Id, kId);
   EXPECT_EQ(m_Listener.Events[0].Sender, static_cast<void*>(entry));
+  LeaveFocus(entry);
+  EXPECT_EQ(entry->GetValue(), "100");
+  EXPECT_EQ(value, 100);
+  EXPECT_EQ(m_Listener.Ids(), (std::vector<int>{ kId, kId }));
+  Type(entry, "-7", WXK_RETURN);
+  EXPECT_EQ(value, -7);
+  Binding(entry)->TransferToWindow();
+  EXPECT_EQ(value, 0);
+  EXPECT_EQ(entry->GetValue(), "0");
 
   // Tab commits like Enter; a number in range is taken as typed.
   Type(entry, "42", WXK_TAB);
@@ -269,9 +276,12 @@ TEST_F(ValidatorTest, DoubleEntryRoundsWhatItShowsAndClampsTheVariable)
   EXPECT_EQ(rounded->GetValue(), "-0.13");
   EXPECT_DOUBLE_EQ(small, -0.125); // the variable keeps its digits
 
-  // Enter commits the typed number into the range; a text that is no number
-  // leaves the variable alone and shows it again.
+  // Enter commits the typed number as it is; the next update brings it into
+  // the range. A text that is no number leaves the variable alone.
   Type(entry, "2e9", WXK_RETURN);
+  EXPECT_DOUBLE_EQ(value, 2e9);
+  EXPECT_EQ(entry->GetValue(), "2e9");
+  Binding(entry)->TransferToWindow();
   EXPECT_DOUBLE_EQ(value, 1e9);
   EXPECT_EQ(entry->GetValue(), "1e+09");
   Type(entry, "0.5", WXK_RETURN);

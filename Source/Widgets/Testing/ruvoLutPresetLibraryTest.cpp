@@ -1,7 +1,10 @@
 #include "ruvoLutPresetLibrary.h"
 
+#include "ruvoTestLog.h"
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,10 +13,27 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
+#include <sys/stat.h>
+
 #include <vtkLookupTable.h>
 #include <vtkSmartPointer.h>
 
 namespace fs = std::filesystem;
+
+// Every umask call of the process is counted: the writer must never change
+// the process's umask, which would race with any other thread creating a
+// file at the same moment.
+namespace {
+std::atomic<int> g_UmaskCalls{ 0 };
+}
+extern "C" mode_t umask(mode_t mask) noexcept
+{
+  using Umask = mode_t (*)(mode_t);
+  static const Umask real = reinterpret_cast<Umask>(dlsym(RTLD_NEXT, "umask"));
+  ++g_UmaskCalls;
+  return real(mask);
+}
 
 namespace {
 // A private folder tree: <root>/lib/ is the library, <root> holds the
@@ -108,6 +128,7 @@ TEST_F(LutLibraryTest, LoadTakesExactlyTheLutFilesWrittenByHandWithEitherLineEnd
   Write(Folder + "c.lut.old", kTwoEntries);
   Write(Folder + "d.LUT", kTwoEntries);
   Write(Folder + "e.Lut", kTwoEntries);
+  Write(Folder + "f.lut.lut", kTwoEntries); // the first ".lut" must end the name
   Library.Load();
 
   std::vector<std::string> names;
@@ -123,6 +144,7 @@ TEST_F(LutLibraryTest, LoadTakesExactlyTheLutFilesWrittenByHandWithEitherLineEnd
   }
   EXPECT_EQ(Library.GetLut("d"), nullptr);
   EXPECT_EQ(Library.GetLut("c"), nullptr);
+  EXPECT_EQ(Library.GetLut("f.lut"), nullptr);
 }
 
 TEST_F(LutLibraryTest, WrittenFileHasTheTabSeparatedLayoutAndReadsBackByteExact)
@@ -141,6 +163,18 @@ TEST_F(LutLibraryTest, WrittenFileHasTheTabSeparatedLayoutAndReadsBackByteExact)
   EXPECT_EQ(back->GetTableRange()[1], 1234570);
   // No temporary file is left beside it.
   EXPECT_EQ(std::distance(fs::directory_iterator(Folder), fs::directory_iterator()), 1);
+}
+
+TEST_F(LutLibraryTest, AWrittenFileHasTheModeOfANewFileAndTheUmaskIsNeverChanged)
+{
+  const mode_t saved = ::umask(027);
+  const int calls = g_UmaskCalls;
+  ASSERT_EQ(Library.Add(Ramp(2), "warm"), 0);
+  EXPECT_EQ(g_UmaskCalls, calls);
+  ::umask(saved);
+  struct stat info;
+  ASSERT_EQ(::stat((Folder + "warm.lut").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
 TEST_F(LutLibraryTest, ALongTableIsWrittenAsItsFirst256Entries)
@@ -186,7 +220,6 @@ TEST_F(LutLibraryTest, AShortOrMalformedFileIsRefusedAndLeavesTheTableAsItWas)
     { "component above 1", head + "1" + cols + "0 1.5 0 0 1\n" },
     { "component below 0", head + "1" + cols + "0 1 -0.1 0 1\n" },
     { "not a number", head + "1" + cols + "0 nan 0 0 1\n" },
-    { "reversed range", "TableRange 5 1\nNumberOfTableValues 1" + cols + "0 1 0 0 1\n" },
     { "range not a number", "TableRange inf 1\nNumberOfTableValues 1" + cols + "0 1 0 0 1\n" },
   };
   for (const auto& c : cases) {
@@ -214,6 +247,23 @@ TEST_F(LutLibraryTest, AShortOrMalformedFileIsRefusedAndLeavesTheTableAsItWas)
   EXPECT_EQ(names, std::vector<std::string>{ "good" });
 }
 
+TEST_F(LutLibraryTest, AReversedRangeKeepsTheEntriesAndTheRangeHeldBefore)
+{
+  const std::string path = Folder + "reversed.lut";
+  Write(path,
+        "TableRange 5 1\nNumberOfTableValues 2\nId red green blue alpha\n"
+        "0 1 0 0 1\n1 0 0 1 1\n");
+  auto lut = Ramp(4);
+  lut->SetTableRange(-3, 3);
+  ruvoTestLog log;
+  ASSERT_EQ(ruvoLutPresetLibrary::ReadLut(path.c_str(), lut), 0);
+  EXPECT_EQ(Bytes(lut), (std::vector<std::string>{ "255,0,0,255", "0,0,255,255" }));
+  EXPECT_EQ(lut->GetTableRange()[0], -3);
+  EXPECT_EQ(lut->GetTableRange()[1], 3);
+  EXPECT_TRUE(log.Contains("Warning in: "));
+  EXPECT_TRUE(log.Contains("reversed"));
+}
+
 TEST_F(LutLibraryTest, HostileNamesNeverReachOutsideTheFolder)
 {
   Write(Root + "/victim.lut", kTwoEntries);
@@ -235,7 +285,9 @@ TEST_F(LutLibraryTest, HostileNamesNeverReachOutsideTheFolder)
                                 "x..y",
                                 "...",
                                 std::string("kept\0../victim", 15),
-                                std::string("\0", 1) };
+                                std::string("\0", 1),
+                                "old.lut",
+                                "a.lut.b" };
   auto lut = Ramp(2);
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
@@ -286,10 +338,9 @@ TEST_F(LutLibraryTest, AddReplacesRemoveDeletesAndNamesKeepTheirCase)
   EXPECT_EQ(Library.GetLut("warm"), nullptr);
   EXPECT_EQ(Library.Remove("warm"), 1);
 
-  // A name that ends in the suffix itself comes back under the same name.
-  ASSERT_EQ(Library.Add(Ramp(2), "old.lut"), 0);
-  other.Load();
-  EXPECT_NE(other.GetLut("old.lut"), nullptr);
+  // A name holding the suffix would be written where no load finds it.
+  EXPECT_EQ(Library.Add(Ramp(2), "old.lut"), 1);
+  EXPECT_FALSE(fs::exists(Folder + "old.lut.lut"));
 }
 
 TEST_F(LutLibraryTest, AFileThatCannotBeWrittenKeepsTheTableHeldBefore)
