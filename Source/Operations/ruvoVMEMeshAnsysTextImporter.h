@@ -134,9 +134,10 @@ protected:
   int ParseElementsFile(vtkUnstructuredGrid* grid);
   // One row of an elements file: the element id, the material (when
   // `material` is set) and `nodes` point indices from column `first` on.
-  // False after logging, at `where` with the log codes of the id, the
-  // material and the node, the first value that is out of range or names
-  // an undefined node (at `line` of `fileName`).
+  // False when a value is out of range or names an undefined node (at
+  // `line` of `fileName`): `message` then tells which, and `code` is its
+  // log code from `codes` (those of the id, the material and the node).
+  // Safe to call from several threads at once.
   bool ReadElementRow(const double* row,
                       int first,
                       int nodes,
@@ -145,7 +146,9 @@ protected:
                       const int codes[3],
                       int& id,
                       int* material,
-                      vtkIdType* cell) const;
+                      vtkIdType* cell,
+                      int& code,
+                      std::string& message) const;
   int ParseElementsFiles(vtkUnstructuredGrid* grid);
   int ParseMaterialsFile(vtkUnstructuredGrid* grid, const std::string& fileName);
   int FEMDataToCellData(vtkUnstructuredGrid* input, vtkUnstructuredGrid* output);
