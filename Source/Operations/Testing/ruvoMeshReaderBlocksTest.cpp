@@ -176,6 +176,86 @@ std::string MixedAbaqus()
   return out.Text();
 }
 
+// An eight-column field of an Ansys block.
+std::string Column(long long value, int width = 8)
+{
+  std::string text = std::to_string(value);
+  return std::string(text.size() < static_cast<size_t>(width) ? width - text.size() : 0, ' ') +
+         text;
+}
+
+// An Ansys archive: a counted NBLOCK (fixed format, with free-format and
+// CR LF lines among them) and one without counts, an EBLOCK of bricks and
+// ten-node tetrahedra (whose last nodes are on a second line), a
+// component and two materials. `nodeFault` replaces the node line of that
+// number; `faultLine` receives its line.
+std::string AnsysArchive(int nodeFault = 0, const std::string& fault = "", int* faultLine = nullptr)
+{
+  Lines out;
+  out << "/PREP7"
+      << "ET,1,185"
+      << "ET,2,187";
+  const int nodes = 2400;
+  out << "NBLOCK,6,SOLID," + Column(nodes, 10) + "," + Column(nodes - 100, 10);
+  out << "(3i8,6e20.13)";
+  auto node = [&](int n) {
+    if (n == nodeFault) {
+      if (faultLine) {
+        *faultLine = out.Next();
+      }
+      out << fault;
+      return;
+    }
+    char line[160];
+    if (n % 17 == 0) {
+      std::snprintf(line, sizeof(line), "%d 0 0 %.17g %g %g", n, n / 3.0, 0.5 * n, -1.0 * n);
+    } else {
+      std::snprintf(line, sizeof(line), "%s       0       0%20.13E%20.13E%20.13E%s",
+                    Column(n).c_str(), n / 7.0, 0.25 * (n % 11), n * 1e-3, n % 5 ? "" : "\r");
+    }
+    out << line;
+  };
+  for (int n = 1; n <= nodes - 100; ++n) {
+    node(n);
+  }
+  out << "N,R5.3,LOC,       -1,";
+  out << "NBLOCK,6,SOLID";
+  out << "(3i8,6e20.13)";
+  for (int n = nodes - 99; n <= nodes; ++n) {
+    node(n);
+  }
+  out << "N,R5.3,LOC,       -1,";
+  out << "EBLOCK,19,SOLID";
+  out << "(19i8)";
+  for (int e = 1; e <= 1500; ++e) {
+    const bool tet = e % 3 == 0;
+    std::string line = Column(1 + e % 2) + Column(tet ? 2 : 1) + Column(1) + Column(1) +
+                       Column(0) + Column(0) + Column(0) + Column(0) + Column(tet ? 10 : 8) +
+                       Column(0) + Column(e);
+    const int count = tet ? 10 : 8;
+    std::vector<int> ids;
+    for (int k = 0; k < count; ++k) {
+      ids.push_back(1 + (e * 13 + k * 101) % nodes);
+    }
+    for (int k = 0; k < 8; ++k) {
+      line += Column(ids[k]);
+    }
+    out << line;
+    if (tet) {
+      out << Column(ids[8]) + Column(ids[9]);
+    }
+  }
+  out << Column(-1);
+  out << "CMBLOCK,HALF,ELEM,       2"
+      << "(8i10)" << Column(1, 10) + Column(-750, 10);
+  out << "MP,EX,1,17000"
+      << "MP,NUXY,1,0.3"
+      << "MP,EX,2,2500"
+      << "MP,NUXY,2,0.25"
+      << "/GO";
+  return out.Text();
+}
+
 // The generic text mesh: nodes, elements of ten nodes, materials.
 struct TextMesh
 {
@@ -261,6 +341,7 @@ TEST(MeshReaderBlocks, MeshesAreTheSameForEveryThreadCountAndBlockSize)
   TempFolder folder;
   ASSERT_TRUE(folder.IsValid());
   ASSERT_TRUE(WriteText(folder.File("mixed.inp"), MixedAbaqus()));
+  ASSERT_TRUE(WriteText(folder.File("archive.cdb"), AnsysArchive()));
   const TextMesh text = MixedTextMesh();
   ASSERT_TRUE(WriteText(folder.File("nodes.txt"), text.Nodes));
   ASSERT_TRUE(WriteText(folder.File("elements.txt"), text.Elements));
@@ -275,6 +356,9 @@ TEST(MeshReaderBlocks, MeshesAreTheSameForEveryThreadCountAndBlockSize)
     { "Abaqus",
       [&] { return Import(Reader::Abaqus, folder.File("mixed.inp"), folder.File("Data")); },
       { 700, 2100, 900 } },
+    { "Ansys archive",
+      [&] { return Import(Reader::CDB, folder.File("archive.cdb"), folder.File("Data")); },
+      { 750 } },
     { "generic text",
       [&] {
         return ImportText(
@@ -381,6 +465,38 @@ TEST(MeshReaderBlocks, MalformedFilesGiveTheSameErrorAtTheSameLine)
         EXPECT_TRUE(
           log.Contains(file + ":" + std::to_string(faultLine + f.Line) + ": " + f.Message))
           << log.Text();
+      }
+      EXPECT_EQ(log.Text(), reference);
+    }
+  }
+
+  // An Ansys archive with a fault among the lines of its counted NBLOCK.
+  struct AnsysFault
+  {
+    std::string Line;
+    const char* Message;
+  };
+  const AnsysFault ansys[] = {
+    { "    1700       0       0 1.0E+00 x", "malformed node line in NBLOCK of line 4" },
+    { "3000000000 0 0 1.0 2.0 3.0", "node number 3000000000 is not a whole number from 1" },
+    { "N,R5.3,LOC,       -1,", "NBLOCK of line 4 announces 2300 nodes but holds 1699" },
+  };
+  for (const AnsysFault& f : ansys) {
+    SCOPED_TRACE(f.Message);
+    int faultLine = 0;
+    const std::string file = folder.File("bad.cdb");
+    ASSERT_TRUE(WriteText(file, AnsysArchive(1700, f.Line, &faultLine)));
+    std::string reference;
+    for (const Setting& s : kSettings) {
+      SCOPED_TRACE(std::to_string(s.Threads) + " threads, blocks of " +
+                   std::to_string(s.BlockSize));
+      BlocksScope scope(s.Threads, s.BlockSize);
+      ruvoTestLog log;
+      EXPECT_EQ(Import(Reader::CDB, file, folder.File("Data")).Result, 1);
+      if (&s == kSettings) {
+        reference = log.Text();
+        EXPECT_TRUE(log.Contains(f.Message)) << log.Text();
+        EXPECT_TRUE(log.Contains("line " + std::to_string(faultLine))) << log.Text();
       }
       EXPECT_EQ(log.Text(), reference);
     }
