@@ -17,8 +17,7 @@ function(quorvel_add_test)
   # The shared helpers of Testing/Common use the widget toolkit's log.
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} Quorvel::wx GTest::gtest GTest::gtest_main)
   target_compile_definitions(${T_NAME} PRIVATE
-    QUORVEL_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/Testing/Data"
-    QUORVEL_SHARED_DATA_DIR="${PROJECT_SOURCE_DIR}/../shared/data")
+    QUORVEL_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/Testing/Data")
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${QUORVEL_TEST_TIMEOUT})
 endfunction()

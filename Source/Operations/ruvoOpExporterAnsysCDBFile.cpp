@@ -71,11 +71,13 @@ int ruvoOpExporterAnsysCDBFile::Write()
 
 void ruvoOpExporterAnsysCDBFile::WriteNodes(FILE* file)
 {
-  std::vector<int> ids = GetNodeIds();
+  std::vector<char> inNodeBlock;
+  std::vector<int> ids = AnsysNodeIds(inNodeBlock);
   vtkPoints* points = GetOutputPoints();
   vtkUnstructuredGrid* grid = GetInputGrid();
   const vtkIdType p = points != nullptr ? points->GetNumberOfPoints() : 0;
   const vtkIdType n = grid != nullptr ? grid->GetNumberOfCells() : 0;
+  const long long nodes = std::count(inNodeBlock.begin(), inNodeBlock.end(), 1);
 
   m_MaxNode = ids.empty() ? 0 : *std::max_element(ids.begin(), ids.end());
   vtkIntArray* elementIds = nullptr;
@@ -95,11 +97,14 @@ void ruvoOpExporterAnsysCDBFile::WriteNodes(FILE* file)
     std::max(2, static_cast<int>(std::to_string(std::max(m_MaxNode, m_MaxElement)).size()));
   const int w = m_NumberWidth;
 
-  std::fprintf(file, "NBLOCK,6,SOLID,   %d,    %lld\n", m_MaxNode, static_cast<long long>(p));
+  std::fprintf(file, "NBLOCK,6,SOLID,   %d,    %lld\n", m_MaxNode, nodes);
   std::fprintf(file, "(3i%d,6e25.16)\n", w + 1);
   auto format = [&](std::size_t begin, std::size_t end, std::string& text) {
     char line[512];
     for (std::size_t i = begin; i < end; ++i) {
+      if (inNodeBlock[i] == 0) {
+        continue;
+      }
       double x[3];
       points->GetPoint(static_cast<vtkIdType>(i), x);
       const int length = std::snprintf(line,
@@ -139,7 +144,8 @@ int ruvoOpExporterAnsysCDBFile::WriteElements(FILE* file)
   if (WriteElementTypes(mesh, n, grid, file, records) != 0) {
     return 1;
   }
-  std::vector<int> nodeIds = GetNodeIds();
+  std::vector<char> inNodeBlock;
+  std::vector<int> nodeIds = AnsysNodeIds(inNodeBlock);
   const int w = m_NumberWidth;
   std::fprintf(file, "\nEBLOCK,19,SOLID,   %d,    %lld", m_MaxElement, static_cast<long long>(n));
   std::fprintf(file, "\n(19i%d)\n", w + 1);

@@ -5,6 +5,7 @@
 #include "ruvoThreads.h"
 #include "ruvoUtilities.h"
 #include "ruvoVMEMesh.h"
+#include "ruvoVMEMeshAnsysTextImporter.h"
 
 #include <vtkCellArray.h>
 #include <vtkCellData.h>
@@ -14,6 +15,7 @@
 #include <vtkIdList.h>
 #include <vtkIntArray.h>
 #include <vtkNew.h>
+#include <vtkPointData.h>
 #include <vtkUnstructuredGrid.h>
 
 #include <algorithm>
@@ -163,6 +165,39 @@ void ruvoOpExporterAnsysCommon::AnsysCellPoints(vtkUnstructuredGrid* grid,
       points[k] = ids[order[k]];
     }
   }
+}
+
+std::vector<int> ruvoOpExporterAnsysCommon::AnsysNodeIds(std::vector<char>& inNodeBlock)
+{
+  std::vector<int> ids = GetNodeIds();
+  inNodeBlock.assign(ids.size(), 1);
+  vtkUnstructuredGrid* grid = GetInputGrid();
+  vtkDataArray* marks =
+    grid != nullptr
+      ? grid->GetPointData()->GetArray(ruvoVMEMeshAnsysTextImporter::DroppedNodesArrayName())
+      : nullptr;
+  if (marks == nullptr || marks->GetNumberOfTuples() != static_cast<vtkIdType>(ids.size())) {
+    return ids;
+  }
+  for (std::size_t p = 0; p < ids.size(); ++p) {
+    inNodeBlock[p] = marks->GetComponent(static_cast<vtkIdType>(p), 0) != 0 ? 0 : 1;
+  }
+  // A marked point that is a corner of some cell is a node after all.
+  vtkNew<vtkIdList> points;
+  for (vtkIdType c = 0; c < grid->GetNumberOfCells(); ++c) {
+    grid->GetCellPoints(c, points);
+    const int corners =
+      ruvoVMEMeshAnsysTextImporter::CornerCount(static_cast<int>(points->GetNumberOfIds()));
+    for (int k = 0; k < corners; ++k) {
+      inNodeBlock[static_cast<std::size_t>(points->GetId(k))] = 1;
+    }
+  }
+  for (std::size_t p = 0; p < ids.size(); ++p) {
+    if (inNodeBlock[p] == 0) {
+      ids[p] = 0;
+    }
+  }
+  return ids;
 }
 
 int ruvoOpExporterAnsysCommon::WriteElementTypes(ruvoVMEMesh* mesh,

@@ -31,7 +31,7 @@ struct AnsysElementRecord
 // declared is one the solver accepts: 4-node tetrahedra SOLID285, 8-node
 // bricks SOLID185 and 20-node bricks SOLID186 (wedges and pyramids as
 // their degenerate forms), 10-node tetrahedra SOLID187; a mesh with other
-// cells is not written.
+// cells is not written. Dropped midside nodes stay dropped (0).
 class ruvoOpExporterAnsysCommon : public ruvoOpExporterFEMCommon
 {
 public:
@@ -89,6 +89,13 @@ public:
                             const std::function<void()>& cardDone = {});
 
 protected:
+  // Node numbers as the Ansys writers write them: GetNodeIds(), with 0 for
+  // the points that stand for dropped midside nodes (marked by the reader,
+  // ruvoVMEMeshAnsysTextImporter::DroppedNodesArrayName(), and at midside
+  // places only), so elements keep them dropped. `inNodeBlock` receives,
+  // per point, whether it is written as a node.
+  std::vector<int> AnsysNodeIds(std::vector<char>& inNodeBlock);
+
   // Width of the integer columns (set by the CDB node pass).
   int m_NumberWidth = 0;
   // The output path.

@@ -66,11 +66,15 @@ int ruvoOpExporterAnsysInputFile::Write()
 
 void ruvoOpExporterAnsysInputFile::WriteNodes(FILE* file)
 {
-  std::vector<int> ids = GetNodeIds();
+  std::vector<char> inNodeBlock;
+  std::vector<int> ids = AnsysNodeIds(inNodeBlock);
   vtkPoints* points = GetOutputPoints();
   const vtkIdType p = points != nullptr ? points->GetNumberOfPoints() : 0;
   auto format = [&](std::size_t begin, std::size_t end, std::string& text) {
     for (std::size_t i = begin; i < end; ++i) {
+      if (inNodeBlock[i] == 0) {
+        continue;
+      }
       double x[3];
       points->GetPoint(static_cast<vtkIdType>(i), x);
       text += "N,";
@@ -113,7 +117,8 @@ int ruvoOpExporterAnsysInputFile::WriteElements(FILE* file)
   if (WriteElementTypes(mesh, n, grid, file, records) != 0) {
     return 1;
   }
-  std::vector<int> nodeIds = GetNodeIds();
+  std::vector<char> inNodeBlock;
+  std::vector<int> nodeIds = AnsysNodeIds(inNodeBlock);
   std::fputs("\n", file);
 
   // Number of the group of each block's first element (counted from 1).

@@ -151,13 +151,23 @@ bool IsReadNodeCount(int count)
   return count == 4 || count == 6 || count == 8 || count == 10 || count == 20;
 }
 
-// Whether the nodes at `positions` are pairwise different.
+// Corner nodes of an element of `count` nodes: the first four of a 10-node
+// tetrahedron, the first eight of a 20-node brick, all of a linear one. The
+// others are midside nodes, which an element may drop (node number 0): the
+// node is then at the middle of its straight edge.
+int CornerCount(int count)
+{
+  return count == 10 ? 4 : count == 20 ? 8 : count;
+}
+
+// Whether the nodes at `positions` are pairwise different; dropped midside
+// nodes (0) differ from each other.
 template<size_t N>
 bool Distinct(const int* nodes, const int (&positions)[N])
 {
   for (size_t a = 0; a < N; ++a) {
     for (size_t b = a + 1; b < N; ++b) {
-      if (nodes[positions[a]] == nodes[positions[b]]) {
+      if (nodes[positions[a]] == nodes[positions[b]] && nodes[positions[a]] != 0) {
         return false;
       }
     }
@@ -165,15 +175,23 @@ bool Distinct(const int* nodes, const int (&positions)[N])
   return true;
 }
 
-// Whether every node at `positions` is node `node`.
-bool AllAre(const int* nodes, std::initializer_list<int> positions, int node)
+// Whether every node at `positions` is node `node`; with `midside`, a
+// dropped node (0) counts as any node of its collapsed edge.
+bool AllAre(const int* nodes, std::initializer_list<int> positions, int node, bool midside = false)
 {
   for (int p : positions) {
-    if (nodes[p] != node) {
+    if (nodes[p] != node && !(midside && nodes[p] == 0)) {
       return false;
     }
   }
   return true;
+}
+
+// Whether midside nodes `a` and `b` of one collapsed edge agree (either
+// may be dropped).
+bool SameMidside(int a, int b)
+{
+  return a == b || a == 0 || b == 0;
 }
 
 template<size_t N>
@@ -188,10 +206,11 @@ int Take(const int* nodes, const int (&positions)[N], int* cell)
 // The cell a degenerate brick stands for, in VTK node order: the forms of
 // 8- and 20-node bricks with repeated nodes (prism: K = L, O = P;
 // tetrahedron: K = L and M = N = O = P; with the matching midside nodes of
-// the 20-node brick: prism S = K, W = O, A = B; tetrahedron
-// U = V = W = X = M, A = B). A pyramid (M = N = O = P alone) stays a brick,
-// as the mapping integrates bricks and has no pyramid. Any other element
-// keeps its nodes. Returns the node count of `cell`.
+// the 20-node brick, each of which may be dropped: prism S = K, W = O,
+// A = B; tetrahedron U = V = W = X = M, A = B). A pyramid (M = N = O = P
+// alone) stays a brick, as the mapping integrates bricks and has no
+// pyramid. Any other element keeps its nodes. Returns the node count of
+// `cell`.
 int CollapseDegenerateBrick(const int* n, int count, int* cell)
 {
   if (count == 8) {
@@ -209,14 +228,21 @@ int CollapseDegenerateBrick(const int* n, int count, int* cell)
     static const int tetra[] = { 0, 1, 2, 4, 8, 9, 11, 16, 17, 18 };
     // VTK turns the quadratic wedge as a brick is turned.
     static const int wedge[] = { 0, 1, 2, 4, 5, 6, 8, 9, 11, 12, 13, 15, 16, 17, 18 };
-    const bool apex = AllAre(n, { 5, 6, 7, 12, 13, 14, 15 }, n[4]);
-    const bool edge = n[2] == n[3] && n[18] == n[19];
+    const bool apex = AllAre(n, { 5, 6, 7 }, n[4]) && AllAre(n, { 12, 13, 14, 15 }, n[4], true);
+    const bool edge = n[2] == n[3] && SameMidside(n[18], n[19]);
     // S lies on the collapsed edge K-L: archives give it as K or as the apex.
+    // A and B name one edge: the one that is not dropped is taken.
+    const int edgeMidside = n[18] != 0 ? n[18] : n[19];
     if (apex && edge && Distinct(n, tetra)) {
-      return Take(n, tetra, cell);
+      Take(n, tetra, cell);
+      cell[9] = edgeMidside;
+      return 10;
     }
-    if (edge && n[10] == n[2] && AllAre(n, { 7, 14 }, n[6]) && Distinct(n, wedge)) {
-      return Take(n, wedge, cell);
+    if (edge && (n[10] == n[2] || n[10] == 0) && n[7] == n[6] && (n[14] == n[6] || n[14] == 0) &&
+        Distinct(n, wedge)) {
+      Take(n, wedge, cell);
+      cell[14] = edgeMidside;
+      return 15;
     }
   }
   std::copy(n, n + count, cell);
@@ -840,6 +866,7 @@ void ruvoOpImporterAnsysCommon::ResetParse()
   m_NodeIds.clear();
   m_ElementTypeNames.clear();
   m_SkippedTypes.clear();
+  m_UnreadElementIds.clear();
   m_SortedNodeIds.clear();
   m_NodeDefined.clear();
   m_LastMaterialId = -1;
@@ -937,8 +964,10 @@ int ruvoOpImporterAnsysCommon::Import()
   }
 
   int result = 0;
+  int attached = 0;
   for (size_t i = 0; i < m_Parts.size(); ++i) {
     ruvoVMEMeshAnsysTextImporter reader;
+    reader.SetDroppedMidsideNodes(true);
     reader.SetNodesFileName(m_NodesCacheName);
     if (m_Materials.empty()) {
       reader.SetMaterialsMissing(1);
@@ -948,6 +977,9 @@ int ruvoOpImporterAnsysCommon::Import()
     std::vector<ruvoVMEMeshAnsysTextImporter::ElementsFile> files;
     std::vector<unsigned char> order;
     int partResult = WritePartElements(static_cast<int>(i), files, order);
+    if (partResult == 2) {
+      continue;
+    }
     if (partResult == 0) {
       reader.SetElementsFiles(std::move(files), std::move(order));
       partResult = reader.Read();
@@ -974,6 +1006,13 @@ int ruvoOpImporterAnsysCommon::Import()
     mesh->ReparentTo(m_Input);
     mesh->Update();
     mesh->UnRegister(this);
+    ++attached;
+  }
+  if (result == 0 && attached == 0) {
+    ruvoLogError(
+      kSource, 262, ("File " + m_FileName + ": no part holds a solid element to import").c_str());
+    ReportPartFailure(m_TestMode);
+    result = 1;
   }
   m_Cache.reset();
   return result;
@@ -1007,6 +1046,9 @@ int ruvoOpImporterAnsysCommon::EndParse(int result)
     m_NodesFile = nullptr;
   }
   CloseFile();
+  if (result == 0) {
+    AddMaterialsWithoutProperties();
+  }
   if (result == 0 && WriteMaterials() != 0) {
     result = 1;
   }
@@ -1334,7 +1376,13 @@ int ruvoOpImporterAnsysCommon::ParseEBlock()
     while (GetLine() != 0) {
       double v[2];
       if (ReadFields(m_Line, format, 2, v) < 2 && v[0] == -1.0) {
+        std::sort(m_UnreadElementIds.begin(), m_UnreadElementIds.end());
         return 0;
+      }
+      // The element number leads the record; components may name it.
+      int id = 0;
+      if (ToIntInRange(v[0], IntRange::Positive, id)) {
+        m_UnreadElementIds.push_back(id);
       }
     }
     ReportError(447, "EBLOCK of line " + std::to_string(headerLine) + " is not closed");
@@ -1860,12 +1908,6 @@ int ruvoOpImporterAnsysCommon::WritePartElements(
     return it->first <= id && id <= it->second;
   };
 
-  std::vector<int> materialIds;
-  for (const auto& m : m_Materials) {
-    materialIds.push_back(m.Id);
-  }
-  std::sort(materialIds.begin(), materialIds.end());
-
   auto fail = [&](int line, const std::string& message) {
     const std::string text =
       "File " + m_FileName + ", line " + std::to_string(line) + ": " + message;
@@ -1899,18 +1941,21 @@ int ruvoOpImporterAnsysCommon::WritePartElements(
       continue;
     }
     const int* nodes = m_ElementNodes.data() + e.FirstNode;
+    const int corners = IsReadNodeCount(e.NodeCount) ? CornerCount(e.NodeCount) : e.NodeCount;
     for (int k = 0; k < e.NodeCount && result == 0; ++k) {
-      if (!IsNodeDefined(nodes[k])) {
+      if (nodes[k] == 0 && k >= corners) {
+        continue; // a dropped midside node
+      }
+      if (nodes[k] == 0 && corners < e.NodeCount) {
+        result =
+          fail(e.Line,
+               "element " + std::to_string(e.Id) + " drops its corner node " +
+                 std::to_string(k + 1) + " (node number 0); only midside nodes can be dropped");
+      } else if (!IsNodeDefined(nodes[k])) {
         result = fail(e.Line,
                       "element " + std::to_string(e.Id) + " names node " +
                         std::to_string(nodes[k]) + ", which is not defined");
       }
-    }
-    if (result == 0 && !m_Materials.empty() &&
-        !std::binary_search(materialIds.begin(), materialIds.end(), e.Material)) {
-      result = fail(e.Line,
-                    "element " + std::to_string(e.Id) + " has material " +
-                      std::to_string(e.Material) + ", which has no properties in the file");
     }
     if (result == 0 && !IsReadNodeCount(e.NodeCount)) {
       result = fail(e.Line,
@@ -1977,22 +2022,53 @@ int ruvoOpImporterAnsysCommon::WritePartElements(
     file.CellType = ruvoVMEMeshAnsysTextImporter::CellTypeOfNodeCount(output.Nodes);
     files.push_back(file);
   }
-  if (result == 0 && written == 0 && skipped > 0) {
-    ruvoLogError(kSource,
-                 847,
-                 ("File " + m_FileName + ": part " + part.Name + " has no solid element: its " +
-                  std::to_string(skipped) + (skipped == 1 ? " element is" : " elements are") +
-                  " of types that are not three-dimensional solids")
-                   .c_str());
-    result = 1;
-  } else if (result == 0 && written == 0) {
-    ruvoLogError(
-      kSource,
-      849,
-      ("File " + m_FileName + ": part " + part.Name + " holds no element of the file").c_str());
-    result = 1;
+  // A part without a solid element is skipped (2), with the reason.
+  if (result == 0 && written == 0) {
+    int64_t unread = part.AllElements ? static_cast<int64_t>(m_UnreadElementIds.size()) : 0;
+    for (const auto& r : ranges) {
+      unread += std::upper_bound(m_UnreadElementIds.begin(), m_UnreadElementIds.end(), r.second) -
+                std::lower_bound(m_UnreadElementIds.begin(), m_UnreadElementIds.end(), r.first);
+    }
+    const auto elements = [](int64_t n) {
+      return std::to_string(n) + (n == 1 ? " element is" : " elements are");
+    };
+    std::string why;
+    if (skipped > 0) {
+      why = "its " + elements(skipped) + " of types that are not three-dimensional solids";
+    } else if (unread > 0) {
+      why = "its " + elements(unread) + " in element blocks that are not in the solid layout";
+    } else {
+      why = "none of its element numbers is in the file";
+    }
+    ReportWarning(847, "part " + part.Name + " has no solid element (" + why + "); it is skipped");
+    result = 2;
   }
   return result;
+}
+
+void ruvoOpImporterAnsysCommon::AddMaterialsWithoutProperties()
+{
+  if (m_Materials.empty()) {
+    return;
+  }
+  std::vector<int> known;
+  for (const MaterialRecord& m : m_Materials) {
+    known.push_back(m.Id);
+  }
+  std::sort(known.begin(), known.end());
+  std::vector<int> missing;
+  for (const ElementRecord& e : m_Elements) {
+    if (!std::binary_search(known.begin(), known.end(), e.Material)) {
+      missing.push_back(e.Material);
+    }
+  }
+  std::sort(missing.begin(), missing.end());
+  missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
+  for (int id : missing) {
+    MaterialRecord record;
+    record.Id = id;
+    m_Materials.push_back(record);
+  }
 }
 
 int ruvoOpImporterAnsysCommon::WriteMaterials()

@@ -30,19 +30,25 @@ class ruvoMeshReaderCache;
 // Elements are read by their number of nodes (4, 6, 8, 10, 20; a part may
 // mix them); bricks with the repeated nodes of a prism, pyramid or
 // tetrahedron come back as wedges, pyramids and tetrahedra (linear or
-// quadratic). Those of a type that an "ET"
+// quadratic). A midside node number 0 of a 10- or 20-node element is a
+// dropped node: the reader puts a node at the middle of its edge (see
+// ruvoVMEMeshAnsysTextImporter), and the Ansys writers write it as 0
+// again; a dropped corner node is refused. Those of a type that an "ET"
 // command declares as something other than a three-dimensional solid
 // (plane, shell, beam, link, mass, surface, contact elements, ...) are
-// skipped with one warning per type; a part left without elements by that
-// fails and says it has no solid element.
+// skipped with one warning per type. A part left without a solid element
+// (shells, contact elements, element numbers not in the file or in a block
+// not read) is skipped with a warning; the import fails when no part is
+// left. Elements whose material has no property lines take the defaults
+// (EX 0, NUXY 0.3, DENS 0), as properties may come from tables or later
+// input.
 //
 // Block data lines are read by the field widths of their Fortran format line
 // when it can be understood, else in free format. Every number meant as an
 // integer must be a whole number within int (node and element numbers from
 // 1, material and type numbers from 0). Errors name the file and the line: a
 // number out of range, a block cut short or never closed, an element naming
-// an undefined node, an element whose material has no properties, an element
-// of a node count that is not read.
+// an undefined node, an element of a node count that is not read.
 class ruvoOpImporterAnsysCommon
   : public ruvoTextFileReaderHelper
   , public ruvoOp
@@ -186,13 +192,17 @@ protected:
   // when the type is a number that is no type number (logged).
   int ParseETCommand();
 
-  // Cache writers. 0 success, 1 failure (logged). The elements of `part`
-  // go to one file per node count; `files` and `order` receive what the
-  // text importer needs to read them back as one grid in file order.
+  // Cache writers. 0 success, 1 failure (logged); the part writer returns 2
+  // for a part without a solid element (warned, not read). The elements of
+  // `part` go to one file per node count; `files` and `order` receive what
+  // the text importer needs to read them back as one grid in file order.
   int WritePartElements(int part,
                         std::vector<ruvoVMEMeshAnsysTextImporter::ElementsFile>& files,
                         std::vector<unsigned char>& order);
   int WriteMaterials();
+  // Adds a record with the default properties for every element material
+  // without property lines (when the file has any).
+  void AddMaterialsWithoutProperties();
 
   // Writes one node to the nodes cache.
   void WriteNode(FILE* nodesFile, int id, double x, double y, double z);
@@ -236,6 +246,8 @@ protected:
   std::vector<std::pair<int, std::string>> m_ElementTypeNames;
   // Type numbers whose elements are not solids and are left out (sorted).
   std::vector<int> m_SkippedTypes;
+  // Element numbers of the blocks not in the solid layout (sorted).
+  std::vector<int> m_UnreadElementIds;
   // Current element attributes of an input file ("TYPE", "MAT").
   int m_CurrentType = 1;
   int m_CurrentMaterial = 1;

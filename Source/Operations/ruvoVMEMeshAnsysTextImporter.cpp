@@ -29,6 +29,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <utility>
 
 namespace {
 const char* const kSource = "Source\\Operations\\ruvoVMEMeshAnsysTextImporter";
@@ -404,6 +406,7 @@ int ruvoVMEMeshAnsysTextImporter::Read()
 {
   vtkNew<vtkUnstructuredGrid> readGrid;
   readGrid->Initialize();
+  m_DroppedNodes = 0;
 
   if (ParseNodesFile(readGrid) != 0) {
     return 1;
@@ -666,8 +669,15 @@ bool ruvoVMEMeshAnsysTextImporter::ReadElementRow(const double* row,
     message = where() + ": the material id is out of range.";
     return false;
   }
+  const int corners = m_DroppedMidsideNodes ? CornerCount(nodes) : nodes;
   for (int k = 0; k < nodes; ++k) {
     const double value = row[first + k];
+    if (value == 0.0 && k >= corners) {
+      // Placed by PlaceDroppedNodes once every cell is read.
+      cell[k] = -1;
+      ++m_DroppedNodes;
+      continue;
+    }
     int nodeId = 0;
     const int point = ToInt(value, nodeId) ? LookupNode(nodeId) : -1;
     if (point < 0) {
@@ -770,6 +780,11 @@ int ruvoVMEMeshAnsysTextImporter::ParseElementsFile(vtkUnstructuredGrid* grid)
     materials->SetNumberOfValues(rows);
   }
 
+  if (PlaceDroppedNodes(
+        grid, connectivity->GetPointer(0), offsets->GetPointer(0), count, ids->GetPointer(0)) !=
+      0) {
+    return -1;
+  }
   vtkNew<vtkCellArray> cells;
   cells->SetData(offsets, connectivity);
   grid->SetCells(m_CellType, cells);
@@ -777,6 +792,101 @@ int ruvoVMEMeshAnsysTextImporter::ParseElementsFile(vtkUnstructuredGrid* grid)
   if (!m_MaterialsMissing) {
     grid->GetCellData()->AddArray(materials);
   }
+  return 0;
+}
+
+int ruvoVMEMeshAnsysTextImporter::CornerCount(int nodes)
+{
+  switch (nodes) {
+    case 10:
+      return 4;
+    case 13:
+      return 5;
+    case 15:
+      return 6;
+    case 20:
+      return 8;
+    default:
+      return nodes;
+  }
+}
+
+int ruvoVMEMeshAnsysTextImporter::PlaceDroppedNodes(vtkUnstructuredGrid* grid,
+                                                    vtkIdType* conn,
+                                                    const vtkIdType* offset,
+                                                    size_t cells,
+                                                    const int* elementIds)
+{
+  if (m_DroppedNodes == 0) {
+    return 0;
+  }
+  m_DroppedNodes = 0;
+  // The corners of each midside place, in VTK order.
+  static const int tetra[][2] = { { 0, 1 }, { 1, 2 }, { 2, 0 }, { 0, 3 }, { 1, 3 }, { 2, 3 } };
+  static const int pyramid[][2] = { { 0, 1 }, { 1, 2 }, { 2, 3 }, { 3, 0 },
+                                    { 0, 4 }, { 1, 4 }, { 2, 4 }, { 3, 4 } };
+  static const int wedge[][2] = { { 0, 1 }, { 1, 2 }, { 2, 0 }, { 3, 4 }, { 4, 5 },
+                                  { 5, 3 }, { 0, 3 }, { 1, 4 }, { 2, 5 } };
+  static const int hexahedron[][2] = { { 0, 1 }, { 1, 2 }, { 2, 3 }, { 3, 0 }, { 4, 5 }, { 5, 6 },
+                                       { 6, 7 }, { 7, 4 }, { 0, 4 }, { 1, 5 }, { 2, 6 }, { 3, 7 } };
+  vtkPoints* points = grid->GetPoints();
+  vtkIntArray* ids = vtkIntArray::SafeDownCast(grid->GetPointData()->GetArray("Id"));
+  if (points == nullptr || ids == nullptr) {
+    return -1;
+  }
+  int64_t next = 1;
+  for (vtkIdType p = 0; p < ids->GetNumberOfValues(); ++p) {
+    next = std::max<int64_t>(next, static_cast<int64_t>(ids->GetValue(p)) + 1);
+  }
+  const vtkIdType existing = points->GetNumberOfPoints();
+  std::map<std::pair<vtkIdType, vtkIdType>, vtkIdType> made;
+  for (size_t c = 0; c < cells; ++c) {
+    const vtkIdType begin = offset[c];
+    const int nodes = static_cast<int>(offset[c + 1] - begin);
+    const int corners = CornerCount(nodes);
+    const int(*edges)[2] = nodes == 10   ? tetra
+                           : nodes == 13 ? pyramid
+                           : nodes == 15 ? wedge
+                           : nodes == 20 ? hexahedron
+                                         : nullptr;
+    for (int k = corners; edges != nullptr && k < nodes; ++k) {
+      vtkIdType& point = conn[begin + k];
+      if (point >= 0) {
+        continue;
+      }
+      const vtkIdType a = conn[begin + edges[k - corners][0]];
+      const vtkIdType b = conn[begin + edges[k - corners][1]];
+      const auto key = std::make_pair(std::min(a, b), std::max(a, b));
+      const auto found = made.find(key);
+      if (found != made.end()) {
+        point = found->second;
+        continue;
+      }
+      if (next > INT_MAX) {
+        ruvoLogError(kSource,
+                     610,
+                     ("Element " + std::to_string(elementIds[c]) +
+                      " drops a midside node, and no node id above the largest is left for it.")
+                       .c_str());
+        return -1;
+      }
+      double x[3], y[3];
+      points->GetPoint(a, x);
+      points->GetPoint(b, y);
+      point =
+        points->InsertNextPoint(0.5 * (x[0] + y[0]), 0.5 * (x[1] + y[1]), 0.5 * (x[2] + y[2]));
+      ids->InsertNextValue(static_cast<int>(next++));
+      made.emplace(key, point);
+    }
+  }
+  vtkNew<vtkUnsignedCharArray> dropped;
+  dropped->SetName(DroppedNodesArrayName());
+  dropped->SetNumberOfValues(points->GetNumberOfPoints());
+  for (vtkIdType p = 0; p < points->GetNumberOfPoints(); ++p) {
+    dropped->SetValue(p, p < existing ? 0 : 1);
+  }
+  grid->GetPointData()->AddArray(dropped);
+  points->Modified();
   return 0;
 }
 
@@ -948,6 +1058,11 @@ int ruvoVMEMeshAnsysTextImporter::ParseElementsFiles(vtkUnstructuredGrid* grid)
     m_ElementLines.resize(cells);
   }
 
+  if (PlaceDroppedNodes(
+        grid, connectivity->GetPointer(0), offsets->GetPointer(0), cells, ids->GetPointer(0)) !=
+      0) {
+    return -1;
+  }
   vtkNew<vtkCellArray> cellArray;
   cellArray->SetData(offsets, connectivity);
   if (files.size() == 1) {

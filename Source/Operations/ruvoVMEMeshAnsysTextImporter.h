@@ -1,6 +1,7 @@
 #ifndef ruvoVMEMeshAnsysTextImporter_h
 #define ruvoVMEMeshAnsysTextImporter_h
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -93,6 +94,19 @@ public:
   // or -1.
   static int CellTypeOfNodeCount(int nodes);
 
+  // With `dropped` set, node id 0 at a midside place of a quadratic cell
+  // (10, 13, 15 or 20 nodes in VTK order) is a dropped midside node: the
+  // cell gets a point at the middle of that edge, shared by the cells that
+  // drop the same edge, numbered on from the largest node id in cell order
+  // and marked 1 in the point array DroppedNodesArrayName(). Off by
+  // default: id 0 is then a node like any other.
+  void SetDroppedMidsideNodes(bool dropped) { m_DroppedMidsideNodes = dropped; }
+  // The point array that marks the points standing for dropped nodes.
+  static const char* DroppedNodesArrayName() { return "DroppedNode"; }
+  // Corner points of a cell of `nodes` points in VTK order (the first 4,
+  // 5, 6 or 8 of a quadratic cell; all of any other).
+  static int CornerCount(int nodes);
+
   // 1: no materials file is read.
   void SetMaterialsMissing(int missing) { m_MaterialsMissing = missing; }
   int GetMaterialsMissing() const { return m_MaterialsMissing; }
@@ -150,6 +164,14 @@ protected:
                       int& code,
                       std::string& message) const;
   int ParseElementsFiles(vtkUnstructuredGrid* grid);
+  // Gives every dropped midside node of the `cells` cells of `conn` (-1
+  // there) its point at the middle of its edge; -1 (logged) when the node
+  // ids run out.
+  int PlaceDroppedNodes(vtkUnstructuredGrid* grid,
+                        vtkIdType* conn,
+                        const vtkIdType* offset,
+                        size_t cells,
+                        const int* elementIds);
   int ParseMaterialsFile(vtkUnstructuredGrid* grid, const std::string& fileName);
   int FEMDataToCellData(vtkUnstructuredGrid* input, vtkUnstructuredGrid* output);
   // The elements file that holds `cell`.
@@ -165,6 +187,10 @@ protected:
   std::string m_MaterialsFileName;
   ruvoVMEMesh* m_Mesh = nullptr;
   int m_FirstNodeColumn = 2;
+  bool m_DroppedMidsideNodes = false;
+  // Dropped midside nodes met by the elements read (on the reading
+  // threads).
+  mutable std::atomic<size_t> m_DroppedNodes{ 0 };
 
   // Node id -> point index, filled while the nodes file is read: a dense
   // table from m_NodeIdOffset when the ids are compact, else a hash map.

@@ -25,6 +25,9 @@ import meshio
 import numpy as np
 
 CLI = None
+# The repository's Ansys fixtures.
+ANSYS_DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+                          "Testing", "Data", "Ansys")
 
 BOX_GEO = """SetFactory("OpenCASCADE");
 Box(1) = {0, 0, 0, 10, 10, 10};
@@ -282,6 +285,57 @@ def cdb_solid_records(path):
                 i += 2 if fields[8] > 8 else 1
         i += 1
     return records
+
+
+def write_cdb(path, nodes, elements, tail="", types=("ET,1,185", "ET,2,187")):
+    """An archive of `nodes` (number -> point) and `elements` ((number, type,
+    node numbers), material 1), then the lines `tail`."""
+    lines = ["/PREP7"] + list(types) + [
+        "NBLOCK,6,SOLID,%8d,%8d" % (max(nodes), len(nodes)), "(3i8,6e20.13)"]
+    lines += ["%8d%8d%8d%20.13E%20.13E%20.13E" % ((n, 0, 0) + tuple(p))
+              for n, p in sorted(nodes.items())]
+    lines += ["N,R5.3,LOC,      -1,", "",
+              "EBLOCK,19,SOLID,%8d,%8d" % (max(e for e, _, _ in elements), len(elements)),
+              "(19i8)"]
+    for element, kind, ids in elements:
+        fields = [1, kind, 1, 1, 0, 0, 0, 0, len(ids), 0, element] + list(ids)
+        lines.append("".join("%8d" % v for v in fields[:19]))
+        if len(fields) > 19:
+            lines.append("".join("%8d" % v for v in fields[19:]))
+    lines += ["%8d" % -1, tail, "FINISH"]
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def cube_and_tetrahedra(keep=lambda edge: True):
+    """A 2 mm cube of SOLID185 (element 25) and two SOLID187 beside it sharing
+    a face (30, 20), ids and types out of order on purpose: nodes (number ->
+    point, midside nodes at the middle of their edge) and elements (number,
+    type, node numbers). A midside node whose edge `keep` refuses is dropped
+    (0)."""
+    corners = [(0, 0, 0), (2, 0, 0), (2, 2, 0), (0, 2, 0),
+               (0, 0, 2), (2, 0, 2), (2, 2, 2), (0, 2, 2), (4, 0, 0)]
+    nodes = {k + 1: np.array(p, float) for k, p in enumerate(corners)}
+    tets = {30: [2, 9, 3, 6], 20: [3, 9, 7, 6]}
+    midsides, elements = {}, []
+    for element, (i, j, k, l) in sorted(tets.items(), reverse=True):
+        ten = [i, j, k, l]
+        for a, b in ((i, j), (j, k), (k, i), (i, l), (j, l), (k, l)):
+            key = tuple(sorted((a, b)))
+            if key not in midsides:
+                midsides[key] = len(nodes) + 1
+                nodes[midsides[key]] = (nodes[a] + nodes[b]) / 2
+            ten.append(midsides[key] if keep(key) else 0)
+        elements.append((element, 2, ten))
+    elements.insert(1, (25, 1, [1, 2, 3, 4, 5, 6, 7, 8]))
+    return nodes, elements
+
+
+def cdb_component(name, elements):
+    """The CMBLOCK of an element component."""
+    return "\n".join(["CMBLOCK,%s,ELEM,%8d" % (name, len(elements)), "(8i10)"] +
+                     ["".join("%10d" % e for e in elements[k:k + 8])
+                      for k in range(0, len(elements), 8)])
 
 
 def cdb_element_types(path):
@@ -792,39 +846,10 @@ class EndToEnd(unittest.TestCase):
                          r"\(File: " + re.escape(self.path("oe.txt")) + r"\)")
 
     def test_cdb_component_of_linear_bricks_and_quadratic_tetrahedra(self):
-        # A 2 mm cube of SOLID185 and two SOLID187 beside it sharing a face,
-        # all in one component; ids and types out of order on purpose.
-        corners = [(0, 0, 0), (2, 0, 0), (2, 2, 0), (0, 2, 0),
-                   (0, 0, 2), (2, 0, 2), (2, 2, 2), (0, 2, 2), (4, 0, 0)]
-        nodes = {k + 1: np.array(p, float) for k, p in enumerate(corners)}
-        tets = {30: [2, 9, 3, 6], 20: [3, 9, 7, 6]}
-        midsides = {}
-        elements = []
-        for element, (i, j, k, l) in sorted(tets.items(), reverse=True):
-            ten = [i, j, k, l]
-            for a, b in ((i, j), (j, k), (k, i), (i, l), (j, l), (k, l)):
-                key = tuple(sorted((a, b)))
-                if key not in midsides:
-                    midsides[key] = len(nodes) + 1
-                    nodes[midsides[key]] = (nodes[a] + nodes[b]) / 2
-                ten.append(midsides[key])
-            elements.append((element, 2, ten))
-        elements.insert(1, (25, 1, [1, 2, 3, 4, 5, 6, 7, 8]))
-        lines = ["/PREP7", "ET,1,185", "ET,2,187",
-                 "NBLOCK,6,SOLID,%8d,%8d" % (len(nodes), len(nodes)), "(3i8,6e20.13)"]
-        lines += ["%8d%8d%8d%20.13E%20.13E%20.13E" % ((n, 0, 0) + tuple(p))
-                  for n, p in sorted(nodes.items())]
-        lines += ["N,R5.3,LOC,      -1,", "",
-                  "EBLOCK,19,SOLID,%8d,%8d" % (30, len(elements)), "(19i8)"]
-        for element, kind, ids in elements:
-            fields = [1, kind, 1, 1, 0, 0, 0, 0, len(ids), 0, element] + ids
-            lines.append("".join("%8d" % v for v in fields[:19]))
-            if len(fields) > 19:
-                lines.append("".join("%8d" % v for v in fields[19:]))
-        lines += ["%8d" % -1, "CMBLOCK,BONE,ELEM,%8d" % len(elements), "(8i10)",
-                  "".join("%10d" % e for e, _, _ in elements), "FINISH"]
-        with open(self.path("mixed.cdb"), "w") as f:
-            f.write("\n".join(lines) + "\n")
+        # All in one component.
+        nodes, elements = cube_and_tetrahedra()
+        write_cdb(self.path("mixed.cdb"), nodes, elements,
+                  cdb_component("BONE", [e for e, _, _ in elements]))
         origin, spacing, dims = (-1.0, -1.0, -1.0), (0.5, 0.5, 0.5), (13, 9, 9)
         field = lambda x, y, z: 10 * x + 20 * y + 30 * z + 100
         write_metaimage(self.path("ct.mha"), origin, spacing, dims,
@@ -842,6 +867,91 @@ class EndToEnd(unittest.TestCase):
             centroid = np.mean([nodes[n] for n in ids[:corner_count]], axis=0)
             self.assertAlmostEqual(expected_e(field(*centroid), law), cells[element][2],
                                    delta=1e-9 * cells[element][2], msg=element)
+
+    def test_dropped_midside_nodes_map_as_nodes_at_the_middle_and_stay_dropped(self):
+        # Two SOLID187 on a SOLID185 cube, once with every midside node given
+        # at the middle of its edge and once dropping them (0) but one.
+        nodes, given = cube_and_tetrahedra()
+        _, dropped = cube_and_tetrahedra(lambda edge: edge == (2, 9))
+        write_cdb(self.path("given.cdb"), nodes, given)
+        used = {n for _, _, ids in dropped for n in ids}
+        write_cdb(self.path("dropped.cdb"), {n: p for n, p in nodes.items() if n in used},
+                  dropped)
+        origin, spacing, dims = (-1.0, -1.0, -1.0), (0.5, 0.5, 0.5), (13, 9, 9)
+        field = lambda x, y, z: 10 * x + 20 * y + 30 * z + 100
+        write_metaimage(self.path("ct.mha"), origin, spacing, dims,
+                        sample_field(field, origin, spacing, dims))
+        conf, _ = self.config()
+        for mesh in ("given", "dropped"):
+            for out in ("vtk", "inp", "cdb"):
+                args = ["ABAQUS"] if out == "inp" else []
+                self.assert_ok(self.run_cli(*args, mesh + ".cdb", "ct.mha", conf,
+                                            "%s_out.%s" % (mesh, out), "0", "OFF"))
+        # The same cells, points and moduli.
+        want, got = self.mapped_cells(self.path("given_out.vtk")), \
+            self.mapped_cells(self.path("dropped_out.vtk"))
+        self.assertEqual(sorted(want), sorted(got))
+        for element in want:
+            self.assertEqual(want[element][0], got[element][0])
+            np.testing.assert_array_equal(want[element][1], got[element][1])
+            self.assertEqual(want[element][2], got[element][2], element)
+        # Abaqus: real nodes at the middle, the same C3D10 elements.
+        given_abq, dropped_abq = (meshio.read(self.path(m + "_out.inp"))
+                                  for m in ("given", "dropped"))
+        self.assertEqual(len(given_abq.points), len(dropped_abq.points))
+        self.assertEqual(len(given_abq.cells_dict["tetra10"]),
+                         len(dropped_abq.cells_dict["tetra10"]))
+        np.testing.assert_array_equal(
+            np.sort(given_abq.points[given_abq.cells_dict["tetra10"]], axis=None),
+            np.sort(dropped_abq.points[dropped_abq.cells_dict["tetra10"]], axis=None))
+        # Ansys: dropped nodes stay 0, no node is added.
+        records = {e: ids for e, _, ids in dropped}
+        written = {}
+        with open(self.path("dropped_out.cdb")) as f:
+            lines = f.read().splitlines()
+        start = next(k for k, line in enumerate(lines) if line.startswith("EBLOCK"))
+        width = int(re.search(r"i(\d+)", lines[start + 1]).group(1))
+        k = start + 2
+        while not lines[k].strip().startswith("-1"):
+            fields = [int(lines[k][c:c + width]) for c in range(0, len(lines[k]), width)]
+            k += 1
+            if fields[8] > 8:
+                fields += [int(lines[k][c:c + width]) for c in range(0, len(lines[k]), width)]
+                k += 1
+            written[fields[10]] = fields[11:11 + fields[8]]
+        self.assertEqual(records, written)
+        first = next(k for k, line in enumerate(lines) if line.startswith("NBLOCK")) + 2
+        last = next(k for k, line in enumerate(lines) if line.startswith("N,R5.3"))
+        self.assertEqual(sorted(used - {0}), sorted(int(line.split()[0])
+                                                    for line in lines[first:last]))
+
+    def test_a_shell_component_beside_the_bone_is_skipped_with_a_warning(self):
+        mesh = self.gmsh_box("inp")
+        write_metaimage(self.path("ct.mha"), (-1, -1, -1), (1, 1, 1), (13, 13, 13),
+                        np.full((13, 13, 13), 800.0))
+        conf, _ = self.config()
+        self.assert_ok(self.run_cli("ABAQUS", mesh, "ct.mha", conf, "bone.cdb", "0", "OFF"))
+        with open(self.path("bone.cdb")) as f:
+            text = f.read()
+        solids = [e for e, _, _ in cdb_solid_records(self.path("bone.cdb"))]
+        # Three SHELL181 on the first nodes, in a component SKIN.
+        shells = [max(solids) + k for k in (1, 2, 3)]
+        block = ["ET,99,181", "EBLOCK,19,SOLID,%8d,%8d" % (shells[-1], 3), "(19i8)"]
+        block += ["".join("%8d" % v for v in [1, 99, 1, 1, 0, 0, 0, 0, 4, 0, e, 1, 2, 3, 4])
+                  for e in shells]
+        block += ["%8d" % -1, cdb_component("BONE", [min(solids), -max(solids)]),
+                  cdb_component("SKIN", shells)]
+        text = text.replace("\n/GO\n", "\n" + "\n".join(block) + "\n/GO\n")
+        with open(self.path("model.cdb"), "w") as f:
+            f.write(text)
+        result = self.run_cli("model.cdb", "ct.mha", conf, "out.vtk", "0", "OFF")
+        self.assert_ok(result)
+        log = result.stderr.decode(errors="replace")
+        self.assertEqual(1, log.count("part model-SKIN has no solid element (its 3 elements are "
+                                      "of types that are not three-dimensional solids); it is "
+                                      "skipped"), log)
+        self.assertNotIn("Error", log + result.stdout.decode(errors="replace"))
+        self.assertEqual(set(solids), set(self.mapped_cells(self.path("out.vtk"))))
 
     def test_calculix_solves_a_mixed_abaqus_result_with_the_mapped_modulus(self):
         if shutil.which("ccx") is None:
@@ -880,12 +990,8 @@ class EndToEnd(unittest.TestCase):
         self.assertAlmostEqual(expected, force, delta=1e-6 * expected)
 
     def test_real_ansys_archives_map_every_solid_element(self):
-        # ../shared/data from the project's root.
-        folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
-                              "..", "shared", "data", "ansys")
-        archives = sorted(glob.glob(os.path.join(folder, "*.cdb")))
-        if not archives:
-            self.skipTest("no Ansys archives in " + folder)
+        archives = sorted(glob.glob(os.path.join(ANSYS_DATA, "archives", "*.cdb")))
+        self.assertTrue(archives, ANSYS_DATA)
         write_metaimage(self.path("ct.mha"), (-200, -200, -200), (50, 50, 50), (9, 9, 9),
                         np.full((9, 9, 9), 700.0))
         conf, _ = self.config()

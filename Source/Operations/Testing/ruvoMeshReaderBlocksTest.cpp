@@ -3,16 +3,22 @@
 // files, are the same for every thread count and wherever the block edges
 // fall (a block size of a few bytes puts an edge after every line).
 
+#include "ruvoAutoPointer.h"
 #include "ruvoLineBlocks.h"
 #include "ruvoMeshDigestTestSupport.h"
 #include "ruvoMeshTestSupport.h"
+#include "ruvoOpExporterAbaqusFile.h"
+#include "ruvoOpExporterAnsysCDBFile.h"
+#include "ruvoOpExporterAnsysInputFile.h"
 #include "ruvoTestLog.h"
 #include "ruvoThreads.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -186,8 +192,8 @@ std::string Column(long long value, int width = 8)
 
 // An Ansys archive: a counted NBLOCK (fixed format, with free-format and
 // CR LF lines among them) and one without counts, an EBLOCK of bricks and
-// ten-node tetrahedra (whose last nodes are on a second line), a
-// component and two materials. `nodeFault` replaces the node line of that
+// ten-node tetrahedra (whose last nodes are on a second line; some drop
+// midside nodes), a component and two materials. `nodeFault` replaces the node line of that
 // number; `faultLine` receives its line.
 std::string AnsysArchive(int nodeFault = 0, const std::string& fault = "", int* faultLine = nullptr)
 {
@@ -236,6 +242,11 @@ std::string AnsysArchive(int nodeFault = 0, const std::string& fault = "", int* 
     std::vector<int> ids;
     for (int k = 0; k < count; ++k) {
       ids.push_back(1 + (e * 13 + k * 101) % nodes);
+    }
+    if (tet && e % 2 == 0) {
+      // Dropped midside nodes, one on each line.
+      ids[5] = 0;
+      ids[9] = 0;
     }
     for (int k = 0; k < 8; ++k) {
       line += Column(ids[k]);
@@ -369,6 +380,7 @@ TEST(MeshReaderBlocks, MeshesAreTheSameForEveryThreadCountAndBlockSize)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     ruvoMeshDigestTest::Imported reference;
+    reference.Cells.clear();
     for (const Setting& s : kSettings) {
       SCOPED_TRACE(std::to_string(s.Threads) + " threads, blocks of " +
                    std::to_string(s.BlockSize));
@@ -559,5 +571,75 @@ TEST(MeshReaderBlocks, MalformedFilesGiveTheSameErrorAtTheSameLine)
       }
       EXPECT_EQ(log.Text(), reference);
     }
+  }
+}
+
+// The solver writers write the archive's mesh (components as parts, mixed
+// kinds, dropped midside nodes) into the same bytes on one thread and on
+// eight. (The generic text writer takes meshes of one node count only; the
+// writers' thread-count test covers it.)
+TEST(MeshReaderBlocks, WritersGiveTheSameBytesForTheArchiveOnOneAndEightThreads)
+{
+  ruvoMeshTest::ModeScope mode(true, false);
+  setenv("SOURCE_DATE_EPOCH", "0", 1);
+  TempFolder folder;
+  ASSERT_TRUE(folder.IsValid());
+  ASSERT_TRUE(WriteText(folder.File("archive.cdb"), AnsysArchive()));
+  ruvoAutoPointer<ruvoVMEGeneric> root = ruvoVMEGeneric::New();
+  {
+    ruvoOpImporterAnsysCDBFile reader("archive");
+    reader.SetTestMode(true);
+    reader.SetCacheDataFolder(folder.File("Data"));
+    reader.SetFileName(folder.File("archive.cdb").c_str());
+    reader.SetInput(root);
+    testing::internal::CaptureStdout();
+    const int result = reader.Import();
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(result, 0);
+  }
+  ruvoVMEMesh* mesh = ruvoVMEMesh::SafeDownCast(root->GetChild(0));
+  ASSERT_NE(mesh, nullptr);
+  vtkUnstructuredGrid* grid = mesh->GetUnstructuredGridData();
+  ASSERT_NE(grid, nullptr);
+  ASSERT_NE(grid->GetPointData()->GetArray(ruvoVMEMeshAnsysTextImporter::DroppedNodesArrayName()),
+            nullptr);
+
+  auto write = [&](const std::string& kind, const std::string& path) {
+    testing::internal::CaptureStdout();
+    int result = 1;
+    if (kind == "Abaqus") {
+      ruvoOpExporterAbaqusFile writer("abaqus");
+      writer.SetTestMode(true);
+      writer.SetInput(mesh);
+      writer.SetFileName(path.c_str());
+      writer.SetBackCalculation(0);
+      result = writer.Write();
+    } else {
+      std::unique_ptr<ruvoOpExporterAnsysCommon> writer;
+      if (kind == "CDB") {
+        writer = std::make_unique<ruvoOpExporterAnsysCDBFile>("cdb");
+      } else {
+        writer = std::make_unique<ruvoOpExporterAnsysInputFile>("inp");
+      }
+      writer->SetTestMode(true);
+      writer->SetInput(mesh);
+      writer->SetFileName(path.c_str());
+      writer->SetBackCalculation(0);
+      result = writer->Write();
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, 0);
+    return ruvoMeshTest::ReadText(path);
+  };
+  for (const std::string kind : { "CDB", "Ansys input", "Abaqus" }) {
+    SCOPED_TRACE(kind);
+    std::string files[2];
+    const int threads[2] = { 1, 8 };
+    for (int t = 0; t < 2; ++t) {
+      BlocksScope scope(threads[t], 0);
+      files[t] = write(kind, folder.File("out" + std::to_string(t)));
+    }
+    EXPECT_GT(files[0].size(), 10000u);
+    EXPECT_EQ(files[0], files[1]);
   }
 }

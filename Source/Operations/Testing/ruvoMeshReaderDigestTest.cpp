@@ -1,10 +1,10 @@
 // The solver mesh readers give, bit for bit, the meshes recorded from an
 // earlier build: every point's coordinates, cell types and connectivity,
 // every point, cell and field array, mesh names and poses. The inputs are
-// the real CDB archives of the shared data folder, the repository's
-// fixtures, gmsh meshes and a few files written here with numbers in every
-// form the readers accept (signs, Fortran exponents, hexadecimal, values
-// that round, subnormals).
+// the real CDB archives and the other fixtures of the repository, gmsh
+// meshes and a few files written here with numbers in every form the
+// readers accept (signs, Fortran exponents, hexadecimal, values that
+// round, subnormals).
 #include "ruvoMeshDigestTestSupport.h"
 #include "ruvoMeshTestSupport.h"
 
@@ -71,7 +71,7 @@ TEST(MeshReaderDigestTest, ReadersGiveTheRecordedMeshes)
   ASSERT_TRUE(folder.IsValid());
   ASSERT_TRUE(ruvoMeshTest::WriteText(folder.File("numbers.inp"), kNumbersInput));
   ASSERT_TRUE(ruvoMeshTest::WriteText(folder.File("numbers_abaqus.inp"), kNumbersAbaqus));
-  const std::string shared = ruvoMeshTest::SharedDataDir() + "/ansys/";
+  const std::string archives = ruvoMeshTest::AnsysArchivesDir() + "/";
   const std::string data = ruvoMeshTest::TestDataDir();
   const bool haveGmsh = std::system("gmsh --version > /dev/null 2>&1") == 0;
 
@@ -80,36 +80,31 @@ TEST(MeshReaderDigestTest, ReadersGiveTheRecordedMeshes)
     Reader kind;
     // A file, or with `gmsh` set the .geo file gmsh meshes with `options`.
     std::string path;
-    bool shared;
     const char* gmsh;
     const char* digest;
   };
   const Case cases[] = {
-    { Reader::CDB, shared + "HexBeam.cdb", true, nullptr, "3f8287cb34b2fb52" },
-    { Reader::CDB, shared + "TetBeam.cdb", true, nullptr, "d1789247ca7eac89" },
-    { Reader::CDB, shared + "all_solid_cells.cdb", true, nullptr, "134eef1fe52d82fe" },
-    { Reader::CDB, shared + "hypermesh.cdb", true, nullptr, "5420115802dc1402" },
-    { Reader::CDB, data + "/Ansys/mixed_solids.cdb", false, nullptr, "0e5d880d30adcde1" },
-    { Reader::CDB, data + "/Ansys/widefields.cdb", false, nullptr, "7648ff4a26093f49" },
-    { Reader::AnsysInput, data + "/Ansys/blocks.inp", false, nullptr, "48042244e6f88f39" },
-    { Reader::AnsysInput, data + "/Ansys/components.inp", false, nullptr, "bbee93a864462922" },
-    { Reader::AnsysInput, data + "/Ansys/hex20.inp", false, nullptr, "1d1322f4a6aaed4c" },
-    { Reader::AnsysInput, folder.File("numbers.inp"), false, nullptr, "462a49103c23856f" },
-    { Reader::Abaqus, data + "/Abaqus/cae_bone.inp", false, nullptr, "188c6f58ac4d842f" },
-    { Reader::Abaqus, folder.File("numbers_abaqus.inp"), false, nullptr, "80aa7be27e1a94a8" },
-    { Reader::Abaqus, data + "/Abaqus/tet.geo", false, "", "84a0ed593c0eebcc" },
-    { Reader::Abaqus, data + "/Abaqus/tet.geo", false, "-order 2", "41e01c0cb32266d1" },
-    { Reader::Abaqus, data + "/Abaqus/hex.geo", false, "", "7034c7549ab7c57f" },
-    { Reader::Abaqus, data + "/Abaqus/wedge.geo", false, "", "592b191836f88123" },
+    { Reader::CDB, archives + "HexBeam.cdb", nullptr, "3f8287cb34b2fb52" },
+    { Reader::CDB, archives + "TetBeam.cdb", nullptr, "d1789247ca7eac89" },
+    { Reader::CDB, archives + "all_solid_cells.cdb", nullptr, "134eef1fe52d82fe" },
+    { Reader::CDB, archives + "hypermesh.cdb", nullptr, "5420115802dc1402" },
+    { Reader::CDB, data + "/Ansys/mixed_solids.cdb", nullptr, "0e5d880d30adcde1" },
+    { Reader::CDB, data + "/Ansys/widefields.cdb", nullptr, "7648ff4a26093f49" },
+    { Reader::AnsysInput, data + "/Ansys/blocks.inp", nullptr, "48042244e6f88f39" },
+    { Reader::AnsysInput, data + "/Ansys/components.inp", nullptr, "bbee93a864462922" },
+    { Reader::AnsysInput, data + "/Ansys/hex20.inp", nullptr, "1d1322f4a6aaed4c" },
+    { Reader::AnsysInput, folder.File("numbers.inp"), nullptr, "462a49103c23856f" },
+    { Reader::Abaqus, data + "/Abaqus/cae_bone.inp", nullptr, "188c6f58ac4d842f" },
+    { Reader::Abaqus, folder.File("numbers_abaqus.inp"), nullptr, "80aa7be27e1a94a8" },
+    { Reader::Abaqus, data + "/Abaqus/tet.geo", "", "84a0ed593c0eebcc" },
+    { Reader::Abaqus, data + "/Abaqus/tet.geo", "-order 2", "41e01c0cb32266d1" },
+    { Reader::Abaqus, data + "/Abaqus/hex.geo", "", "7034c7549ab7c57f" },
+    { Reader::Abaqus, data + "/Abaqus/wedge.geo", "", "592b191836f88123" },
   };
   int checked = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path + (c.gmsh ? std::string(" gmsh ") + c.gmsh : std::string()));
     std::string input = c.path;
-    if (c.shared && !ruvoMeshTest::FileExists(input)) {
-      std::printf("skipped: %s is absent\n", input.c_str());
-      continue;
-    }
     if (c.gmsh) {
       if (!haveGmsh) {
         std::printf("skipped: gmsh is not installed\n");

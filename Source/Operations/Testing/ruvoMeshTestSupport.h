@@ -79,14 +79,15 @@ inline bool FileExists(const std::string& path)
   return std::filesystem::exists(path, error);
 }
 
-// The repository's small fixtures and the shared data folder.
+// The repository's fixtures, and among them the real Ansys archives (with
+// their licence).
 inline std::string TestDataDir()
 {
   return QUORVEL_TEST_DATA_DIR;
 }
-inline std::string SharedDataDir()
+inline std::string AnsysArchivesDir()
 {
-  return QUORVEL_SHARED_DATA_DIR;
+  return TestDataDir() + "/Ansys/archives";
 }
 
 // Sets text mode and the GUI flag for the scope and restores them.

@@ -364,10 +364,7 @@ TEST(MixedSolidsImport, InputFilesMixingKindsInOnePartKeepIdsMaterialsAndOrder)
 
 TEST(MixedSolidsImport, RealArchiveMixingSolidsGivesEveryKind)
 {
-  const std::string path = ruvoMeshTest::SharedDataDir() + "/ansys/all_solid_cells.cdb";
-  if (!std::filesystem::exists(path)) {
-    GTEST_SKIP() << "no " << path;
-  }
+  const std::string path = ruvoMeshTest::AnsysArchivesDir() + "/all_solid_cells.cdb";
   ruvoMeshTest::TempFolder folder;
   ruvoOpImporterAnsysCDBFile reader("MeshImporter");
   ruvoAutoPointer<ruvoVMERoot> root = ruvoVMERoot::New();

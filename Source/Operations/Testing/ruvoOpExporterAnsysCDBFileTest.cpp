@@ -323,17 +323,14 @@ TEST(ruvoOpExporterAnsysCDBFile, TypeBoilerplateAndCopy)
 
 TEST(ruvoOpExporterAnsysCDBFile, RealArchivesSurviveWritingInBothAnsysFormats)
 {
-  const std::string shared = ruvoMeshTest::SharedDataDir() + "/ansys";
-  if (!std::filesystem::is_directory(shared)) {
-    GTEST_SKIP() << "no Ansys archives in " << shared;
-  }
+  const std::string archives = ruvoMeshTest::AnsysArchivesDir();
   // hypermesh.cdb holds shell elements only, which the reader refuses.
   for (const char* name : { "HexBeam.cdb", "TetBeam.cdb", "all_solid_cells.cdb" }) {
     SCOPED_TRACE(name);
     ruvoMeshTest::TempFolder folder;
     ruvoOpImporterAnsysCDBFile reader("MeshImporter");
     ruvoAutoPointer<ruvoVMERoot> root = ruvoVMERoot::New();
-    ASSERT_EQ(0, ruvoAnsysTest::ImportAnsys(&reader, shared + "/" + name, folder.Path(), root));
+    ASSERT_EQ(0, ruvoAnsysTest::ImportAnsys(&reader, archives + "/" + name, folder.Path(), root));
     ASSERT_GT(root->GetNumberOfChildren(), 0);
     for (int part = 0; part < root->GetNumberOfChildren(); ++part) {
       ruvoVMEMesh* mesh = ruvoVMEMesh::SafeDownCast(root->GetChild(part));

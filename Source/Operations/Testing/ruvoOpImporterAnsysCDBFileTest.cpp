@@ -18,9 +18,9 @@
 #include <vector>
 
 namespace {
-std::string SharedAnsysFolder()
+std::string ArchivesFolder()
 {
-  return std::string(QUORVEL_SHARED_DATA_DIR) + "/ansys";
+  return ruvoMeshTest::AnsysArchivesDir();
 }
 
 std::string TestDataFolder()
@@ -68,9 +68,6 @@ using ruvoOpImporterAnsysCDBFileTest = ruvoAnsysImportTest;
 
 TEST_F(ruvoOpImporterAnsysCDBFileTest, RealArchivesImportWithTheirCountsAndCoordinates)
 {
-  if (!std::filesystem::is_directory(SharedAnsysFolder())) {
-    GTEST_SKIP() << "no Ansys archives in " << SharedAnsysFolder();
-  }
   const ArchiveCase cases[] = {
     { "HexBeam.cdb",
       321,
@@ -105,7 +102,7 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, RealArchivesImportWithTheirCountsAndCoord
     SetUp();
     auto op = std::make_unique<ruvoOpImporterAnsysCDBFile>();
     ruvoTestLog log;
-    EXPECT_EQ(0, Import(op.get(), SharedAnsysFolder() + "/" + c.file)) << log.Text();
+    EXPECT_EQ(0, Import(op.get(), ArchivesFolder() + "/" + c.file)) << log.Text();
     EXPECT_EQ(nullptr, op->GetOutput());
     op.reset();
 
@@ -150,15 +147,12 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, RealArchivesImportWithTheirCountsAndCoord
 
 TEST_F(ruvoOpImporterAnsysCDBFileTest, ShellArchiveIsRefusedForHavingNoSolidElement)
 {
-  if (!std::filesystem::is_directory(SharedAnsysFolder())) {
-    GTEST_SKIP() << "no Ansys archives in " << SharedAnsysFolder();
-  }
   // HyperMesh's export holds 80 four-node SHELL181 elements in the solid
   // record layout: flat quadrilaterals, not tetrahedra.
   auto op = std::make_unique<ruvoOpImporterAnsysCDBFile>();
   ruvoTestLog log;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(1, Import(op.get(), SharedAnsysFolder() + "/hypermesh.cdb"));
+  EXPECT_EQ(1, Import(op.get(), ArchivesFolder() + "/hypermesh.cdb"));
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(80, op->GetNumberOfElements());
   EXPECT_EQ(105, op->GetNumberOfNodes());
@@ -173,11 +167,8 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, ShellArchiveIsRefusedForHavingNoSolidElem
 
 TEST_F(ruvoOpImporterAnsysCDBFileTest, ComponentsTakeTheirRangesAndNodeComponentsAreIgnored)
 {
-  if (!std::filesystem::is_directory(SharedAnsysFolder())) {
-    GTEST_SKIP() << "no Ansys archives in " << SharedAnsysFolder();
-  }
   auto op = std::make_unique<ruvoOpImporterAnsysCDBFile>();
-  ASSERT_EQ(0, Import(op.get(), SharedAnsysFolder() + "/HexBeam.cdb"));
+  ASSERT_EQ(0, Import(op.get(), ArchivesFolder() + "/HexBeam.cdb"));
   op.reset();
   auto meshes = Meshes();
   ASSERT_EQ(2u, meshes.size());
@@ -269,11 +260,6 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, MalformedArchivesFailWithFileAndLine)
       "/PREP7\n" + nodes3 + "EBLOCK,19,SOLID,1,1\n(19i8)\n" + tet + "      -1\n",
       "element 1 names node 4, which is not defined",
       10 },
-    { "element whose material has no properties",
-      "/PREP7\n" + node4 + "EBLOCK,19,SOLID,1,1\n(19i8)\n" + tet + "      -1\n" +
-        "MPDATA,R5.0, 1,EX  ,       2, 1, 1.0E+03,\n",
-      "element 1 has material 1, which has no properties in the file",
-      11 },
     { "component header without its count",
       "/PREP7\n" + node4 + "EBLOCK,19,SOLID,1,1\n(19i8)\n" + tet +
         "      -1\nCMBLOCK,PART,ELEM\n(8i10)\n",
@@ -793,8 +779,10 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, PlaneElementsAreSkippedWithAWarningNaming
                            "2 elements are skipped"))
     << log.Text();
   EXPECT_TRUE(log.Contains("File " + path +
-                           ": part plane has no solid element: its 2 elements are of types that "
-                           "are not three-dimensional solids"))
+                           ": part plane has no solid element (its 2 elements are of types that "
+                           "are not three-dimensional solids); it is skipped"))
+    << log.Text();
+  EXPECT_TRUE(log.Contains("File " + path + ": no part holds a solid element to import"))
     << log.Text();
   EXPECT_FALSE(log.Contains("solid elements of 4, 6, 8, 10 or 20 nodes")) << log.Text();
   EXPECT_EQ(0, m_Root->GetNumberOfChildren());
