@@ -152,10 +152,15 @@ inline void DigestMeshes(ruvoVMEGeneric* root, int result, Imported& imported)
   imported.Digest = digest.Hex();
 }
 
-// Imports `path` with the reader of `kind` under a root of its own.
-inline Imported Import(Reader kind, const std::string& path, const std::string& cacheFolder)
+// Imports `path` with the reader of `kind` under `keep` (null: a root of
+// its own).
+inline Imported Import(Reader kind,
+                       const std::string& path,
+                       const std::string& cacheFolder,
+                       ruvoVMEGeneric* keep = nullptr)
 {
-  ruvoAutoPointer<ruvoVMEGeneric> root = ruvoVMEGeneric::New();
+  ruvoAutoPointer<ruvoVMEGeneric> own = keep ? nullptr : ruvoVMEGeneric::New();
+  ruvoVMEGeneric* root = keep ? keep : own.GetPointer();
   int result = 1;
   testing::internal::CaptureStdout();
   if (kind == Reader::Abaqus) {

@@ -306,6 +306,26 @@ TextMesh MixedTextMesh()
   return mesh;
 }
 
+// Reads with every setting: the read fails, the log of the first setting
+// holds every text of `expected`, and every other setting logs the same.
+void ExpectTheSameFailure(const std::function<int()>& read, const std::vector<std::string>& expected)
+{
+  std::string reference;
+  for (const Setting& s : kSettings) {
+    SCOPED_TRACE(std::to_string(s.Threads) + " threads, blocks of " + std::to_string(s.BlockSize));
+    BlocksScope scope(s.Threads, s.BlockSize);
+    ruvoTestLog log;
+    EXPECT_EQ(read(), 1);
+    if (&s == kSettings) {
+      reference = log.Text();
+      for (const std::string& text : expected) {
+        EXPECT_TRUE(log.Contains(text)) << text << " in " << log.Text();
+      }
+    }
+    EXPECT_EQ(log.Text(), reference);
+  }
+}
+
 } // namespace
 
 TEST(MeshReaderBlocks, CutsEndAtLineEndsAndWindowsHoldTheWholeFile)
@@ -465,21 +485,8 @@ TEST(MeshReaderBlocks, MalformedFilesGiveTheSameErrorAtTheSameLine)
     }
     const std::string file = folder.File("bad.inp");
     ASSERT_TRUE(WriteText(file, out.Text()));
-    std::string reference;
-    for (const Setting& s : kSettings) {
-      SCOPED_TRACE(std::to_string(s.Threads) + " threads, blocks of " +
-                   std::to_string(s.BlockSize));
-      BlocksScope scope(s.Threads, s.BlockSize);
-      ruvoTestLog log;
-      EXPECT_EQ(Import(Reader::Abaqus, file, folder.File("Data")).Result, 1);
-      if (&s == kSettings) {
-        reference = log.Text();
-        EXPECT_TRUE(
-          log.Contains(file + ":" + std::to_string(faultLine + f.Line) + ": " + f.Message))
-          << log.Text();
-      }
-      EXPECT_EQ(log.Text(), reference);
-    }
+    ExpectTheSameFailure([&] { return Import(Reader::Abaqus, file, folder.File("Data")).Result; },
+                         { file + ":" + std::to_string(faultLine + f.Line) + ": " + f.Message });
   }
 
   // An Ansys archive with a fault among the lines of its counted NBLOCK.
@@ -498,20 +505,8 @@ TEST(MeshReaderBlocks, MalformedFilesGiveTheSameErrorAtTheSameLine)
     int faultLine = 0;
     const std::string file = folder.File("bad.cdb");
     ASSERT_TRUE(WriteText(file, AnsysArchive(1700, f.Line, &faultLine)));
-    std::string reference;
-    for (const Setting& s : kSettings) {
-      SCOPED_TRACE(std::to_string(s.Threads) + " threads, blocks of " +
-                   std::to_string(s.BlockSize));
-      BlocksScope scope(s.Threads, s.BlockSize);
-      ruvoTestLog log;
-      EXPECT_EQ(Import(Reader::CDB, file, folder.File("Data")).Result, 1);
-      if (&s == kSettings) {
-        reference = log.Text();
-        EXPECT_TRUE(log.Contains(f.Message)) << log.Text();
-        EXPECT_TRUE(log.Contains("line " + std::to_string(faultLine))) << log.Text();
-      }
-      EXPECT_EQ(log.Text(), reference);
-    }
+    ExpectTheSameFailure([&] { return Import(Reader::CDB, file, folder.File("Data")).Result; },
+                         { f.Message, "line " + std::to_string(faultLine) });
   }
 
   // The generic text files: a fault at line 1501 of the nodes or the
@@ -552,25 +547,13 @@ TEST(MeshReaderBlocks, MalformedFilesGiveTheSameErrorAtTheSameLine)
     ASSERT_TRUE(WriteText(folder.File("nodes.txt"), mesh.Nodes));
     ASSERT_TRUE(WriteText(folder.File("elements.txt"), mesh.Elements));
     ASSERT_TRUE(WriteText(folder.File("materials.txt"), mesh.Materials));
-    const std::string file = folder.File(f.InNodes ? "nodes.txt" : "elements.txt");
-    std::string reference;
-    for (const Setting& s : kSettings) {
-      SCOPED_TRACE(std::to_string(s.Threads) + " threads, blocks of " +
-                   std::to_string(s.BlockSize));
-      BlocksScope scope(s.Threads, s.BlockSize);
-      ruvoTestLog log;
-      EXPECT_EQ(ImportText(folder.File("nodes.txt"),
-                           folder.File("elements.txt"),
-                           folder.File("materials.txt"))
-                  .Result,
-                1);
-      if (&s == kSettings) {
-        reference = log.Text();
-        EXPECT_TRUE(log.Contains(f.Message)) << log.Text();
-        EXPECT_TRUE(log.Contains(", line " + std::to_string(line) + ":")) << log.Text();
-      }
-      EXPECT_EQ(log.Text(), reference);
-    }
+    ExpectTheSameFailure(
+      [&] {
+        return ImportText(
+                 folder.File("nodes.txt"), folder.File("elements.txt"), folder.File("materials.txt"))
+          .Result;
+      },
+      { f.Message, ", line " + std::to_string(line) + ":" });
   }
 }
 
@@ -586,17 +569,7 @@ TEST(MeshReaderBlocks, WritersGiveTheSameBytesForTheArchiveOnOneAndEightThreads)
   ASSERT_TRUE(folder.IsValid());
   ASSERT_TRUE(WriteText(folder.File("archive.cdb"), AnsysArchive()));
   ruvoAutoPointer<ruvoVMEGeneric> root = ruvoVMEGeneric::New();
-  {
-    ruvoOpImporterAnsysCDBFile reader("archive");
-    reader.SetTestMode(true);
-    reader.SetCacheDataFolder(folder.File("Data"));
-    reader.SetFileName(folder.File("archive.cdb").c_str());
-    reader.SetInput(root);
-    testing::internal::CaptureStdout();
-    const int result = reader.Import();
-    testing::internal::GetCapturedStdout();
-    ASSERT_EQ(result, 0);
-  }
+  ASSERT_EQ(Import(Reader::CDB, folder.File("archive.cdb"), folder.File("Data"), root).Result, 0);
   ruvoVMEMesh* mesh = ruvoVMEMesh::SafeDownCast(root->GetChild(0));
   ASSERT_NE(mesh, nullptr);
   vtkUnstructuredGrid* grid = mesh->GetUnstructuredGridData();
