@@ -8,7 +8,7 @@
 namespace ruvoLineBlocks {
 
 namespace {
-constexpr std::size_t kBlockSize = 256 * 1024;
+constexpr std::size_t kBlockSize = 128 * 1024;
 std::atomic<std::size_t> g_BlockSizeForTesting{ 0 };
 } // namespace
 
