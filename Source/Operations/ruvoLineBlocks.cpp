@@ -89,7 +89,9 @@ bool Reader::Next(const char*& begin, const char*& end)
   const std::size_t want = GetWindowSize();
   if (m_Buffer.size() < 2 * want) {
     std::vector<char> larger(2 * want);
-    std::memcpy(larger.data(), m_Buffer.data() + m_KeptAt, m_Kept);
+    if (m_Kept > 0) {
+      std::memcpy(larger.data(), m_Buffer.data() + m_KeptAt, m_Kept);
+    }
     m_Buffer.swap(larger);
   } else if (m_KeptAt > 0 && m_Kept > 0) {
     std::memmove(m_Buffer.data(), m_Buffer.data() + m_KeptAt, m_Kept);

@@ -543,7 +543,9 @@ int ruvoVMEMeshAnsysTextImporter::ParseNodesFile(vtkUnstructuredGrid* grid)
   points->Modified();
   int64_t minId = 0, maxId = 0;
   if (rows > 0) {
-    const auto range = std::minmax_element(idValues, idValues + rows);
+    // The values may have moved when the array shrank to the rows read.
+    const int* read = ids->GetPointer(0);
+    const auto range = std::minmax_element(read, read + rows);
     minId = *range.first;
     maxId = *range.second;
   }
