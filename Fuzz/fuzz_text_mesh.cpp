@@ -11,18 +11,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   const std::string nodes = folder.Write("bone_NODES.txt", parts.First);
   const std::string elements = folder.Write("bone_ELEMENTS.txt", parts.Second);
 
-  quorvelFuzz::Storage storage;
-  auto* op = quorvelFuzz::MakeOperation<ruvoOpImporterMesh>("mesh importer", storage);
-  op->SetNodesFileName(nodes.c_str());
-  op->SetElementsFileName(elements.c_str());
-  op->SetImportMaterials(0);
-  if (op->Import() == 1) {
-    storage.Release();
+  quorvelFuzz::OnOneAndManyThreads([&](quorvelFuzz::Storage& storage) -> std::string {
+    auto* op = quorvelFuzz::MakeOperation<ruvoOpImporterMesh>("mesh importer", storage);
+    op->SetNodesFileName(nodes.c_str());
+    op->SetElementsFileName(elements.c_str());
+    op->SetImportMaterials(0);
+    if (op->Import() == 1) {
+      storage.Release();
+      delete op;
+      return "import failed";
+    }
+    op->OpDo();
     delete op;
-    return 0;
-  }
-  op->OpDo();
-  delete op;
-  quorvelFuzz::CollectMeshGrids(storage.Root(), false);
+    quorvelFuzz::CollectMeshGrids(storage.Root(), false);
+    return quorvelFuzz::DigestMeshGrids(storage.Root());
+  });
   return 0;
 }

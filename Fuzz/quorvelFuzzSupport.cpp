@@ -9,9 +9,17 @@
 #include "ruvoVMEGenericAbstract.h"
 #include "ruvoVMEMesh.h"
 
+#include "ruvoLineBlocks.h"
 #include "ruvoMeshConnectivity.h"
+#include "ruvoThreads.h"
 
+#include <vtkCellData.h>
+#include <vtkDataArray.h>
 #include <vtkDataSet.h>
+#include <vtkFieldData.h>
+#include <vtkIdList.h>
+#include <vtkNew.h>
+#include <vtkPointData.h>
 #include <vtkSMPTools.h>
 #include <vtkUnstructuredGrid.h>
 
@@ -26,7 +34,6 @@
 #include <vector>
 
 #include <unistd.h>
-
 
 namespace {
 // Drops every record: the targets run millions of inputs.
@@ -179,6 +186,85 @@ void CollectMeshGrids(ruvoVMERoot* root, bool checkConnectivity)
     if (checkConnectivity) {
       std::string message;
       ruvoCheckMeshConnectivity(grid, message);
+    }
+  }
+}
+
+std::string DigestMeshGrids(ruvoVMERoot* root)
+{
+  uint64_t hash = 1469598103934665603ull;
+  auto bytes = [&hash](const void* data, size_t size) {
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) {
+      hash = (hash ^ p[i]) * 1099511628211ull;
+    }
+  };
+  auto number = [&bytes](double value) { bytes(&value, sizeof(value)); };
+  auto arrays = [&](vtkFieldData* data) {
+    for (int a = 0; data != nullptr && a < data->GetNumberOfArrays(); ++a) {
+      vtkDataArray* array = data->GetArray(a);
+      if (array == nullptr) {
+        continue;
+      }
+      const char* name = array->GetName() ? array->GetName() : "";
+      bytes(name, std::strlen(name));
+      for (vtkIdType t = 0; t < array->GetNumberOfTuples(); ++t) {
+        for (int c = 0; c < array->GetNumberOfComponents(); ++c) {
+          number(array->GetComponent(t, c));
+        }
+      }
+    }
+  };
+  vtkNew<vtkIdList> ids;
+  for (int i = 0; i < root->GetNumberOfChildren(); ++i) {
+    auto* mesh = ruvoVMEMesh::SafeDownCast(root->GetChild(i));
+    vtkUnstructuredGrid* grid = mesh != nullptr ? mesh->GetUnstructuredGridData() : nullptr;
+    if (grid == nullptr) {
+      number(-1.0);
+      continue;
+    }
+    const char* name = mesh->GetName() ? mesh->GetName() : "";
+    bytes(name, std::strlen(name));
+    for (vtkIdType p = 0; p < grid->GetNumberOfPoints(); ++p) {
+      double x[3];
+      grid->GetPoint(p, x);
+      bytes(x, sizeof(x));
+    }
+    for (vtkIdType c = 0; c < grid->GetNumberOfCells(); ++c) {
+      number(grid->GetCellType(c));
+      grid->GetCellPoints(c, ids);
+      for (vtkIdType k = 0; k < ids->GetNumberOfIds(); ++k) {
+        number(static_cast<double>(ids->GetId(k)));
+      }
+    }
+    arrays(grid->GetPointData());
+    arrays(grid->GetCellData());
+    arrays(grid->GetFieldData());
+  }
+  return std::to_string(root->GetNumberOfChildren()) + ":" + std::to_string(hash);
+}
+
+void OnOneAndManyThreads(const std::function<std::string(Storage&)>& import)
+{
+  std::string first;
+  for (int pass = 0; pass < 2; ++pass) {
+    ruvoThreads::SetCountForTesting(pass == 0 ? 1 : 4);
+    ruvoLineBlocks::SetBlockSizeForTesting(pass == 0 ? 0 : 7);
+    std::string digest;
+    {
+      Storage storage;
+      digest = import(storage);
+    }
+    ruvoThreads::SetCountForTesting(0);
+    ruvoLineBlocks::SetBlockSizeForTesting(0);
+    if (pass == 0) {
+      first = digest;
+    } else if (digest != first) {
+      std::fprintf(stderr,
+                   "one thread and four threads with small blocks read different meshes: %s, %s\n",
+                   first.c_str(),
+                   digest.c_str());
+      std::abort();
     }
   }
 }

@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace quorvelFuzz {
@@ -103,22 +104,34 @@ void CollectMeshGrids(ruvoVMERoot* root, bool checkConnectivity);
 // output update and give their data set.
 void UpdateScalarSource(ruvoVME* source);
 
+// A digest of every mesh grid under the root: points, cells and arrays.
+std::string DigestMeshGrids(ruvoVMERoot* root);
+
+// Runs import(storage) (an import into the storage; it returns the digest
+// of what it made) twice: on one thread, and on four threads with blocks
+// of a few bytes, so that the mesh readers' block edges fall after every
+// line. Aborts when the two runs differ.
+void OnOneAndManyThreads(const std::function<std::string(Storage&)>& import);
+
 // Imports `file` with a mesh importer (one taking SetFileName) as the run
-// driver does, then collects the meshes.
+// driver does, then collects the meshes; on one thread and on several
+// (OnOneAndManyThreads).
 template<class Op>
 void ImportMeshFile(const char* label, const std::string& file, bool checkConnectivity = false)
 {
-  Storage storage;
-  Op* op = MakeOperation<Op>(label, storage);
-  op->SetFileName(file.c_str());
-  if (op->Import() == 1) {
-    storage.Release();
+  OnOneAndManyThreads([&](Storage& storage) -> std::string {
+    Op* op = MakeOperation<Op>(label, storage);
+    op->SetFileName(file.c_str());
+    if (op->Import() == 1) {
+      storage.Release();
+      delete op;
+      return "import failed";
+    }
+    op->OpDo();
     delete op;
-    return;
-  }
-  op->OpDo();
-  delete op;
-  CollectMeshGrids(storage.Root(), checkConnectivity);
+    CollectMeshGrids(storage.Root(), checkConnectivity);
+    return DigestMeshGrids(storage.Root());
+  });
 }
 
 // Imports `file` with a CT source importer (one output) as the run driver

@@ -5,9 +5,10 @@
 // reads take the files the writers made (written once, untimed, when a
 // read runs first) and include the reader cache. The writes run on the
 // thread count given as the argument (wall time and the CPU time of the
-// whole process); the reads on one thread. Text mode, files in a private
+// whole process). Text mode, files in a private
 // temporary folder removed at exit. BM_ReadAbaqusEndToEndMesh reads the
 // mesh of bench/end_to_end_bench.sh when QUORVEL_BENCH_ABAQUS names it.
+// The reads, too, run on the thread count given as the argument.
 #include "ruvoAutoPointer.h"
 #include "ruvoOpExporterAbaqusFile.h"
 #include "ruvoOpExporterAnsysCDBFile.h"
@@ -294,6 +295,20 @@ void BM_WriteText(benchmark::State& state)
   WriteEach(state, WriteText);
 }
 
+// The reads' thread count, state.range(0), for the scope of a benchmark.
+class ThreadCount
+{
+public:
+  explicit ThreadCount(benchmark::State& state)
+  {
+    ruvoThreads::SetCountForTesting(static_cast<int>(state.range(0)));
+    state.counters["threads"] = static_cast<double>(state.range(0));
+  }
+  ~ThreadCount() { ruvoThreads::SetCountForTesting(0); }
+  ThreadCount(const ThreadCount&) = delete;
+  ThreadCount& operator=(const ThreadCount&) = delete;
+};
+
 vtkIdType ExpectedCells()
 {
   return vtkIdType(kCubes[0]) * kCubes[1] * kCubes[2] * 6;
@@ -317,6 +332,7 @@ template<class Importer>
 int ImportSolverFile(benchmark::State& state, const std::string& path)
 {
   int result = 0;
+  const ThreadCount threads(state);
   for (auto _ : state) {
     ruvoVMERoot* root = ruvoVMERoot::New();
     root->Register(nullptr);
@@ -359,6 +375,7 @@ void BM_ReadText(benchmark::State& state)
 {
   EnsureFile(Files().File("mesh_NODES.txt"), WriteText);
   int result = 0;
+  const ThreadCount threads(state);
   for (auto _ : state) {
     ruvoOpImporterMesh* importer = new ruvoOpImporterMesh("mesh importer");
     importer->SetTestMode(true);
@@ -392,6 +409,7 @@ void BM_ReadAbaqusEndToEndMesh(benchmark::State& state)
   ruvoSetTextMode(true);
   int result = 0;
   vtkIdType cells = 0;
+  const ThreadCount threads(state);
   for (auto _ : state) {
     ruvoVMERoot* root = ruvoVMERoot::New();
     root->Register(nullptr);
@@ -450,11 +468,13 @@ BENCHMARK(BM_WriteText)
   ->UseRealTime()
   ->Unit(benchmark::kMillisecond)
   ->Iterations(3);
-BENCHMARK(BM_ReadAnsysCDB)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ReadAnsysInput)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ReadAbaqus)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ReadText)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadAnsysCDB)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadAnsysInput)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadAbaqus)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadText)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadAbaqusEndToEndMesh)
+  ->Arg(1)
+  ->Arg(8)
   ->MeasureProcessCPUTime()
   ->UseRealTime()
   ->Unit(benchmark::kMillisecond)

@@ -12,6 +12,11 @@ ruvoCacheLineWriter::ruvoCacheLineWriter(FILE* file)
 {
 }
 
+ruvoCacheLineWriter::ruvoCacheLineWriter(std::string& text)
+  : m_Text(&text)
+{
+}
+
 ruvoCacheLineWriter::~ruvoCacheLineWriter()
 {
   Flush();
@@ -60,7 +65,9 @@ void ruvoCacheLineWriter::MaterialLine(int id, double ex, double nuxy, double de
 
 bool ruvoCacheLineWriter::Flush()
 {
-  if (m_Used > 0 && m_File != nullptr) {
+  if (m_Used > 0 && m_Text != nullptr) {
+    m_Text->append(m_Buffer, m_Used);
+  } else if (m_Used > 0 && m_File != nullptr) {
     if (std::fwrite(m_Buffer, 1, m_Used, m_File) != m_Used) {
       m_Failed = true;
     }

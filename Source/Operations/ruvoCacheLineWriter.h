@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 // Buffered writer of the reader-cache text files (nodes, elements,
 // materials): numbers are formatted in the C locale with std::to_chars
@@ -13,6 +14,8 @@ class ruvoCacheLineWriter
 public:
   // `file` stays open and owned by the caller; null writes nothing.
   explicit ruvoCacheLineWriter(FILE* file);
+  // Appends to `text` instead (blocks of a file formatted in parallel).
+  explicit ruvoCacheLineWriter(std::string& text);
   ~ruvoCacheLineWriter();
 
   void Int(long long value);
@@ -35,7 +38,8 @@ private:
   // Flushes unless `n` more characters fit.
   void Reserve(std::size_t n);
 
-  FILE* m_File;
+  FILE* m_File = nullptr;
+  std::string* m_Text = nullptr;
   char m_Buffer[kSize];
   std::size_t m_Used = 0;
   bool m_Failed = false;

@@ -6,10 +6,13 @@
 #include "ruvoHugePages.h"
 #include "ruvoLog.h"
 #include "ruvoMatrix.h"
+#include "ruvoLineBlocks.h"
 #include "ruvoMeshReaderCache.h"
+#include "ruvoOpExporterTextBlocks.h"
 #include "ruvoTagArray.h"
 #include "ruvoTagItem.h"
 #include "ruvoTextMode.h"
+#include "ruvoThreads.h"
 #include "ruvoUtilities.h"
 #include "ruvoVMEMesh.h"
 #include "ruvoVMEMeshAnsysTextImporter.h"
@@ -21,6 +24,7 @@
 #include <wx/msgdlg.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -90,22 +94,22 @@ void SplitFields(std::string_view text, std::vector<std::string_view>& fields)
 }
 
 // Whether the trimmed text is a comment line ("**") or blank.
-bool IsCommentOrBlank(const char* line)
+bool IsCommentOrBlank(std::string_view line)
 {
-  const char* p = line;
-  while (*p && IsBlank(*p)) {
-    ++p;
+  size_t i = 0;
+  while (i < line.size() && IsBlank(line[i])) {
+    ++i;
   }
-  return *p == '\0' || (p[0] == '*' && p[1] == '*');
+  return i == line.size() || (line[i] == '*' && i + 1 < line.size() && line[i + 1] == '*');
 }
 
-bool IsKeywordLine(const char* line)
+bool IsKeywordLine(std::string_view line)
 {
-  const char* p = line;
-  while (*p && IsBlank(*p)) {
-    ++p;
+  size_t i = 0;
+  while (i < line.size() && IsBlank(line[i])) {
+    ++i;
   }
-  return p[0] == '*' && p[1] != '*';
+  return i < line.size() && line[i] == '*' && !(i + 1 < line.size() && line[i + 1] == '*');
 }
 
 bool ParseInt(std::string_view text, int& value)
@@ -174,7 +178,7 @@ bool ParseDouble(std::string_view text, double& value)
 }
 
 // Fields of a data line with the empty fields after the last comma dropped.
-void DataFields(const char* line, std::vector<std::string_view>& fields)
+void DataFields(std::string_view line, std::vector<std::string_view>& fields)
 {
   SplitFields(TrimView(line), fields);
   while (fields.size() > 1 && TrimView(fields.back()).empty()) {
@@ -191,15 +195,16 @@ void DataFields(const char* line, std::vector<std::string_view>& fields)
 // `values` (at most `room`), or -1 when the line has any other form; such
 // lines go through DataFields and ParseInt, which read the same numbers
 // from the lines taken here.
-int SimpleIntegerFields(const char* line, int* values, int room)
+int SimpleIntegerFields(std::string_view line, int* values, int room)
 {
-  const char* p = line;
+  const char* p = line.data();
+  const char* const end = p + line.size();
   int n = 0;
   while (true) {
-    while (IsBlank(*p)) {
+    while (p < end && IsBlank(*p)) {
       ++p;
     }
-    if (*p == '\0') {
+    if (p == end) {
       // The end of the line, or an empty field after a last comma.
       return n > 0 ? n : -1;
     }
@@ -208,7 +213,7 @@ int SimpleIntegerFields(const char* line, int* values, int room)
     }
     int value = 0;
     int digits = 0;
-    while (*p >= '0' && *p <= '9') {
+    while (p < end && *p >= '0' && *p <= '9') {
       if (++digits > 9) {
         return -1;
       }
@@ -216,20 +221,20 @@ int SimpleIntegerFields(const char* line, int* values, int room)
       ++p;
     }
     values[n++] = value;
-    while (IsBlank(*p)) {
+    while (p < end && IsBlank(*p)) {
       ++p;
     }
-    if (*p == ',') {
+    if (p < end && *p == ',') {
       ++p;
       // Two commas in a row make an empty field.
       const char* q = p;
-      while (IsBlank(*q)) {
+      while (q < end && IsBlank(*q)) {
         ++q;
       }
-      if (*q == ',') {
+      if (q < end && *q == ',') {
         return -1;
       }
-    } else if (*p != '\0') {
+    } else if (p < end) {
       return -1;
     }
   }
@@ -237,7 +242,7 @@ int SimpleIntegerFields(const char* line, int* values, int room)
 
 // DataFields without the list, for lines without quotes: up to `room`
 // fields into `fields`; -1 for a line with a quote or more fields.
-int FieldsWithoutQuotes(const char* line, std::string_view* fields, int room)
+int FieldsWithoutQuotes(std::string_view line, std::string_view* fields, int room)
 {
   const std::string_view text = TrimView(line);
   if (text.find('"') != std::string_view::npos) {
@@ -326,6 +331,141 @@ bool IsMaterialOption(const std::string& name)
     }
   }
   return false;
+}
+
+// Reads a node line: node number, up to three coordinates (missing ones are
+// 0), then optionally the direction cosines of a normal, which are not
+// kept. 0: read; 1: malformed; 2: a number out of range (`range` says
+// which).
+int ParseNodeLine(std::string_view line,
+                  std::vector<std::string_view>& list,
+                  int& id,
+                  double xyz[3],
+                  std::string& range)
+{
+  std::string_view quick[8];
+  const std::string_view* fields = quick;
+  int n = FieldsWithoutQuotes(line, quick, 8);
+  if (n < 0) {
+    DataFields(line, list);
+    fields = list.data();
+    n = static_cast<int>(list.size());
+  }
+  id = 0;
+  xyz[0] = xyz[1] = xyz[2] = 0.0;
+  bool ok = n > 0 && n <= 7 && ParseId(fields[0], "node number", id, range);
+  if (!range.empty()) {
+    return 2;
+  }
+  for (int i = 1; ok && i < n; ++i) {
+    double value = 0.0;
+    if (TrimView(fields[i]).empty()) {
+      continue;
+    }
+    ok = ParseDouble(fields[i], value);
+    if (i <= 3) {
+      xyz[i - 1] = value;
+    }
+  }
+  return ok ? 0 : 1;
+}
+
+// One line of the nodes cache.
+void WriteNodeLine(ruvoCacheLineWriter& out, int id, const double xyz[3])
+{
+  out.Int(id);
+  for (int c = 0; c < 3; ++c) {
+    out.Char('\t');
+    out.Scientific(xyz[c]);
+  }
+  out.Char('\n');
+}
+
+// The whole numbers of an element line (the element number and nodes, or
+// the nodes of a continuation line) appended to `values`, at most `room`
+// of them: how many, or -1 for a line that holds anything else or more.
+int ElementLineNumbers(std::string_view line,
+                       int room,
+                       std::vector<int>& values,
+                       std::vector<std::string_view>& list)
+{
+  int quick[kMaxElementNodes + 1];
+  const int n = SimpleIntegerFields(line, quick, std::min(room, kMaxElementNodes + 1));
+  if (n >= 0) {
+    values.insert(values.end(), quick, quick + n);
+    return n;
+  }
+  DataFields(line, list);
+  if (static_cast<int>(list.size()) > room) {
+    return -1;
+  }
+  const size_t before = values.size();
+  for (const std::string_view field : list) {
+    int value = 0;
+    if (!ParseInt(field, value)) {
+      values.resize(before);
+      return -1;
+    }
+    values.push_back(value);
+  }
+  return static_cast<int>(list.size());
+}
+
+// How the walk over the data lines of a block ended: at its end, at a
+// keyword line, or at a line left to the line-by-line reading (one the
+// line reader would cut or stop inside, or one the block parser refused).
+enum class BlockStop
+{
+  None,
+  Keyword,
+  Other
+};
+
+struct BlockWalk
+{
+  BlockStop Stop = BlockStop::None;
+  // The line the walk stopped at, and its line in the block (from 0).
+  const char* StopAt = nullptr;
+  int StopLine = 0;
+  // Lines walked over (all of them without a stop).
+  int Lines = 0;
+};
+
+// Walks the lines of [begin, end) as NextDataLine reads them: comments and
+// blank lines are passed over; onData(line, index, start) takes each data
+// line (index: its line in the block, from 0) and returns false to stop
+// there.
+template<class OnData>
+BlockWalk WalkDataLines(const char* begin, const char* end, OnData&& onData)
+{
+  // Lines this long (or holding a NUL) are cut by the line reader.
+  const size_t longLine = ruvoTextFileReaderHelper::MaxLineLength - 3;
+  const char* nul = static_cast<const char*>(std::memchr(begin, '\0', end - begin));
+  BlockWalk walk;
+  int index = 0;
+  for (const char* p = begin; p < end; ++index) {
+    const char* nl = ruvoLineBlocks::LineEnd(p, end);
+    const std::string_view line(p, static_cast<size_t>(nl - p));
+    BlockStop stop = BlockStop::None;
+    if (line.size() >= longLine || (nul != nullptr && nul <= nl)) {
+      stop = BlockStop::Other;
+    } else if (IsCommentOrBlank(line)) {
+    } else if (IsKeywordLine(line)) {
+      stop = BlockStop::Keyword;
+    } else if (!onData(line, index, p)) {
+      stop = BlockStop::Other;
+    }
+    if (stop != BlockStop::None) {
+      walk.Stop = stop;
+      walk.StopAt = p;
+      walk.StopLine = index;
+      walk.Lines = index;
+      return walk;
+    }
+    p = nl < end ? nl + 1 : end;
+  }
+  walk.Lines = index;
+  return walk;
 }
 
 // Position of each number (node or element number) in a list: a direct
@@ -933,55 +1073,215 @@ int ruvoOpImporterAbaqusFile::ParseNodes(const Keyword& keyword, int line)
     return 1;
   }
   PartRecord& part = m_Parts[m_CurrentPart];
-  ruvoCacheLineWriter out(m_CurrentPart != 0 && m_PartNodeFile ? m_PartNodeFile : m_NodeFile);
+  FILE* file = m_CurrentPart != 0 && m_PartNodeFile ? m_PartNodeFile : m_NodeFile;
+  if (!ParseNodeBlocks(file)) {
+    ReportError("cannot write the nodes cache");
+    return 1;
+  }
+  ruvoCacheLineWriter out(file);
   std::vector<std::string_view> list;
-  std::string_view quick[8];
   int r;
   while ((r = NextDataLine()) == 1) {
-    const std::string_view* fields = quick;
-    int n = FieldsWithoutQuotes(m_Line, quick, 8);
-    if (n < 0) {
-      DataFields(m_Line, list);
-      fields = list.data();
-      n = static_cast<int>(list.size());
-    }
-    // Node number, up to three coordinates (missing ones are 0), then
-    // optionally the direction cosines of a normal, which are not kept.
     int id = 0;
-    double xyz[3] = { 0.0, 0.0, 0.0 };
+    double xyz[3];
     std::string range;
-    bool ok = n > 0 && n <= 7 && ParseId(fields[0], "node number", id, range);
-    if (!range.empty()) {
+    const int read = ParseNodeLine(m_Line, list, id, xyz, range);
+    if (read == 2) {
       ReportError(range);
       return 1;
     }
-    for (int i = 1; ok && i < n; ++i) {
-      double value = 0.0;
-      if (TrimView(fields[i]).empty()) {
-        continue;
-      }
-      ok = ParseDouble(fields[i], value);
-      if (i <= 3) {
-        xyz[i - 1] = value;
-      }
-    }
-    if (!ok) {
+    if (read != 0) {
       ReportError("malformed node line (expected: number, x, y, z)");
       return 1;
     }
     part.NodeIds.push_back(id);
-    out.Int(id);
-    for (double c : xyz) {
-      out.Char('\t');
-      out.Scientific(c);
-    }
-    out.Char('\n');
+    WriteNodeLine(out, id, xyz);
   }
   if (!out.Flush()) {
     ReportError("cannot write the nodes cache");
     return 1;
   }
   return r < 0 ? 1 : 0;
+}
+
+bool ruvoOpImporterAbaqusFile::ParseNodeBlocks(FILE* file)
+{
+  struct NodeBlock
+  {
+    std::vector<int> Ids;
+    std::string Text;
+    BlockWalk Walk;
+  };
+  std::vector<int>& ids = m_Parts[m_CurrentPart].NodeIds;
+  std::vector<NodeBlock> parts;
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  while (PeekLines(ruvoLineBlocks::GetWindowSize(), begin, end)) {
+    const std::vector<ruvoLineBlocks::Block> blocks = ruvoLineBlocks::Cut(begin, end);
+    if (parts.size() < blocks.size()) {
+      parts.resize(blocks.size());
+    }
+    ruvoLineBlocks::ForEach(blocks.size(), [&](size_t b) {
+      NodeBlock& part = parts[b];
+      part.Ids.clear();
+      part.Text.clear();
+      std::vector<std::string_view> list;
+      ruvoCacheLineWriter out(part.Text);
+      part.Walk = WalkDataLines(
+        blocks[b].Begin, blocks[b].End, [&](std::string_view line, int, const char*) {
+          int id = 0;
+          double xyz[3];
+          std::string range;
+          if (ParseNodeLine(line, list, id, xyz, range) != 0) {
+            return false;
+          }
+          part.Ids.push_back(id);
+          WriteNodeLine(out, id, xyz);
+          return true;
+        });
+      out.Flush();
+    });
+    // In file order, up to the first block that stopped.
+    int lines = 0;
+    for (size_t b = 0; b < blocks.size(); ++b) {
+      const NodeBlock& part = parts[b];
+      ids.insert(ids.end(), part.Ids.begin(), part.Ids.end());
+      if (!part.Text.empty() &&
+          std::fwrite(part.Text.data(), 1, part.Text.size(), file) != part.Text.size()) {
+        return false;
+      }
+      if (part.Walk.Stop != BlockStop::None) {
+        SkipLines(part.Walk.StopAt, lines + part.Walk.StopLine);
+        return true;
+      }
+      lines += part.Walk.Lines;
+    }
+    SkipLines(end, lines);
+  }
+  return true;
+}
+
+void ruvoOpImporterAbaqusFile::ParseElementBlocks(int nodeCount, int setIndex)
+{
+  struct DataLine
+  {
+    const char* At;
+    int Line;
+    int Count;
+  };
+  struct ElementBlock
+  {
+    std::vector<int> Values;
+    std::vector<DataLine> Lines;
+    BlockWalk Walk;
+  };
+  PartRecord& part = m_Parts[m_CurrentPart];
+  std::vector<int>* members = setIndex >= 0 ? &part.ElementSets[setIndex].Elements : nullptr;
+  const int numbers = nodeCount + 1;
+  std::vector<ElementBlock> parts;
+  size_t want = ruvoLineBlocks::GetWindowSize();
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  while (PeekLines(want, begin, end)) {
+    const std::vector<ruvoLineBlocks::Block> blocks = ruvoLineBlocks::Cut(begin, end);
+    if (parts.size() < blocks.size()) {
+      parts.resize(blocks.size());
+    }
+    ruvoLineBlocks::ForEach(blocks.size(), [&](size_t b) {
+      ElementBlock& block = parts[b];
+      block.Values.clear();
+      block.Lines.clear();
+      std::vector<std::string_view> list;
+      block.Walk = WalkDataLines(
+        blocks[b].Begin, blocks[b].End, [&](std::string_view line, int index, const char* at) {
+          const int n = ElementLineNumbers(line, numbers, block.Values, list);
+          if (n < 0) {
+            return false;
+          }
+          block.Lines.push_back({ at, index, n });
+          return true;
+        });
+    });
+
+    // In file order: an element starts at the line after the one where the
+    // numbers of the element before it are complete. Where anything is
+    // not plainly right, the line-by-line reading takes over from the
+    // first line of the element, and reports as it always has.
+    const int firstLine = GetLineNumber() + 1;
+    int lines = 0;
+    int have = 0;
+    ElementRecord element;
+    element.NodeCount = nodeCount;
+    const char* elementAt = nullptr;
+    int elementLines = 0;
+    const char* resume = nullptr;
+    int resumeLines = 0;
+    for (size_t b = 0; b < blocks.size() && !resume; ++b) {
+      const ElementBlock& block = parts[b];
+      const int* v = block.Values.data();
+      for (const DataLine& line : block.Lines) {
+        if (have == 0) {
+          if (line.Count == 0 || v[0] <= 0) {
+            resume = line.At;
+            resumeLines = lines + line.Line;
+            break;
+          }
+          element.Id = v[0];
+          element.Line = firstLine + lines + line.Line;
+          element.FirstNode = static_cast<int64_t>(part.ElementNodes.size());
+          elementAt = line.At;
+          elementLines = lines + line.Line;
+          part.ElementNodes.insert(part.ElementNodes.end(), v + 1, v + line.Count);
+        } else if (have + line.Count > numbers) {
+          resume = elementAt;
+          resumeLines = elementLines;
+          break;
+        } else {
+          part.ElementNodes.insert(part.ElementNodes.end(), v, v + line.Count);
+        }
+        have += line.Count;
+        v += line.Count;
+        if (have == numbers) {
+          part.Elements.push_back(element);
+          if (members) {
+            members->push_back(element.Id);
+          }
+          have = 0;
+        }
+      }
+      if (!resume && block.Walk.Stop != BlockStop::None) {
+        resume = have == 0 ? block.Walk.StopAt : elementAt;
+        resumeLines = have == 0 ? lines + block.Walk.StopLine : elementLines;
+      }
+      lines += block.Walk.Lines;
+    }
+    const bool fileEnds = static_cast<size_t>(end - begin) < want;
+    if (have != 0) {
+      part.ElementNodes.resize(static_cast<size_t>(element.FirstNode));
+    }
+    if (!resume) {
+      if (have == 0) {
+        SkipLines(end, lines);
+        want = ruvoLineBlocks::GetWindowSize();
+        continue;
+      }
+      if (!fileEnds) {
+        // The last element runs on past the window: the next one starts
+        // with it (a larger window when it is the window's only element).
+        if (elementAt == begin) {
+          want *= 2;
+        } else {
+          SkipLines(elementAt, elementLines);
+          want = ruvoLineBlocks::GetWindowSize();
+        }
+        continue;
+      }
+      resume = elementAt;
+      resumeLines = elementLines;
+    }
+    SkipLines(resume, resumeLines);
+    return;
+  }
 }
 
 int ruvoOpImporterAbaqusFile::ParseElements(const Keyword& keyword, int line)
@@ -1027,6 +1327,7 @@ int ruvoOpImporterAbaqusFile::ParseElementLines(int nodeCount, int setIndex)
     members.reserve(part.Elements.capacity() - part.Elements.size());
     ruvoAdviseHugePages(members.data(), members.capacity() * sizeof(int));
   }
+  ParseElementBlocks(nodeCount, setIndex);
   std::vector<std::string_view> fields;
   int r;
   while ((r = NextDataLine()) == 1) {
@@ -1371,7 +1672,23 @@ int ruvoOpImporterAbaqusFile::WriteElements()
 
     // Every node an element names must be defined in the part.
     const NumberIndex nodeIndex(part.NodeIds);
-    for (const ElementRecord& element : part.Elements) {
+    std::atomic<size_t> undefined{ part.Elements.size() };
+    ruvoThreads::For(part.Elements.size(), 1 << 14, [&](size_t first, size_t last) {
+      for (size_t e = first; e < last && e < undefined.load(); ++e) {
+        const ElementRecord& element = part.Elements[e];
+        const int* nodes = part.ElementNodes.data() + element.FirstNode;
+        for (int k = 0; k < element.NodeCount; ++k) {
+          if (nodeIndex.Find(nodes[k]) < 0) {
+            size_t seen = undefined.load();
+            while (e < seen && !undefined.compare_exchange_weak(seen, e)) {
+            }
+            return;
+          }
+        }
+      }
+    });
+    if (undefined.load() < part.Elements.size()) {
+      const ElementRecord& element = part.Elements[undefined.load()];
       const int* nodes = part.ElementNodes.data() + element.FirstNode;
       for (int k = 0; k < element.NodeCount; ++k) {
         if (nodeIndex.Find(nodes[k]) < 0) {
@@ -1521,10 +1838,10 @@ int ruvoOpImporterAbaqusFile::WriteElements()
         ruvoLogMessage("Cannot Open: %s", name.c_str());
         return 1;
       }
-      bool ok;
-      {
-        ruvoCacheLineWriter out(file);
-        for (size_t e = 0; e < part.Elements.size(); ++e) {
+      // Formatted in blocks on the worker threads, written in order.
+      auto format = [&](size_t first, size_t last, std::string& text) {
+        ruvoCacheLineWriter out(text);
+        for (size_t e = first; e < last; ++e) {
           const ElementRecord& element = part.Elements[e];
           if (element.NodeCount != counts[f]) {
             continue;
@@ -1546,8 +1863,11 @@ int ruvoOpImporterAbaqusFile::WriteElements()
           }
           out.Char('\n');
         }
-        ok = out.Flush();
-      }
+      };
+      const bool ok = ruvoOpExporterTextBlocks::FormatInOrder(
+        part.Elements.size(), format, [file](size_t, size_t, const std::string& text) {
+          return ruvoOpExporterTextBlocks::Put(file, text);
+        });
       if (!CloseChecked(file) || !ok) {
         ReportError("cannot write " + name);
         return 1;

@@ -210,6 +210,15 @@ protected:
   // The element lines of a block: elements of `nodeCount` nodes into the
   // current part, added to its set `setIndex` (-1: none).
   int ParseElementLines(int nodeCount, int setIndex);
+  // The data lines ahead, cut into blocks (ruvoLineBlocks) and parsed on
+  // the worker threads, then taken in file order: node lines into the
+  // current part and `file` (its nodes cache; false when writing fails),
+  // element lines as ParseElementLines takes them. Each stops before the
+  // keyword line that ends the data lines, the end of the file, or the
+  // first line (or element) that is not plainly right; the line-by-line
+  // reading goes on from there and reports what is wrong as it always has.
+  bool ParseNodeBlocks(FILE* file);
+  void ParseElementBlocks(int nodeCount, int setIndex);
   // Skips the rest of a block's data lines, logging `warning` once at the
   // first of them unless `warned`; 0, or 1 on a malformed line.
   int SkipFurtherDataLines(bool warned, const std::string& warning);

@@ -5,6 +5,7 @@
 #include "ruvoGUIBusyInfo.h"
 #include "ruvoIds.h"
 #include "ruvoHugePages.h"
+#include "ruvoLineBlocks.h"
 #include "ruvoLog.h"
 #include "ruvoMeshReaderCache.h"
 #include "ruvoTagArray.h"
@@ -581,6 +582,96 @@ bool StartsWith(const char* line, const char* prefix)
   return std::strncmp(line, prefix, std::strlen(prefix)) == 0;
 }
 
+// The "N,R5" or "-1" line that closes an NBLOCK.
+bool IsNBlockEnd(const char* line)
+{
+  return StartsWith(line, "N,R5") || StartsWith(line, "n,r5") || StartsWith(line, "-1");
+}
+
+// What ReadNBlockNode found on a node line of an NBLOCK.
+enum class NodeLine
+{
+  Node,
+  // Fewer than two numbers: the end of a block without counts.
+  Short,
+  Malformed,
+  // The node number is not a positive int.
+  Range
+};
+
+// Reads a node line of an NBLOCK by the block's format (empty: free
+// format); `counted`: the header gave the number of nodes. Node: `id` and
+// `xyz` are set; Range: `number` is the node number read.
+NodeLine ReadNBlockNode(const char* line,
+                        const std::vector<Field>& format,
+                        bool counted,
+                        int& id,
+                        double xyz[3],
+                        double& number)
+{
+  double v[6];
+  int n = -1;
+  // Set when the free-format read stopped at something that is no number.
+  bool garbage = false;
+  if (!format.empty()) {
+    bool malformed = false;
+    n = ReadFixedFields(line, format, static_cast<int>(format.size()), v, malformed);
+    if (malformed) {
+      n = -1;
+    }
+  }
+  if (n < 0) {
+    // Free format: node, solid-model entity, line location, X, Y, Z; or
+    // node, X, Y, Z when the second and third items are not integers.
+    const char* end = line + ContentLength(line);
+    const char* q = line;
+    const bool i1 = NextTokenIsInteger(q, end);
+    const bool i2 = i1 && NextTokenIsInteger(q, end);
+    const bool i3 = i2 && NextTokenIsInteger(q, end);
+    if (i1 && !i3) {
+      double w[4];
+      n = ReadFields(line, {}, 4, w, &garbage);
+      v[0] = w[0];
+      v[1] = 0.0;
+      v[2] = 0.0;
+      v[3] = w[1];
+      v[4] = w[2];
+      v[5] = w[3];
+      n = n >= 2 ? n + 2 : std::min(n, 1);
+    } else {
+      n = ReadFields(line, {}, 6, v, &garbage);
+    }
+  }
+  if (!counted && n < 2) {
+    return NodeLine::Short;
+  }
+  if (n < 1 || garbage) {
+    return NodeLine::Malformed;
+  }
+  number = v[0];
+  if (!ToIntInRange(v[0], IntRange::Positive, id)) {
+    return NodeLine::Range;
+  }
+  xyz[0] = v[3];
+  xyz[1] = v[4];
+  xyz[2] = v[5];
+  return NodeLine::Node;
+}
+
+// One line of the nodes cache into `line`; its length.
+size_t FormatNode(char* line, size_t size, int id, const double xyz[3])
+{
+  char* p = line;
+  char* end = line + size;
+  p = std::to_chars(p, end, id).ptr;
+  for (int c = 0; c < 3; ++c) {
+    *p++ = '\t';
+    p = std::to_chars(p, end, xyz[c]).ptr;
+  }
+  *p++ = '\n';
+  return static_cast<size_t>(p - line);
+}
+
 // std::isspace, with the ASCII characters answered without the call (no
 // locale makes other ASCII characters space).
 bool IsSpace(char c)
@@ -990,17 +1081,8 @@ void ruvoOpImporterAnsysCommon::WriteNode(FILE* nodesFile, int id, double x, dou
 {
   m_NodeIds.push_back(id);
   char line[128];
-  char* p = line;
-  char* end = line + sizeof(line);
-  p = std::to_chars(p, end, id).ptr;
-  *p++ = '\t';
-  p = std::to_chars(p, end, x).ptr;
-  *p++ = '\t';
-  p = std::to_chars(p, end, y).ptr;
-  *p++ = '\t';
-  p = std::to_chars(p, end, z).ptr;
-  *p++ = '\n';
-  std::fwrite(line, 1, static_cast<size_t>(p - line), nodesFile);
+  const double xyz[3] = { x, y, z };
+  std::fwrite(line, 1, FormatNode(line, sizeof(line), id, xyz), nodesFile);
 }
 
 void ruvoOpImporterAnsysCommon::AddElement(int id,
@@ -1108,8 +1190,12 @@ int ruvoOpImporterAnsysCommon::ParseNBlock(FILE* nodesFile)
     m_NodeIds.reserve(m_NodeIds.size() +
                       ReservableItems(count, GetFileSize() - GetBytesConsumed(), 8));
   }
-  double v[6];
   int read = 0;
+  ParseNBlockLines(nodesFile, count, read, [&](const char* line, int& id, double* xyz) {
+    double number = 0.0;
+    return !IsNBlockEnd(line) &&
+           ReadNBlockNode(line, format, count >= 0, id, xyz, number) == NodeLine::Node;
+  });
   for (;;) {
     if (count >= 0 && read == count) {
       break;
@@ -1118,7 +1204,7 @@ int ruvoOpImporterAnsysCommon::ParseNBlock(FILE* nodesFile)
       ReportBlockEnd("NBLOCK", "nodes", 362, headerLine, count, read);
       return 1;
     }
-    if (StartsWith(m_Line, "N,R5") || StartsWith(m_Line, "n,r5") || StartsWith(m_Line, "-1")) {
+    if (IsNBlockEnd(m_Line)) {
       if (count >= 0) {
         ReportError(372,
                     "NBLOCK of line " + std::to_string(headerLine) + " announces " +
@@ -1131,58 +1217,136 @@ int ruvoOpImporterAnsysCommon::ParseNBlock(FILE* nodesFile)
       ReportError(379, "node line too long");
       return 1;
     }
-    int n = -1;
-    // Set when the free-format read stopped at something that is no number.
-    bool garbage = false;
-    if (!format.empty()) {
-      bool malformed = false;
-      n = ReadFixedFields(m_Line, format, static_cast<int>(format.size()), v, malformed);
-      if (malformed) {
-        n = -1;
-      }
-    }
-    if (n < 0) {
-      // Free format: node, solid-model entity, line location, X, Y, Z; or
-      // node, X, Y, Z when the second and third items are not integers.
-      const char* p = m_Line;
-      const char* end = m_Line + ContentLength(m_Line);
-      const char* q = p;
-      const bool i1 = NextTokenIsInteger(q, end);
-      const bool i2 = i1 && NextTokenIsInteger(q, end);
-      const bool i3 = i2 && NextTokenIsInteger(q, end);
-      if (i1 && !i3) {
-        double w[4];
-        n = ReadFields(m_Line, {}, 4, w, &garbage);
-        v[0] = w[0];
-        v[1] = 0.0;
-        v[2] = 0.0;
-        v[3] = w[1];
-        v[4] = w[2];
-        v[5] = w[3];
-        n = n >= 2 ? n + 2 : std::min(n, 1);
-      } else {
-        n = ReadFields(m_Line, {}, 6, v, &garbage);
-      }
-    }
-    if (count < 0 && n < 2) {
+    int id = 0;
+    double xyz[3];
+    double number = 0.0;
+    const NodeLine node = ReadNBlockNode(m_Line, format, count >= 0, id, xyz, number);
+    if (node == NodeLine::Short) {
       // A line that is no node line ends a block without counts; the
       // grammar examines it again.
       m_LinePending = true;
       return 0;
     }
-    if (n < 1 || garbage) {
+    if (node == NodeLine::Malformed) {
       ReportError(405, "malformed node line in NBLOCK of line " + std::to_string(headerLine));
       return 1;
     }
-    int id = 0;
-    if (!ToIntInRange(v[0], IntRange::Positive, id)) {
-      ReportError(407, RangeMessage("node number", NumberText(v[0]), IntRange::Positive));
+    if (node == NodeLine::Range) {
+      ReportError(407, RangeMessage("node number", NumberText(number), IntRange::Positive));
       return 1;
     }
-    WriteNode(nodesFile, id, v[3], v[4], v[5]);
+    WriteNode(nodesFile, id, xyz[0], xyz[1], xyz[2]);
     ++read;
   }
   return 0;
+}
+
+void ruvoOpImporterAnsysCommon::ParseNBlockLines(
+  FILE* nodesFile,
+  int count,
+  int& read,
+  const std::function<bool(const char*, int&, double*)>& readNode)
+{
+  struct NodeRecord
+  {
+    int Id;
+    int Line;
+    const char* At;
+    size_t TextEnd;
+  };
+  struct NodeBlock
+  {
+    std::vector<NodeRecord> Nodes;
+    std::string Text;
+    // The line the block stopped at (null: none), and its line in the
+    // block (from 0); the lines of the block without a stop.
+    const char* StopAt;
+    int StopLine;
+    int Lines;
+  };
+  const size_t longLine = MaxLineLength - 3;
+  std::vector<NodeBlock> parts;
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  while (!(count >= 0 && read == count) && PeekLines(ruvoLineBlocks::GetWindowSize(), begin, end)) {
+    const std::vector<ruvoLineBlocks::Block> blocks = ruvoLineBlocks::Cut(begin, end);
+    if (parts.size() < blocks.size()) {
+      parts.resize(blocks.size());
+    }
+    ruvoLineBlocks::ForEach(blocks.size(), [&](size_t b) {
+      NodeBlock& part = parts[b];
+      part.Nodes.clear();
+      part.Text.clear();
+      part.StopAt = nullptr;
+      const char* const blockEnd = blocks[b].End;
+      const char* nul =
+        static_cast<const char*>(std::memchr(blocks[b].Begin, '\0', blockEnd - blocks[b].Begin));
+      int index = 0;
+      for (const char* p = blocks[b].Begin; p < blockEnd; ++index) {
+        const char* nl = ruvoLineBlocks::LineEnd(p, blockEnd);
+        size_t n = static_cast<size_t>(nl - p);
+        // The line as GetLine delivers it; one it would cut or stop inside
+        // is left to it.
+        char line[MaxLineLength];
+        bool stop = n >= longLine || (nul != nullptr && nul <= nl);
+        if (!stop) {
+          std::memcpy(line, p, n);
+          if (nl < blockEnd) {
+            if (n > 0 && line[n - 1] == '\r') {
+              line[n - 1] = '\n';
+            } else {
+              line[n++] = '\n';
+            }
+          }
+          line[n] = '\0';
+          int id = 0;
+          double xyz[3];
+          stop = !readNode(line, id, xyz);
+          if (!stop) {
+            char text[128];
+            part.Text.append(text, FormatNode(text, sizeof(text), id, xyz));
+            part.Nodes.push_back({ id, index, p, part.Text.size() });
+          }
+        }
+        if (stop) {
+          part.StopAt = p;
+          part.StopLine = index;
+          break;
+        }
+        p = nl < blockEnd ? nl + 1 : blockEnd;
+      }
+      part.Lines = index;
+    });
+
+    // In file order, up to the announced count or the first block that
+    // stopped; the line-by-line reading goes on from there.
+    int lines = 0;
+    for (size_t b = 0; b < blocks.size(); ++b) {
+      const NodeBlock& part = parts[b];
+      size_t taken = part.Nodes.size();
+      if (count >= 0) {
+        taken = std::min<size_t>(taken, static_cast<size_t>(count - read));
+      }
+      for (size_t i = 0; i < taken; ++i) {
+        m_NodeIds.push_back(part.Nodes[i].Id);
+      }
+      read += static_cast<int>(taken);
+      const size_t bytes = taken > 0 ? part.Nodes[taken - 1].TextEnd : 0;
+      if (bytes > 0) {
+        std::fwrite(part.Text.data(), 1, bytes, nodesFile);
+      }
+      if (taken < part.Nodes.size()) {
+        SkipLines(part.Nodes[taken].At, lines + part.Nodes[taken].Line);
+        return;
+      }
+      if (part.StopAt != nullptr) {
+        SkipLines(part.StopAt, lines + part.StopLine);
+        return;
+      }
+      lines += part.Lines;
+    }
+    SkipLines(end, lines);
+  }
 }
 
 int ruvoOpImporterAnsysCommon::ParseEBlock()

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <functional>
 #include <vector>
 
 class ruvoMeshReaderCache;
@@ -145,6 +146,17 @@ protected:
   // data lines and leaves in m_Line the last line it read. 0 success, 1
   // malformed data (logged with file and line).
   int ParseNBlock(FILE* nodesFile);
+  // The node lines ahead of an NBLOCK of `count` nodes (-1: not counted),
+  // `read` of them read already, cut into blocks (ruvoLineBlocks) and read
+  // on the worker threads by readNode(line, id, xyz) (true for a node
+  // line), then taken in file order into the node list and `nodesFile`.
+  // Stops before the block's end, the count, or the first line that is not
+  // plainly a node line; ParseNBlock reads on from there line by line and
+  // reports what is wrong as it always has.
+  void ParseNBlockLines(FILE* nodesFile,
+                        int count,
+                        int& read,
+                        const std::function<bool(const char*, int&, double*)>& readNode);
   // The count (field 5, -1 when absent) of an NBLOCK or EBLOCK header
   // `header` of `item`s; 0, or 1 when it is malformed or negative (logged
   // with source line `sourceLine` or `sourceLine` + 4).

@@ -5,6 +5,7 @@
 #include "ruvoProgressBarHelper.h"
 #include "ruvoTextMode.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <climits>
@@ -85,6 +86,7 @@ int ruvoTextFileReaderHelper::OpenFile(ruvoString fileName,
   std::fseek(m_File, 0, SEEK_SET);
 
   m_Buffer = std::make_unique<char[]>(BufferSize);
+  m_Capacity = BufferSize;
   m_BytesLeft = 0;
   m_ReadPosition = 0;
   m_BytesConsumed = 0;
@@ -103,7 +105,7 @@ bool ruvoTextFileReaderHelper::FillBuffer()
   if (!m_File || !m_Buffer) {
     return false;
   }
-  const size_t n = std::fread(m_Buffer.get(), 1, BufferSize, m_File);
+  const size_t n = std::fread(m_Buffer.get(), 1, m_Capacity, m_File);
   m_BytesLeft = static_cast<int>(n);
   m_ReadPosition = 0;
   return n > 0;
@@ -173,6 +175,63 @@ int ruvoTextFileReaderHelper::GetLine(int upperCase)
   // The bytes really read, carriage returns included, so the percentage
   // reaches 100 at the end of the file.
   m_BytesConsumed += consumed;
+  ReportProgress();
+  return count;
+}
+
+bool ruvoTextFileReaderHelper::PeekLines(std::size_t bytes, const char*& begin, const char*& end)
+{
+  if (!m_File || !m_Buffer) {
+    return false;
+  }
+  std::size_t left = m_BytesLeft > 0 ? static_cast<std::size_t>(m_BytesLeft) : 0;
+  bool ended = false;
+  const char* last = nullptr; // after the last line feed
+  while (true) {
+    const char* data = m_Buffer.get() + m_ReadPosition;
+    const void* nl = left > 0 ? memrchr(data, '\n', left) : nullptr;
+    last = nl ? static_cast<const char*>(nl) + 1 : nullptr;
+    if (ended || (last && static_cast<std::size_t>(last - data) >= bytes)) {
+      break;
+    }
+    // More is needed: the bytes left go to the front, then the block fills.
+    if (m_ReadPosition > 0 && left > 0) {
+      std::memmove(m_Buffer.get(), data, left);
+    }
+    m_ReadPosition = 0;
+    if (m_Capacity - left < BufferSize || m_Capacity < bytes) {
+      const std::size_t capacity = std::max(m_Capacity * 2, bytes + BufferSize);
+      auto larger = std::make_unique<char[]>(capacity);
+      std::memcpy(larger.get(), m_Buffer.get(), left);
+      m_Buffer = std::move(larger);
+      m_Capacity = capacity;
+    }
+    const std::size_t n = std::fread(m_Buffer.get() + left, 1, m_Capacity - left, m_File);
+    left += n;
+    ended = n == 0;
+  }
+  m_BytesLeft = static_cast<int>(left);
+  if (left == 0) {
+    return false;
+  }
+  begin = m_Buffer.get() + m_ReadPosition;
+  end = ended ? begin + left : last;
+  return true;
+}
+
+void ruvoTextFileReaderHelper::SkipLines(const char* to, int lines)
+{
+  const int span = static_cast<int>(to - (m_Buffer.get() + m_ReadPosition));
+  m_ReadPosition += span;
+  m_BytesLeft -= span;
+  m_BytesConsumed += span;
+  m_LineNumber = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(m_LineNumber) + lines, INT_MAX));
+  m_LineTruncated = false;
+  ReportProgress();
+}
+
+void ruvoTextFileReaderHelper::ReportProgress()
+{
   if (m_ProgressHelper && m_FileSize > 0) {
     int percent = static_cast<int>(m_BytesConsumed * 100.0 / static_cast<double>(m_FileSize));
     // A file that grew while read would pass 100; the bar stops there.
@@ -184,7 +243,6 @@ int ruvoTextFileReaderHelper::GetLine(int upperCase)
       m_ProgressHelper->UpdateProgressBar(percent);
     }
   }
-  return count;
 }
 
 int ruvoTextFileReaderHelper::ReplaceInLine(char* text, char from, char to)

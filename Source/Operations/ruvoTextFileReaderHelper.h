@@ -3,6 +3,7 @@
 
 #include "ruvoString.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -52,6 +53,18 @@ public:
   // line end included; 0 at the end of the file (m_Line is then empty).
   int GetLine(int upperCase = 0);
 
+  // The lines ahead of the next GetLine, for parsers that cut them into
+  // blocks (ruvoLineBlocks): [begin, end) holds whole lines, at least
+  // `bytes` bytes unless it reaches the end of the file (the file's last
+  // line may lack its line feed), raw (no upper-casing, carriage returns
+  // kept, long lines whole). False at the end of the file. The text stays
+  // valid until the next read.
+  bool PeekLines(std::size_t bytes, const char*& begin, const char*& end);
+  // Passes over the peeked lines up to `to` (a line start in them, or their
+  // end), `lines` lines, as if GetLine had delivered them: line number,
+  // bytes consumed and progress follow.
+  void SkipLines(const char* to, int lines);
+
   // Replaces every `from` in `text` by `to`; returns how many.
   static int ReplaceInLine(char* text, char from, char to);
 
@@ -95,9 +108,13 @@ public:
 protected:
   // Refills the block; false at the end of the file or on a read error.
   bool FillBuffer();
+  // Passes the percentage of the bytes consumed to the progress bar.
+  void ReportProgress();
 
   FILE* m_File = nullptr;
   std::unique_ptr<char[]> m_Buffer;
+  // Bytes of m_Buffer: BufferSize, more after a long PeekLines.
+  std::size_t m_Capacity = 0;
   int m_BytesLeft = 0;
   int m_ReadPosition = 0;
   char m_Line[MaxLineLength];

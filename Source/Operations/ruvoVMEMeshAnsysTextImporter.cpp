@@ -1,6 +1,7 @@
 #include "ruvoVMEMeshAnsysTextImporter.h"
 
 #include "ruvoHugePages.h"
+#include "ruvoLineBlocks.h"
 #include "ruvoLog.h"
 #include "ruvoTagArray.h"
 #include "ruvoTagItem.h"
@@ -66,7 +67,7 @@ struct MatrixError
   std::string reason;
 };
 
-// Parses the numbers of one line into `values`; false (error filled) when
+// Appends the numbers of one line to `values`; false (error filled) when
 // a token is not a finite number.
 bool ParseLine(const char* p,
                const char* end,
@@ -74,7 +75,6 @@ bool ParseLine(const char* p,
                std::vector<double>& values,
                MatrixError& error)
 {
-  values.clear();
   while (p < end) {
     if (IsBlank(*p)) {
       ++p;
@@ -125,145 +125,246 @@ bool ParseLine(const char* p,
 bool CountLines(const std::string& fileName, size_t& lines)
 {
   lines = 0;
-  FILE* f = std::fopen(fileName.c_str(), "rb");
-  if (!f) {
+  ruvoLineBlocks::Reader reader;
+  if (!reader.Open(fileName)) {
     return false;
   }
-  std::vector<char> block(1 << 20);
-  size_t n;
-  bool filled = false; // the current line holds more than blanks
-  while ((n = std::fread(block.data(), 1, block.size(), f)) > 0) {
-    const char* p = block.data();
-    const char* const end = p + n;
-    while (p < end) {
-      // Up to the next line end, stopping early at the first non-blank.
-      if (!filled) {
-        while (p < end && *p != '\n' && IsBlank(*p)) {
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  std::vector<size_t> counts;
+  while (reader.Next(begin, end)) {
+    const std::vector<ruvoLineBlocks::Block> blocks = ruvoLineBlocks::Cut(begin, end);
+    counts.assign(blocks.size(), 0);
+    ruvoLineBlocks::ForEach(blocks.size(), [&](size_t b) {
+      size_t n = 0;
+      for (const char* p = blocks[b].Begin; p < blocks[b].End;) {
+        while (p < blocks[b].End && *p != '\n' && IsBlank(*p)) {
           ++p;
         }
-        if (p < end && *p != '\n') {
-          filled = true;
+        if (p == blocks[b].End) {
+          break;
         }
+        n += *p != '\n' ? 1 : 0;
+        p = ruvoLineBlocks::LineEnd(p, blocks[b].End) + 1;
       }
-      const void* nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
-      if (!nl) {
-        break;
-      }
-      lines += filled ? 1 : 0;
-      filled = false;
-      p = static_cast<const char*>(nl) + 1;
+      counts[b] = n;
+    });
+    for (size_t n : counts) {
+      lines += n;
     }
   }
-  lines += filled ? 1 : 0;
-  std::fclose(f);
   return true;
 }
 
-// Reads a numeric text file line by line through a reused block buffer and
-// hands every non-blank line to onRow(index, values, columns, line) as one
-// row; every row must be as wide as the first. onRow returns false to stop
-// the read. With `skipFirstLine` the first line is not read.
+// What a row consumer found wrong with a row: logged, with its code, when
+// it is the first failure of the file.
+struct RowFailure
+{
+  int code = 0;
+  std::string message;
+};
+
+// The rows of one block of lines: their numbers, row after row, and the
+// block's line of each (from 0); parsing stops at the first line in error.
+struct BlockRows
+{
+  std::vector<double> values;
+  std::vector<int> lines;
+  size_t width = 0;
+  int lineCount = 0;
+  bool failed = false;
+  MatrixError error; // its line counted from the block's first line
+  // The first row the consumer refused, and why.
+  bool stopped = false;
+  size_t stoppedRow = 0;
+  RowFailure failure;
+
+  size_t Rows() const { return lines.size(); }
+
+  void Parse(const char* p, const char* end, bool skipFirst)
+  {
+    values.clear();
+    lines.clear();
+    width = 0;
+    lineCount = 0;
+    failed = false;
+    stopped = false;
+    error = MatrixError();
+    for (; p < end; ++lineCount) {
+      const char* nl = ruvoLineBlocks::LineEnd(p, end);
+      if (!(skipFirst && lineCount == 0)) {
+        const size_t before = values.size();
+        if (!ParseLine(p, nl, lineCount, values, error)) {
+          failed = true;
+          ++lineCount;
+          return;
+        }
+        const size_t n = values.size() - before;
+        if (n > 0) {
+          if (width == 0) {
+            width = n;
+          } else if (n != width) {
+            error.line = lineCount;
+            error.reason = "the row holds " + std::to_string(n) + " numbers instead of " +
+                           std::to_string(width);
+            values.resize(before);
+            failed = true;
+            ++lineCount;
+            return;
+          }
+          lines.push_back(lineCount);
+        }
+      }
+      p = nl < end ? nl + 1 : end;
+    }
+  }
+};
+
+// Reads a numeric text file in windows of whole lines and hands every
+// non-blank line to onRow(index, values, columns, line, failure) as one
+// row; every row must be as wide as the first. onRow returns false (and
+// fills `failure`) to stop the read. The lines of a window are parsed in
+// blocks on the worker threads; with `parallelRows` onRow is called on
+// them too (for rows of distinct indices), else in row order on this
+// thread. Whatever is found wrong first in the file is the error, as in a
+// read line by line. With `skipFirstLine` the first line is not read.
 template<class OnRow>
 bool ParseRows(const std::string& fileName,
                bool skipFirstLine,
+               bool parallelRows,
                OnRow& onRow,
                size_t& rows,
                size_t& columns,
-               MatrixError& error)
+               MatrixError& error,
+               RowFailure& failure)
 {
   rows = 0;
   columns = 0;
-  FILE* f = std::fopen(fileName.c_str(), "rb");
-  if (!f) {
+  ruvoLineBlocks::Reader reader;
+  if (!reader.Open(fileName)) {
     error.cannotOpen = true;
     error.reason = "cannot be opened";
     return false;
   }
-  std::vector<char> buffer(1 << 20);
-  std::vector<double> values;
-  size_t used = 0; // bytes of an unfinished line kept at the front
-  bool eof = false;
+  std::vector<BlockRows> parts;
+  std::vector<size_t> firstRow;
+  std::vector<int> firstLine;
+  const char* begin = nullptr;
+  const char* end = nullptr;
   int line = 1;
-  bool ok = true;
-  while (ok && !eof) {
-    if (used == buffer.size()) {
-      buffer.resize(buffer.size() * 2);
+  while (reader.Next(begin, end)) {
+    const std::vector<ruvoLineBlocks::Block> blocks = ruvoLineBlocks::Cut(begin, end);
+    const int windowLine = line;
+    if (parts.size() < blocks.size()) {
+      parts.resize(blocks.size());
     }
-    const size_t n = std::fread(buffer.data() + used, 1, buffer.size() - used, f);
-    if (n == 0) {
-      eof = true;
-      if (std::ferror(f)) {
-        error.line = line;
-        error.reason = "read error";
-        ok = false;
+    ruvoLineBlocks::ForEach(blocks.size(), [&](size_t b) {
+      parts[b].Parse(blocks[b].Begin, blocks[b].End, skipFirstLine && windowLine == 1 && b == 0);
+    });
+
+    // Rows and lines before each block; the first block in error ends the
+    // read after the rows ahead of its error.
+    firstRow.assign(blocks.size(), 0);
+    firstLine.assign(blocks.size(), 0);
+    size_t blocksToDeliver = blocks.size();
+    size_t lastRows = 0;
+    bool failed = false;
+    for (size_t b = 0; b < blocks.size(); ++b) {
+      BlockRows& part = parts[b];
+      firstRow[b] = rows;
+      firstLine[b] = line;
+      if (part.Rows() > 0 && columns != 0 && part.width != columns) {
+        error = MatrixError();
+        error.line = line + part.lines.front();
+        error.reason = "the row holds " + std::to_string(part.width) + " numbers instead of " +
+                       std::to_string(columns);
+        failed = true;
+        blocksToDeliver = b + 1;
+        lastRows = 0;
         break;
       }
-    }
-    const char* p = buffer.data();
-    const char* const end = p + used + n;
-    while (ok) {
-      const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-      if (!nl) {
-        if (!eof || p == end) {
-          break;
-        }
-        nl = end; // the last line has no line feed
+      if (part.Rows() > 0 && columns == 0) {
+        columns = part.width;
       }
-      const bool skip = skipFirstLine && line == 1;
-      if (!skip) {
-        if (!ParseLine(p, nl, line, values, error)) {
-          ok = false;
-          break;
-        }
-        if (!values.empty()) {
-          if (columns == 0) {
-            columns = values.size();
-          } else if (values.size() != columns) {
-            error.line = line;
-            error.reason = "the row holds " + std::to_string(values.size()) +
-                           " numbers instead of " + std::to_string(columns);
-            ok = false;
-            break;
-          }
-          if (!onRow(rows, values.data(), columns, line)) {
-            error.line = line;
-            error.stopped = true;
-            ok = false;
-            break;
-          }
-          ++rows;
+      rows += part.Rows();
+      if (part.failed) {
+        error = part.error;
+        error.line += line;
+        failed = true;
+        blocksToDeliver = b + 1;
+        lastRows = part.Rows();
+        break;
+      }
+      line = std::min<int64_t>(static_cast<int64_t>(line) + part.lineCount, INT_MAX);
+    }
+
+    auto deliver = [&](size_t b) {
+      BlockRows& part = parts[b];
+      const size_t count = b + 1 == blocksToDeliver && failed ? lastRows : part.Rows();
+      for (size_t r = 0; r < count; ++r) {
+        const int at = static_cast<int>(
+          std::min<int64_t>(static_cast<int64_t>(firstLine[b]) + part.lines[r], INT_MAX));
+        if (!onRow(firstRow[b] + r, part.values.data() + r * part.width, part.width, at,
+                   part.failure)) {
+          part.stopped = true;
+          part.stoppedRow = r;
+          return;
         }
       }
-      // Line numbers stop at the largest int.
-      line += line < INT_MAX ? 1 : 0;
-      p = nl < end ? nl + 1 : end;
+    };
+    if (parallelRows) {
+      ruvoLineBlocks::ForEach(blocksToDeliver, deliver);
+    } else {
+      for (size_t b = 0; b < blocksToDeliver && !(b > 0 && parts[b - 1].stopped); ++b) {
+        deliver(b);
+      }
     }
-    used = static_cast<size_t>(end - p);
-    if (used > 0 && p != buffer.data()) {
-      std::memmove(buffer.data(), p, used);
+    for (size_t b = 0; b < blocksToDeliver; ++b) {
+      if (parts[b].stopped) {
+        error = MatrixError();
+        error.line = firstLine[b] + parts[b].lines[parts[b].stoppedRow];
+        error.stopped = true;
+        failure = std::move(parts[b].failure);
+        rows = firstRow[b] + parts[b].stoppedRow;
+        return false;
+      }
+    }
+    if (failed) {
+      return false;
     }
   }
-  std::fclose(f);
-  if (ok && columns == 0) {
+  if (reader.Failed()) {
+    error.line = line;
+    error.reason = "read error";
+    return false;
+  }
+  if (columns == 0) {
     error.line = line - 1;
     error.reason = "no numbers found";
-    ok = false;
+    return false;
   }
-  return ok;
+  return true;
 }
 
 // ParseRows, read once more without its first line when that line is a
-// text header. Logs what went wrong, except when onRow stopped the read.
+// text header. Logs the first thing that went wrong.
 template<class OnRow>
-bool ReadRows(const std::string& fileName, OnRow&& onRow, size_t& rows, size_t& columns)
+bool ReadRows(const std::string& fileName,
+              OnRow&& onRow,
+              size_t& rows,
+              size_t& columns,
+              bool parallelRows = true)
 {
   MatrixError error;
-  bool ok = ParseRows(fileName, false, onRow, rows, columns, error);
+  RowFailure failure;
+  bool ok = ParseRows(fileName, false, parallelRows, onRow, rows, columns, error, failure);
   if (!ok && error.line == 1 && error.notANumber) {
     error = MatrixError();
-    ok = ParseRows(fileName, true, onRow, rows, columns, error);
+    ok = ParseRows(fileName, true, parallelRows, onRow, rows, columns, error, failure);
   }
-  if (!ok && !error.stopped) {
+  if (!ok && error.stopped) {
+    ruvoLogError(kSource, failure.code, failure.message.c_str());
+  } else if (!ok) {
     const std::string text =
       error.cannotOpen ? "Cannot open " + fileName
                        : fileName + ", line " + std::to_string(error.line) + ": " + error.reason;
@@ -350,7 +451,7 @@ int ruvoVMEMeshAnsysTextImporter::ReadMatrix(Table& table,
   if (rowLines) {
     rowLines->clear();
   }
-  auto onRow = [&](size_t index, const double* row, size_t columns, int line) {
+  auto onRow = [&](size_t index, const double* row, size_t columns, int line, RowFailure&) {
     if (index == 0) {
       values.clear();
       if (rowLines) {
@@ -364,7 +465,7 @@ int ruvoVMEMeshAnsysTextImporter::ReadMatrix(Table& table,
     return true;
   };
   size_t rows = 0, columns = 0;
-  if (!ReadRows(fileName, onRow, rows, columns)) {
+  if (!ReadRows(fileName, onRow, rows, columns, false)) {
     return -1;
   }
   table.Rows = rows;
@@ -411,31 +512,24 @@ int ruvoVMEMeshAnsysTextImporter::ParseNodesFile(vtkUnstructuredGrid* grid)
   ids->SetName("Id");
   ids->SetNumberOfValues(static_cast<vtkIdType>(lines));
   int* idValues = ids->GetPointer(0);
-  int64_t minId = 0, maxId = 0;
-  auto onRow = [&](size_t i, const double* row, size_t columns, int line) {
+  auto onRow = [&](size_t i, const double* row, size_t columns, int line, RowFailure& failure) {
     if (columns < 4) {
-      ruvoLogError(kSource,
-                   291,
-                   (m_NodesFileName + ", line " + std::to_string(line) +
-                    ": every row needs a node id and three coordinates.")
-                     .c_str());
+      failure = { 291,
+                  m_NodesFileName + ", line " + std::to_string(line) +
+                    ": every row needs a node id and three coordinates." };
       return false;
     }
     int id = 0;
     if (!ToInt(row[0], id)) {
-      ruvoLogError(
-        kSource,
-        298,
-        (m_NodesFileName + ", line " + std::to_string(line) + ": the node id is out of range.")
-          .c_str());
+      failure = { 298,
+                  m_NodesFileName + ", line " + std::to_string(line) +
+                    ": the node id is out of range." };
       return false;
     }
     xyz[3 * i] = row[1];
     xyz[3 * i + 1] = row[2];
     xyz[3 * i + 2] = row[3];
     idValues[i] = id;
-    minId = (i == 0 || id < minId) ? id : minId;
-    maxId = (i == 0 || id > maxId) ? id : maxId;
     return true;
   };
   size_t count = 0, columns = 0;
@@ -447,6 +541,14 @@ int ruvoVMEMeshAnsysTextImporter::ParseNodesFile(vtkUnstructuredGrid* grid)
   points->SetNumberOfPoints(rows);
   ids->SetNumberOfValues(rows);
   points->Modified();
+  int64_t minId = 0, maxId = 0;
+  if (rows > 0) {
+    // The values may have moved when the array shrank to the rows read.
+    const int* read = ids->GetPointer(0);
+    const auto range = std::minmax_element(read, read + rows);
+    minId = *range.first;
+    maxId = *range.second;
+  }
 
   // Later rows with the same id replace the mapping.
   m_NodeIndexTable.clear();
@@ -497,6 +599,7 @@ int ruvoVMEMeshAnsysTextImporter::DetectElementType()
     }
     const char* const end = line.data() + line.size();
     MatrixError error;
+    values.clear();
     if (ParseLine(line.data(), end, 0, values, error)) {
       count = static_cast<int>(values.size());
       break;
@@ -513,6 +616,7 @@ int ruvoVMEMeshAnsysTextImporter::DetectElementType()
         ++p;
       }
       if (count == 0) {
+        values.clear();
         firstIsNumber = ParseLine(token, p, 0, values, error);
       }
       ++count;
@@ -550,17 +654,21 @@ bool ruvoVMEMeshAnsysTextImporter::ReadElementRow(const double* row,
                                                   const int codes[3],
                                                   int& id,
                                                   int* material,
-                                                  vtkIdType* cell) const
+                                                  vtkIdType* cell,
+                                                  int& code,
+                                                  std::string& message) const
 {
   auto where = [&]() { return Location(fileName, line); };
   int elementId = 0;
   if (!ToInt(row[0], elementId)) {
-    ruvoLogError(kSource, codes[0], (where() + ": the element id is out of range.").c_str());
+    code = codes[0];
+    message = where() + ": the element id is out of range.";
     return false;
   }
   id = elementId;
   if (material != nullptr && !ToInt(row[1], *material)) {
-    ruvoLogError(kSource, codes[1], (where() + ": the material id is out of range.").c_str());
+    code = codes[1];
+    message = where() + ": the material id is out of range.";
     return false;
   }
   const int corners = m_DroppedMidsideNodes ? CornerCount(nodes) : nodes;
@@ -577,11 +685,9 @@ bool ruvoVMEMeshAnsysTextImporter::ReadElementRow(const double* row,
     if (point < 0) {
       char number[64];
       std::snprintf(number, sizeof(number), "%.16g", value);
-      ruvoLogError(kSource,
-                   codes[2],
-                   (where() + ": element " + std::to_string(elementId) + " names node " + number +
-                    ", which the nodes file " + m_NodesFileName + " does not define.")
-                     .c_str());
+      code = codes[2];
+      message = where() + ": element " + std::to_string(elementId) + " names node " + number +
+                ", which the nodes file " + m_NodesFileName + " does not define.";
       return false;
     }
     cell[k] = point;
@@ -638,14 +744,12 @@ int ruvoVMEMeshAnsysTextImporter::ParseElementsFile(vtkUnstructuredGrid* grid)
   int* idValues = ids->GetPointer(0);
   int* materialValues = withMaterials ? materials->GetPointer(0) : nullptr;
   auto where = [&](int line) { return m_ElementsFileName + ", line " + std::to_string(line); };
-  auto onRow = [&](size_t r, const double* row, size_t columns, int line) {
+  auto onRow = [&](size_t r, const double* row, size_t columns, int line, RowFailure& failure) {
     if (static_cast<int>(columns) != first + npe) {
-      ruvoLogError(kSource,
-                   414,
-                   (where(line) + ": the row holds " +
+      failure = { 414,
+                  where(line) + ": the row holds " +
                     std::to_string(static_cast<int>(columns) - first) +
-                    " node columns, the first line " + std::to_string(npe) + ".")
-                     .c_str());
+                    " node columns, the first line " + std::to_string(npe) + "." };
       return false;
     }
     m_ElementLines[r] = line;
@@ -659,7 +763,9 @@ int ruvoVMEMeshAnsysTextImporter::ParseElementsFile(vtkUnstructuredGrid* grid)
                           codes,
                           idValues[r],
                           withMaterials ? &materialValues[r] : nullptr,
-                          conn + static_cast<vtkIdType>(r) * npe);
+                          conn + static_cast<vtkIdType>(r) * npe,
+                          failure.code,
+                          failure.message);
   };
   size_t count = 0, columns = 0;
   if (!ReadRows(m_ElementsFileName, onRow, count, columns)) {
@@ -884,39 +990,35 @@ int ruvoVMEMeshAnsysTextImporter::ParseElementsFiles(vtkUnstructuredGrid* grid)
   int* materialValues = withMaterials ? materials->GetPointer(0) : nullptr;
   m_ElementLines.assign(cells, 0);
 
+  // The cell of each row of each file: its places in the order.
+  std::vector<std::vector<size_t>> cellOfRow(order.empty() ? 0 : files.size());
+  for (size_t f = 0; f < cellOfRow.size(); ++f) {
+    cellOfRow[f].reserve(expected[f]);
+  }
+  for (size_t c = 0; c < order.size(); ++c) {
+    cellOfRow[order[c]].push_back(c);
+  }
+
   size_t rowsRead = 0;
   for (size_t f = 0; f < files.size(); ++f) {
     const std::string& name = files[f].FileName;
     const int npe = files[f].NodesPerElement;
     auto where = [&](int line) { return name + ", line " + std::to_string(line); };
-    // The cell of the next row: the next place of this file in the order.
-    size_t cursor = 0;
-    auto onRow = [&](size_t r, const double* row, size_t columns, int line) {
+    auto onRow = [&](size_t r, const double* row, size_t columns, int line, RowFailure& failure) {
       if (r >= expected[f]) {
-        ruvoLogError(kSource,
-                     530,
-                     (where(line) + ": the file holds more than its " +
-                      std::to_string(expected[f]) + " elements.")
-                       .c_str());
+        failure = { 530,
+                    where(line) + ": the file holds more than its " +
+                      std::to_string(expected[f]) + " elements." };
         return false;
       }
       if (static_cast<int>(columns) != first + npe) {
-        ruvoLogError(kSource,
-                     537,
-                     (where(line) + ": the row holds " +
+        failure = { 537,
+                    where(line) + ": the row holds " +
                       std::to_string(static_cast<int>(columns) - first) + " node columns, not " +
-                      std::to_string(npe) + ".")
-                       .c_str());
+                      std::to_string(npe) + "." };
         return false;
       }
-      if (!order.empty()) {
-        while (order[cursor] != f) {
-          ++cursor;
-        }
-      } else {
-        cursor = r;
-      }
-      const size_t c = cursor++;
+      const size_t c = order.empty() ? r : cellOfRow[f][r];
       m_ElementLines[c] = line;
       static const int codes[] = { 553, 560, 574 };
       return ReadElementRow(row,
@@ -927,7 +1029,9 @@ int ruvoVMEMeshAnsysTextImporter::ParseElementsFiles(vtkUnstructuredGrid* grid)
                             codes,
                             idValues[c],
                             withMaterials ? &materialValues[c] : nullptr,
-                            conn + offset[c]);
+                            conn + offset[c],
+                            failure.code,
+                            failure.message);
     };
     size_t count = 0, columns = 0;
     if (!ReadRows(name, onRow, count, columns)) {

@@ -1,6 +1,7 @@
 #ifndef ruvoVMEMeshAnsysTextImporter_h
 #define ruvoVMEMeshAnsysTextImporter_h
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -147,9 +148,10 @@ protected:
   int ParseElementsFile(vtkUnstructuredGrid* grid);
   // One row of an elements file: the element id, the material (when
   // `material` is set) and `nodes` point indices from column `first` on.
-  // False after logging, at `where` with the log codes of the id, the
-  // material and the node, the first value that is out of range or names
-  // an undefined node (at `line` of `fileName`).
+  // False when a value is out of range or names an undefined node (at
+  // `line` of `fileName`): `message` then tells which, and `code` is its
+  // log code from `codes` (those of the id, the material and the node).
+  // Safe to call from several threads at once.
   bool ReadElementRow(const double* row,
                       int first,
                       int nodes,
@@ -158,7 +160,9 @@ protected:
                       const int codes[3],
                       int& id,
                       int* material,
-                      vtkIdType* cell) const;
+                      vtkIdType* cell,
+                      int& code,
+                      std::string& message) const;
   int ParseElementsFiles(vtkUnstructuredGrid* grid);
   // Gives every dropped midside node of the `cells` cells of `conn` (-1
   // there) its point at the middle of its edge; -1 (logged) when the node
@@ -184,8 +188,9 @@ protected:
   ruvoVMEMesh* m_Mesh = nullptr;
   int m_FirstNodeColumn = 2;
   bool m_DroppedMidsideNodes = false;
-  // Dropped midside nodes met by the last element read.
-  mutable size_t m_DroppedNodes = 0;
+  // Dropped midside nodes met by the elements read (on the reading
+  // threads).
+  mutable std::atomic<size_t> m_DroppedNodes{ 0 };
 
   // Node id -> point index, filled while the nodes file is read: a dense
   // table from m_NodeIdOffset when the ids are compact, else a hash map.

@@ -23,9 +23,10 @@ void SetCountForTesting(int count);
 int CountFor(const char* value, int cores, const char** warning);
 
 // Calls work(begin, end) for the blocks [0, grain), [grain, 2 grain), ...
-// up to n, on at most GetCount() threads (the calling thread included), and
-// returns when every block is done. With one thread, or one block, the
-// blocks run in order on the calling thread. `work` must not throw.
+// up to n, on at most GetCount() threads (the calling thread included; the
+// others are kept from one call to the next), and returns when every block
+// is done. With one thread, or one block, the blocks run in order on the
+// calling thread. `work` must not throw.
 void For(std::size_t n,
          std::size_t grain,
          const std::function<void(std::size_t begin, std::size_t end)>& work);

@@ -5,165 +5,19 @@
 // meshes and a few files written here with numbers in every form the
 // readers accept (signs, Fortran exponents, hexadecimal, values that
 // round, subnormals).
-#include "ruvoAutoPointer.h"
-#include "ruvoMatrix.h"
+#include "ruvoMeshDigestTestSupport.h"
 #include "ruvoMeshTestSupport.h"
-#include "ruvoOpImporterAbaqusFile.h"
-#include "ruvoOpImporterAnsysCDBFile.h"
-#include "ruvoOpImporterAnsysInputFile.h"
-#include "ruvoVMEGeneric.h"
-#include "ruvoVMEMesh.h"
-#include "ruvoVMEOutput.h"
 
 #include <gtest/gtest.h>
 
-#include <vtkCellData.h>
-#include <vtkDataArray.h>
-#include <vtkFieldData.h>
-#include <vtkIdList.h>
-#include <vtkPointData.h>
-#include <vtkPoints.h>
-#include <vtkUnstructuredGrid.h>
-
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <string>
 
+using ruvoMeshDigestTest::ImportDigest;
+using ruvoMeshDigestTest::Reader;
+
 namespace {
-
-// FNV-1a over everything a mesh holds.
-class Digest
-{
-public:
-  void Bytes(const void* data, size_t size)
-  {
-    const unsigned char* p = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < size; ++i) {
-      m_Hash = (m_Hash ^ p[i]) * 1099511628211ull;
-    }
-  }
-  void Int(int64_t value) { Bytes(&value, sizeof(value)); }
-  void Real(double value) { Bytes(&value, sizeof(value)); }
-  void Text(const char* text)
-  {
-    const std::string s = text ? text : "(null)";
-    Int(static_cast<int64_t>(s.size()));
-    Bytes(s.data(), s.size());
-  }
-  void Arrays(vtkFieldData* data)
-  {
-    Int(data ? data->GetNumberOfArrays() : -1);
-    for (int a = 0; data && a < data->GetNumberOfArrays(); ++a) {
-      vtkDataArray* array = data->GetArray(a);
-      if (!array) {
-        Text("not numeric");
-        continue;
-      }
-      Text(array->GetName());
-      Int(array->GetDataType());
-      Int(array->GetNumberOfComponents());
-      Int(array->GetNumberOfTuples());
-      for (vtkIdType t = 0; t < array->GetNumberOfTuples(); ++t) {
-        for (int c = 0; c < array->GetNumberOfComponents(); ++c) {
-          Real(array->GetComponent(t, c));
-        }
-      }
-    }
-  }
-  void Grid(vtkUnstructuredGrid* grid)
-  {
-    if (!grid) {
-      Text("no grid");
-      return;
-    }
-    Int(grid->GetPoints() ? grid->GetPoints()->GetDataType() : -1);
-    Int(grid->GetNumberOfPoints());
-    for (vtkIdType p = 0; p < grid->GetNumberOfPoints(); ++p) {
-      double x[3];
-      grid->GetPoint(p, x);
-      Bytes(x, sizeof(x));
-    }
-    Int(grid->GetNumberOfCells());
-    vtkNew<vtkIdList> ids;
-    for (vtkIdType c = 0; c < grid->GetNumberOfCells(); ++c) {
-      Int(grid->GetCellType(c));
-      grid->GetCellPoints(c, ids);
-      Int(ids->GetNumberOfIds());
-      for (vtkIdType k = 0; k < ids->GetNumberOfIds(); ++k) {
-        Int(ids->GetId(k));
-      }
-    }
-    Arrays(grid->GetPointData());
-    Arrays(grid->GetCellData());
-    Arrays(grid->GetFieldData());
-  }
-  std::string Hex() const
-  {
-    char text[24];
-    std::snprintf(text, sizeof(text), "%016llx", static_cast<unsigned long long>(m_Hash));
-    return text;
-  }
-
-private:
-  uint64_t m_Hash = 1469598103934665603ull;
-};
-
-enum class Reader
-{
-  CDB,
-  AnsysInput,
-  Abaqus
-};
-
-// Imports `path` and digests the result code and every mesh under the root.
-std::string ImportDigest(Reader kind, const std::string& path, const std::string& cacheFolder)
-{
-  ruvoAutoPointer<ruvoVMEGeneric> root = ruvoVMEGeneric::New();
-  int result = 1;
-  testing::internal::CaptureStdout();
-  if (kind == Reader::Abaqus) {
-    auto op = std::make_unique<ruvoOpImporterAbaqusFile>();
-    op->SetTestMode(true);
-    op->SetInput(root);
-    op->SetCacheDataFolder(cacheFolder);
-    op->m_FileName = path;
-    result = op->Import();
-  } else {
-    std::unique_ptr<ruvoOpImporterAnsysCommon> op;
-    if (kind == Reader::CDB) {
-      op = std::make_unique<ruvoOpImporterAnsysCDBFile>("digest");
-    } else {
-      op = std::make_unique<ruvoOpImporterAnsysInputFile>("digest");
-    }
-    op->SetTestMode(true);
-    op->SetCacheDataFolder(cacheFolder);
-    op->SetFileName(path.c_str());
-    op->SetInput(root);
-    result = op->Import();
-  }
-  testing::internal::GetCapturedStdout();
-  Digest digest;
-  digest.Int(result);
-  digest.Int(root->GetNumberOfChildren());
-  for (int i = 0; i < root->GetNumberOfChildren(); ++i) {
-    ruvoVMEMesh* mesh = ruvoVMEMesh::SafeDownCast(root->GetChild(i));
-    if (!mesh) {
-      digest.Text("not a mesh");
-      continue;
-    }
-    digest.Text(mesh->GetName());
-    ruvoMatrix pose;
-    mesh->GetOutput()->GetAbsMatrix(pose);
-    for (int k = 0; k < 16; ++k) {
-      digest.Real(pose.GetElements()[k]);
-    }
-    digest.Grid(mesh->GetUnstructuredGridData());
-  }
-  return digest.Hex();
-}
 
 // Files written by the test: numbers in every accepted spelling.
 const char* const kNumbersInput =

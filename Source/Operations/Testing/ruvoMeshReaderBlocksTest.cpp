@@ -1,0 +1,618 @@
+// The mesh readers parse their files in blocks of lines on the worker
+// threads: the meshes they give, and what they report about malformed
+// files, are the same for every thread count and wherever the block edges
+// fall (a block size of a few bytes puts an edge after every line).
+
+#include "ruvoAutoPointer.h"
+#include "ruvoLineBlocks.h"
+#include "ruvoMeshDigestTestSupport.h"
+#include "ruvoMeshTestSupport.h"
+#include "ruvoOpExporterAbaqusFile.h"
+#include "ruvoOpExporterAnsysCDBFile.h"
+#include "ruvoOpExporterAnsysInputFile.h"
+#include "ruvoTestLog.h"
+#include "ruvoThreads.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using ruvoMeshDigestTest::Import;
+using ruvoMeshDigestTest::ImportText;
+using ruvoMeshDigestTest::Reader;
+using ruvoMeshTest::TempFolder;
+using ruvoMeshTest::WriteText;
+
+namespace {
+
+// Thread count and block size for the scope of a read.
+class BlocksScope
+{
+public:
+  BlocksScope(int threads, size_t blockSize)
+  {
+    ruvoThreads::SetCountForTesting(threads);
+    ruvoLineBlocks::SetBlockSizeForTesting(blockSize);
+  }
+  ~BlocksScope()
+  {
+    ruvoThreads::SetCountForTesting(0);
+    ruvoLineBlocks::SetBlockSizeForTesting(0);
+  }
+  BlocksScope(const BlocksScope&) = delete;
+  BlocksScope& operator=(const BlocksScope&) = delete;
+};
+
+struct Setting
+{
+  int Threads;
+  size_t BlockSize;
+};
+// The first is the reference: one thread, blocks of the default size.
+const Setting kSettings[] = { { 1, 0 }, { 4, 1 }, { 3, 37 }, { 8, 500 }, { 2, 4096 }, { 8, 0 } };
+
+// A text built line by line, knowing the number of the next line.
+class Lines
+{
+public:
+  Lines& operator<<(const std::string& line)
+  {
+    m_Text += line;
+    m_Text += '\n';
+    ++m_Count;
+    return *this;
+  }
+  int Next() const { return m_Count + 1; }
+  const std::string& Text() const { return m_Text; }
+
+private:
+  std::string m_Text;
+  int m_Count = 0;
+};
+
+// Node ids of a part: 1 .. count.
+void AbaqusNodes(Lines& out, int count, double shift)
+{
+  out << "*Node";
+  for (int n = 1; n <= count; ++n) {
+    char line[128];
+    std::snprintf(line,
+                  sizeof(line),
+                  "%d, %.17g, %g, %.6e%s",
+                  n,
+                  shift + n / 7.0,
+                  0.5 * (n % 13),
+                  -n * 1e-3,
+                  n % 5 == 0 ? "\r" : "");
+    out << line;
+    if (n % 97 == 0) {
+      out << "** a comment between node lines";
+    }
+    if (n % 131 == 0) {
+      out << "";
+    }
+  }
+}
+
+// `count` elements of `nodes` nodes from `firstId`, on lines of at most
+// `perLine` numbers (continuation lines follow), naming nodes 1 .. `range`.
+void AbaqusElements(Lines& out, int nodes, int count, int firstId, int perLine, int range)
+{
+  for (int e = 0; e < count; ++e) {
+    std::vector<int> numbers{ firstId + e };
+    for (int k = 0; k < nodes; ++k) {
+      numbers.push_back(1 + (e * 31 + k * 17) % range);
+    }
+    std::string line;
+    int onLine = 0;
+    for (size_t i = 0; i < numbers.size(); ++i) {
+      line += std::to_string(numbers[i]);
+      if (++onLine == perLine && i + 1 < numbers.size()) {
+        out << line + ",";
+        if (e % 11 == 0) {
+          out << "** a comment inside an element";
+        }
+        line.clear();
+        onLine = 0;
+      } else if (i + 1 < numbers.size()) {
+        line += e % 3 == 0 ? ", " : ",";
+      }
+    }
+    out << line;
+  }
+}
+
+// Two parts and the flat part of the file, mixing element kinds and
+// layouts: elements on one line and on several, comments and blank lines
+// among data lines, CR LF line ends, a keyword line that continues, sets,
+// sections and materials.
+std::string MixedAbaqus()
+{
+  Lines out;
+  out << "*Heading"
+      << " mixed parts for the block tests";
+  out << "*Part, name=A";
+  AbaqusNodes(out, 1500, 0.0);
+  out << "*Element, type=C3D4,";
+  out << "   elset=TETS";
+  AbaqusElements(out, 4, 1200, 1, 16, 1500);
+  out << "*Element, type=C3D20, elset=HEX20";
+  AbaqusElements(out, 20, 400, 5001, 16, 1500);
+  out << "*Element, type=C3D10, elset=TET10";
+  AbaqusElements(out, 10, 500, 7001, 6, 1500);
+  out << "*Elset, elset=ALL"
+      << "TETS, HEX20, TET10";
+  out << "*Solid Section, elset=ALL, material=SOFT";
+  out << "*End Part";
+  out << "*Part, name=B";
+  AbaqusNodes(out, 800, 10.0);
+  out << "*Element, type=C3D8, elset=BRICKS";
+  AbaqusElements(out, 8, 600, 1, 9, 800);
+  out << "*Element, type=C3D6, elset=WEDGES";
+  AbaqusElements(out, 6, 300, 601, 2, 800);
+  out << "*Elset, elset=BW, generate"
+      << "1, 900, 1";
+  out << "*Solid Section, elset=BW, material=HARD";
+  out << "*End Part";
+  out << "*Assembly, name=ASM";
+  out << "*Instance, name=IA, part=A"
+      << "1.0, 2.0, 3.0"
+      << "*End Instance";
+  out << "*Instance, name=IB, part=B"
+      << "0, 0, 0"
+      << "0, 0, 0, 0, 0, 1, 30"
+      << "*End Instance";
+  out << "*End Assembly";
+  AbaqusNodes(out, 300, 20.0);
+  out << "*Element, type=C3D4";
+  AbaqusElements(out, 4, 700, 1, 5, 300);
+  out << "*Material, name=SOFT"
+      << "*Density"
+      << "1.1e-9"
+      << "*Elastic"
+      << "500., 0.25";
+  out << "*Material, name=HARD"
+      << "*Elastic"
+      << "17000, 0.3";
+  return out.Text();
+}
+
+// An eight-column field of an Ansys block.
+std::string Column(long long value, int width = 8)
+{
+  std::string text = std::to_string(value);
+  return std::string(text.size() < static_cast<size_t>(width) ? width - text.size() : 0, ' ') +
+         text;
+}
+
+// An Ansys archive: a counted NBLOCK (fixed format, with free-format and
+// CR LF lines among them) and one without counts, an EBLOCK of bricks and
+// ten-node tetrahedra (whose last nodes are on a second line; some drop
+// midside nodes), a component and two materials. `nodeFault` replaces the node line of that
+// number; `faultLine` receives its line.
+std::string AnsysArchive(int nodeFault = 0, const std::string& fault = "", int* faultLine = nullptr)
+{
+  Lines out;
+  out << "/PREP7"
+      << "ET,1,185"
+      << "ET,2,187";
+  const int nodes = 2400;
+  out << "NBLOCK,6,SOLID," + Column(nodes, 10) + "," + Column(nodes - 100, 10);
+  out << "(3i8,6e20.13)";
+  auto node = [&](int n) {
+    if (n == nodeFault) {
+      if (faultLine) {
+        *faultLine = out.Next();
+      }
+      out << fault;
+      return;
+    }
+    char line[160];
+    if (n % 17 == 0) {
+      std::snprintf(line, sizeof(line), "%d 0 0 %.17g %g %g", n, n / 3.0, 0.5 * n, -1.0 * n);
+    } else {
+      std::snprintf(line, sizeof(line), "%s       0       0%20.13E%20.13E%20.13E%s",
+                    Column(n).c_str(), n / 7.0, 0.25 * (n % 11), n * 1e-3, n % 5 ? "" : "\r");
+    }
+    out << line;
+  };
+  for (int n = 1; n <= nodes - 100; ++n) {
+    node(n);
+  }
+  out << "N,R5.3,LOC,       -1,";
+  out << "NBLOCK,6,SOLID";
+  out << "(3i8,6e20.13)";
+  for (int n = nodes - 99; n <= nodes; ++n) {
+    node(n);
+  }
+  out << "N,R5.3,LOC,       -1,";
+  out << "EBLOCK,19,SOLID";
+  out << "(19i8)";
+  for (int e = 1; e <= 1500; ++e) {
+    const bool tet = e % 3 == 0;
+    std::string line = Column(1 + e % 2) + Column(tet ? 2 : 1) + Column(1) + Column(1) +
+                       Column(0) + Column(0) + Column(0) + Column(0) + Column(tet ? 10 : 8) +
+                       Column(0) + Column(e);
+    const int count = tet ? 10 : 8;
+    std::vector<int> ids;
+    for (int k = 0; k < count; ++k) {
+      ids.push_back(1 + (e * 13 + k * 101) % nodes);
+    }
+    if (tet && e % 2 == 0) {
+      // Dropped midside nodes, one on each line.
+      ids[5] = 0;
+      ids[9] = 0;
+    }
+    for (int k = 0; k < 8; ++k) {
+      line += Column(ids[k]);
+    }
+    out << line;
+    if (tet) {
+      out << Column(ids[8]) + Column(ids[9]);
+    }
+  }
+  out << Column(-1);
+  out << "CMBLOCK,HALF,ELEM,       2"
+      << "(8i10)" << Column(1, 10) + Column(-750, 10);
+  out << "MP,EX,1,17000"
+      << "MP,NUXY,1,0.3"
+      << "MP,EX,2,2500"
+      << "MP,NUXY,2,0.25"
+      << "/GO";
+  return out.Text();
+}
+
+// The generic text mesh: nodes, elements of ten nodes, materials.
+struct TextMesh
+{
+  std::string Nodes;
+  std::string Elements;
+  std::string Materials;
+};
+TextMesh MixedTextMesh()
+{
+  TextMesh mesh;
+  Lines nodes;
+  nodes << "ID X Y Z";
+  for (int n = 1; n <= 2000; ++n) {
+    char line[128];
+    std::snprintf(line, sizeof(line), "%d\t%.17g %g\t%.3e", 3 * n, n / 3.0, -0.25 * n, n * 1e-5);
+    nodes << line;
+    if (n % 101 == 0) {
+      nodes << "   ";
+    }
+  }
+  Lines elements;
+  for (int e = 1; e <= 3000; ++e) {
+    std::string line = std::to_string(e) + " " + std::to_string(1 + e % 4);
+    for (int k = 0; k < 10; ++k) {
+      line += (k % 2 ? "\t" : " ") + std::to_string(3 * (1 + (e * 7 + k * 13) % 2000));
+    }
+    elements << line;
+  }
+  Lines materials;
+  materials << "MAT_ID EX NUXY DENS";
+  for (int m = 1; m <= 4; ++m) {
+    materials << std::to_string(m) + " " + std::to_string(1000 * m) + " 0.3 1.5";
+  }
+  mesh.Nodes = nodes.Text();
+  mesh.Elements = elements.Text();
+  mesh.Materials = materials.Text();
+  return mesh;
+}
+
+// Reads with every setting: the read fails, the log of the first setting
+// holds every text of `expected`, and every other setting logs the same.
+void ExpectTheSameFailure(const std::function<int()>& read, const std::vector<std::string>& expected)
+{
+  std::string reference;
+  for (const Setting& s : kSettings) {
+    SCOPED_TRACE(std::to_string(s.Threads) + " threads, blocks of " + std::to_string(s.BlockSize));
+    BlocksScope scope(s.Threads, s.BlockSize);
+    ruvoTestLog log;
+    EXPECT_EQ(read(), 1);
+    if (&s == kSettings) {
+      reference = log.Text();
+      for (const std::string& text : expected) {
+        EXPECT_TRUE(log.Contains(text)) << text << " in " << log.Text();
+      }
+    }
+    EXPECT_EQ(log.Text(), reference);
+  }
+}
+
+} // namespace
+
+TEST(MeshReaderBlocks, CutsEndAtLineEndsAndWindowsHoldTheWholeFile)
+{
+  TempFolder folder;
+  ASSERT_TRUE(folder.IsValid());
+  const std::string text =
+    "a\n\nlonger line here\n" + std::string(300, 'x') + "\nlast, no line feed";
+  ASSERT_TRUE(WriteText(folder.File("lines.txt"), text));
+  for (const size_t size : { 1, 2, 5, 64, 1000 }) {
+    SCOPED_TRACE(size);
+    BlocksScope scope(2, size);
+    const std::vector<ruvoLineBlocks::Block> blocks =
+      ruvoLineBlocks::Cut(text.data(), text.data() + text.size());
+    std::string joined;
+    for (const ruvoLineBlocks::Block& block : blocks) {
+      ASSERT_LT(block.Begin, block.End);
+      EXPECT_TRUE(block.End == text.data() + text.size() || block.End[-1] == '\n');
+      EXPECT_TRUE(block.End == text.data() + text.size() ||
+                  static_cast<size_t>(block.End - block.Begin) <
+                    size + 1 + std::string(300, 'x').size());
+      joined.append(block.Begin, block.End);
+    }
+    EXPECT_EQ(joined, text);
+    EXPECT_EQ(blocks.size() > 1, size < text.size());
+
+    ruvoLineBlocks::Reader reader;
+    ASSERT_TRUE(reader.Open(folder.File("lines.txt")));
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    joined.clear();
+    while (reader.Next(begin, end)) {
+      EXPECT_TRUE(end[-1] == '\n' || joined.size() + (end - begin) == text.size());
+      joined.append(begin, end);
+    }
+    EXPECT_FALSE(reader.Failed());
+    EXPECT_EQ(joined, text);
+  }
+}
+
+TEST(MeshReaderBlocks, MeshesAreTheSameForEveryThreadCountAndBlockSize)
+{
+  ruvoMeshTest::ModeScope mode(true, false);
+  TempFolder folder;
+  ASSERT_TRUE(folder.IsValid());
+  ASSERT_TRUE(WriteText(folder.File("mixed.inp"), MixedAbaqus()));
+  ASSERT_TRUE(WriteText(folder.File("archive.cdb"), AnsysArchive()));
+  const TextMesh text = MixedTextMesh();
+  ASSERT_TRUE(WriteText(folder.File("nodes.txt"), text.Nodes));
+  ASSERT_TRUE(WriteText(folder.File("elements.txt"), text.Elements));
+  ASSERT_TRUE(WriteText(folder.File("materials.txt"), text.Materials));
+
+  struct Case
+  {
+    const char* Name;
+    std::function<ruvoMeshDigestTest::Imported()> Read;
+    std::vector<size_t> Cells;
+  } cases[] = {
+    { "Abaqus",
+      [&] { return Import(Reader::Abaqus, folder.File("mixed.inp"), folder.File("Data")); },
+      { 700, 2100, 900 } },
+    { "Ansys archive",
+      [&] { return Import(Reader::CDB, folder.File("archive.cdb"), folder.File("Data")); },
+      { 750 } },
+    { "generic text",
+      [&] {
+        return ImportText(
+          folder.File("nodes.txt"), folder.File("elements.txt"), folder.File("materials.txt"));
+      },
+      { 3000 } },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ruvoMeshDigestTest::Imported reference;
+    reference.Cells.clear();
+    for (const Setting& s : kSettings) {
+      SCOPED_TRACE(std::to_string(s.Threads) + " threads, blocks of " +
+                   std::to_string(s.BlockSize));
+      BlocksScope scope(s.Threads, s.BlockSize);
+      const ruvoMeshDigestTest::Imported read = c.Read();
+      if (&s == kSettings) {
+        reference = read;
+        EXPECT_EQ(read.Result, 0);
+        EXPECT_EQ(read.Cells, c.Cells);
+      }
+      EXPECT_EQ(read.Digest, reference.Digest);
+    }
+  }
+}
+
+// A fault deep in a file (behind thousands of lines, so in a later block
+// and window) is reported as the line-by-line reading reports it, at the
+// same line, on every thread count and block size; where a file holds two
+// faults, the first in the file is the one reported.
+TEST(MeshReaderBlocks, MalformedFilesGiveTheSameErrorAtTheSameLine)
+{
+  ruvoMeshTest::ModeScope mode(true, false);
+  TempFolder folder;
+  ASSERT_TRUE(folder.IsValid());
+
+  // An Abaqus file of good nodes and elements with `fault` (lines) put
+  // among the data lines of `where`: "nodes" or "elements".
+  struct Fault
+  {
+    const char* Where;
+    std::vector<std::string> Lines;
+    // The line reported, counted from the first line of the fault.
+    int Line;
+    const char* Message;
+  };
+  const std::string longLine = "7, " + std::string(600, '1');
+  const Fault abaqus[] = {
+    { "nodes", { "2001, 0.0, zero, 0.0" }, 0, "malformed node line" },
+    { "nodes", { "3000000000, 0, 0, 0" }, 0, "node number 3000000000 is not an integer" },
+    { "nodes", { longLine }, 0, "data line too long" },
+    { "elements", { "9001, 1, 2, 3, 4, 5" }, 0, "element 9001 has more than 4 nodes" },
+    { "elements", { "0, 1, 2, 3, 4" }, 0, "element number 0 is not an integer from 1" },
+    { "elements",
+      { "9001, 1, 2,", "** between", "3, x" },
+      2,
+      "malformed node number in element 9001" },
+    { "elements",
+      { "9001, 1, 2, 3, 4", "9002, 1, 2, 3, 4", "9003, 1, 2, 3, 77777" },
+      2,
+      "element 9003 names node 77777" },
+    { "elements",
+      { "9001, 1, 2, 3, 99999", "9002, 1, 2, 3, 88888" },
+      0,
+      "element 9001 names node 99999" },
+    { "elements", { "12, 1, 2, 3, 4" }, 0, "element number 12 is defined again (first at line" },
+    { "elements", { "9001, 1, 2,", "*Elset, elset=X" }, 0, "element 9001 has 2 of its 4 nodes" },
+    { "end", { "9001, 1, 2," }, 0, "element 9001 has 2 of its 4 nodes" },
+  };
+  for (const Fault& f : abaqus) {
+    SCOPED_TRACE(f.Message);
+    Lines out;
+    AbaqusNodes(out, 2000, 0.0);
+    int faultLine = 0;
+    auto putFault = [&] {
+      faultLine = out.Next();
+      for (const std::string& line : f.Lines) {
+        out << line;
+      }
+    };
+    if (std::string(f.Where) == "nodes") {
+      putFault();
+      AbaqusNodes(out, 10, 0.0);
+    }
+    out << "*Element, type=C3D4";
+    AbaqusElements(out, 4, 1500, 1, 16, 2000);
+    if (std::string(f.Where) == "elements") {
+      putFault();
+      AbaqusElements(out, 4, 300, 20001, 3, 2000);
+    }
+    if (std::string(f.Where) == "end") {
+      putFault();
+    }
+    const std::string file = folder.File("bad.inp");
+    ASSERT_TRUE(WriteText(file, out.Text()));
+    ExpectTheSameFailure([&] { return Import(Reader::Abaqus, file, folder.File("Data")).Result; },
+                         { file + ":" + std::to_string(faultLine + f.Line) + ": " + f.Message });
+  }
+
+  // An Ansys archive with a fault among the lines of its counted NBLOCK.
+  struct AnsysFault
+  {
+    std::string Line;
+    const char* Message;
+  };
+  const AnsysFault ansys[] = {
+    { "    1700       0       0 1.0E+00 x", "malformed node line in NBLOCK of line 4" },
+    { "3000000000 0 0 1.0 2.0 3.0", "node number 3000000000 is not a whole number from 1" },
+    { "N,R5.3,LOC,       -1,", "NBLOCK of line 4 announces 2300 nodes but holds 1699" },
+  };
+  for (const AnsysFault& f : ansys) {
+    SCOPED_TRACE(f.Message);
+    int faultLine = 0;
+    const std::string file = folder.File("bad.cdb");
+    ASSERT_TRUE(WriteText(file, AnsysArchive(1700, f.Line, &faultLine)));
+    ExpectTheSameFailure([&] { return Import(Reader::CDB, file, folder.File("Data")).Result; },
+                         { f.Message, "line " + std::to_string(faultLine) });
+  }
+
+  // The generic text files: a fault at line 1501 of the nodes or the
+  // elements file; a second fault further on (`Second`) is not the one
+  // reported.
+  struct TextFault
+  {
+    bool InNodes;
+    std::string Row;
+    bool Second;
+    const char* Message;
+  };
+  const TextFault text[] = {
+    { true, "4500 1.0 abc 2.0", true, "\"abc\" is not a number" },
+    { true, "4500 1.0 2.0", true, "the row holds 3 numbers instead of 4" },
+    { true, "1e300 1.0 2.0 3.0", true, "the node id is out of range" },
+    { false, "1 1 3 6 9 12 15 18 21 24 27", true, "the row holds 11 numbers instead of 12" },
+    { false, "1 1 3 6 9 12 15 18 21 24 27 5", true, "names node 5, which the nodes file" },
+    { false, "1 99 3 6 9 12 15 18 21 24 27 30", false, "element 1 has material 99" },
+  };
+  for (const TextFault& f : text) {
+    SCOPED_TRACE(f.Message);
+    TextMesh mesh = MixedTextMesh();
+    std::string& target = f.InNodes ? mesh.Nodes : mesh.Elements;
+    // After line 1500 of the file; a second fault 300 lines on.
+    size_t at = 0;
+    for (int n = 0; n < 1500; ++n) {
+      at = target.find('\n', at) + 1;
+    }
+    const int line = 1501;
+    target.insert(at, f.Row + "\n");
+    for (int n = 0; f.Second && n < 300; ++n) {
+      at = target.find('\n', at) + 1;
+    }
+    if (f.Second) {
+      target.insert(at, "2 2 x 1 1 1 1 1 1 1 1 1\n");
+    }
+    ASSERT_TRUE(WriteText(folder.File("nodes.txt"), mesh.Nodes));
+    ASSERT_TRUE(WriteText(folder.File("elements.txt"), mesh.Elements));
+    ASSERT_TRUE(WriteText(folder.File("materials.txt"), mesh.Materials));
+    ExpectTheSameFailure(
+      [&] {
+        return ImportText(
+                 folder.File("nodes.txt"), folder.File("elements.txt"), folder.File("materials.txt"))
+          .Result;
+      },
+      { f.Message, ", line " + std::to_string(line) + ":" });
+  }
+}
+
+// The solver writers write the archive's mesh (components as parts, mixed
+// kinds, dropped midside nodes) into the same bytes on one thread and on
+// eight. (The generic text writer takes meshes of one node count only; the
+// writers' thread-count test covers it.)
+TEST(MeshReaderBlocks, WritersGiveTheSameBytesForTheArchiveOnOneAndEightThreads)
+{
+  ruvoMeshTest::ModeScope mode(true, false);
+  setenv("SOURCE_DATE_EPOCH", "0", 1);
+  TempFolder folder;
+  ASSERT_TRUE(folder.IsValid());
+  ASSERT_TRUE(WriteText(folder.File("archive.cdb"), AnsysArchive()));
+  ruvoAutoPointer<ruvoVMEGeneric> root = ruvoVMEGeneric::New();
+  ASSERT_EQ(Import(Reader::CDB, folder.File("archive.cdb"), folder.File("Data"), root).Result, 0);
+  ruvoVMEMesh* mesh = ruvoVMEMesh::SafeDownCast(root->GetChild(0));
+  ASSERT_NE(mesh, nullptr);
+  vtkUnstructuredGrid* grid = mesh->GetUnstructuredGridData();
+  ASSERT_NE(grid, nullptr);
+  ASSERT_NE(grid->GetPointData()->GetArray(ruvoVMEMeshAnsysTextImporter::DroppedNodesArrayName()),
+            nullptr);
+
+  auto write = [&](const std::string& kind, const std::string& path) {
+    testing::internal::CaptureStdout();
+    int result = 1;
+    if (kind == "Abaqus") {
+      ruvoOpExporterAbaqusFile writer("abaqus");
+      writer.SetTestMode(true);
+      writer.SetInput(mesh);
+      writer.SetFileName(path.c_str());
+      writer.SetBackCalculation(0);
+      result = writer.Write();
+    } else {
+      std::unique_ptr<ruvoOpExporterAnsysCommon> writer;
+      if (kind == "CDB") {
+        writer = std::make_unique<ruvoOpExporterAnsysCDBFile>("cdb");
+      } else {
+        writer = std::make_unique<ruvoOpExporterAnsysInputFile>("inp");
+      }
+      writer->SetTestMode(true);
+      writer->SetInput(mesh);
+      writer->SetFileName(path.c_str());
+      writer->SetBackCalculation(0);
+      result = writer->Write();
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, 0);
+    return ruvoMeshTest::ReadText(path);
+  };
+  for (const std::string kind : { "CDB", "Ansys input", "Abaqus" }) {
+    SCOPED_TRACE(kind);
+    std::string files[2];
+    const int threads[2] = { 1, 8 };
+    for (int t = 0; t < 2; ++t) {
+      BlocksScope scope(threads[t], 0);
+      files[t] = write(kind, folder.File("out" + std::to_string(t)));
+    }
+    EXPECT_GT(files[0].size(), 10000u);
+    EXPECT_EQ(files[0], files[1]);
+  }
+}

@@ -1,0 +1,82 @@
+#ifndef ruvoLineBlocks_h
+#define ruvoLineBlocks_h
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Text cut into blocks of whole lines for parsing on the worker threads
+// (ruvoThreads). A block begins at a line start and ends after a line feed
+// (the last block of a text at its end), so a block edge never falls inside
+// a line. The mesh readers parse the blocks of a window in parallel and
+// merge what they found in block order; what crosses lines (continuations,
+// sections) is settled in that merge, so the result is the same for every
+// thread count and block size.
+namespace ruvoLineBlocks {
+
+// About how many bytes a block holds (a block holds at least one line).
+std::size_t GetBlockSize();
+// Makes GetBlockSize answer `bytes` (tests that put block edges anywhere);
+// 0 goes back to the default.
+void SetBlockSizeForTesting(std::size_t bytes);
+
+// Bytes a window of blocks should hold: a few blocks for every thread.
+std::size_t GetWindowSize();
+
+struct Block
+{
+  const char* Begin;
+  const char* End;
+};
+
+// Cuts [begin, end) into blocks of about GetBlockSize() bytes.
+std::vector<Block> Cut(const char* begin, const char* end);
+
+// Calls work(b) for every b < count on the worker threads (one at a time
+// on the calling thread with one thread). `work` must not throw.
+void ForEach(std::size_t count, const std::function<void(std::size_t)>& work);
+
+// The line feeds in [begin, end).
+std::size_t CountLineFeeds(const char* begin, const char* end);
+
+// End of the line that starts at `p`: its line feed, or `end`.
+inline const char* LineEnd(const char* p, const char* end)
+{
+  const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+  return nl ? static_cast<const char*>(nl) : end;
+}
+
+// Reads a file in windows of whole lines, so that a large file is never
+// held whole.
+class Reader
+{
+public:
+  Reader() = default;
+  ~Reader();
+  // Opens `name` for reading; false when it cannot be opened.
+  bool Open(const std::string& name);
+  // The next window [begin, end): whole lines, at least GetWindowSize()
+  // bytes unless the file ends first (the file's last line may lack its
+  // line feed). False at the end of the file and after a read error.
+  bool Next(const char*& begin, const char*& end);
+  bool Failed() const { return m_Failed; }
+
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+
+private:
+  FILE* m_File = nullptr;
+  std::vector<char> m_Buffer;
+  // Bytes of a line not yet handed out, kept at the front of the buffer.
+  std::size_t m_Kept = 0;
+  std::size_t m_KeptAt = 0;
+  bool m_EndOfFile = false;
+  bool m_Failed = false;
+};
+
+} // namespace ruvoLineBlocks
+
+#endif
