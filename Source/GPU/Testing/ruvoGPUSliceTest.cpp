@@ -17,6 +17,9 @@
 #include <vtkSmartPointer.h>
 
 // After VTK: the X11 headers define macros that clash with VTK's names.
+// GLEW before the other GL headers.
+#include <GL/glew.h>
+
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/glx.h>
@@ -25,6 +28,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -214,6 +218,88 @@ void ReleaseCurrentContexts()
     eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   }
 }
+// While it lives, GL validates programs as strict drivers do: a program
+// whose samplers of different types share a texture unit does not validate
+// (Mesa looks at the texture targets only). It wraps GLEW's entry points,
+// so it goes after the capability check's glewInit.
+class StrictSamplerValidation
+{
+public:
+  StrictSamplerValidation()
+  {
+    RealValidate = glValidateProgram;
+    RealGetProgramiv = glGetProgramiv;
+    glValidateProgram = &Validate;
+    glGetProgramiv = &GetProgramiv;
+    Validations = 0;
+  }
+  ~StrictSamplerValidation()
+  {
+    glValidateProgram = RealValidate;
+    glGetProgramiv = RealGetProgramiv;
+  }
+  StrictSamplerValidation(const StrictSamplerValidation&) = delete;
+  StrictSamplerValidation& operator=(const StrictSamplerValidation&) = delete;
+
+  static int Validations;
+
+private:
+  static bool IsSampler(GLenum type)
+  {
+    switch (type) {
+      case GL_SAMPLER_1D:
+      case GL_SAMPLER_2D:
+      case GL_SAMPLER_3D:
+      case GL_SAMPLER_CUBE:
+      case GL_INT_SAMPLER_2D:
+      case GL_INT_SAMPLER_3D:
+      case GL_UNSIGNED_INT_SAMPLER_2D:
+      case GL_UNSIGNED_INT_SAMPLER_3D:
+        return true;
+      default:
+        return false;
+    }
+  }
+  static void GLAPIENTRY Validate(GLuint program)
+  {
+    RealValidate(program);
+    ++Validations;
+    GLint count = 0;
+    RealGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    std::map<GLint, GLenum> typeOfUnit;
+    bool clash = false;
+    for (GLint i = 0; i < count; ++i) {
+      char name[64] = "";
+      GLint size = 0;
+      GLenum type = 0;
+      glGetActiveUniform(program, i, sizeof name, nullptr, &size, &type, name);
+      if (!IsSampler(type)) {
+        continue;
+      }
+      GLint unit = -1;
+      glGetUniformiv(program, glGetUniformLocation(program, name), &unit);
+      const auto entry = typeOfUnit.emplace(unit, type);
+      clash = clash || entry.first->second != type;
+    }
+    Clashes[program] = clash;
+  }
+  static void GLAPIENTRY GetProgramiv(GLuint program, GLenum name, GLint* value)
+  {
+    RealGetProgramiv(program, name, value);
+    if (name == GL_VALIDATE_STATUS && Clashes[program]) {
+      *value = GL_FALSE;
+    }
+  }
+
+  static PFNGLVALIDATEPROGRAMPROC RealValidate;
+  static PFNGLGETPROGRAMIVPROC RealGetProgramiv;
+  static std::map<GLuint, bool> Clashes;
+};
+
+int StrictSamplerValidation::Validations = 0;
+PFNGLVALIDATEPROGRAMPROC StrictSamplerValidation::RealValidate = nullptr;
+PFNGLGETPROGRAMIVPROC StrictSamplerValidation::RealGetProgramiv = nullptr;
+std::map<GLuint, bool> StrictSamplerValidation::Clashes;
 }
 
 TEST(ruvoGPUOGL, UsesGLXWithADisplayAndEGLWithout)
@@ -322,6 +408,25 @@ void main() { gl_FragColor = texture(a, vec2(0.5)) + texture(b, vec3(0.5)); }
   own.LeaveContext();
   EXPECT_FLOAT_EQ(pixels[0], 0.25f);
   EXPECT_FLOAT_EQ(pixels[pixels.size() - 1], 0.75f);
+}
+
+// Under a driver that refuses samplers of different types on one texture
+// unit, the slice program validates at its first drawing, and volumes of
+// each sampler type slice in one process.
+TEST(ruvoGPUSlice, SliceProgramValidatesUnderAStrictDriver)
+{
+  ruvoGPUOGL* shared = ruvoGPUOGL::GetInstance(); // the capability check's glewInit
+  ASSERT_FALSE(shared->HasProgram()) << "the slice program must be linked within the case";
+  {
+    StrictSamplerValidation strict;
+    const Ramp ramp{ 10, 1 };
+    for (const int type : { VTK_UNSIGNED_CHAR, VTK_SHORT, VTK_FLOAT }) {
+      SCOPED_TRACE(vtkImageScalarTypeNameMacro(type));
+      EXPECT_GT(CheckSlice(MakeVolume(type, ramp), ramp, Planes[1], type, 1e-5), 0);
+    }
+    EXPECT_EQ(StrictSamplerValidation::Validations, 1);
+  }
+  ruvoGPUOGL::ReleaseInstance();
 }
 
 // Every accepted scalar type keeps its values, extremes included (the
