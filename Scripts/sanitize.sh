@@ -25,15 +25,35 @@ cmake --build "$BUILD_DIR" -j "$JOBS"
 # links the sanitizer runtimes itself, so the options below reach them
 # through the environment; Python and the other tools it runs are not
 # instrumented and ignore them.
-# - detect_leaks: leak check at exit; only third-party start-up leaks are
-#   suppressed, each one commented in the suppressions file.
-# - fast_unwind_on_malloc=0: full allocation stacks through the system
-#   libraries (built without frame pointers), which the suppressions match.
-export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0"
+# - detect_leaks: leak check at exit; only third-party memory is suppressed,
+#   each entry commented in the suppressions file.
+# - fast_unwind_on_malloc is left at its default (1: frame pointers). The slow
+#   unwinder deadlocks every process that renders: llvmpipe's JIT registers
+#   its code's frames with libgcc, whose frame lookup calls malloc while it
+#   holds its lock, and ASan's malloc then unwinds into that lock again. Our
+#   code keeps its frame pointers, so its allocation stacks are whole; in the
+#   system libraries (no frame pointers) a stack often ends at their first
+#   frame, which still names the library.
+export ASAN_OPTIONS="detect_leaks=1:verify_asan_link_order=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/Scripts/sanitize-lsan.supp"
+# Mesa's driver (llvmpipe, with LLVM) is unloaded when a test closes its last
+# display or EGL context. What it keeps for the life of the process then looks
+# leaked, inside an "<unknown module>" that no suppression can name. Loaded
+# at start, it is never unloaded: its globals keep that memory reachable and
+# nothing of it is reported. All of Mesa's DRI drivers are one file, so this
+# one serves GLX and EGL alike. Preloading puts it ahead of the ASan runtime
+# in the library order, whose check verify_asan_link_order=0 turns off (the
+# driver defines none of the functions that ASan intercepts).
+MESA_DRIVER="/usr/lib/$(gcc -dumpmachine)/dri/swrast_dri.so"
+test -f "$MESA_DRIVER"
+# GTK's accessibility bridge keeps a D-Bus connection for the process, whose
+# buffers the fast unwinder cannot trace back to the bridge; the tests need
+# no accessibility, so GTK does not start it.
+export NO_AT_BRIDGE=1
 TEST_HOME="$(mktemp -d)"
 trap 'rm -rf "$TEST_HOME"' EXIT
 # -noreset: see Scripts/test.sh.
+# The driver is preloaded for ctest and what it starts, not for the X server.
 HOME="$TEST_HOME" xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
-  ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" "$@"
+  env LD_PRELOAD="$MESA_DRIVER" ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" "$@"

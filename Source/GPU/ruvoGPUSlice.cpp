@@ -238,6 +238,12 @@ int ruvoAcquireVolumeTexture(unsigned int* textureHolder,
       ruvoGPUOGL::ReleaseInstance();
       return ruvoRefuse(("the slice shader failed: " + error).c_str());
     }
+    // Each sampler type on its own unit before the first drawing validates
+    // the program: strict drivers refuse samplers of different types that
+    // share unit 0.
+    context->SetUniform1i("voxelsF", ruvoVoxelFloat);
+    context->SetUniform1i("voxelsI", ruvoVoxelSigned);
+    context->SetUniform1i("voxelsU", ruvoVoxelUnsigned);
   }
 
   if (context->EnterContext() != 0) {
@@ -394,9 +400,6 @@ int ruvoGPUSlice(unsigned int* textureHolder,
     context->LeaveContext();
     return ruvoRefuse("the graphics card offers only an 8-bit render target");
   }
-  context->SetUniform1i("voxelsF", ruvoVoxelFloat);
-  context->SetUniform1i("voxelsI", ruvoVoxelSigned);
-  context->SetUniform1i("voxelsU", ruvoVoxelUnsigned);
   context->SetUniform1i("kind", kind);
   context->SetUniform3i("size", dims);
   context->SetUniform3f("pl_ofs", offset);

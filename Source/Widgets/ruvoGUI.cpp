@@ -226,7 +226,7 @@ void ruvoGUI::Forward(int id, int arg)
 
 void ruvoGUI::OnListBox(wxCommandEvent& event)
 {
-  wxWindow* control = wxDynamicCast(event.GetEventObject(), wxWindow);
+  wxWindow* control = dynamic_cast<wxWindow*>(event.GetEventObject());
   if (control) {
     if (auto* binding = dynamic_cast<ruvoGUIValidator*>(control->GetValidator())) {
       binding->TransferFromWindow();
@@ -241,7 +241,7 @@ void ruvoGUI::OnListCtrl(wxListEvent& event)
     event.Skip();
     return;
   }
-  wxWindow* control = wxDynamicCast(event.GetEventObject(), wxWindow);
+  wxWindow* control = dynamic_cast<wxWindow*>(event.GetEventObject());
   if (control) {
     if (auto* binding = dynamic_cast<ruvoGUIValidator*>(control->GetValidator())) {
       binding->TransferFromWindow();

@@ -176,7 +176,7 @@ void ruvoGUILutEditor::BuildControls()
   m_ColorWidget->SetListener(this);
   addRow(m_ColorWidget);
 
-  if (wxDynamicCast(GetParent(), wxDialog)) {
+  if (dynamic_cast<wxDialog*>(GetParent())) {
     addRow(Button(this, ID_EDITOR_OK, "ok", 96),
            Button(this, ID_EDITOR_CANCEL, "cancel", 96),
            Button(this, ID_EDITOR_APPLY, "apply", 96));
@@ -272,7 +272,7 @@ void ruvoGUILutEditor::RefreshInfo()
 
 void ruvoGUILutEditor::EndDialog(int code)
 {
-  wxDialog* dialog = wxDynamicCast(GetParent(), wxDialog);
+  wxDialog* dialog = dynamic_cast<wxDialog*>(GetParent());
   if (!dialog) {
     return;
   }

@@ -37,6 +37,20 @@ void CopyMatrix(vtkMatrix4x4* matrix, double out[16])
     out[i] = matrix->GetElement(i / 4, i % 4);
   }
 }
+
+// The pixels [floor(low) - 1, ceil(high) + 1] clipped to [first, last], in
+// double until they fit an int; false when none are left.
+bool ClipSpan(double low, double high, int first, int last, int& from, int& to)
+{
+  low = std::floor(low) - 1;
+  high = std::ceil(high) + 1;
+  if (!(low <= last && high >= first)) {
+    return false;
+  }
+  from = low > first ? static_cast<int>(low) : first;
+  to = high < last ? static_cast<int>(high) : last;
+  return from <= to;
+}
 } // namespace
 
 bool vtkRUVOAdaptiveVolumeMapper::ViewState::operator==(const ViewState& other) const
@@ -356,6 +370,12 @@ void vtkRUVOAdaptiveVolumeMapper::SetUpProjection(vtkRenderer* renderer, vtkVolu
   // even width and height (pixel x has its centre at device x (x + 0.5) 2/vw - 1).
   double projected[6];
   this->ProjectBounds(this->VolumeBounds, projected);
+  // Wholly outside the view (or not a number): nothing to draw. Past this
+  // check the clamps below bring every bound to within the view.
+  if (!(projected[1] >= -1 && projected[0] <= 1 && projected[3] >= -1 && projected[2] <= 1)) {
+    this->W = this->H = 0;
+    return;
+  }
   auto column = [vw](double n) { return (n + 1) * 0.5 * vw - 0.5; };
   auto row = [vh](double n) { return (n + 1) * 0.5 * vh - 0.5; };
   this->X0 = static_cast<int>(std::floor(std::max(column(projected[0]) - 2, 0.0)));
@@ -370,9 +390,6 @@ void vtkRUVOAdaptiveVolumeMapper::SetUpProjection(vtkRenderer* renderer, vtkVolu
   }
   this->W = std::max(this->X1 - this->X0 + 1, 0);
   this->H = std::max(this->Y1 - this->Y0 + 1, 0);
-  if (projected[1] < -1 || projected[0] > 1 || projected[3] < -1 || projected[2] > 1) {
-    this->W = this->H = 0;
-  }
   if (this->W <= 0 || this->H <= 0) {
     this->W = this->H = 0;
     return;
@@ -413,19 +430,27 @@ void vtkRUVOAdaptiveVolumeMapper::FillBlockMask()
         }
         double projected[6];
         this->ProjectBounds(box, projected);
-        // The box's screen rectangle, one pixel wider on each side.
-        const int px0 =
-          std::max(static_cast<int>(std::floor((projected[0] + 1) * 0.5 * vw - 0.5)) - 1, this->X0);
-        const int px1 =
-          std::min(static_cast<int>(std::ceil((projected[1] + 1) * 0.5 * vw - 0.5)) + 1, this->X1);
-        const int py0 =
-          std::max(static_cast<int>(std::floor((projected[2] + 1) * 0.5 * vh - 0.5)) - 1, this->Y0);
-        const int py1 =
-          std::min(static_cast<int>(std::ceil((projected[3] + 1) * 0.5 * vh - 0.5)) + 1, this->Y1);
+        // The box's screen rectangle, one pixel wider on each side, within
+        // the image rectangle; a box wholly outside it marks nothing.
+        int px0, px1, py0, py1;
+        if (!ClipSpan((projected[0] + 1) * 0.5 * vw - 0.5,
+                      (projected[1] + 1) * 0.5 * vw - 0.5,
+                      this->X0,
+                      this->X1,
+                      px0,
+                      px1) ||
+            !ClipSpan((projected[2] + 1) * 0.5 * vh - 0.5,
+                      (projected[3] + 1) * 0.5 * vh - 0.5,
+                      this->Y0,
+                      this->Y1,
+                      py0,
+                      py1)) {
+          continue;
+        }
         for (int py = py0; py <= py1; ++py) {
           unsigned char* line =
-            &this->BlockMask[static_cast<size_t>(py - this->Y0) * this->W - this->X0];
-          std::fill(line + px0, line + px1 + 1, 0);
+            this->BlockMask.data() + static_cast<size_t>(py - this->Y0) * this->W;
+          std::fill(line + (px0 - this->X0), line + (px1 - this->X0) + 1, 0);
         }
       }
     }

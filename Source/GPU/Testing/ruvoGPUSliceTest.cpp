@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -220,6 +221,88 @@ void ReleaseCurrentContexts()
     eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   }
 }
+// While it lives, GL validates programs as strict drivers do: a program
+// whose samplers of different types share a texture unit does not validate
+// (Mesa looks at the texture targets only). It wraps GLEW's entry points,
+// so it goes after the capability check's glewInit.
+class StrictSamplerValidation
+{
+public:
+  StrictSamplerValidation()
+  {
+    RealValidate = glValidateProgram;
+    RealGetProgramiv = glGetProgramiv;
+    glValidateProgram = &Validate;
+    glGetProgramiv = &GetProgramiv;
+    Validations = 0;
+  }
+  ~StrictSamplerValidation()
+  {
+    glValidateProgram = RealValidate;
+    glGetProgramiv = RealGetProgramiv;
+  }
+  StrictSamplerValidation(const StrictSamplerValidation&) = delete;
+  StrictSamplerValidation& operator=(const StrictSamplerValidation&) = delete;
+
+  static int Validations;
+
+private:
+  static bool IsSampler(GLenum type)
+  {
+    switch (type) {
+      case GL_SAMPLER_1D:
+      case GL_SAMPLER_2D:
+      case GL_SAMPLER_3D:
+      case GL_SAMPLER_CUBE:
+      case GL_INT_SAMPLER_2D:
+      case GL_INT_SAMPLER_3D:
+      case GL_UNSIGNED_INT_SAMPLER_2D:
+      case GL_UNSIGNED_INT_SAMPLER_3D:
+        return true;
+      default:
+        return false;
+    }
+  }
+  static void GLAPIENTRY Validate(GLuint program)
+  {
+    RealValidate(program);
+    ++Validations;
+    GLint count = 0;
+    RealGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    std::map<GLint, GLenum> typeOfUnit;
+    bool clash = false;
+    for (GLint i = 0; i < count; ++i) {
+      char name[64] = "";
+      GLint size = 0;
+      GLenum type = 0;
+      glGetActiveUniform(program, i, sizeof name, nullptr, &size, &type, name);
+      if (!IsSampler(type)) {
+        continue;
+      }
+      GLint unit = -1;
+      glGetUniformiv(program, glGetUniformLocation(program, name), &unit);
+      const auto entry = typeOfUnit.emplace(unit, type);
+      clash = clash || entry.first->second != type;
+    }
+    Clashes[program] = clash;
+  }
+  static void GLAPIENTRY GetProgramiv(GLuint program, GLenum name, GLint* value)
+  {
+    RealGetProgramiv(program, name, value);
+    if (name == GL_VALIDATE_STATUS && Clashes[program]) {
+      *value = GL_FALSE;
+    }
+  }
+
+  static PFNGLVALIDATEPROGRAMPROC RealValidate;
+  static PFNGLGETPROGRAMIVPROC RealGetProgramiv;
+  static std::map<GLuint, bool> Clashes;
+};
+
+int StrictSamplerValidation::Validations = 0;
+PFNGLVALIDATEPROGRAMPROC StrictSamplerValidation::RealValidate = nullptr;
+PFNGLGETPROGRAMIVPROC StrictSamplerValidation::RealGetProgramiv = nullptr;
+std::map<GLuint, bool> StrictSamplerValidation::Clashes;
 }
 
 TEST(ruvoGPUOGL, UsesGLXWithADisplayAndEGLWithout)
@@ -537,6 +620,25 @@ TEST(ruvoGPUOGL, RefusedFloatTargetFallsBackToEightBits)
               c.floatTarget ? ramp.Value(std::array<double, 3>{ 0, 0, 0 }.data()) : -7.0);
     ruvoReleaseVolumeTexture(&holder);
   }
+}
+
+// Under a driver that refuses samplers of different types on one texture
+// unit, the slice program validates at its first drawing, and volumes of
+// each sampler type slice in one process.
+TEST(ruvoGPUSlice, SliceProgramValidatesUnderAStrictDriver)
+{
+  ruvoGPUOGL* shared = ruvoGPUOGL::GetInstance(); // the capability check's glewInit
+  ASSERT_FALSE(shared->HasProgram()) << "the slice program must be linked within the case";
+  {
+    StrictSamplerValidation strict;
+    const Ramp ramp{ 10, 1 };
+    for (const int type : { VTK_UNSIGNED_CHAR, VTK_SHORT, VTK_FLOAT }) {
+      SCOPED_TRACE(vtkImageScalarTypeNameMacro(type));
+      EXPECT_GT(CheckSlice(MakeVolume(type, ramp), ramp, Planes[1], type, 1e-5), 0);
+    }
+    EXPECT_EQ(StrictSamplerValidation::Validations, 1);
+  }
+  ruvoGPUOGL::ReleaseInstance();
 }
 
 // Every accepted scalar type keeps its values, extremes included (the

@@ -153,7 +153,9 @@ TEST(ruvoVMEFactory, NodeTypesAreRegisteredOnceAndWithoutPictures)
   EXPECT_EQ(0, CountRegistered(other));
   EXPECT_EQ(9, static_cast<int>(other->GetClassOverrideNames().size()));
   EXPECT_EQ(nullptr, other->CreateObject("ruvoVMEGroup"));
-  ASSERT_NE(nullptr, other->CreateObject("ruvoVMEItemVTK"));
+  ruvoObject* item = other->CreateObject("ruvoVMEItemVTK");
+  ASSERT_NE(nullptr, item);
+  item->Delete();
 
   other->RegisterNewVME("ruvoVMEGroup", "another group", &ruvoTestCreate<ruvoVMEItemVTK>);
   EXPECT_EQ(nullptr, other->CreateObject("ruvoVMEGroup"));

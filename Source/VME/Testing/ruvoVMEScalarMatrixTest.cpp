@@ -629,7 +629,7 @@ std::vector<wxTextCtrl*> EntriesOf(ruvoGUI* panel, int ownerId)
   std::vector<wxTextCtrl*> entries;
   std::function<void(wxWindow*)> walk = [&](wxWindow* window) {
     for (wxWindow* child : window->GetChildren()) {
-      if (auto* entry = wxDynamicCast(child, wxTextCtrl)) {
+      if (auto* entry = dynamic_cast<wxTextCtrl*>(child)) {
         if (panel->GetOwnerId(entry->GetId()) == ownerId) {
           entries.push_back(entry);
         }

@@ -350,7 +350,7 @@ public:
 // The labels of every control in the window.
 void Labels(wxWindow* window, std::vector<std::string>& labels)
 {
-  if (wxControl* control = wxDynamicCast(window, wxControl)) {
+  if (wxControl* control = dynamic_cast<wxControl*>(window)) {
     labels.push_back(control->GetLabel().utf8_string());
   }
   for (wxWindow* child : window->GetChildren()) {

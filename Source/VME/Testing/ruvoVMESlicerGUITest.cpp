@@ -81,7 +81,7 @@ vtkSmartPointer<vtkImageData> Cube(float value)
 // The labels of every control in the window.
 void Labels(wxWindow* window, std::vector<std::string>& labels)
 {
-  if (wxControl* control = wxDynamicCast(window, wxControl)) {
+  if (wxControl* control = dynamic_cast<wxControl*>(window)) {
     labels.push_back(control->GetLabel().utf8_string());
   }
   for (wxWindow* child : window->GetChildren()) {
@@ -105,7 +105,7 @@ void Labels(wxWindow* window, std::vector<std::string>& labels)
 
 wxButton* FindButton(wxWindow* window, const std::string& label)
 {
-  if (wxButton* button = wxDynamicCast(window, wxButton)) {
+  if (wxButton* button = dynamic_cast<wxButton*>(window)) {
     if (button->GetLabel().utf8_string() == label) {
       return button;
     }

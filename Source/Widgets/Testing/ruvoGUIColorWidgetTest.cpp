@@ -49,7 +49,7 @@ protected:
     }
     return nullptr;
   }
-  wxTextCtrl* Entry(int id) { return wxDynamicCast(Child(id), wxTextCtrl); }
+  wxTextCtrl* Entry(int id) { return dynamic_cast<wxTextCtrl*>(Child(id)); }
   void Type(int id, const char* text)
   {
     wxTextCtrl* entry = Entry(id);

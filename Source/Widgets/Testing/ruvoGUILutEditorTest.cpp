@@ -66,8 +66,8 @@ void Type(wxWindow* editor, int id, const char* text, int which = 0)
 {
   wxTextCtrl* entry = nullptr;
   for (wxWindow* child : editor->GetChildren()) {
-    if (child->GetId() == id && wxDynamicCast(child, wxTextCtrl) && which-- == 0) {
-      entry = wxDynamicCast(child, wxTextCtrl);
+    if (child->GetId() == id && dynamic_cast<wxTextCtrl*>(child) && which-- == 0) {
+      entry = dynamic_cast<wxTextCtrl*>(child);
       break;
     }
   }
@@ -83,7 +83,7 @@ void Type(wxWindow* editor, int id, const char* text, int which = 0)
 ruvoGUILutEditor* ModalEditor()
 {
   for (wxWindow* top : wxTopLevelWindows) {
-    ruvoGUIDialog* dialog = wxDynamicCast(top, ruvoGUIDialog);
+    ruvoGUIDialog* dialog = dynamic_cast<ruvoGUIDialog*>(top);
     if (dialog && dialog->IsModal()) {
       for (wxWindow* child : dialog->GetChildren()) {
         if (ruvoGUILutEditor* editor = dynamic_cast<ruvoGUILutEditor*>(child)) {

@@ -8,6 +8,8 @@
 #include <vtkColorTransferFunction.h>
 #include <vtkFixedPointVolumeRayCastMapper.h>
 #include <vtkImageData.h>
+#include <vtkMath.h>
+#include <vtkMatrix4x4.h>
 #include <vtkPiecewiseFunction.h>
 #include <vtkPlaneSource.h>
 #include <vtkPointData.h>
@@ -19,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -99,6 +103,72 @@ struct Scene
   vtkNew<vtkVolume> Volume;
 };
 
+// The reference mapper, drawing the same ellipsoid in opaque white.
+vtkSmartPointer<vtkVolumeProperty> MakeReferenceProperty()
+{
+  vtkNew<vtkPiecewiseFunction> opacity;
+  opacity->AddPoint(0, 0);
+  opacity->AddPoint(99, 0);
+  opacity->AddPoint(100, 1);
+  opacity->AddPoint(255, 1);
+  vtkNew<vtkColorTransferFunction> colour;
+  colour->AddRGBPoint(0, 1, 1, 1);
+  colour->AddRGBPoint(255, 1, 1, 1);
+  auto property = vtkSmartPointer<vtkVolumeProperty>::New();
+  property->SetScalarOpacity(opacity);
+  property->SetColor(colour);
+  property->SetInterpolationTypeToNearest();
+  return property;
+}
+
+vtkSmartPointer<vtkFixedPointVolumeRayCastMapper> MakeReferenceMapper(vtkImageData* image)
+{
+  auto mapper = vtkSmartPointer<vtkFixedPointVolumeRayCastMapper>::New();
+  mapper->SetInputData(image);
+  mapper->SetAutoAdjustSampleDistances(0);
+  mapper->SetSampleDistance(0.25);
+  return mapper;
+}
+
+// Shares of pixels covered in both silhouettes, of those covered in either.
+double Agreement(const std::vector<bool>& a, const std::vector<bool>& b, int* either = nullptr)
+{
+  int both = 0, any = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    both += a[i] && b[i];
+    any += a[i] || b[i];
+  }
+  if (either) {
+    *either = any;
+  }
+  return any > 0 ? double(both) / any : 1.0;
+}
+
+// Zooms in by `zoom` and moves the camera sideways so that the volume's
+// centre lands (dx, dy) pixels from the middle of the 160 x 160 view.
+void ZoomAndPan(vtkRenderer* renderer, double zoom, double dx, double dy)
+{
+  vtkCamera* camera = renderer->GetActiveCamera();
+  camera->Zoom(zoom);
+  const double perPixel = 2 * camera->GetDistance() *
+                          std::tan(vtkMath::RadiansFromDegrees(camera->GetViewAngle()) / 2) / 160;
+  double right[3], up[3], position[3], focus[3];
+  camera->GetViewUp(up);
+  vtkMath::Cross(camera->GetDirectionOfProjection(), up, right);
+  vtkMath::Normalize(right);
+  camera->OrthogonalizeViewUp();
+  camera->GetViewUp(up);
+  camera->GetPosition(position);
+  camera->GetFocalPoint(focus);
+  for (int a = 0; a < 3; ++a) {
+    const double shift = -(dx * right[a] + dy * up[a]) * perPixel;
+    position[a] += shift;
+    focus[a] += shift;
+  }
+  camera->SetPosition(position);
+  camera->SetFocalPoint(focus);
+  renderer->ResetCameraClippingRange();
+}
 TEST(AdaptiveVolumeMapperRendering, EllipsoidSilhouetteAgreesWithTheFixedPointMapper)
 {
   VTKRUVO_REQUIRE_DISPLAY();
@@ -112,33 +182,119 @@ TEST(AdaptiveVolumeMapperRendering, EllipsoidSilhouetteAgreesWithTheFixedPointMa
   adaptive.View.Render();
   testing::internal::GetCapturedStdout();
 
-  vtkNew<vtkFixedPointVolumeRayCastMapper> reference;
-  reference->SetInputData(ellipsoid);
-  reference->SetAutoAdjustSampleDistances(0);
-  reference->SetSampleDistance(0.25);
-  vtkNew<vtkPiecewiseFunction> opacity;
-  opacity->AddPoint(0, 0);
-  opacity->AddPoint(99, 0);
-  opacity->AddPoint(100, 1);
-  opacity->AddPoint(255, 1);
-  vtkNew<vtkColorTransferFunction> colour;
-  colour->AddRGBPoint(0, 1, 1, 1);
-  colour->AddRGBPoint(255, 1, 1, 1);
-  vtkNew<vtkVolumeProperty> property;
-  property->SetScalarOpacity(opacity);
-  property->SetColor(colour);
-  property->SetInterpolationTypeToNearest();
-  Scene fixed(reference, property);
+  auto reference = MakeReferenceMapper(ellipsoid);
+  Scene fixed(reference, MakeReferenceProperty());
   fixed.View.Render();
 
-  const std::vector<bool> a = adaptive.Silhouette(), b = fixed.Silhouette();
-  int both = 0, either = 0;
-  for (size_t i = 0; i < a.size(); ++i) {
-    both += a[i] && b[i];
-    either += a[i] || b[i];
-  }
+  int either = 0;
+  const double agreement = Agreement(adaptive.Silhouette(), fixed.Silhouette(), &either);
   ASSERT_GT(either, 2000) << "the ellipsoid should cover a good part of the view";
-  EXPECT_GE(double(both) / either, 0.97) << both << " of " << either;
+  EXPECT_GE(agreement, 0.97);
+}
+
+// Zoomed in and panned until the volume reaches past each edge of the view:
+// the part in view is drawn as the reference mapper draws it, across that
+// edge, and the far side stays background.
+TEST(AdaptiveVolumeMapperRendering, VolumeReachingPastAnEdgeOfTheView)
+{
+  VTKRUVO_REQUIRE_DISPLAY();
+  auto ellipsoid = MakeEllipsoid();
+  struct Case
+  {
+    const char* Edge;
+    double Dx, Dy;
+    // The pixel lines along the crossed edge and along the opposite one.
+    int Crossed[4], Opposite[4];
+  };
+  const Case cases[] = {
+    { "left", -65, 0, { 0, 0, 1, 160 }, { 159, 0, 160, 160 } },
+    { "right", 65, 0, { 159, 0, 160, 160 }, { 0, 0, 1, 160 } },
+    { "bottom", 0, -65, { 0, 0, 160, 1 }, { 0, 159, 160, 160 } },
+    { "top", 0, 65, { 0, 159, 160, 160 }, { 0, 0, 160, 1 } },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Edge);
+    vtkNew<vtkRUVOAdaptiveVolumeMapper> ours;
+    ours->SetInput(ellipsoid);
+    ours->EnableAutoLODOff();
+    Scene adaptive(ours, MakeStepProperty());
+    ZoomAndPan(adaptive.View.Renderer, 1.5, c.Dx, c.Dy);
+    testing::internal::CaptureStdout();
+    adaptive.View.Render();
+    testing::internal::GetCapturedStdout();
+
+    auto reference = MakeReferenceMapper(ellipsoid);
+    Scene fixed(reference, MakeReferenceProperty());
+    ZoomAndPan(fixed.View.Renderer, 1.5, c.Dx, c.Dy);
+    fixed.View.Render();
+
+    const vtkRUVOTestView& view = adaptive.View;
+    const auto white = vtkRUVOTestNear({ 255, 255, 255 });
+    const int* e = c.Crossed;
+    EXPECT_GT(view.Count(e[0], e[1], e[2], e[3], white), 40) << "the volume crosses the edge";
+    const int* o = c.Opposite;
+    EXPECT_EQ(view.Count(o[0], o[1], o[2], o[3], vtkRUVOTestNear({ 0, 0, 0 }, 0)), 160);
+    EXPECT_EQ(view.Pixel(80 + int(c.Dx), 80 + int(c.Dy)), (vtkRUVOTestColor{ 255, 255, 255 }))
+      << "the volume's centre";
+    EXPECT_GE(Agreement(adaptive.Silhouette(), fixed.Silhouette()), 0.97);
+  }
+}
+
+// A camera inside the volume's box: inside the opaque ellipsoid everything
+// is covered; outside it, in a corner of the box, the ellipsoid ahead shows
+// in the middle and the background around it.
+TEST(AdaptiveVolumeMapperRendering, CameraInsideTheVolume)
+{
+  VTKRUVO_REQUIRE_DISPLAY();
+  vtkNew<vtkRUVOAdaptiveVolumeMapper> mapper;
+  mapper->SetInput(MakeEllipsoid());
+  mapper->EnableAutoLODOff();
+  auto property = MakeStepProperty();
+  vtkRUVOTransferFunction2D* function = property->GetRUVOTransferFunction2D();
+  function->SetWidgetColor(0, 1, 0, 0);
+  // The inside, where the gradient vanishes, opaque too: a widget weighs
+  // nothing at the ends of its gradient range.
+  ASSERT_TRUE(function->SetWidgetGradientRange(0, -1, 1e6, 0));
+  Scene scene(mapper, property, 0.2, 0.4, 0.6);
+  const vtkRUVOTestColor red = { 255, 0, 0 }, background = { 51, 102, 153 };
+  // Positions in the volume's samples, moved with it into the world.
+  auto world = [&](double x, double y, double z, double out[3]) {
+    const double in[4] = { x, y, z, 1 };
+    double p[4];
+    scene.Volume->GetMatrix()->MultiplyPoint(in, p);
+    std::copy(p, p + 3, out);
+  };
+  double centre[3], corner[3], beside[3];
+  world(31.5, 31.5, 31.5, centre);
+  world(3, 3, 3, corner);
+  world(31.5, 31.5, 60, beside);
+  vtkCamera* camera = scene.View.Renderer->GetActiveCamera();
+  camera->SetViewAngle(90);
+
+  // At the centre, looking out of the ellipsoid.
+  camera->SetPosition(centre);
+  camera->SetFocalPoint(beside);
+  scene.View.Renderer->ResetCameraClippingRange();
+  testing::internal::CaptureStdout();
+  scene.View.Render();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(scene.View.Count(0, 0, 160, 160, vtkRUVOTestNear(red, 0)), 160 * 160);
+
+  // In a corner of the box, looking at the centre.
+  camera->SetPosition(corner);
+  camera->SetFocalPoint(centre);
+  scene.View.Renderer->ResetCameraClippingRange();
+  testing::internal::CaptureStdout();
+  scene.View.Render();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(scene.View.Pixel(80, 80), red);
+  for (const int at : { 0, 159 }) {
+    EXPECT_EQ(scene.View.Pixel(at, at), background) << at;
+    EXPECT_EQ(scene.View.Pixel(at, 159 - at), background) << at;
+  }
+  const int covered = scene.View.Count(0, 0, 160, 160, vtkRUVOTestNear(red));
+  EXPECT_GT(covered, 1000);
+  EXPECT_LT(covered, 160 * 160 - 1000);
 }
 
 TEST(AdaptiveVolumeMapperRendering, FramesAreDeterministicForAFixedThreadCount)
