@@ -99,25 +99,21 @@ int CreateExclusiveFile(const std::string& folder, const std::string& base, std:
   std::string pattern = JoinPath(folder, (base + ".#tmp.XXXXXX").c_str());
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
-  int fd = ruvoTemporaryPaths::MakeFile(buffer.data());
+  int fd = ruvoTemporaryPaths::MakeFile(buffer.data(), 0666);
   if (fd >= 0) {
     name = buffer.data();
   }
   return fd;
 }
 
-// Gives a new file the permissions of the file it replaces, or the usual
-// ones for a new file (mkstemp makes it owner-only).
+// Gives a new file the permissions of the file it replaces; a file made by
+// CreateExclusiveFile already has the usual ones for a new file.
 void SetReplacementMode(int fd, const std::string& target)
 {
   struct stat info;
   if (::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
     ::fchmod(fd, info.st_mode & 07777);
-    return;
   }
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
 }
 
 // Moves `source` onto `target`, replacing it atomically. Across file

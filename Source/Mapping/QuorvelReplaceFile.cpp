@@ -45,7 +45,7 @@ bool QuorvelReplaceFile(const std::string& path,
   std::string pattern = folder + "/.qvlconf-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
-  int fd = ruvoTemporaryPaths::MakeFile(name.data());
+  int fd = ruvoTemporaryPaths::MakeFile(name.data(), 0666);
   if (fd < 0) {
     reason = std::strerror(errno);
     return false;
@@ -53,10 +53,6 @@ bool QuorvelReplaceFile(const std::string& path,
   struct stat info;
   if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
     ::fchmod(fd, info.st_mode & 07777);
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
   }
   bool ok = WriteAllBytes(fd, bytes, size) && ::fsync(fd) == 0;
   int error = ok ? 0 : errno;

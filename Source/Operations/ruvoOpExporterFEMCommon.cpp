@@ -519,13 +519,10 @@ int ruvoOpExporterFEMCommon::BeginWrite(const char* path, FILE** file)
   // The text goes to a private file next to the target, renamed over it
   // once complete, so a failed write never leaves a truncated file.
   std::string temp = std::string(path) + ".XXXXXX";
-  const int fd = ruvoTemporaryPaths::MakeFile(&temp[0]);
+  const int fd = ruvoTemporaryPaths::MakeFile(&temp[0], 0666);
   const int openErrno = fd < 0 ? errno : 0;
   FILE* f = nullptr;
   if (fd >= 0) {
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
     f = ruvoOpenRecordingFile(fd, &m_WriteErrno);
     if (f == nullptr) {
       close(fd);

@@ -67,12 +67,9 @@ public:
     }
     m_Path = path;
     m_Temp = path + ".tmpXXXXXX";
-    const int fd = ruvoTemporaryPaths::MakeFile(m_Temp.data());
+    const int fd = ruvoTemporaryPaths::MakeFile(m_Temp.data(), 0666);
     m_Errno = fd < 0 ? errno : 0;
     if (fd >= 0) {
-      const mode_t mask = ::umask(0);
-      ::umask(mask);
-      ::fchmod(fd, 0666 & ~mask);
       m_File = ruvoOpenRecordingFile(fd, &m_Errno);
       if (m_File == nullptr) {
         ::close(fd);

@@ -413,13 +413,10 @@ int ruvoStentMeshBuilder::WriteCenterLineFile() const
   const std::string pattern = folder + "/.stentcentreline-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
-  const int fd = ruvoTemporaryPaths::MakeFile(name.data());
+  const int fd = ruvoTemporaryPaths::MakeFile(name.data(), 0666);
   if (fd < 0) {
     return 1;
   }
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
   const std::string bytes = text.str();
   bool ok = true;
   for (size_t written = 0; ok && written < bytes.size();) {
