@@ -78,8 +78,8 @@ bool ruvoGUILutSlider::SetRangeLimits(double lower, double upper)
   }
   m_Lower = lower;
   m_Upper = upper <= lower ? lower + 1 : upper;
-  m_Low = std::max(m_Low, m_Lower);
-  m_High = std::min(m_High, m_Upper);
+  m_Low = Clamp(m_Low, m_Lower, m_Upper);
+  m_High = std::max(Clamp(m_High, m_Lower, m_Upper), m_Low);
   LayoutButtons();
   return true;
 }
@@ -132,8 +132,13 @@ void ruvoGUILutSlider::LayoutButtons()
   const int a = m_LowButton->GetSize().GetWidth();
   const int track = w - 2 * b - 5;
   const double span = m_Upper - m_Lower;
-  const int x1 = static_cast<int>((m_Low - m_Lower) * track / span);
-  const int x2 = static_cast<int>((m_High - m_Lower) * track / span + b + 5);
+  // Positions stay on the track, so they always fit an int.
+  const auto place = [&](double value) {
+    const double x = (value - m_Lower) * track / span;
+    return static_cast<int>(std::clamp(x, 0.0, static_cast<double>(std::max(0, track))));
+  };
+  const int x1 = place(m_Low);
+  const int x2 = place(m_High) + b + 5;
   m_LowButton->Move(x1, 0);
   m_HighButton->Move(x2, 0);
   // A slider narrower than its buttons gets empty, not negative, sizes.

@@ -154,6 +154,9 @@ TEST_F(LutSliderTest, LimitsWithoutASpanAreRefusedAndChangeNothing)
   double lower, upper;
   Slider->GetRangeLimits(&lower, &upper);
   EXPECT_EQ(upper - lower, 1.0);
+  // The selection moves inside the new limits, and its buttons onto the track.
+  EXPECT_EQ(Selected(), std::make_pair(big - 1, big - 1));
+  EXPECT_GE(Slider->GetButton(1)->GetPosition().x, 0);
   EXPECT_TRUE(Recorder.Events.empty());
 }
 
