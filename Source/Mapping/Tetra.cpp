@@ -58,3 +58,8 @@ int Tetra::IntegratePair(ElementPairFunction function,
 {
   return IntegratePairOver(*this, 2, function, steps, sumFirst, sumSecond, sumWeights);
 }
+
+int Tetra::Sample(int steps, ElementSampleSink& sink, double& sumWeights) const
+{
+  return SampleOver(*this, 2, steps, sink, sumWeights);
+}

@@ -45,6 +45,23 @@ public:
       (the default) for none. Not copied: it must outlive the look-ups. */
   void SetTransformTable(const double* table, double lowest, std::size_t size);
 
+  /** Weighted sums over n points (x, y, z each) with weights, taken in order:
+      AddWeighted adds Evaluate(p, transform) x w to sum, AddWeightedPairs adds
+      EvaluatePair's value x w to sumValues and its transformed value x w to
+      sumTransformed, operation for operation as a loop of those calls gives them.
+      Consecutive points in the same cell of a volume read its corners once. */
+  void AddWeighted(const double* points,
+                   const double* weights,
+                   std::size_t n,
+                   appDataInterpolatorTransform transform,
+                   double& sum);
+  void AddWeightedPairs(const double* points,
+                        const double* weights,
+                        std::size_t n,
+                        appDataInterpolatorTransform transform,
+                        double& sumValues,
+                        double& sumTransformed);
+
   double EvaluateImageData(const double point[3], appDataInterpolatorTransform transform);
   double EvaluateRectilinearGrid(const double point[3], appDataInterpolatorTransform transform);
   double EvaluatePolyDataCell(vtkPolyData* surface, const double point[3]);
@@ -81,6 +98,26 @@ protected:
                        const double* table,
                        double& transformed);
   double CornersPair(appDataInterpolatorTransform transform, double& transformed);
+  // AddWeighted and AddWeightedPairs for a volume of value type T: Pair selects the
+  // pair sums, Grid a rectilinear grid.
+  template<class T, bool Pair, bool Grid>
+  void AddWeightedOver(const T* data,
+                       const double* table,
+                       appDataInterpolatorTransform transform,
+                       const double* points,
+                       const double* weights,
+                       std::size_t n,
+                       double& sumValues,
+                       double& sumTransformed);
+  template<bool Pair>
+  void AddWeightedByType(const double* points,
+                         const double* weights,
+                         std::size_t n,
+                         appDataInterpolatorTransform transform,
+                         double& sumValues,
+                         double& sumTransformed);
+  /** The transform table when it covers exactly the value range [lowest, lowest + size). */
+  const double* TableFor(double lowest, std::size_t size) const;
   /** Locates the point for the volume modes (fractions and bracketing indices); false,
       counted as outside, when it lies outside. */
   bool LocateImageData(const double point[3]);

@@ -63,19 +63,34 @@ appDataInterpolator* CurrentSampler()
   return t_Sampler != nullptr ? t_Sampler : g_Sampler;
 }
 
-// HU and E at a point from one look-up: E interpolated from the law at the
-// stored values (taken from the table when the sampler has one).
-void SampleHUAndElasticity(const double point[3], double& hu, double& E)
+// The sums of an element's integration, taken from its sample points by the
+// sampler: HU x weight, and E x weight in the E modality.
+class ElementSums : public ElementSampleSink
 {
-  appDataInterpolator* sampler = CurrentSampler();
-  if (sampler == nullptr) {
-    hu = 0.0;
-    E = 0.0;
-    return;
+public:
+  ElementSums(appDataInterpolator* sampler, bool eModality)
+    : m_Sampler(sampler)
+    , m_EModality(eModality)
+  {
   }
-  double (*law)(double) = &appOpQuorvel::ElasticityFromHU;
-  hu = sampler->EvaluatePair(point, law, E);
-}
+
+  void Take(const double* points, const double* weights, std::size_t n) override
+  {
+    if (m_EModality) {
+      double (*law)(double) = &appOpQuorvel::ElasticityFromHU;
+      m_Sampler->AddWeightedPairs(points, weights, n, law, hu, E);
+    } else {
+      m_Sampler->AddWeighted(points, weights, n, nullptr, hu);
+    }
+  }
+
+  double hu = 0.0;
+  double E = 0.0;
+
+private:
+  appDataInterpolator* m_Sampler;
+  bool m_EModality;
+};
 
 // Fills the table for the volume's value type when it is small enough.
 void TabulateElasticity(vtkDataSet* source, const QuorvelConfiguration& conf)
@@ -513,6 +528,7 @@ int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* reco
     }
     // One element per cell type, its nodes refilled for every cell of that type.
     std::unique_ptr<Element> elements[VTK_NUMBER_OF_CELL_TYPES];
+    ElementSums sums(sampler, eModality);
     for (std::size_t c = begin; c < end; ++c) {
       const vtkIdType i = static_cast<vtkIdType>(c);
       const int type = grid->GetCellType(i);
@@ -534,12 +550,13 @@ int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* reco
         break;
       }
       const uint64_t outsideBefore = sampler->GetNumberOfOutsideSamples();
-      double sumHU = 0, sumW = 0, sumE = 0;
-      if (eModality) {
-        element->IntegratePair(&SampleHUAndElasticity, steps, sumHU, sumE, sumW);
-      } else {
-        element->Integrate(&appOpQuorvel::SampleHU, steps, sumHU, sumW);
-      }
+      // The sums Integrate with SampleHU gives (IntegratePair with one
+      // EvaluatePair per point, E from the law), a run of points at a time.
+      sums.hu = 0;
+      sums.E = 0;
+      double sumW = 0;
+      element->Sample(steps, sums, sumW);
+      const double sumHU = sums.hu, sumE = sums.E;
       if (sampler->GetNumberOfOutsideSamples() != outsideBefore) {
         ++result.outside;
       }
