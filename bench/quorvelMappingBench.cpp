@@ -20,13 +20,19 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <vector>
 
 namespace {
 using quorvelBench::kDims;
 using quorvelBench::kSpacing;
-const int64_t kElements = 1000000;
+// QUORVEL_BENCH_ELEMENTS takes fewer (for runs under an instruction counter).
+const int64_t kElements = [] {
+  const char* text = std::getenv("QUORVEL_BENCH_ELEMENTS");
+  const long long n = text != nullptr ? std::atoll(text) : 0;
+  return n > 0 && n < 1000000 ? int64_t(n) : int64_t(1000000);
+}();
 
 appDataInterpolator* g_Sampler = nullptr;
 

@@ -33,21 +33,23 @@ inline void Bracket(double t, int& lower, int& upper, double& fraction)
   fraction = t > floorT ? t - floorT : 0.0;
 }
 
-// Locates a point in an image of the given geometry; false, counted in outside, when it
+// Locates a point in an image of the given geometry (`last`: the highest index on
+// each axis); false, counted in outside, when it
 // lies outside (the axes before the one outside are written, as they are found).
 inline bool LocateInImage(const double point[3],
                           const double origin[3],
                           const double spacing[3],
-                          const int dims[3],
+                          const double last[3],
                           int lower[3],
                           int upper[3],
                           double fractions[3],
                           uint64_t& outside)
 {
+#pragma GCC unroll 3
   for (int a = 0; a < 3; ++a) {
     const double t = (point[a] - origin[a]) / spacing[a];
     // Written so that NaN counts as outside too.
-    if (!(t >= 0.0 && t <= double(dims[a] - 1))) {
+    if (!(t >= 0.0 && t <= last[a])) {
       ++outside;
       return false;
     }
@@ -396,6 +398,9 @@ void appDataInterpolator::AddWeightedOver(const T* data,
   const double* const coordinates[3] = { m_Coordinates[0].data(),
                                          m_Coordinates[1].data(),
                                          m_Coordinates[2].data() };
+  const double last[3] = { double(m_Dimensions[0] - 1),
+                           double(m_Dimensions[1] - 1),
+                           double(m_Dimensions[2] - 1) };
   // The look-up state in locals, stored back at the end as the look-ups leave it.
   int lower[3] = { m_Lower[0], m_Lower[1], m_Lower[2] };
   int upper[3] = { m_Upper[0], m_Upper[1], m_Upper[2] };
@@ -410,9 +415,9 @@ void appDataInterpolator::AddWeightedOver(const T* data,
   Pair2 sums = { sumValues, sumTransformed };
   for (std::size_t q = 0; q < n; ++q) {
     const double* p = points + 3 * q;
-    const bool inside =
-      Grid ? LocateInGrid(p, coordinates, m_Dimensions, lower, upper, f, outside)
-           : LocateInImage(p, m_Origin, m_Spacing, m_Dimensions, lower, upper, f, outside);
+    const bool inside = Grid
+                          ? LocateInGrid(p, coordinates, m_Dimensions, lower, upper, f, outside)
+                          : LocateInImage(p, m_Origin, m_Spacing, last, lower, upper, f, outside);
     Pair2 result = { 0.0, 0.0 };
     if (inside) {
       const T* first = data + (lower[2] * dxy + lower[1] * dx + lower[0]);
@@ -445,7 +450,9 @@ void appDataInterpolator::AddWeightedOver(const T* data,
       const Pair2 wx = { 1 - f[0], f[0] };
       const Pair2 wxy[2] = { wx * (1 - f[1]), wx * f[1] };
       const double wz[2] = { 1 - f[2], f[2] };
+#pragma GCC unroll 2
       for (int k = 0; k < 2; ++k) {
+#pragma GCC unroll 2
         for (int j = 0; j < 2; ++j) {
           const Pair2 w = wxy[j] * wz[k];
           if (Pair) {
@@ -567,8 +574,11 @@ double appDataInterpolator::EvaluateImageData(const double point[3],
 
 bool appDataInterpolator::LocateImageData(const double point[3])
 {
+  const double last[3] = { double(m_Dimensions[0] - 1),
+                           double(m_Dimensions[1] - 1),
+                           double(m_Dimensions[2] - 1) };
   return LocateInImage(
-    point, m_Origin, m_Spacing, m_Dimensions, m_Lower, m_Upper, m_Fractions, m_OutsideSamples);
+    point, m_Origin, m_Spacing, last, m_Lower, m_Upper, m_Fractions, m_OutsideSamples);
 }
 
 double appDataInterpolator::EvaluateRectilinearGrid(const double point[3],
