@@ -19,6 +19,22 @@
 namespace {
 const char* const kSource = "Application\\appDataInterpolator";
 
+// How AddWeightedOver locates its points.
+enum
+{
+  kGrid,
+  kImage,
+  kImageScaled
+};
+
+// True for a positive power of two (whose reciprocal is exact, so that dividing by it
+// and multiplying by its reciprocal give the same result).
+bool IsPowerOfTwo(double v)
+{
+  int exponent = 0;
+  return v > 0 && std::isfinite(v) && std::frexp(v, &exponent) == 0.5 && std::isnormal(1 / v);
+}
+
 // Two doubles computed lane by lane (each lane as its own scalar operations).
 typedef double Pair2 __attribute__((vector_size(16)));
 
@@ -34,8 +50,11 @@ inline void Bracket(double t, int& lower, int& upper, double& fraction)
 }
 
 // Locates a point in an image of the given geometry (`last`: the highest index on
-// each axis); false, counted in outside, when it
-// lies outside (the axes before the one outside are written, as they are found).
+// each axis); false, counted in outside, when it lies outside (the axes before the
+// one outside are written, as they are found). Scaled: `spacing` holds the
+// reciprocals of spacings that are powers of two, by which multiplying gives the
+// quotient exactly.
+template<bool Scaled = false>
 inline bool LocateInImage(const double point[3],
                           const double origin[3],
                           const double spacing[3],
@@ -47,7 +66,8 @@ inline bool LocateInImage(const double point[3],
 {
 #pragma GCC unroll 3
   for (int a = 0; a < 3; ++a) {
-    const double t = (point[a] - origin[a]) / spacing[a];
+    const double t =
+      Scaled ? (point[a] - origin[a]) * spacing[a] : (point[a] - origin[a]) / spacing[a];
     // Written so that NaN counts as outside too.
     if (!(t >= 0.0 && t <= last[a])) {
       ++outside;
@@ -382,7 +402,7 @@ const double* appDataInterpolator::TableFor(double lowest, std::size_t size) con
                                                                           : nullptr;
 }
 
-template<class T, bool Pair, bool Grid>
+template<class T, bool Pair, int Locator>
 void appDataInterpolator::AddWeightedOver(const T* data,
                                           const double* table,
                                           appDataInterpolatorTransform transform,
@@ -401,6 +421,7 @@ void appDataInterpolator::AddWeightedOver(const T* data,
   const double last[3] = { double(m_Dimensions[0] - 1),
                            double(m_Dimensions[1] - 1),
                            double(m_Dimensions[2] - 1) };
+  const double reciprocals[3] = { 1 / m_Spacing[0], 1 / m_Spacing[1], 1 / m_Spacing[2] };
   // The look-up state in locals, stored back at the end as the look-ups leave it.
   int lower[3] = { m_Lower[0], m_Lower[1], m_Lower[2] };
   int upper[3] = { m_Upper[0], m_Upper[1], m_Upper[2] };
@@ -410,14 +431,16 @@ void appDataInterpolator::AddWeightedOver(const T* data,
   // upper ones): the value and, for a pair, the transformed value of each corner.
   const T* cell = nullptr;
   int64_t cellSteps[3] = { -1, -1, -1 };
-  Pair2 corners[8];
+  Pair2 corners[8] = {};
   // Value and transformed value are summed lane by lane, each as on its own.
   Pair2 sums = { sumValues, sumTransformed };
   for (std::size_t q = 0; q < n; ++q) {
     const double* p = points + 3 * q;
-    const bool inside = Grid
-                          ? LocateInGrid(p, coordinates, m_Dimensions, lower, upper, f, outside)
-                          : LocateInImage(p, m_Origin, m_Spacing, last, lower, upper, f, outside);
+    const bool inside =
+      Locator == kGrid ? LocateInGrid(p, coordinates, m_Dimensions, lower, upper, f, outside)
+      : Locator == kImageScaled
+        ? LocateInImage<true>(p, m_Origin, reciprocals, last, lower, upper, f, outside)
+        : LocateInImage(p, m_Origin, m_Spacing, last, lower, upper, f, outside);
     Pair2 result = { 0.0, 0.0 };
     if (inside) {
       const T* first = data + (lower[2] * dxy + lower[1] * dx + lower[0]);
@@ -492,10 +515,14 @@ void appDataInterpolator::AddWeightedByType(const double* points,
   auto over = [&](auto typed, const double* table) {
     using T = std::remove_const_t<std::remove_pointer_t<decltype(typed)>>;
     if (m_Mode == 0) {
-      AddWeightedOver<T, Pair, true>(
+      AddWeightedOver<T, Pair, kGrid>(
+        typed, table, transform, points, weights, n, sumValues, sumTransformed);
+    } else if (IsPowerOfTwo(m_Spacing[0]) && IsPowerOfTwo(m_Spacing[1]) &&
+               IsPowerOfTwo(m_Spacing[2])) {
+      AddWeightedOver<T, Pair, kImageScaled>(
         typed, table, transform, points, weights, n, sumValues, sumTransformed);
     } else {
-      AddWeightedOver<T, Pair, false>(
+      AddWeightedOver<T, Pair, kImage>(
         typed, table, transform, points, weights, n, sumValues, sumTransformed);
     }
   };

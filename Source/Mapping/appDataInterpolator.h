@@ -99,8 +99,8 @@ protected:
                        double& transformed);
   double CornersPair(appDataInterpolatorTransform transform, double& transformed);
   // AddWeighted and AddWeightedPairs for a volume of value type T: Pair selects the
-  // pair sums, Grid a rectilinear grid.
-  template<class T, bool Pair, bool Grid>
+  // pair sums, Locator how the points are located (grid or image).
+  template<class T, bool Pair, int Locator>
   void AddWeightedOver(const T* data,
                        const double* table,
                        appDataInterpolatorTransform transform,

@@ -407,6 +407,16 @@ uint64_t Bits(double v)
   return b;
 }
 
+// The image with other spacings (powers of two are looked up by multiplying).
+vtkSmartPointer<vtkImageData> WithSpacing(vtkSmartPointer<vtkImageData> image,
+                                          double x,
+                                          double y,
+                                          double z)
+{
+  image->SetSpacing(x, y, z);
+  return image;
+}
+
 // Points that walk through the cells of MakeTypedImage in small steps (several in a
 // cell, then into the next one, across the last planes and out), then points on
 // sample planes, on the far corner, outside and NaN; weights of both signs.
@@ -467,6 +477,9 @@ TEST(appDataInterpolator, WeightedSumsOverRunsAreThoseOfALoopOfLookUps)
     { MakeTypedImage(VTK_FLOAT), NAN, 0 },
     { MakeTypedImage(VTK_DOUBLE), NAN, 0 },
     { MakeTypedImage(VTK_LONG_LONG), NAN, 0 },
+    { WithSpacing(MakeTypedImage(VTK_SHORT), 0.5, 1, 0.5), -32768, 65536 },
+    { WithSpacing(MakeTypedImage(VTK_FLOAT), 0.5, 0.25, 2), NAN, 0 },
+    { WithSpacing(MakeTypedImage(VTK_UNSIGNED_CHAR), 0.5, 1.3, 0.5), 0, 256 },
     { grid, NAN, 0 },
     { surface.Get(), NAN, 0 },
     { nullptr, NAN, 0 },
