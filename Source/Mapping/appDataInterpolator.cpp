@@ -182,6 +182,11 @@ int appDataInterpolator::SetSource(vtkDataSet* data)
     } else {
       image->GetOrigin(m_Origin);
       image->GetSpacing(m_Spacing);
+      m_SpacingsArePowersOfTwo = true;
+      for (int a = 0; a < 3; ++a) {
+        m_SpacingsArePowersOfTwo = m_SpacingsArePowersOfTwo && IsPowerOfTwo(m_Spacing[a]);
+        m_Reciprocals[a] = 1 / m_Spacing[a];
+      }
       m_Mode = 1;
     }
     m_ValueType = values->GetDataType();
@@ -421,7 +426,6 @@ void appDataInterpolator::AddWeightedOver(const T* data,
   const double last[3] = { double(m_Dimensions[0] - 1),
                            double(m_Dimensions[1] - 1),
                            double(m_Dimensions[2] - 1) };
-  const double reciprocals[3] = { 1 / m_Spacing[0], 1 / m_Spacing[1], 1 / m_Spacing[2] };
   // The look-up state in locals, stored back at the end as the look-ups leave it.
   int lower[3] = { m_Lower[0], m_Lower[1], m_Lower[2] };
   int upper[3] = { m_Upper[0], m_Upper[1], m_Upper[2] };
@@ -432,16 +436,19 @@ void appDataInterpolator::AddWeightedOver(const T* data,
   const T* cell = nullptr;
   int64_t cellSteps[3] = { -1, -1, -1 };
   Pair2 corners[8] = {};
+  double values[8] = {}; // the values alone, for single values
   // Value and transformed value are summed lane by lane, each as on its own.
   Pair2 sums = { sumValues, sumTransformed };
+  double sum = sumValues;
   for (std::size_t q = 0; q < n; ++q) {
     const double* p = points + 3 * q;
     const bool inside =
       Locator == kGrid ? LocateInGrid(p, coordinates, m_Dimensions, lower, upper, f, outside)
       : Locator == kImageScaled
-        ? LocateInImage<true>(p, m_Origin, reciprocals, last, lower, upper, f, outside)
+        ? LocateInImage<true>(p, m_Origin, m_Reciprocals, last, lower, upper, f, outside)
         : LocateInImage(p, m_Origin, m_Spacing, last, lower, upper, f, outside);
     Pair2 result = { 0.0, 0.0 };
+    double value = 0.0;
     if (inside) {
       const T* first = data + (lower[2] * dxy + lower[1] * dx + lower[0]);
       const int64_t di = upper[0] - lower[0];
@@ -461,7 +468,7 @@ void appDataInterpolator::AddWeightedOver(const T* data,
                                                     : s;
             corners[c] = Pair2{ s, t };
           } else {
-            corners[c] = Pair2{ transform != nullptr ? transform(s) : s, 0.0 };
+            values[c] = transform != nullptr ? transform(s) : s;
           }
         }
         cell = first;
@@ -482,8 +489,8 @@ void appDataInterpolator::AddWeightedOver(const T* data,
             result += corners[4 * k + 2 * j] * w[0];
             result += corners[4 * k + 2 * j + 1] * w[1];
           } else {
-            result[0] += corners[4 * k + 2 * j][0] * w[0];
-            result[0] += corners[4 * k + 2 * j + 1][0] * w[1];
+            value += values[4 * k + 2 * j] * w[0];
+            value += values[4 * k + 2 * j + 1] * w[1];
           }
         }
       }
@@ -491,7 +498,7 @@ void appDataInterpolator::AddWeightedOver(const T* data,
     if (Pair) {
       sums += result * weights[q];
     } else {
-      sums[0] += result[0] * weights[q];
+      sum += value * weights[q];
     }
   }
   for (int a = 0; a < 3; ++a) {
@@ -500,7 +507,7 @@ void appDataInterpolator::AddWeightedOver(const T* data,
     m_Fractions[a] = f[a];
   }
   m_OutsideSamples += outside;
-  sumValues = sums[0];
+  sumValues = Pair ? sums[0] : sum;
   sumTransformed = sums[1];
 }
 
@@ -517,8 +524,7 @@ void appDataInterpolator::AddWeightedByType(const double* points,
     if (m_Mode == 0) {
       AddWeightedOver<T, Pair, kGrid>(
         typed, table, transform, points, weights, n, sumValues, sumTransformed);
-    } else if (IsPowerOfTwo(m_Spacing[0]) && IsPowerOfTwo(m_Spacing[1]) &&
-               IsPowerOfTwo(m_Spacing[2])) {
+    } else if (m_SpacingsArePowersOfTwo) {
       AddWeightedOver<T, Pair, kImageScaled>(
         typed, table, transform, points, weights, n, sumValues, sumTransformed);
     } else {

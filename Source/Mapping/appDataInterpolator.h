@@ -140,6 +140,10 @@ protected:
   int m_ValueType = 0;
   double m_Origin[3] = { 0, 0, 0 };
   double m_Spacing[3] = { 1, 1, 1 };
+  // Image spacings that are all powers of two are looked up by multiplying by their
+  // (exact) reciprocals.
+  bool m_SpacingsArePowersOfTwo = false;
+  double m_Reciprocals[3] = { 1, 1, 1 };
   std::vector<double> m_Coordinates[3];
   uint64_t m_OutsideSamples = 0;
   const double* m_TransformTable = nullptr;
