@@ -2,7 +2,8 @@
 // meshes (1,000,000 linear tetrahedra, 1,000,000 hexahedra) on a generated
 // 512 x 512 x 300 16-bit volume, one core. Reports elements per second. The E
 // modality's HU and modulus sums are taken in two passes (a look-up each) and in one
-// (IntegratePair, one look-up, the modulus table read by the sampler).
+// (IntegratePair, one look-up, the modulus table read by the sampler); the *InRuns
+// cases take the sums over runs of sample points as the mapping does.
 #include "Element.h"
 #include "Hexa.h"
 #include "Tetra.h"
@@ -20,12 +21,18 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace {
 using quorvelBench::kDims;
 using quorvelBench::kSpacing;
-const int64_t kElements = 1000000;
+// QUORVEL_BENCH_ELEMENTS takes fewer (for runs under an instruction counter).
+const int64_t kElements = [] {
+  const char* text = std::getenv("QUORVEL_BENCH_ELEMENTS");
+  const long long n = text != nullptr ? std::atoll(text) : 0;
+  return n > 0 && n < 1000000 ? int64_t(n) : int64_t(1000000);
+}();
 
 appDataInterpolator* g_Sampler = nullptr;
 
@@ -240,6 +247,61 @@ void MapTetrahedraE(benchmark::State& state, bool onePass)
   state.SetItemsProcessed(state.iterations() * m.count);
 }
 
+// Sums over runs of sample points (Element::Sample), as the mapping takes them.
+struct RunSums : ElementSampleSink
+{
+  bool pair = false;
+  double hu = 0.0, e = 0.0;
+  void Take(const double* points, const double* weights, std::size_t n) override
+  {
+    if (pair) {
+      g_Sampler->AddWeightedPairs(points, weights, n, &Law, hu, e);
+    } else {
+      g_Sampler->AddWeighted(points, weights, n, nullptr, hu);
+    }
+  }
+};
+
+template<class Kind>
+void MapElementsInRuns(benchmark::State& state, const Mesh& m, bool pair)
+{
+  Volume& v = TheVolume();
+  g_Sampler = v.sampler.get();
+  const int steps = int(state.range(0));
+  Kind e;
+  for (int k = 0; k < e.GetNumberOfNodes(); ++k)
+    e.SetNode(k, new ElementNode);
+  v.sampler->SetTransformTable(pair ? LawTable().data() : nullptr, 0, LawTable().size());
+  RunSums sums;
+  sums.pair = pair;
+  double total = 0.0;
+  for (auto _ : state) {
+    for (int64_t c = 0; c < m.count; ++c) {
+      FillNodes(e, m, c);
+      sums.hu = sums.e = 0.0;
+      double sw = 0.0;
+      e.Sample(steps, sums, sw);
+      total += sums.hu / sw + sums.e / sw;
+    }
+  }
+  v.sampler->SetTransformTable(nullptr, 0, 0);
+  benchmark::DoNotOptimize(total);
+  state.SetItemsProcessed(state.iterations() * m.count);
+}
+
+void BM_TetraEInRuns(benchmark::State& state)
+{
+  MapElementsInRuns<Tetra>(state, Tetrahedra(), true);
+}
+void BM_TetraInRuns(benchmark::State& state)
+{
+  MapElementsInRuns<Tetra>(state, Tetrahedra(), false);
+}
+void BM_HexaInRuns(benchmark::State& state)
+{
+  MapElementsInRuns<Hexa>(state, Hexahedra(), false);
+}
+
 void BM_TetraETwoPasses(benchmark::State& state)
 {
   MapTetrahedraE(state, false);
@@ -273,5 +335,8 @@ BENCHMARK(BM_Tetra)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Hexa)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TetraNewElements)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HexaNewElements)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TetraEInRuns)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TetraInRuns)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HexaInRuns)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -6,6 +6,7 @@
 #ifndef Element_h
 #define Element_h
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -24,6 +25,15 @@ typedef double (*ElementFunction)(const double point[3]);
 
 /** Two functions of a point evaluated together, integrated by Element::IntegratePair. */
 typedef void (*ElementPairFunction)(const double point[3], double& first, double& second);
+
+/** Receives the sample points of Element::Sample in runs, in the order Integrate visits
+    them: n points (x, y, z each) and their weights. */
+class ElementSampleSink
+{
+public:
+  virtual ~ElementSampleSink() = default;
+  virtual void Take(const double* points, const double* weights, std::size_t n) = 0;
+};
 
 class Element
 {
@@ -57,6 +67,11 @@ public:
                             double& sumFirst,
                             double& sumSecond,
                             double& sumWeights) const = 0;
+
+  /** Hands the sample points and weights of Integrate to the sink, in its order, a run
+      at a time, and sets sumWeights to the sum of the weights as Integrate gives it.
+      Returns 1 (nothing handed, sum 0) where Integrate returns 1. */
+  virtual int Sample(int steps, ElementSampleSink& sink, double& sumWeights) const = 0;
 
   /** A fixed integer per kind (Hexa 8, Tetra and Tetra10 5, Wedge 7). */
   virtual int GetElementKindCode() const = 0;
@@ -130,6 +145,38 @@ protected:
     sumSecond = s2;
     return 0;
   }
+
+  /** Sample over the samples of an element kind, in runs of at most kSampleRun points. */
+  template<class Kind>
+  static int SampleOver(const Kind& kind,
+                        int minimumSteps,
+                        int steps,
+                        ElementSampleSink& sink,
+                        double& sumWeights)
+  {
+    sumWeights = 0.0;
+    if (steps < minimumSteps) {
+      return 1;
+    }
+    double points[3 * kSampleRun];
+    double weights[kSampleRun];
+    std::size_t n = 0;
+    sumWeights = kind.ForEachSample(steps, [&](const double p[3], double w) {
+      points[3 * n] = p[0];
+      points[3 * n + 1] = p[1];
+      points[3 * n + 2] = p[2];
+      weights[n] = w;
+      if (++n == kSampleRun) {
+        sink.Take(points, weights, n);
+        n = 0;
+      }
+    });
+    if (n > 0) {
+      sink.Take(points, weights, n);
+    }
+    return 0;
+  }
+  static constexpr std::size_t kSampleRun = 256;
 
   /** Copies the coordinates of every node into X (one row per node). */
   void GetNodeCoordinates(double (*X)[3]) const;

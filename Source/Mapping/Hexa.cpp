@@ -73,3 +73,8 @@ int Hexa::IntegratePair(ElementPairFunction function,
 {
   return IntegratePairOver(*this, 1, function, steps, sumFirst, sumSecond, sumWeights);
 }
+
+int Hexa::Sample(int steps, ElementSampleSink& sink, double& sumWeights) const
+{
+  return SampleOver(*this, 1, steps, sink, sumWeights);
+}

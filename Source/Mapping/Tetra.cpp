@@ -30,12 +30,18 @@ double Tetra::ForEachSample(int steps, Add add) const
   }
   const double det = Determinant(a, b, c);
 
+  // x and y of a point computed as a pair, lane by lane as on their own.
+  typedef double Pair2 __attribute__((vector_size(16)));
+  Pair2 xy[4];
+  for (int k = 0; k < 4; ++k) {
+    xy[k] = Pair2{ X[k][0], X[k][1] };
+  }
   int64_t count = 0;
   ForEachTetraSample(steps, [&](double l0, double l1, double l2, double l3) {
-    double p[3];
-    for (int q = 0; q < 3; ++q) {
-      p[q] = l0 * X[0][q] + l1 * X[1][q] + l2 * X[2][q] + l3 * X[3][q];
-    }
+    const Pair2 pxy = l0 * xy[0] + l1 * xy[1] + l2 * xy[2] + l3 * xy[3];
+    const double p[3] = { pxy[0],
+                          pxy[1],
+                          l0 * X[0][2] + l1 * X[1][2] + l2 * X[2][2] + l3 * X[3][2] };
     add(p, det);
     ++count;
   });
@@ -57,4 +63,9 @@ int Tetra::IntegratePair(ElementPairFunction function,
                          double& sumWeights) const
 {
   return IntegratePairOver(*this, 2, function, steps, sumFirst, sumSecond, sumWeights);
+}
+
+int Tetra::Sample(int steps, ElementSampleSink& sink, double& sumWeights) const
+{
+  return SampleOver(*this, 2, steps, sink, sumWeights);
 }

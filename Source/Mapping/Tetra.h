@@ -19,6 +19,7 @@ public:
                     double& sumFirst,
                     double& sumSecond,
                     double& sumWeights) const override;
+  int Sample(int steps, ElementSampleSink& sink, double& sumWeights) const override;
   int GetElementKindCode() const override;
   int64_t GetNumberOfSamplePoints(int steps) const override;
 

@@ -66,3 +66,8 @@ int Tetra10::IntegratePair(ElementPairFunction function,
 {
   return IntegratePairOver(*this, 2, function, steps, sumFirst, sumSecond, sumWeights);
 }
+
+int Tetra10::Sample(int steps, ElementSampleSink& sink, double& sumWeights) const
+{
+  return SampleOver(*this, 2, steps, sink, sumWeights);
+}

@@ -69,3 +69,8 @@ int Wedge::IntegratePair(ElementPairFunction function,
 {
   return IntegratePairOver(*this, 2, function, steps, sumFirst, sumSecond, sumWeights);
 }
+
+int Wedge::Sample(int steps, ElementSampleSink& sink, double& sumWeights) const
+{
+  return SampleOver(*this, 2, steps, sink, sumWeights);
+}

@@ -45,6 +45,23 @@ public:
       (the default) for none. Not copied: it must outlive the look-ups. */
   void SetTransformTable(const double* table, double lowest, std::size_t size);
 
+  /** Weighted sums over n points (x, y, z each) with weights, taken in order:
+      AddWeighted adds Evaluate(p, transform) x w to sum, AddWeightedPairs adds
+      EvaluatePair's value x w to sumValues and its transformed value x w to
+      sumTransformed, operation for operation as a loop of those calls gives them.
+      Consecutive points in the same cell of a volume read its corners once. */
+  void AddWeighted(const double* points,
+                   const double* weights,
+                   std::size_t n,
+                   appDataInterpolatorTransform transform,
+                   double& sum);
+  void AddWeightedPairs(const double* points,
+                        const double* weights,
+                        std::size_t n,
+                        appDataInterpolatorTransform transform,
+                        double& sumValues,
+                        double& sumTransformed);
+
   double EvaluateImageData(const double point[3], appDataInterpolatorTransform transform);
   double EvaluateRectilinearGrid(const double point[3], appDataInterpolatorTransform transform);
   double EvaluatePolyDataCell(vtkPolyData* surface, const double point[3]);
@@ -81,6 +98,26 @@ protected:
                        const double* table,
                        double& transformed);
   double CornersPair(appDataInterpolatorTransform transform, double& transformed);
+  // AddWeighted and AddWeightedPairs for a volume of value type T: Pair selects the
+  // pair sums, Locator how the points are located (grid or image).
+  template<class T, bool Pair, int Locator>
+  void AddWeightedOver(const T* data,
+                       const double* table,
+                       appDataInterpolatorTransform transform,
+                       const double* points,
+                       const double* weights,
+                       std::size_t n,
+                       double& sumValues,
+                       double& sumTransformed);
+  template<bool Pair>
+  void AddWeightedByType(const double* points,
+                         const double* weights,
+                         std::size_t n,
+                         appDataInterpolatorTransform transform,
+                         double& sumValues,
+                         double& sumTransformed);
+  /** The transform table when it covers exactly the value range [lowest, lowest + size). */
+  const double* TableFor(double lowest, std::size_t size) const;
   /** Locates the point for the volume modes (fractions and bracketing indices); false,
       counted as outside, when it lies outside. */
   bool LocateImageData(const double point[3]);
@@ -103,6 +140,10 @@ protected:
   int m_ValueType = 0;
   double m_Origin[3] = { 0, 0, 0 };
   double m_Spacing[3] = { 1, 1, 1 };
+  // Image spacings that are all powers of two are looked up by multiplying by their
+  // (exact) reciprocals.
+  bool m_SpacingsArePowersOfTwo = false;
+  double m_Reciprocals[3] = { 1, 1, 1 };
   std::vector<double> m_Coordinates[3];
   uint64_t m_OutsideSamples = 0;
   const double* m_TransformTable = nullptr;

@@ -37,7 +37,6 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -63,19 +62,34 @@ appDataInterpolator* CurrentSampler()
   return t_Sampler != nullptr ? t_Sampler : g_Sampler;
 }
 
-// HU and E at a point from one look-up: E interpolated from the law at the
-// stored values (taken from the table when the sampler has one).
-void SampleHUAndElasticity(const double point[3], double& hu, double& E)
+// The sums of an element's integration, taken from its sample points by the
+// sampler: HU x weight, and E x weight in the E modality.
+class ElementSums : public ElementSampleSink
 {
-  appDataInterpolator* sampler = CurrentSampler();
-  if (sampler == nullptr) {
-    hu = 0.0;
-    E = 0.0;
-    return;
+public:
+  ElementSums(appDataInterpolator* sampler, bool eModality)
+    : m_Sampler(sampler)
+    , m_EModality(eModality)
+  {
   }
-  double (*law)(double) = &appOpQuorvel::ElasticityFromHU;
-  hu = sampler->EvaluatePair(point, law, E);
-}
+
+  void Take(const double* points, const double* weights, std::size_t n) override
+  {
+    if (m_EModality) {
+      double (*law)(double) = &appOpQuorvel::ElasticityFromHU;
+      m_Sampler->AddWeightedPairs(points, weights, n, law, hu, E);
+    } else {
+      m_Sampler->AddWeighted(points, weights, n, nullptr, hu);
+    }
+  }
+
+  double hu = 0.0;
+  double E = 0.0;
+
+private:
+  appDataInterpolator* m_Sampler;
+  bool m_EModality;
+};
 
 // Fills the table for the volume's value type when it is small enough.
 void TabulateElasticity(vtkDataSet* source, const QuorvelConfiguration& conf)
@@ -411,6 +425,37 @@ const std::size_t kBlockCells = 256;
 const std::size_t kWaveBlocks = 16;
 const std::size_t kWaves = 16;
 
+// The density the result carries by the DensityOutput choice.
+double MaterialDensity(const ElementMaterialRecord& r, int densityOutput)
+{
+  if (densityOutput == 2) {
+    return r.rhoWet;
+  }
+  if (densityOutput == 1) {
+    return r.rhoAsh;
+  }
+  return r.rhoQCT;
+}
+
+// The result arrays "EX", "NUXY" and "DENS", one value per cell, not filled.
+struct MaterialArrays
+{
+  explicit MaterialArrays(int64_t count)
+  {
+    ex->SetName("EX");
+    nuxy->SetName("NUXY");
+    dens->SetName("DENS");
+    for (vtkDoubleArray* a : { ex.Get(), nuxy.Get(), dens.Get() }) {
+      a->SetNumberOfComponents(1);
+      a->SetNumberOfTuples(count);
+      ruvoAdviseHugePages(a->GetPointer(0), static_cast<std::size_t>(count) * sizeof(double));
+    }
+  }
+  vtkNew<vtkDoubleArray> ex;
+  vtkNew<vtkDoubleArray> nuxy;
+  vtkNew<vtkDoubleArray> dens;
+};
+
 enum class ElementFailure
 {
   None,
@@ -484,9 +529,11 @@ private:
 };
 } // namespace
 
-int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* records, bool eModality)
+int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, const MaterialOutput& output, bool eModality)
 {
   const QuorvelConfiguration conf = m_Configuration;
+  const int densityOutput = conf.m_DensityOutput;
+  const double poisson = conf.m_PoissonRatio;
   const int steps = conf.m_IntegrationSteps;
   const vtkIdType count = grid->GetNumberOfCells();
 
@@ -513,6 +560,7 @@ int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* reco
     }
     // One element per cell type, its nodes refilled for every cell of that type.
     std::unique_ptr<Element> elements[VTK_NUMBER_OF_CELL_TYPES];
+    ElementSums sums(sampler, eModality);
     for (std::size_t c = begin; c < end; ++c) {
       const vtkIdType i = static_cast<vtkIdType>(c);
       const int type = grid->GetCellType(i);
@@ -534,12 +582,13 @@ int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* reco
         break;
       }
       const uint64_t outsideBefore = sampler->GetNumberOfOutsideSamples();
-      double sumHU = 0, sumW = 0, sumE = 0;
-      if (eModality) {
-        element->IntegratePair(&SampleHUAndElasticity, steps, sumHU, sumE, sumW);
-      } else {
-        element->Integrate(&appOpQuorvel::SampleHU, steps, sumHU, sumW);
-      }
+      // The sums Integrate with SampleHU gives (IntegratePair with one
+      // EvaluatePair per point, E from the law), a run of points at a time.
+      sums.hu = 0;
+      sums.E = 0;
+      double sumW = 0;
+      element->Sample(steps, sums, sumW);
+      const double sumHU = sums.hu, sumE = sums.E;
       if (sampler->GetNumberOfOutsideSamples() != outsideBefore) {
         ++result.outside;
       }
@@ -551,9 +600,16 @@ int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* reco
       } else {
         ++result.degenerate;
       }
-      ElementMaterialRecord& record = records[i];
+      ElementMaterialRecord record;
       ComputeMaterial(meanHU, eModality ? &meanE : nullptr, conf, record);
       record.cell = i;
+      if (output.records != nullptr) {
+        output.records[i] = record;
+      } else {
+        output.dens[i] = MaterialDensity(record, densityOutput);
+        output.ex[i] = record.E;
+        output.nuxy[i] = poisson;
+      }
       // A mean that is not finite would pass for a mapped element (minus
       // infinity even floors to a plausible density), so the run stops here.
       const bool source = !std::isfinite(meanHU) || (eModality && !std::isfinite(meanE));
@@ -656,12 +712,16 @@ int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* reco
 
 int appOpQuorvel::ComputeByHUIntegration(vtkUnstructuredGrid* grid, ElementMaterialRecord* records)
 {
-  return Compute(grid, records, false);
+  MaterialOutput output;
+  output.records = records;
+  return Compute(grid, output, false);
 }
 
 int appOpQuorvel::ComputeByEIntegration(vtkUnstructuredGrid* grid, ElementMaterialRecord* records)
 {
-  return Compute(grid, records, true);
+  MaterialOutput output;
+  output.records = records;
+  return Compute(grid, output, true);
 }
 
 vtkUnstructuredGrid* appOpQuorvel::AlignMeshToVolume(vtkUnstructuredGrid* grid,
@@ -705,19 +765,10 @@ void appOpQuorvel::AddMaterialArrays(int64_t count,
                                      const ElementMaterialRecord* records,
                                      vtkUnstructuredGrid* grid)
 {
-  vtkNew<vtkDoubleArray> ex;
-  vtkNew<vtkDoubleArray> nuxy;
-  vtkNew<vtkDoubleArray> dens;
-  ex->SetName("EX");
-  nuxy->SetName("NUXY");
-  dens->SetName("DENS");
-  for (vtkDoubleArray* a : { ex.Get(), nuxy.Get(), dens.Get() }) {
-    a->SetNumberOfComponents(1);
-    a->SetNumberOfTuples(count);
-  }
-  double* exValues = ex->GetPointer(0);
-  double* nuxyValues = nuxy->GetPointer(0);
-  double* densValues = dens->GetPointer(0);
+  MaterialArrays arrays(count);
+  double* exValues = arrays.ex->GetPointer(0);
+  double* nuxyValues = arrays.nuxy->GetPointer(0);
+  double* densValues = arrays.dens->GetPointer(0);
   // Zeros first, then each record's values at its cell (one record per
   // cell), both passes on the worker threads.
   const std::size_t cells = static_cast<std::size_t>(count);
@@ -734,18 +785,19 @@ void appOpQuorvel::AddMaterialArrays(int64_t count,
       if (r.cell < 0 || r.cell >= count) {
         continue;
       }
-      double d = r.rhoQCT;
-      if (densityOutput == 2) {
-        d = r.rhoWet;
-      } else if (densityOutput == 1) {
-        d = r.rhoAsh;
-      }
-      densValues[r.cell] = d;
+      densValues[r.cell] = MaterialDensity(r, densityOutput);
       exValues[r.cell] = r.E;
       nuxyValues[r.cell] = poisson;
     }
   });
+  AttachMaterialArrays(arrays.ex, arrays.nuxy, arrays.dens, grid);
+}
 
+void appOpQuorvel::AttachMaterialArrays(vtkDataArray* ex,
+                                        vtkDataArray* nuxy,
+                                        vtkDataArray* dens,
+                                        vtkUnstructuredGrid* grid)
+{
   vtkNew<vtkUnstructuredGrid> result;
   result->SetPoints(grid->GetPoints());
   result->SetCells(grid->GetCellTypesArray(), grid->GetCells());
@@ -753,7 +805,7 @@ void appOpQuorvel::AddMaterialArrays(int64_t count,
   result->GetFieldData()->DeepCopy(grid->GetFieldData());
   result->GetCellData()->DeepCopy(grid->GetCellData());
   vtkCellData* cd = result->GetCellData();
-  for (vtkDoubleArray* a : { ex.Get(), nuxy.Get(), dens.Get() }) {
+  for (vtkDataArray* a : { ex, nuxy, dens }) {
     cd->RemoveArray(a->GetName());
     cd->AddArray(a);
   }
@@ -849,25 +901,17 @@ int appOpQuorvel::Execute()
     }
   }
 
+  // The results go straight into the result arrays, first touched by the
+  // worker threads that compute them.
   const vtkIdType count = working->GetNumberOfCells();
-  // One record per cell, made on the worker threads (a fresh buffer of tens
-  // of megabytes is faulted in and zeroed there rather than on one thread).
-  const std::size_t cells = static_cast<std::size_t>(count);
-  const std::size_t bytes = std::max<std::size_t>(cells, 1) * sizeof(ElementMaterialRecord);
-  std::unique_ptr<ElementMaterialRecord, void (*)(ElementMaterialRecord*)> records(
-    static_cast<ElementMaterialRecord*>(::operator new(bytes)),
-    [](ElementMaterialRecord* p) { ::operator delete(p); });
-  ruvoAdviseHugePages(records.get(), bytes);
-  ruvoThreads::For(cells, kBlockCells * 16, [&records](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      new (records.get() + i) ElementMaterialRecord();
-    }
-  });
-  int rc = m_Configuration.m_YoungModuleCalculationModality != 0
-             ? ComputeByEIntegration(working, records.get())
-             : ComputeByHUIntegration(working, records.get());
+  MaterialArrays arrays(count);
+  MaterialOutput output;
+  output.ex = arrays.ex->GetPointer(0);
+  output.nuxy = arrays.nuxy->GetPointer(0);
+  output.dens = arrays.dens->GetPointer(0);
+  const int rc = Compute(working, output, m_Configuration.m_YoungModuleCalculationModality != 0);
   if (rc == 0) {
-    AddMaterialArrays(count, records.get(), grid);
+    AttachMaterialArrays(arrays.ex, arrays.nuxy, arrays.dens, grid);
     StoreConfigurationTags(m_OutputMesh, m_Configuration);
   }
   if (made) {

@@ -10,6 +10,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -357,4 +359,75 @@ TEST(Element, IntegratePairGivesEachFunctionsOwnSumsFromOneVisitPerPoint)
   EXPECT_EQ(first, 0.0);
   EXPECT_EQ(second, 0.0);
   EXPECT_EQ(weights, 0.0);
+}
+
+namespace {
+// Sums Wavy x weight over the points it is handed, and records the points and
+// the size of each run.
+struct RecordingSink : ElementSampleSink
+{
+  std::vector<std::array<double, 3>> points;
+  std::vector<std::size_t> runs;
+  double sum = 0.0;
+  void Take(const double* p, const double* w, std::size_t n) override
+  {
+    runs.push_back(n);
+    for (std::size_t q = 0; q < n; ++q) {
+      points.push_back({ p[3 * q], p[3 * q + 1], p[3 * q + 2] });
+      sum += Wavy(p + 3 * q) * w[q];
+    }
+  }
+};
+
+double RecordWavy(const double p[3])
+{
+  Record(p);
+  return Wavy(p);
+}
+} // namespace
+
+TEST(Element, SampleHandsOverIntegratesPointsAndWeightsInOrderAndInRuns)
+{
+  std::vector<std::array<double, 3>> hexa = kUnitCube;
+  hexa[6] = { 1.4, 1.2, 1.7 };
+  std::vector<std::array<double, 3>> wedge = kPrism;
+  wedge[4] = { 1.3, 0.2, 1.1 };
+  std::vector<std::array<double, 3>> tetra10 = StraightTetra10(kUnitTetra);
+  tetra10[5] = { 0.6, 0.55, 0.1 };
+  struct Case
+  {
+    const char* name;
+    std::unique_ptr<Element> element;
+  };
+  Case cases[] = {
+    { "tetra", Make(new Tetra, { { 1, 2, 3 }, { 4, 2.5, 3.2 }, { 1.5, 5, 2.8 }, { 2, 2.2, 7 } }) },
+    { "tetra10", Make(new Tetra10, tetra10) },
+    { "hexa", Make(new Hexa, hexa) },
+    { "wedge", Make(new Wedge, wedge) },
+  };
+  for (Case& c : cases) {
+    // Up to more than one run of points (hexa 7 and tetra 12 exceed 256).
+    for (int steps : { 0, 1, 2, 3, 7, 12 }) {
+      SCOPED_TRACE(std::string(c.name) + " steps " + std::to_string(steps));
+      g_Points.clear();
+      double sv = -1, sw = -1;
+      const int r = c.element->Integrate(RecordWavy, steps, sv, sw);
+      RecordingSink sink;
+      double sumWeights = -1;
+      EXPECT_EQ(c.element->Sample(steps, sink, sumWeights), r);
+      // Bit for bit: the mapping takes its sums this way.
+      EXPECT_EQ(sink.sum, sv);
+      EXPECT_EQ(sumWeights, sw);
+      EXPECT_EQ(sink.points, g_Points);
+      EXPECT_EQ(int64_t(sink.points.size()),
+                r == 0 ? c.element->GetNumberOfSamplePoints(steps) : 0);
+      for (std::size_t k = 0; k < sink.runs.size(); ++k) {
+        EXPECT_GT(sink.runs[k], 0u);
+        EXPECT_LE(sink.runs[k], 256u);
+        if (k + 1 < sink.runs.size()) {
+          EXPECT_EQ(sink.runs[k], 256u);
+        }
+      }
+    }
+  }
 }

@@ -20,8 +20,11 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -394,4 +397,173 @@ TEST(appDataInterpolator, PairOnGridsAndSurfacesMatchesSeparateLookUps)
   double transformed = -1.0;
   EXPECT_EQ(empty->EvaluatePair(samples[0], &Law, transformed), 0.0);
   EXPECT_EQ(transformed, 0.0);
+}
+
+namespace {
+uint64_t Bits(double v)
+{
+  uint64_t b = 0;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+// The image with other spacings (powers of two are looked up by multiplying).
+vtkSmartPointer<vtkImageData> WithSpacing(vtkSmartPointer<vtkImageData> image,
+                                          double x,
+                                          double y,
+                                          double z)
+{
+  image->SetSpacing(x, y, z);
+  return image;
+}
+
+// Points that walk through the cells of MakeTypedImage in small steps (several in a
+// cell, then into the next one, across the last planes and out), then points on
+// sample planes, on the far corner, outside and NaN; weights of both signs.
+void WalkPoints(std::vector<double>& points, std::vector<double>& weights)
+{
+  for (int q = 0; q < 90; ++q) {
+    const double s = q / 80.0;
+    points.insert(points.end(), { -1.05 + 2.2 * s, 0.45 + 2.7 * s, 1.95 + 1.9 * s });
+  }
+  const double extra[][3] = { { -1, 0.5, 2 },     { -0.3, 1.1, 2.45 }, { -0.3, 1.1, 2.45 },
+                              { 1.05, 3.0, 3.1 }, { 1.1, 3.1, 3.8 },   { 0.2, 0.6, 3.79 },
+                              { 1.2, 0.5, 2 },    { -1.01, 0.5, 2 },   { NAN, 1, 3 },
+                              { 0.4, 1.8, 2.9 },  { 0.4, 1.8, 2.9 },   { 0.41, 1.8, 2.9 } };
+  for (const auto& p : extra) {
+    points.insert(points.end(), p, p + 3);
+  }
+  for (std::size_t q = 0; q < points.size() / 3; ++q) {
+    weights.push_back(q % 3 == 2 ? -0.75 : 0.5 + 0.01 * double(q));
+  }
+}
+} // namespace
+
+TEST(appDataInterpolator, WeightedSumsOverRunsAreThoseOfALoopOfLookUps)
+{
+  std::vector<double> points, weights;
+  WalkPoints(points, weights);
+  const std::size_t n = weights.size();
+  // The sums are handed on from run to run: split the points into three runs.
+  const std::size_t runs[] = { 1, 40, n - 41 };
+
+  auto grid = MakeGridAlongX({ -1.2, -0.5, 0.4, 0.4001, 1.3 });
+  vtkNew<vtkPolyData> surface;
+  vtkNew<vtkPoints> surfacePoints;
+  surfacePoints->InsertNextPoint(-1, 0.5, 2);
+  surfacePoints->InsertNextPoint(1, 0.5, 2);
+  surfacePoints->InsertNextPoint(0, 3, 3.5);
+  surface->SetPoints(surfacePoints);
+  vtkNew<vtkDoubleArray> hu;
+  hu->SetName("HU");
+  for (double v : { 10.0, 20.0, 45.0 })
+    hu->InsertNextValue(v);
+  surface->GetPointData()->AddArray(hu);
+
+  struct SourceCase
+  {
+    vtkSmartPointer<vtkDataSet> source;
+    double lowest; // of the table that spans the value type, NAN: none
+    std::size_t size;
+  };
+  std::vector<SourceCase> sources = {
+    { MakeTypedImage(VTK_CHAR), -128, 256 },
+    { MakeTypedImage(VTK_SIGNED_CHAR), -128, 256 },
+    { MakeTypedImage(VTK_UNSIGNED_CHAR), 0, 256 },
+    { MakeTypedImage(VTK_SHORT), -32768, 65536 },
+    { MakeTypedImage(VTK_UNSIGNED_SHORT), 0, 65536 },
+    { MakeTypedImage(VTK_INT), NAN, 0 },
+    { MakeTypedImage(VTK_UNSIGNED_INT), NAN, 0 },
+    { MakeTypedImage(VTK_FLOAT), NAN, 0 },
+    { MakeTypedImage(VTK_DOUBLE), NAN, 0 },
+    { MakeTypedImage(VTK_LONG_LONG), NAN, 0 },
+    { WithSpacing(MakeTypedImage(VTK_SHORT), 0.5, 1, 0.5), -32768, 65536 },
+    { WithSpacing(MakeTypedImage(VTK_FLOAT), 0.5, 0.25, 2), NAN, 0 },
+    { WithSpacing(MakeTypedImage(VTK_UNSIGNED_CHAR), 0.5, 1.3, 0.5), 0, 256 },
+    { grid, NAN, 0 },
+    { surface.Get(), NAN, 0 },
+    { nullptr, NAN, 0 },
+  };
+  for (const SourceCase& c : sources) {
+    SCOPED_TRACE(c.source != nullptr ? c.source->GetClassName() : "nothing bound");
+    std::vector<double> table;
+    for (std::size_t k = 0; k < c.size; ++k) {
+      table.push_back(Law(c.lowest + double(k)));
+    }
+    // Without a table and with the table of the value type.
+    for (int variant = 0; variant < 2; ++variant) {
+      if (variant == 1 && table.empty()) {
+        continue;
+      }
+      for (appDataInterpolatorTransform transform :
+           { (appDataInterpolatorTransform) nullptr, (appDataInterpolatorTransform)&Law }) {
+        SCOPED_TRACE(std::to_string(variant) + (transform != nullptr ? " law" : " no law"));
+        SamplerPtr loop = NewSampler(), runsSampler = NewSampler();
+        for (appDataInterpolator* s : { loop.get(), runsSampler.get() }) {
+          if (c.source != nullptr) {
+            ASSERT_EQ(s->SetSource(c.source), 0);
+          }
+          if (variant == 1) {
+            s->SetTransformTable(table.data(), c.lowest, table.size());
+          }
+        }
+
+        // Pairs, as IntegratePair with one EvaluatePair per point sums them.
+        double loopValues = 0.0, loopTransformed = 0.0, loopSingle = 0.0;
+        for (std::size_t q = 0; q < n; ++q) {
+          double first = 0.0, second = 0.0;
+          first = loop->EvaluatePair(&points[3 * q], transform, second);
+          loopValues += first * weights[q];
+          loopTransformed += second * weights[q];
+        }
+        const uint64_t loopOutside = loop->GetNumberOfOutsideSamples();
+        double values = 0.0, transformed = 0.0, single = 0.0;
+        std::size_t begin = 0;
+        for (std::size_t size : runs) {
+          runsSampler->AddWeightedPairs(
+            &points[3 * begin], &weights[begin], size, transform, values, transformed);
+          begin += size;
+        }
+        EXPECT_EQ(Bits(values), Bits(loopValues));
+        EXPECT_EQ(Bits(transformed), Bits(loopTransformed));
+        EXPECT_EQ(runsSampler->GetNumberOfOutsideSamples(), loopOutside);
+        if (c.source != nullptr && c.source->IsA("vtkPolyData") == 0) {
+          EXPECT_GE(loopOutside, 10u);
+        }
+        for (int a = 0; a < 3; ++a) {
+          EXPECT_EQ(runsSampler->GetLowerIndices()[a], loop->GetLowerIndices()[a]);
+          EXPECT_EQ(runsSampler->GetUpperIndices()[a], loop->GetUpperIndices()[a]);
+          EXPECT_EQ(Bits(runsSampler->GetFractions()[a]), Bits(loop->GetFractions()[a]));
+        }
+
+        // Single values, as Integrate with one Evaluate per point sums them.
+        for (std::size_t q = 0; q < n; ++q) {
+          loopSingle += loop->Evaluate(&points[3 * q], transform) * weights[q];
+        }
+        begin = 0;
+        for (std::size_t size : runs) {
+          runsSampler->AddWeighted(&points[3 * begin], &weights[begin], size, transform, single);
+          begin += size;
+        }
+        EXPECT_EQ(Bits(single), Bits(loopSingle));
+        EXPECT_EQ(runsSampler->GetNumberOfOutsideSamples(), loop->GetNumberOfOutsideSamples());
+      }
+    }
+  }
+}
+
+TEST(appDataInterpolator, LookUpOnTheLowerPlanesAtMinusZeroIsThatAtZero)
+{
+  auto image = MakeImage();
+  image->SetOrigin(0, 0, 0);
+  auto s = NewSampler();
+  ASSERT_EQ(s->SetSource(image), 0);
+  const double minusZero[3] = { -0.0, -0.0, 1.0 };
+  const double value = s->Evaluate(minusZero);
+  EXPECT_EQ(value, Field(0, 0, 0.5));
+  for (int a = 0; a < 3; ++a) {
+    EXPECT_EQ(Bits(s->GetFractions()[a]), Bits(a == 2 ? 0.5 : 0.0)) << a;
+    EXPECT_EQ(s->GetLowerIndices()[a], 0);
+    EXPECT_EQ(s->GetUpperIndices()[a], a == 2 ? 1 : 0);
+  }
 }
