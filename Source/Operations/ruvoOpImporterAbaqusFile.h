@@ -86,14 +86,14 @@ public:
     int NodeCount;
     // Always 3 here (kept for the cache's element layout).
     int Type;
-    // Index of the first node number in the part's node list.
-    int64_t FirstNode;
     // Line of the file where the element starts.
     int Line;
+    // Index of the first node number in the part's node list.
+    int64_t FirstNode;
   };
   static ElementRecord MakeElement(int id, int nodeCount, int64_t firstNode, int line)
   {
-    return ElementRecord{ id, nodeCount, 3, firstNode, line };
+    return ElementRecord{ id, nodeCount, 3, line, firstNode };
   }
   // A range of element numbers First, First + Increment, ... <= Last.
   struct RangeRecord
