@@ -2,11 +2,11 @@
 
 #include "ruvoCacheLineWriter.h"
 #include "ruvoEventBase.h"
-#include "ruvoIds.h"
 #include "ruvoHugePages.h"
+#include "ruvoIds.h"
+#include "ruvoLineBlocks.h"
 #include "ruvoLog.h"
 #include "ruvoMatrix.h"
-#include "ruvoLineBlocks.h"
 #include "ruvoMeshReaderCache.h"
 #include "ruvoOpExporterTextBlocks.h"
 #include "ruvoTagArray.h"
@@ -24,6 +24,7 @@
 #include <wx/msgdlg.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -527,6 +528,69 @@ private:
   std::vector<int> m_Table;
   std::vector<std::pair<int, int>> m_Sorted;
   int m_Repeat = -1;
+};
+
+// Position of each element number of a part. The numbers themselves when
+// they rise, as they nearly always do (a look-up by subtraction when they
+// are consecutive, else by bisection); else a NumberIndex of them.
+class ElementIndex
+{
+public:
+  using Elements = ruvoOpImporterAbaqusFile::List<ruvoOpImporterAbaqusFile::ElementRecord>;
+
+  explicit ElementIndex(const Elements& elements)
+    : m_Elements(elements)
+  {
+    const size_t n = elements.size();
+    std::atomic<bool> rising{ true };
+    ruvoThreads::For(n, 1 << 16, [&](size_t first, size_t last) {
+      for (size_t e = std::max<size_t>(first, 1); e < last && rising.load(); ++e) {
+        if (elements[e].Id <= elements[e - 1].Id) {
+          rising = false;
+        }
+      }
+    });
+    if (rising.load()) {
+      m_Consecutive =
+        n == 0 || static_cast<int64_t>(elements[n - 1].Id) - elements[0].Id + 1 == int64_t(n);
+      return;
+    }
+    std::vector<int> ids(n);
+    ruvoThreads::For(n, 1 << 16, [&](size_t first, size_t last) {
+      for (size_t e = first; e < last; ++e) {
+        ids[e] = elements[e].Id;
+      }
+    });
+    m_Index = std::make_unique<NumberIndex>(ids);
+  }
+  // The first position of `number`, or -1.
+  int Find(int number) const
+  {
+    if (m_Index) {
+      return m_Index->Find(number);
+    }
+    if (m_Elements.empty()) {
+      return -1;
+    }
+    if (m_Consecutive) {
+      const int64_t at = static_cast<int64_t>(number) - m_Elements.front().Id;
+      return at >= 0 && at < static_cast<int64_t>(m_Elements.size()) ? static_cast<int>(at) : -1;
+    }
+    const auto it = std::lower_bound(
+      m_Elements.begin(),
+      m_Elements.end(),
+      number,
+      [](const ruvoOpImporterAbaqusFile::ElementRecord& e, int id) { return e.Id < id; });
+    return it != m_Elements.end() && it->Id == number ? static_cast<int>(it - m_Elements.begin())
+                                                      : -1;
+  }
+  // Position of the first number that repeats an earlier one, or -1.
+  int Repeat() const { return m_Index ? m_Index->Repeat() : -1; }
+
+private:
+  const Elements& m_Elements;
+  bool m_Consecutive = false;
+  std::unique_ptr<NumberIndex> m_Index;
 };
 
 // Closes `file` and tells whether everything was written.
@@ -1127,8 +1191,8 @@ bool ruvoOpImporterAbaqusFile::ParseNodeBlocks(FILE* file)
       part.Text.clear();
       std::vector<std::string_view> list;
       ruvoCacheLineWriter out(part.Text);
-      part.Walk = WalkDataLines(
-        blocks[b].Begin, blocks[b].End, [&](std::string_view line, int, const char*) {
+      part.Walk =
+        WalkDataLines(blocks[b].Begin, blocks[b].End, [&](std::string_view line, int, const char*) {
           int id = 0;
           double xyz[3];
           std::string range;
@@ -1161,22 +1225,107 @@ bool ruvoOpImporterAbaqusFile::ParseNodeBlocks(FILE* file)
   return true;
 }
 
+namespace {
+
+// A data line of an element block: where it starts, its line in the block
+// (from 0) and how many numbers it holds.
+struct ElementDataLine
+{
+  const char* At;
+  int Line;
+  int Count;
+};
+
+// The elements of a block's data lines, read from a given state.
+struct ElementScan
+{
+  // Numbers of the element in progress read before the block (0: the
+  // block starts with an element).
+  int EntryHave = 0;
+  // The same at the end of the block (or where the reading stops).
+  int Have = 0;
+  // Data lines taken, elements started and node numbers taken in them.
+  int Used = 0;
+  int Starts = 0;
+  int64_t Values = 0;
+  // The data line of the last start (-1: none) and the node numbers
+  // taken in the block before it.
+  int LastStart = -1;
+  int64_t LastStartValues = 0;
+  enum Stop
+  {
+    None,
+    // At data line Used: not the start of an element.
+    AtLine,
+    // At the start of the element in progress.
+    AtElement,
+    // Where the walk over the block's lines stopped.
+    AtWalk
+  } Stop = None;
+  // Where the block's elements and node numbers go in the part's lists,
+  // and the lines of the window before the block.
+  size_t ElementAt = 0;
+  size_t NodeAt = 0;
+  int LinesBefore = 0;
+};
+
+// How ParseElementBlocks takes the data lines of a block in order, from
+// `have` numbers of an element already read; `numbers`: the numbers of an
+// element (its number and its nodes).
+ElementScan ScanElementLines(const std::vector<ElementDataLine>& lines,
+                             const int* values,
+                             BlockStop walkStop,
+                             int numbers,
+                             int have)
+{
+  ElementScan scan;
+  scan.EntryHave = have;
+  const int* v = values;
+  size_t i = 0;
+  for (; i < lines.size(); ++i) {
+    const ElementDataLine& line = lines[i];
+    if (have == 0) {
+      if (line.Count == 0 || v[0] <= 0) {
+        scan.Stop = ElementScan::AtLine;
+        break;
+      }
+      scan.LastStart = static_cast<int>(i);
+      scan.LastStartValues = scan.Values;
+      ++scan.Starts;
+      scan.Values += line.Count - 1;
+    } else if (have + line.Count > numbers) {
+      scan.Stop = ElementScan::AtElement;
+      break;
+    } else {
+      scan.Values += line.Count;
+    }
+    have += line.Count;
+    v += line.Count;
+    if (have == numbers) {
+      have = 0;
+    }
+  }
+  scan.Used = static_cast<int>(i);
+  if (scan.Stop == ElementScan::None && walkStop != BlockStop::None) {
+    scan.Stop = have == 0 ? ElementScan::AtWalk : ElementScan::AtElement;
+  }
+  scan.Have = have;
+  return scan;
+}
+
+} // namespace
+
 void ruvoOpImporterAbaqusFile::ParseElementBlocks(int nodeCount, int setIndex)
 {
-  struct DataLine
-  {
-    const char* At;
-    int Line;
-    int Count;
-  };
   struct ElementBlock
   {
     std::vector<int> Values;
-    std::vector<DataLine> Lines;
+    std::vector<ElementDataLine> Lines;
     BlockWalk Walk;
+    ElementScan Scan;
   };
   PartRecord& part = m_Parts[m_CurrentPart];
-  std::vector<int>* members = setIndex >= 0 ? &part.ElementSets[setIndex].Elements : nullptr;
+  List<int>* members = setIndex >= 0 ? &part.ElementSets[setIndex].Elements : nullptr;
   const int numbers = nodeCount + 1;
   std::vector<ElementBlock> parts;
   size_t want = ruvoLineBlocks::GetWindowSize();
@@ -1187,6 +1336,8 @@ void ruvoOpImporterAbaqusFile::ParseElementBlocks(int nodeCount, int setIndex)
     if (parts.size() < blocks.size()) {
       parts.resize(blocks.size());
     }
+    // The numbers of every line, and the elements of each block as if it
+    // started with an element (as nearly all blocks do).
     ruvoLineBlocks::ForEach(blocks.size(), [&](size_t b) {
       ElementBlock& block = parts[b];
       block.Values.clear();
@@ -1201,64 +1352,115 @@ void ruvoOpImporterAbaqusFile::ParseElementBlocks(int nodeCount, int setIndex)
           block.Lines.push_back({ at, index, n });
           return true;
         });
+      block.Scan = ScanElementLines(block.Lines, block.Values.data(), block.Walk.Stop, numbers, 0);
     });
 
     // In file order: an element starts at the line after the one where the
-    // numbers of the element before it are complete. Where anything is
-    // not plainly right, the line-by-line reading takes over from the
-    // first line of the element, and reports as it always has.
+    // numbers of the element before it are complete (a block that starts
+    // inside an element is read again from there). Where anything is not
+    // plainly right, the line-by-line reading takes over from the first
+    // line of the element, and reports as it always has.
     const int firstLine = GetLineNumber() + 1;
+    const size_t firstElement = part.Elements.size();
+    const size_t firstMember = members ? members->size() : 0;
     int lines = 0;
     int have = 0;
-    ElementRecord element;
-    element.NodeCount = nodeCount;
+    size_t elements = firstElement;
+    size_t nodes = part.ElementNodes.size();
+    // The element in progress: its first line, the lines before it in the
+    // window, and its first node number in the part's list.
     const char* elementAt = nullptr;
     int elementLines = 0;
+    size_t elementNodes = 0;
     const char* resume = nullptr;
     int resumeLines = 0;
-    for (size_t b = 0; b < blocks.size() && !resume; ++b) {
-      const ElementBlock& block = parts[b];
-      const int* v = block.Values.data();
-      for (const DataLine& line : block.Lines) {
-        if (have == 0) {
-          if (line.Count == 0 || v[0] <= 0) {
-            resume = line.At;
-            resumeLines = lines + line.Line;
-            break;
-          }
-          element.Id = v[0];
-          element.Line = firstLine + lines + line.Line;
-          element.FirstNode = static_cast<int64_t>(part.ElementNodes.size());
-          elementAt = line.At;
-          elementLines = lines + line.Line;
-          part.ElementNodes.insert(part.ElementNodes.end(), v + 1, v + line.Count);
-        } else if (have + line.Count > numbers) {
+    size_t used = 0;
+    for (size_t b = 0; b < blocks.size() && !resume; ++b, ++used) {
+      ElementBlock& block = parts[b];
+      if (have != 0) {
+        block.Scan =
+          ScanElementLines(block.Lines, block.Values.data(), block.Walk.Stop, numbers, have);
+      }
+      ElementScan& scan = block.Scan;
+      scan.ElementAt = elements;
+      scan.NodeAt = nodes;
+      scan.LinesBefore = lines;
+      if (scan.LastStart >= 0) {
+        const ElementDataLine& start = block.Lines[static_cast<size_t>(scan.LastStart)];
+        elementAt = start.At;
+        elementLines = lines + start.Line;
+        elementNodes = nodes + static_cast<size_t>(scan.LastStartValues);
+      }
+      elements += static_cast<size_t>(scan.Starts);
+      nodes += static_cast<size_t>(scan.Values);
+      have = scan.Have;
+      switch (scan.Stop) {
+        case ElementScan::None:
+          break;
+        case ElementScan::AtLine:
+          resume = block.Lines[static_cast<size_t>(scan.Used)].At;
+          resumeLines = lines + block.Lines[static_cast<size_t>(scan.Used)].Line;
+          break;
+        case ElementScan::AtElement:
           resume = elementAt;
           resumeLines = elementLines;
           break;
-        } else {
-          part.ElementNodes.insert(part.ElementNodes.end(), v, v + line.Count);
-        }
-        have += line.Count;
-        v += line.Count;
-        if (have == numbers) {
-          part.Elements.push_back(element);
-          if (members) {
-            members->push_back(element.Id);
-          }
-          have = 0;
-        }
-      }
-      if (!resume && block.Walk.Stop != BlockStop::None) {
-        resume = have == 0 ? block.Walk.StopAt : elementAt;
-        resumeLines = have == 0 ? lines + block.Walk.StopLine : elementLines;
+        case ElementScan::AtWalk:
+          resume = block.Walk.StopAt;
+          resumeLines = lines + block.Walk.StopLine;
+          break;
       }
       lines += block.Walk.Lines;
     }
-    const bool fileEnds = static_cast<size_t>(end - begin) < want;
+    // The element in progress at the stop or the end of the window is not
+    // taken.
     if (have != 0) {
-      part.ElementNodes.resize(static_cast<size_t>(element.FirstNode));
+      --elements;
+      nodes = elementNodes;
     }
+    part.Elements.resize(elements);
+    part.ElementNodes.resize(nodes);
+    if (members) {
+      members->resize(firstMember + (elements - firstElement));
+    }
+    // The elements and node numbers into their places, block by block.
+    ruvoLineBlocks::ForEach(used, [&](size_t b) {
+      const ElementBlock& block = parts[b];
+      const ElementScan& scan = block.Scan;
+      const int* v = block.Values.data();
+      int state = scan.EntryHave;
+      size_t e = scan.ElementAt;
+      size_t n = scan.NodeAt;
+      for (size_t i = 0; i < static_cast<size_t>(scan.Used); ++i) {
+        const ElementDataLine& line = block.Lines[i];
+        int from = 0;
+        if (state == 0) {
+          if (e >= elements) {
+            break;
+          }
+          part.Elements[e] = MakeElement(
+            v[0], nodeCount, static_cast<int64_t>(n), firstLine + scan.LinesBefore + line.Line);
+          if (members) {
+            (*members)[firstMember + (e - firstElement)] = v[0];
+          }
+          ++e;
+          from = 1;
+        }
+        const size_t take =
+          std::min(static_cast<size_t>(line.Count - from), nodes - std::min(n, nodes));
+        if (take > 0) {
+          std::copy(v + from, v + from + take, part.ElementNodes.data() + n);
+        }
+        n += static_cast<size_t>(line.Count - from);
+        state += line.Count;
+        v += line.Count;
+        if (state == numbers) {
+          state = 0;
+        }
+      }
+    });
+
+    const bool fileEnds = static_cast<size_t>(end - begin) < want;
     if (!resume) {
       if (have == 0) {
         SkipLines(end, lines);
@@ -1323,7 +1525,7 @@ int ruvoOpImporterAbaqusFile::ParseElementLines(int nodeCount, int setIndex)
     ruvoAdviseHugePages(part.ElementNodes.data(), part.ElementNodes.capacity() * sizeof(int));
   }
   if (setIndex >= 0 && part.ElementSets[setIndex].Elements.empty()) {
-    std::vector<int>& members = part.ElementSets[setIndex].Elements;
+    List<int>& members = part.ElementSets[setIndex].Elements;
     members.reserve(part.Elements.capacity() - part.Elements.size());
     ruvoAdviseHugePages(members.data(), members.capacity() * sizeof(int));
   }
@@ -1334,11 +1536,8 @@ int ruvoOpImporterAbaqusFile::ParseElementLines(int nodeCount, int setIndex)
     // The usual line, the element number and all its nodes, read at once.
     int quick[kMaxElementNodes + 1];
     if (SimpleIntegerFields(m_Line, quick, nodeCount + 1) == nodeCount + 1 && quick[0] > 0) {
-      ElementRecord element;
-      element.Line = GetLineNumber();
-      element.NodeCount = nodeCount;
-      element.FirstNode = static_cast<int64_t>(part.ElementNodes.size());
-      element.Id = quick[0];
+      const ElementRecord element = MakeElement(
+        quick[0], nodeCount, static_cast<int64_t>(part.ElementNodes.size()), GetLineNumber());
       part.ElementNodes.insert(part.ElementNodes.end(), quick + 1, quick + 1 + nodeCount);
       part.Elements.push_back(element);
       if (setIndex >= 0) {
@@ -1347,10 +1546,8 @@ int ruvoOpImporterAbaqusFile::ParseElementLines(int nodeCount, int setIndex)
       continue;
     }
     DataFields(m_Line, fields);
-    ElementRecord element;
-    element.Line = GetLineNumber();
-    element.NodeCount = nodeCount;
-    element.FirstNode = static_cast<int64_t>(part.ElementNodes.size());
+    ElementRecord element =
+      MakeElement(0, nodeCount, static_cast<int64_t>(part.ElementNodes.size()), GetLineNumber());
     std::string range;
     if (fields.empty() || !ParseId(fields[0], "element number", element.Id, range)) {
       ReportError(range.empty() ? "malformed element line (expected: number, nodes)" : range);
@@ -1701,11 +1898,7 @@ int ruvoOpImporterAbaqusFile::WriteElements()
     }
 
     // Element number -> index; a number given twice is an error.
-    std::vector<int> elementIds(part.Elements.size());
-    for (size_t e = 0; e < part.Elements.size(); ++e) {
-      elementIds[e] = part.Elements[e].Id;
-    }
-    const NumberIndex indexOf(elementIds);
+    const ElementIndex indexOf(part.Elements);
     if (indexOf.Repeat() >= 0) {
       const ElementRecord& again = part.Elements[indexOf.Repeat()];
       ReportError("element number " + std::to_string(again.Id) +
@@ -1717,7 +1910,17 @@ int ruvoOpImporterAbaqusFile::WriteElements()
 
     // Materials through the solid sections, in file order (a later
     // section wins).
-    std::vector<int> material(part.Elements.size(), 0);
+    const size_t count = part.Elements.size();
+    const size_t grain = 1 << 16;
+    std::unique_ptr<std::atomic<int>[]> material(new std::atomic<int>[count]);
+    ruvoThreads::For(count, grain, [&](size_t first, size_t last) {
+      for (size_t e = first; e < last; ++e) {
+        material[e].store(0, std::memory_order_relaxed);
+      }
+    });
+    auto give = [&](size_t e, int materialIndex) {
+      material[e].store(materialIndex, std::memory_order_relaxed);
+    };
     for (const SectionRecord& section : part.Sections) {
       const int setIndex = FindElementSet(part, section.SetName);
       if (setIndex < 0) {
@@ -1733,7 +1936,9 @@ int ruvoOpImporterAbaqusFile::WriteElements()
                     section.Line);
         return 1;
       }
-      // The set and the sets it includes, each once.
+      // The set and the sets it includes, each once. Every element they
+      // name gets the one material, so the order within a section does not
+      // matter.
       std::vector<char> visited(part.ElementSets.size(), 0);
       std::vector<int> pending(1, setIndex);
       while (!pending.empty()) {
@@ -1744,31 +1949,38 @@ int ruvoOpImporterAbaqusFile::WriteElements()
         }
         visited[s] = 1;
         const ElementSetRecord& set = part.ElementSets[s];
-        for (int id : set.Elements) {
-          const int at = indexOf.Find(id);
-          if (at >= 0) {
-            material[at] = materialIndex;
-          }
-        }
-        for (const RangeRecord& range : set.Ranges) {
-          const int64_t count =
-            (static_cast<int64_t>(range.Last) - range.First) / range.Increment + 1;
-          if (count <= static_cast<int64_t>(part.Elements.size())) {
-            for (int64_t id = range.First; id <= range.Last; id += range.Increment) {
-              const int at = indexOf.Find(static_cast<int>(id));
-              if (at >= 0) {
-                material[at] = materialIndex;
-              }
+        ruvoThreads::For(set.Elements.size(), grain, [&](size_t first, size_t last) {
+          for (size_t i = first; i < last; ++i) {
+            const int at = indexOf.Find(set.Elements[i]);
+            if (at >= 0) {
+              give(static_cast<size_t>(at), materialIndex);
             }
+          }
+        });
+        for (const RangeRecord& range : set.Ranges) {
+          const int64_t ids =
+            (static_cast<int64_t>(range.Last) - range.First) / range.Increment + 1;
+          if (ids <= static_cast<int64_t>(count)) {
+            ruvoThreads::For(static_cast<size_t>(ids), grain, [&](size_t first, size_t last) {
+              for (size_t k = first; k < last; ++k) {
+                const int64_t id = range.First + static_cast<int64_t>(k) * range.Increment;
+                const int at = indexOf.Find(static_cast<int>(id));
+                if (at >= 0) {
+                  give(static_cast<size_t>(at), materialIndex);
+                }
+              }
+            });
           } else {
             // A range wider than the part: test each element instead.
-            for (size_t e = 0; e < part.Elements.size(); ++e) {
-              const int64_t id = part.Elements[e].Id;
-              if (id >= range.First && id <= range.Last &&
-                  (id - range.First) % range.Increment == 0) {
-                material[e] = materialIndex;
+            ruvoThreads::For(count, grain, [&](size_t first, size_t last) {
+              for (size_t e = first; e < last; ++e) {
+                const int64_t id = part.Elements[e].Id;
+                if (id >= range.First && id <= range.Last &&
+                    (id - range.First) % range.Increment == 0) {
+                  give(e, materialIndex);
+                }
               }
-            }
+            });
           }
         }
         for (int other : set.Sets) {
@@ -1776,14 +1988,40 @@ int ruvoOpImporterAbaqusFile::WriteElements()
         }
       }
     }
+
+    // Per block of elements: the elements with a material, and the first
+    // element of each node count (slot 0: of a count out of range).
+    const size_t chunks = (count + grain - 1) / grain;
+    constexpr size_t kNone = static_cast<size_t>(-1);
+    std::vector<size_t> withMaterial(chunks, 0);
+    std::vector<std::array<size_t, 21>> firstOfCount(chunks);
+    ruvoThreads::For(count, grain, [&](size_t first, size_t last) {
+      size_t with = 0;
+      std::array<size_t, 21>& firstOf = firstOfCount[first / grain];
+      firstOf.fill(kNone);
+      for (size_t e = first; e < last; ++e) {
+        with += material[e].load(std::memory_order_relaxed) != 0 ? 1 : 0;
+        const int n = part.Elements[e].NodeCount;
+        const size_t slot = n >= 1 && n <= 20 ? static_cast<size_t>(n) : 0;
+        if (firstOf[slot] == kNone) {
+          firstOf[slot] = e;
+        }
+      }
+      withMaterial[first / grain] = with;
+    });
     size_t assigned = 0;
-    for (int m : material) {
-      assigned += m != 0 ? 1 : 0;
+    std::array<size_t, 21> firstOf;
+    firstOf.fill(kNone);
+    for (size_t c = 0; c < chunks; ++c) {
+      assigned += withMaterial[c];
+      for (size_t slot = 0; slot < firstOf.size(); ++slot) {
+        firstOf[slot] = std::min(firstOf[slot], firstOfCount[c][slot]);
+      }
     }
     part.HasMaterials = assigned != 0;
-    if (assigned != 0 && assigned != material.size()) {
-      for (size_t e = 0; e < material.size(); ++e) {
-        if (material[e] == 0) {
+    if (assigned != 0 && assigned != count) {
+      for (size_t e = 0; e < count; ++e) {
+        if (material[e].load(std::memory_order_relaxed) == 0) {
           ReportError("element " + std::to_string(part.Elements[e].Id) + " of part " + partLabel +
                         " has no material: no *SOLID SECTION covers it",
                       part.Elements[e].Line);
@@ -1797,21 +2035,28 @@ int ruvoOpImporterAbaqusFile::WriteElements()
                     part.Elements.front().Line);
     }
 
-    // One file per node count; the order keeps the file of every element.
+    // One file per node count, in the order the counts first appear; the
+    // order keeps the file of every element.
+    if (firstOf[0] != kNone) {
+      const ElementRecord& element = part.Elements[firstOf[0]];
+      ReportError("element " + std::to_string(element.Id) + " has " +
+                    std::to_string(element.NodeCount) + " nodes",
+                  element.Line);
+      return 1;
+    }
+    std::vector<int> counts;
+    for (int n = 1; n <= 20; ++n) {
+      if (firstOf[static_cast<size_t>(n)] != kNone) {
+        counts.push_back(n);
+      }
+    }
+    std::sort(counts.begin(), counts.end(), [&](int a, int b) {
+      return firstOf[static_cast<size_t>(a)] < firstOf[static_cast<size_t>(b)];
+    });
     int fileOfCount[21];
     std::fill(std::begin(fileOfCount), std::end(fileOfCount), -1);
-    std::vector<int> counts;
-    for (const ElementRecord& element : part.Elements) {
-      if (element.NodeCount < 1 || element.NodeCount > 20) {
-        ReportError("element " + std::to_string(element.Id) + " has " +
-                      std::to_string(element.NodeCount) + " nodes",
-                    element.Line);
-        return 1;
-      }
-      if (fileOfCount[element.NodeCount] < 0) {
-        fileOfCount[element.NodeCount] = static_cast<int>(counts.size());
-        counts.push_back(element.NodeCount);
-      }
+    for (size_t f = 0; f < counts.size(); ++f) {
+      fileOfCount[counts[f]] = static_cast<int>(f);
     }
     part.ElementsFiles.clear();
     part.ElementOrder.clear();
@@ -1825,10 +2070,13 @@ int ruvoOpImporterAbaqusFile::WriteElements()
       part.ElementsFiles.push_back(elementsFile);
     }
     if (counts.size() > 1) {
-      part.ElementOrder.reserve(part.Elements.size());
-      for (const ElementRecord& element : part.Elements) {
-        part.ElementOrder.push_back(static_cast<unsigned char>(fileOfCount[element.NodeCount]));
-      }
+      part.ElementOrder.resize(count);
+      ruvoThreads::For(count, grain, [&](size_t first, size_t last) {
+        for (size_t e = first; e < last; ++e) {
+          part.ElementOrder[e] =
+            static_cast<unsigned char>(fileOfCount[part.Elements[e].NodeCount]);
+        }
+      });
     }
 
     for (size_t f = 0; f < counts.size(); ++f) {
@@ -1849,7 +2097,7 @@ int ruvoOpImporterAbaqusFile::WriteElements()
           out.Int(element.Id);
           if (part.HasMaterials) {
             out.Char('\t');
-            out.Int(material[e]);
+            out.Int(material[e].load(std::memory_order_relaxed));
           }
           const int* nodes = part.ElementNodes.data() + element.FirstNode;
           // A wedge's triangles run the other way round in VTK (C3D6, C3D15).

@@ -12,6 +12,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 class ruvoEventBase;
@@ -47,18 +49,52 @@ class ruvoOpImporterAbaqusFile
 public:
   ruvoObjectMacro(ruvoOpImporterAbaqusFile, ruvoOp);
 
-  // One element of a part.
+  // Leaves the elements that a resize adds unset: the lists of elements are
+  // grown at once and filled on the worker threads.
+  template<class T>
+  struct UnsetAllocator : std::allocator<T>
+  {
+    template<class U>
+    struct rebind
+    {
+      using other = UnsetAllocator<U>;
+    };
+    UnsetAllocator() = default;
+    template<class U>
+    UnsetAllocator(const UnsetAllocator<U>&) noexcept
+    {
+    }
+    template<class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible<U>::value)
+    {
+      ::new (static_cast<void*>(p)) U;
+    }
+    template<class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+  };
+  template<class T>
+  using List = std::vector<T, UnsetAllocator<T>>;
+
+  // One element of a part (no defaults: the lists of them are filled
+  // without being cleared first; see MakeElement).
   struct ElementRecord
   {
-    int Id = 0;
-    int NodeCount = 0;
+    int Id;
+    int NodeCount;
     // Always 3 here (kept for the cache's element layout).
-    int Type = 3;
-    // Index of the first node number in the part's node list.
-    int64_t FirstNode = 0;
+    int Type;
     // Line of the file where the element starts.
-    int Line = 0;
+    int Line;
+    // Index of the first node number in the part's node list.
+    int64_t FirstNode;
   };
+  static ElementRecord MakeElement(int id, int nodeCount, int64_t firstNode, int line)
+  {
+    return ElementRecord{ id, nodeCount, 3, line, firstNode };
+  }
   // A range of element numbers First, First + Increment, ... <= Last.
   struct RangeRecord
   {
@@ -70,7 +106,7 @@ public:
   struct ElementSetRecord
   {
     std::string Name;
-    std::vector<int> Elements;
+    List<int> Elements;
     std::vector<RangeRecord> Ranges;
     // Other sets of the part whose elements this one includes.
     std::vector<int> Sets;
@@ -87,8 +123,8 @@ public:
   struct PartRecord
   {
     std::string Name;
-    std::vector<ElementRecord> Elements;
-    std::vector<int> ElementNodes;
+    List<ElementRecord> Elements;
+    List<int> ElementNodes;
     std::vector<ElementSetRecord> ElementSets;
     std::vector<SectionRecord> Sections;
     // Node numbers written to the part's node file (sorted after the parse).

@@ -557,6 +557,49 @@ TEST(MeshReaderBlocks, MalformedFilesGiveTheSameErrorAtTheSameLine)
   }
 }
 
+// Element faults that the block merge meets where an element runs over
+// several lines (more numbers than the element takes, a bad line right
+// after a continued element, a line without numbers) are reported by the
+// line-by-line reading at the same line on every thread count and block
+// size, ahead of the good elements that follow.
+TEST(MeshReaderBlocks, FaultsAfterContinuedElementsGiveTheSameErrorAtTheSameLine)
+{
+  ruvoMeshTest::ModeScope mode(true, false);
+  TempFolder folder;
+  ASSERT_TRUE(folder.IsValid());
+  struct Fault
+  {
+    std::vector<std::string> Lines;
+    // The line reported, counted from the first line of the fault.
+    int Line;
+    const char* Message;
+  };
+  const Fault faults[] = {
+    { { "9001, 1, 2,", "3, 4, 5" }, 1, "element 9001 has more than 4 nodes" },
+    { { "9001, 1, 2,", "** between", "3, 4", "0, 1, 2, 3, 4" },
+      3,
+      "element number 0 is not an integer from 1" },
+    { { "9001, 1,", "2, 3,", "4", "," }, 3, "malformed element line (expected: number, nodes)" },
+  };
+  for (const Fault& f : faults) {
+    SCOPED_TRACE(f.Message);
+    Lines out;
+    AbaqusNodes(out, 2000, 0.0);
+    out << "*Element, type=C3D4, elset=ALL";
+    // Elements over two and three lines before the fault.
+    AbaqusElements(out, 4, 1500, 1, 2, 2000);
+    const int faultLine = out.Next();
+    for (const std::string& line : f.Lines) {
+      out << line;
+    }
+    AbaqusElements(out, 4, 300, 20001, 3, 2000);
+    const std::string file = folder.File("continued.inp");
+    ASSERT_TRUE(WriteText(file, out.Text()));
+    ExpectTheSameFailure([&] { return Import(Reader::Abaqus, file, folder.File("Data")).Result; },
+                         { file + ":" + std::to_string(faultLine + f.Line) + ": " + f.Message });
+  }
+}
+
 // The solver writers write the archive's mesh (components as parts, mixed
 // kinds, dropped midside nodes) into the same bytes on one thread and on
 // eight. (The generic text writer takes meshes of one node count only; the

@@ -27,6 +27,7 @@
 #include <vtkPoints.h>
 #include <vtkUnstructuredGrid.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -455,6 +456,80 @@ TEST_F(OpImporterAbaqusFileTest, ElementSetsByNumbersRangesAndNamesCarryTheirSec
   EXPECT_EQ(ex->GetTuple1(5), 900.0);
   // Material 2 has no density: 0, never a fabricated value.
   EXPECT_EQ(import.Grid(0)->GetCellData()->GetArray("DENS")->GetTuple1(5), 0.0);
+}
+
+// Sets and sections find their elements by number whatever the numbering:
+// consecutive, rising with gaps, or in no order; an element that no
+// section covers is named with its line in each of them.
+TEST_F(OpImporterAbaqusFileTest, SectionsFindTheirElementsInEveryNumbering)
+{
+  struct Numbering
+  {
+    const char* Name;
+    std::vector<int> Ids;
+  };
+  const Numbering numberings[] = {
+    { "consecutive", { 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112 } },
+    { "rising with gaps", { 5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 60 } },
+    { "in no order", { 35, 5, 60, 20, 10, 55, 15, 45, 25, 50, 30, 40 } },
+  };
+  for (const Numbering& numbering : numberings) {
+    SCOPED_TRACE(numbering.Name);
+    std::vector<int> sorted = numbering.Ids;
+    std::sort(sorted.begin(), sorted.end());
+    const int threshold = sorted[6];
+    // Elements below the threshold are listed by number (all but the one
+    // left out), those from it on by ranges (one naming numbers that no
+    // element has); a section over a range wider than the part comes first
+    // and is overridden.
+    auto text = [&](int leftOut, bool everyElement) {
+      std::string t = "*Node\n1,0,0,0\n2,1,0,0\n3,0,1,0\n4,0,0,1\n*Element, type=C3D4\n";
+      for (int id : numbering.Ids) {
+        t += std::to_string(id) + ", 1, 2, 3, 4\n";
+      }
+      t += "*Elset, elset=LOW\n";
+      for (int id : numbering.Ids) {
+        if (id < threshold && id != leftOut) {
+          t += std::to_string(id) + ",\n";
+        }
+      }
+      t += "*Elset, elset=HIGH, generate\n" + std::to_string(threshold) + ", " +
+           std::to_string(sorted.back()) + ", " + std::to_string(sorted[1] - sorted[0]) + "\n" +
+           std::to_string(threshold) + ", " + std::to_string(threshold + 3) + ", 1\n";
+      if (everyElement) {
+        t += "*Elset, elset=EVERY, generate\n1, 2000000000, 1\n"
+             "*Solid Section, elset=EVERY, material=HARD\n";
+      }
+      t += "*Solid Section, elset=LOW, material=SOFT\n"
+           "*Solid Section, elset=HIGH, material=HARD\n"
+           "*Material, name=SOFT\n*Elastic\n100., 0.3\n"
+           "*Material, name=HARD\n*Elastic\n900., 0.3\n";
+      return t;
+    };
+    {
+      AbaqusImport import(CacheFolder());
+      ASSERT_EQ(import.Run(Write("numbers.inp", text(0, true))), 0);
+      vtkDataArray* material = import.Grid(0)->GetCellData()->GetArray("Material");
+      ASSERT_NE(material, nullptr);
+      for (size_t e = 0; e < numbering.Ids.size(); ++e) {
+        EXPECT_EQ(material->GetTuple1(static_cast<vtkIdType>(e)),
+                  numbering.Ids[e] < threshold ? 1 : 2)
+          << "element " << numbering.Ids[e];
+      }
+    }
+    // The element left out is the one reported, at its line (the nodes
+    // take lines 1 to 5, the element lines follow).
+    const int leftOut = sorted[2];
+    const size_t at = static_cast<size_t>(
+      std::find(numbering.Ids.begin(), numbering.Ids.end(), leftOut) - numbering.Ids.begin());
+    const std::string file = Write("uncovered.inp", text(leftOut, false));
+    AbaqusImport import(CacheFolder());
+    ruvoTestLog log;
+    EXPECT_EQ(import.Run(file), 1);
+    EXPECT_TRUE(log.Contains(file + ":" + std::to_string(7 + at) + ": element " +
+                             std::to_string(leftOut) + " of part of the file has no material"))
+      << log.Text();
+  }
 }
 
 TEST_F(OpImporterAbaqusFileTest, FaultsAreReportedWithFileAndLine)
