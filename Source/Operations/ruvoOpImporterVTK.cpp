@@ -4,7 +4,9 @@
 #include "ruvoGUIBusyInfo.h"
 #include "ruvoIds.h"
 #include "ruvoImporterSupport.h"
+#include "ruvoLineBlocks.h"
 #include "ruvoLog.h"
+#include "ruvoMappedFile.h"
 #include "ruvoMatrix.h"
 #include "ruvoTagArray.h"
 #include "ruvoUtilities.h"
@@ -17,6 +19,7 @@
 #include "ruvoVMEVolumeGray.h"
 #include "ruvoVMEVolumeRGB.h"
 #include "ruvoVTKLegacyCheck.h"
+#include "ruvoVTKLegacyMeshReader.h"
 
 #include <vtkCellData.h>
 #include <vtkDataArray.h>
@@ -33,6 +36,7 @@
 
 #include <vtkStructuredGridReader.h>
 #include <vtkStructuredPointsReader.h>
+#include <vtkUnstructuredGrid.h>
 #include <vtkUnstructuredGridReader.h>
 #include <wx/string.h>
 
@@ -295,7 +299,11 @@ int ruvoOpImporterVTK::Import()
   // VTK's legacy readers trust the file's counts and cell lists; they see
   // only a file whose whole structure holds.
   std::string reason;
-  if (ruvoCheckVTKLegacyFile(fileName.c_str(), reason) != 0) {
+  const ruvoMappedFile file(fileName.c_str());
+  const int checked = file.Data() != nullptr
+                        ? ruvoCheckVTKLegacyBuffer(file.Data(), file.Size(), reason)
+                        : ruvoCheckVTKLegacyFile(fileName.c_str(), reason);
+  if (checked != 0) {
     const std::string message = "Cannot read VTK file: " + fileName + "\n" + reason + "\n";
     ruvoLogError(kSource, 262, message.c_str());
     ruvoImporterReportIOError("Error reading VTK file.", m_TestMode);
@@ -320,17 +328,24 @@ int ruvoOpImporterVTK::Import()
     m_Listener->OnEvent(&bind);
   }
 
-  std::string errors;
-  {
-    ScopedReaderMessages messages;
-    reader->SetFileName(fileName.c_str());
-    reader->Update();
-    errors = messages.Text();
+  // An unstructured grid is read on the worker threads; what that reader
+  // does not take goes to VTK's.
+  vtkSmartPointer<vtkDataSet> data;
+  if (kind == 4 && file.Data() != nullptr) {
+    data = ruvoVTKLegacyMeshReader::Read(file.Data(), file.Size(), ruvoLineBlocks::GetBlockSize());
   }
-
-  vtkSmartPointer<vtkDataSet> data = reader->GetNumberOfOutputPorts() > 0
-                                       ? vtkDataSet::SafeDownCast(reader->GetOutputDataObject(0))
-                                       : nullptr;
+  std::string errors;
+  if (data == nullptr) {
+    {
+      ScopedReaderMessages messages;
+      reader->SetFileName(fileName.c_str());
+      reader->Update();
+      errors = messages.Text();
+    }
+    data = reader->GetNumberOfOutputPorts() > 0
+             ? vtkDataSet::SafeDownCast(reader->GetOutputDataObject(0))
+             : nullptr;
+  }
   if (data != nullptr && errors.empty()) {
     // Geometry the data objects cannot hold as it is: an image direction
     // becomes the pose, descending rectilinear axes are reordered.
