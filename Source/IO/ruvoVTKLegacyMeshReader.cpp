@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -38,15 +39,23 @@
 
 namespace {
 
+using ruvoVTKLegacyMeshTypes::FromBigEndian;
 using ruvoVTKLegacyMeshTypes::PointsOfCell;
-using ruvoVTKLegacyMeshTypes::SwapCopy;
 
 // Longest name or keyword taken (VTK's reader cuts words at 255 bytes).
 constexpr std::size_t kMaxWord = 200;
 // Longest title line taken (VTK's reader keeps 255 bytes of it).
 constexpr std::size_t kMaxTitle = 200;
+// Longest line VTK's reader takes whole where it reads lines.
+constexpr std::size_t kMaxLine = 254;
 // Values converted per task in binary sections.
 constexpr std::size_t kBinaryGrain = 1 << 16;
+
+// Blanks of a line that counts as empty.
+inline bool IsBlank(char c)
+{
+  return c == ' ' || c == '\t' || c == '\r';
+}
 
 // White space as the C locale's streams see it.
 inline bool IsSpace(char c)
@@ -205,7 +214,17 @@ bool ParseReal(const char* b, const char* e, T& value)
     return false;
   }
   const auto result = std::from_chars(b, e, value, std::chars_format::general);
-  return result.ec == std::errc() && result.ptr == e;
+  if (result.ec != std::errc() || result.ptr != e) {
+    return false;
+  }
+  if constexpr (std::is_same_v<T, float>) {
+    // Rounded down to the largest float, but beyond it.
+    if (std::abs(value) == std::numeric_limits<float>::max()) {
+      double wide = 0.0;
+      return ParseReal(b, e, wide) && std::abs(wide) <= std::numeric_limits<float>::max();
+    }
+  }
+  return true;
 }
 
 // One value of an ASCII section into an array element of type T.
@@ -215,10 +234,12 @@ bool ParseText(Kind kind, const char* b, const char* e, T& out)
   if constexpr (std::is_floating_point_v<T>) {
     return ParseReal(b, e, out);
   } else {
-    if (kind == Kind::UChar || kind == Kind::Char) {
-      // VTK's reader takes an int and narrows it.
+    if (kind == Kind::UChar || kind == Kind::Char || kind == Kind::IdType) {
+      // VTK's reader takes an int (and narrows it to the bytes); values
+      // beyond the type are refused.
       int v = 0;
-      if (!ParseSigned(b, e, v)) {
+      if (!ParseSigned(b, e, v) || (kind == Kind::UChar && (v < 0 || v > 255)) ||
+          (kind == Kind::Char && (v < -128 || v > 127))) {
         return false;
       }
       out = static_cast<T>(v);
@@ -380,7 +401,10 @@ bool Parser::Word(std::string_view& word)
   }
   word = std::string_view(begin, m_Pos - begin);
   // VTK's reader takes such a word after an array for a METADATA block.
-  return word.size() <= kMaxWord && !StartsWithMetadata(word);
+  return word.size() <= kMaxWord && !StartsWithMetadata(word) &&
+         std::none_of(word.begin(), word.end(), [](char c) {
+           return static_cast<unsigned char>(c) < ' ' || c == 0x7f;
+         });
 }
 
 bool Parser::Keyword(const char* expected)
@@ -425,8 +449,9 @@ bool Parser::Name(std::string& name)
 
 bool Parser::SkipRestOfLine()
 {
+  const char* start = m_Pos;
   while (m_Pos < m_End && *m_Pos != '\n') {
-    if (*m_Pos != ' ' && *m_Pos != '\t' && *m_Pos != '\r') {
+    if (!IsBlank(*m_Pos) || static_cast<std::size_t>(m_Pos - start) >= kMaxLine) {
       return false;
     }
     ++m_Pos;
@@ -567,13 +592,8 @@ bool Parser::BinaryValues(std::size_t count, T* out)
   }
   const char* from = m_Pos;
   ruvoThreads::For(count, kBinaryGrain, [&](std::size_t begin, std::size_t end) {
-    FileT buffer[256];
-    for (std::size_t i = begin; i < end; i += 256) {
-      const std::size_t n = std::min<std::size_t>(256, end - i);
-      SwapCopy<sizeof(FileT)>(from + i * sizeof(FileT), reinterpret_cast<char*>(buffer), n);
-      for (std::size_t j = 0; j < n; ++j) {
-        out[i + j] = static_cast<T>(buffer[j]);
-      }
+    for (std::size_t i = begin; i < end; ++i) {
+      out[i] = static_cast<T>(FromBigEndian<FileT>(from + i * sizeof(FileT)));
     }
   });
   m_Pos += count * sizeof(FileT);
@@ -691,12 +711,15 @@ bool Parser::Metadata(vtkDataArray* array)
       lineEnd = m_End;
     }
     const std::string_view line(p, lineEnd - p);
-    if (std::all_of(line.begin(), line.end(), IsSpace)) {
+    if (std::all_of(line.begin(), line.end(), IsBlank)) {
       if (lineEnd == m_End) {
         return true;
       }
       p = lineEnd + 1;
       continue;
+    }
+    if (line.size() > kMaxLine) {
+      return false;
     }
     if (!StartsWithMetadata(line)) {
       return true;
@@ -735,7 +758,7 @@ bool Parser::Cells(vtkUnstructuredGrid* grid, vtkSmartPointer<vtkCellArray>& cel
     }
   } else {
     // "n size": for each cell its point count and points, as ints.
-    if (first < 1 || second < 2 * first) {
+    if (first < 1 || second < 2 * first || second > std::numeric_limits<int>::max()) {
       return false;
     }
     auto legacy = vtkSmartPointer<vtkIntArray>::New();
@@ -858,8 +881,8 @@ bool Parser::Attributes(vtkUnstructuredGrid* grid)
         return false;
       }
       if (word != "LOOKUP_TABLE") {
-        if (!ParseSigned(word.data(), word.data() + word.size(), components) || components < 1 ||
-            !Keyword("LOOKUP_TABLE")) {
+        if (word[0] == '+' || !ParseSigned(word.data(), word.data() + word.size(), components) ||
+            components < 1 || !Keyword("LOOKUP_TABLE")) {
           return false;
         }
       }

@@ -1,6 +1,7 @@
 #ifndef ruvoVTKLegacyMeshTypes_h
 #define ruvoVTKLegacyMeshTypes_h
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -64,16 +65,56 @@ inline int PointsOfCell(int type)
   }
 }
 
-// Big-endian bytes of `n` values of `bytes` bytes each, from `from` into
-// host order at `to` (the host is little-endian).
-template<int Bytes>
-inline void SwapCopy(const char* from, char* to, std::size_t n)
+template<std::size_t Bytes>
+struct Unsigned;
+template<>
+struct Unsigned<1>
 {
-  for (std::size_t i = 0; i < n; ++i, from += Bytes, to += Bytes) {
-    for (int b = 0; b < Bytes; ++b) {
-      to[b] = from[Bytes - 1 - b];
-    }
-  }
+  using Type = std::uint8_t;
+  static Type Swap(Type v) { return v; }
+};
+template<>
+struct Unsigned<2>
+{
+  using Type = std::uint16_t;
+  static Type Swap(Type v) { return __builtin_bswap16(v); }
+};
+template<>
+struct Unsigned<4>
+{
+  using Type = std::uint32_t;
+  static Type Swap(Type v) { return __builtin_bswap32(v); }
+};
+template<>
+struct Unsigned<8>
+{
+  using Type = std::uint64_t;
+  static Type Swap(Type v) { return __builtin_bswap64(v); }
+};
+
+// A value of type T from its big-endian bytes at `p` (the host is
+// little-endian).
+template<class T>
+inline T FromBigEndian(const char* p)
+{
+  using U = Unsigned<sizeof(T)>;
+  typename U::Type raw;
+  std::memcpy(&raw, p, sizeof raw);
+  raw = U::Swap(raw);
+  T value;
+  std::memcpy(&value, &raw, sizeof value);
+  return value;
+}
+
+// The big-endian bytes of `value` at `p`.
+template<class T>
+inline void ToBigEndian(T value, char* p)
+{
+  using U = Unsigned<sizeof(T)>;
+  typename U::Type raw;
+  std::memcpy(&raw, &value, sizeof raw);
+  raw = U::Swap(raw);
+  std::memcpy(p, &raw, sizeof raw);
 }
 
 } // namespace ruvoVTKLegacyMeshTypes

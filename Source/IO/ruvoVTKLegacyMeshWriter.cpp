@@ -209,14 +209,9 @@ bool Writer::Values(const T* values, std::size_t n)
   if (m_Binary) {
     Blocks(n, [&](std::size_t begin, std::size_t end, std::string& text) {
       text.resize((end - begin) * sizeof(FileT));
-      FileT buffer[256];
-      for (std::size_t i = begin; i < end; i += 256) {
-        const std::size_t m = std::min<std::size_t>(256, end - i);
-        for (std::size_t j = 0; j < m; ++j) {
-          buffer[j] = static_cast<FileT>(values[i + j]);
-        }
-        ruvoVTKLegacyMeshTypes::SwapCopy<sizeof(FileT)>(
-          reinterpret_cast<const char*>(buffer), &text[(i - begin) * sizeof(FileT)], m);
+      char* to = &text[0];
+      for (std::size_t i = begin; i < end; ++i, to += sizeof(FileT)) {
+        ruvoVTKLegacyMeshTypes::ToBigEndian(static_cast<FileT>(values[i]), to);
       }
     });
   } else {

@@ -296,21 +296,27 @@ int ruvoOpImporterVTK::Import()
   m_Output = nullptr;
 
   const std::string fileName = m_File.GetCStr();
-  // VTK's legacy readers trust the file's counts and cell lists; they see
-  // only a file whose whole structure holds.
-  std::string reason;
+  // An unstructured grid is read on the worker threads; that reader
+  // refuses all that the structural check below refuses. What it does not
+  // take goes to VTK's legacy readers, which trust the file's counts and
+  // cell lists: they see only a file whose whole structure holds.
   const ruvoMappedFile file(fileName.c_str());
-  const int checked = file.Data() != nullptr
-                        ? ruvoCheckVTKLegacyBuffer(file.Data(), file.Size(), reason)
-                        : ruvoCheckVTKLegacyFile(fileName.c_str(), reason);
-  if (checked != 0) {
-    const std::string message = "Cannot read VTK file: " + fileName + "\n" + reason + "\n";
-    ruvoLogError(kSource, 262, message.c_str());
-    ruvoImporterReportIOError("Error reading VTK file.", m_TestMode);
-    return 1;
+  vtkSmartPointer<vtkDataSet> data;
+  if (file.Data() != nullptr) {
+    data = ruvoVTKLegacyMeshReader::Read(file.Data(), file.Size(), ruvoLineBlocks::GetBlockSize());
   }
-  int kind = -1;
-  {
+  int kind = 4;
+  if (data == nullptr) {
+    std::string reason;
+    const int checked = file.Data() != nullptr
+                          ? ruvoCheckVTKLegacyBuffer(file.Data(), file.Size(), reason)
+                          : ruvoCheckVTKLegacyFile(fileName.c_str(), reason);
+    if (checked != 0) {
+      const std::string message = "Cannot read VTK file: " + fileName + "\n" + reason + "\n";
+      ruvoLogError(kSource, 262, message.c_str());
+      ruvoImporterReportIOError("Error reading VTK file.", m_TestMode);
+      return 1;
+    }
     ScopedReaderMessages ignored;
     auto probe = vtkSmartPointer<vtkDataSetReader>::New();
     probe->SetFileName(fileName.c_str());
@@ -328,12 +334,6 @@ int ruvoOpImporterVTK::Import()
     m_Listener->OnEvent(&bind);
   }
 
-  // An unstructured grid is read on the worker threads; what that reader
-  // does not take goes to VTK's.
-  vtkSmartPointer<vtkDataSet> data;
-  if (kind == 4 && file.Data() != nullptr) {
-    data = ruvoVTKLegacyMeshReader::Read(file.Data(), file.Size(), ruvoLineBlocks::GetBlockSize());
-  }
   std::string errors;
   if (data == nullptr) {
     {

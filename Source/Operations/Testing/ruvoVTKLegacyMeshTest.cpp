@@ -11,6 +11,7 @@
 #include "ruvoThreads.h"
 #include "ruvoVMEOutput.h"
 #include "ruvoVMERoot.h"
+#include "ruvoVTKLegacyCheck.h"
 #include "ruvoVTKLegacyMeshReader.h"
 #include "ruvoVTKLegacyMeshWriter.h"
 
@@ -281,6 +282,11 @@ void ExpectReadAsVTK(const std::string& path, bool covered)
 {
   const std::string text = ReadText(path);
   vtkSmartPointer<vtkUnstructuredGrid> reference = ReadWithVTK(path);
+  // The importer skips the structural check for what the reader takes.
+  std::string reason;
+  if (covered) {
+    EXPECT_EQ(0, ruvoCheckVTKLegacyBuffer(text.data(), text.size(), reason)) << reason;
+  }
   for (const auto& s : kReadSettings) {
     SCOPED_TRACE("threads " + std::to_string(s.Threads) + ", block " + std::to_string(s.BlockSize));
     ThreadsScope threads(s.Threads);
@@ -390,6 +396,42 @@ const TextCase kTexts[] = {
     false },
   { "another data-set kind",
     "# vtk DataFile Version 3.0\nt\nASCII\nDATASET POLYDATA\nPOINTS 3 float\n0 0 0 1 0 0 0 1 0\n",
+    false },
+  // What the structural check refuses, which VTK's reader may take.
+  { "a char value beyond its type",
+    "# vtk DataFile Version 3.0\nt\nASCII\nDATASET UNSTRUCTURED_GRID\nPOINTS 3 float\n0 0 0 1 0 0 "
+    "0 "
+    "1 0\nCELLS 1 4\n3 0 1 2\nCELL_TYPES 1\n5\nCELL_DATA 1\nFIELD f 1\na 1 1 unsigned_char\n300\n",
+    false },
+  { "an id beyond an int",
+    "# vtk DataFile Version 3.0\nt\nASCII\nDATASET UNSTRUCTURED_GRID\nPOINTS 3 float\n0 0 0 1 0 0 "
+    "0 "
+    "1 0\nCELLS 1 4\n3 0 1 2\nCELL_TYPES 1\n5\nCELL_DATA 1\nFIELD f 1\na 1 1 vtkIdType\n"
+    "9000000000\n",
+    false },
+  { "a component count with a plus sign",
+    "# vtk DataFile Version 3.0\nt\nASCII\nDATASET UNSTRUCTURED_GRID\nPOINTS 3 float\n0 0 0 1 0 0 "
+    "0 "
+    "1 0\nCELLS 1 4\n3 0 1 2\nCELL_TYPES 1\n5\nCELL_DATA 1\nSCALARS s int +1\nLOOKUP_TABLE "
+    "default\n4\n",
+    false },
+  { "a name with a control byte",
+    "# vtk DataFile Version 3.0\nt\nASCII\nDATASET UNSTRUCTURED_GRID\nPOINTS 3 float\n0 0 0 1 0 0 "
+    "0 "
+    "1 0\nCELLS 1 4\n3 0 1 2\nCELL_TYPES 1\n5\nCELL_DATA 1\nFIELD f 1\na\x01 1 1 int\n4\n",
+    false },
+  { "a long line after an array",
+    "# vtk DataFile Version 5.1\nt\nASCII\nDATASET UNSTRUCTURED_GRID\nPOINTS 3 float\n0 0 0 1 0 0 "
+    "0 "
+    "1 0\nCELLS 2 3\nOFFSETS vtktypeint64\n0 3\nCONNECTIVITY vtktypeint64                    "
+    "                                                                                          "
+    "                                                                                          "
+    "                                                       \n0 1 2\nCELL_TYPES 1\n5\n",
+    false },
+  { "a float beyond the largest float",
+    "# vtk DataFile Version 3.0\nt\nASCII\nDATASET UNSTRUCTURED_GRID\nPOINTS 3 float\n0 0 0 1 0 0 "
+    "0 "
+    "1 3.40282349e38\nCELLS 1 4\n3 0 1 2\nCELL_TYPES 1\n5\n",
     false },
   { "a field array named like a METADATA block",
     "# vtk DataFile Version 3.0\nt\nASCII\nDATASET UNSTRUCTURED_GRID\nPOINTS 3 float\n0 0 0 1 0 0 "
