@@ -4,7 +4,6 @@
 // the grid VTK's reader gives.
 #include "quorvelFuzzSupport.h"
 #include "ruvoOpImporterVTK.h"
-#include "ruvoThreads.h"
 #include "ruvoVTKLegacyCheck.h"
 #include "ruvoVTKLegacyMeshReader.h"
 
@@ -76,9 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   quorvelFuzz::ImportMeshFile<ruvoOpImporterVTK>("VTKImporter", file, true);
 
   const char* text = reinterpret_cast<const char*>(data);
-  ruvoThreads::SetCountForTesting(4);
   vtkSmartPointer<vtkUnstructuredGrid> grid = ruvoVTKLegacyMeshReader::Read(text, size, 7);
-  ruvoThreads::SetCountForTesting(0);
   if (grid != nullptr) {
     std::string reason;
     if (ruvoCheckVTKLegacyBuffer(text, size, reason) != 0) {

@@ -129,6 +129,19 @@ bool ParseInteger(const char* b, const char* e, bool& negative, std::uint64_t& m
   if (b == e) {
     return false;
   }
+  if (e - b < 20) {
+    // Fewer than 20 digits always fit.
+    std::uint64_t v = 0;
+    for (; b < e; ++b) {
+      const unsigned d = static_cast<unsigned char>(*b) - '0';
+      if (d > 9) {
+        return false;
+      }
+      v = v * 10 + d;
+    }
+    magnitude = v;
+    return true;
+  }
   const auto result = std::from_chars(b, e, magnitude);
   return result.ec == std::errc() && result.ptr == e;
 }
@@ -294,14 +307,23 @@ bool ParseWords(Kind kind,
   }
 }
 
+inline unsigned SpaceBit(char c)
+{
+  const auto u = static_cast<unsigned char>(c);
+  return static_cast<unsigned>(u == ' ') |
+         static_cast<unsigned>(static_cast<unsigned char>(u - '\t') < 5);
+}
+
+// Words that start in [p, end) (p at a word start counts).
 std::size_t CountWords(const char* p, const char* end)
 {
-  std::size_t n = 0;
-  bool inWord = false;
-  for (; p < end; ++p) {
-    const bool space = IsSpace(*p);
-    n += !space && !inWord;
-    inWord = !space;
+  if (p >= end) {
+    return 0;
+  }
+  std::size_t n = SpaceBit(*p) ^ 1u;
+  const std::size_t size = static_cast<std::size_t>(end - p);
+  for (std::size_t i = 1; i < size; ++i) {
+    n += SpaceBit(p[i - 1]) & (SpaceBit(p[i]) ^ 1u);
   }
   return n;
 }

@@ -7,8 +7,10 @@
 
 #include "ruvoImporterTestSupport.h"
 #include "ruvoMeshTestSupport.h"
+#include "ruvoOpExporterVTK.h"
 #include "ruvoOpImporterVTK.h"
 #include "ruvoThreads.h"
+#include "ruvoVMEMesh.h"
 #include "ruvoVMEOutput.h"
 #include "ruvoVMERoot.h"
 #include "ruvoVTKLegacyCheck.h"
@@ -41,6 +43,7 @@
 #include <vtkUnstructuredGridReader.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -448,6 +451,39 @@ TEST_F(ruvoVTKLegacyMeshTest, HandMadeFilesReadAsByVTKOrLeftToIt)
     const std::string path = Path("text.vtk");
     ASSERT_TRUE(WriteText(path, c.Text));
     ExpectReadAsVTK(path, c.Covered);
+  }
+}
+
+// The exporter writes a mesh through the threaded writer: VTK's bytes, and
+// nothing but the file left in the folder.
+TEST_F(ruvoVTKLegacyMeshTest, ExporterWritesVTKsBytesForAMesh)
+{
+  vtkSmartPointer<vtkUnstructuredGrid> grid = Grids()[1].Make();
+  ruvoAutoPointer<ruvoVMEMesh> mesh = ruvoVMEMesh::New();
+  ASSERT_EQ(0, mesh->SetData(grid.Get(), 0.0));
+  mesh->ReparentTo(m_Root.GetPointer());
+  mesh->GetOutput()->Update();
+  auto written = vtkUnstructuredGrid::SafeDownCast(mesh->GetOutput()->GetVTKData());
+  ASSERT_NE(nullptr, written);
+  ASSERT_TRUE(ruvoVTKLegacyMeshWriter::Covers(written));
+  for (const bool binary : { false, true }) {
+    const std::string expected = WriteWithVTK(written, binary, Path("reference.vtk"));
+    std::filesystem::remove(Path("reference.vtk"));
+    for (const int threads : { 1, 8 }) {
+      ThreadsScope scope(threads);
+      ruvoOpExporterVTK op("op export VTK");
+      op.SetTestMode(true);
+      op.SetInput(mesh.GetPointer());
+      op.SetBinary(binary ? 1 : 0);
+      op.m_File = Path("mesh.vtk").c_str();
+      op.Export();
+      EXPECT_EQ(expected, ReadText(Path("mesh.vtk"))) << binary << " " << threads;
+      std::size_t files = 0;
+      for (const auto& entry : std::filesystem::directory_iterator(m_Folder)) {
+        files += entry.is_regular_file() ? 1 : 0;
+      }
+      EXPECT_EQ(1u, files);
+    }
   }
 }
 
