@@ -780,7 +780,9 @@ bool Parser::Cells(vtkUnstructuredGrid* grid, vtkSmartPointer<vtkCellArray>& cel
     }
   } else {
     // "n size": for each cell its point count and points, as ints.
-    if (first < 1 || second < 2 * first || second > std::numeric_limits<int>::max()) {
+    // Every value needs at least one byte.
+    if (first < 1 || second < 2 * first || second > std::numeric_limits<int>::max() ||
+        second > m_End - m_Pos) {
       return false;
     }
     auto legacy = vtkSmartPointer<vtkIntArray>::New();

@@ -45,6 +45,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -338,6 +339,44 @@ TEST_F(ruvoVTKLegacyMeshTest, WriterGivesVTKsBytesAndReaderGivesVTKsGrid)
         ExpectReadAsVTK(old, true);
       }
     }
+  }
+}
+
+// Values the text of the ASCII form spells out in full: infinities, NaN,
+// the largest and the smallest numbers, negative zero.
+TEST_F(ruvoVTKLegacyMeshTest, WriterSpellsSpecialValuesAsVTK)
+{
+  auto grid = Grid(VTK_FLOAT, 4);
+  AddCell(grid, VTK_TETRA, 4, 0);
+  const double special[] = { std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN(),
+                             -std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::max(),
+                             std::numeric_limits<double>::denorm_min(),
+                             -0.0,
+                             1e-5,
+                             123456.5,
+                             1e15,
+                             0.1 + 0.2,
+                             -2.5e-300 };
+  auto d = vtkSmartPointer<vtkDoubleArray>::New();
+  d->SetName("d");
+  d->SetNumberOfComponents(3);
+  auto f = vtkSmartPointer<vtkFloatArray>::New();
+  f->SetName("f");
+  f->SetNumberOfComponents(3);
+  for (double v : special) {
+    d->InsertNextValue(v);
+    f->InsertNextValue(static_cast<float>(v));
+  }
+  grid->GetPointData()->AddArray(d);
+  grid->GetPointData()->AddArray(f);
+  ASSERT_TRUE(ruvoVTKLegacyMeshWriter::Covers(grid));
+  for (const bool binary : { false, true }) {
+    const std::string expected = WriteWithVTK(grid, binary, Path("vtk.vtk"));
+    ASSERT_TRUE(ruvoVTKLegacyMeshWriter::Write(grid, binary, Path("mine.vtk").c_str()));
+    EXPECT_EQ(expected, ReadText(Path("mine.vtk"))) << binary;
   }
 }
 
