@@ -380,6 +380,17 @@ TEST_F(ruvoVTKLegacyMeshTest, WriterSpellsSpecialValuesAsVTK)
   }
 }
 
+// A write that fails (a full disk, a missing folder) is reported, not
+// taken for a file written.
+TEST_F(ruvoVTKLegacyMeshTest, WriterReportsAFailedWrite)
+{
+  vtkSmartPointer<vtkUnstructuredGrid> grid = Grids()[1].Make();
+  for (const bool binary : { false, true }) {
+    EXPECT_FALSE(ruvoVTKLegacyMeshWriter::Write(grid, binary, "/dev/full"));
+    EXPECT_FALSE(ruvoVTKLegacyMeshWriter::Write(grid, binary, Path("missing/mesh.vtk").c_str()));
+  }
+}
+
 struct TextCase
 {
   const char* Name;
