@@ -37,6 +37,9 @@
 #include <type_traits>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace {
 
 using ruvoVTKLegacyMeshTypes::FromBigEndian;
@@ -1008,6 +1011,13 @@ vtkSmartPointer<vtkUnstructuredGrid> Read(const char* data, std::size_t size, st
   if (data == nullptr || size == 0) {
     return nullptr;
   }
+  // The pages of a mapped file mapped in one call rather than one fault at
+  // a time (much cheaper on virtual machines); memory that is no mapping
+  // is left as it is.
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = begin & ~(page - 1);
+  madvise(reinterpret_cast<void*>(first), begin + size - first, MADV_POPULATE_READ);
   Parser parser(data, size, blockSize);
   return parser.Run();
 }
