@@ -9,24 +9,32 @@
 // temporary folder removed at exit. BM_ReadAbaqusEndToEndMesh reads the
 // mesh of bench/end_to_end_bench.sh when QUORVEL_BENCH_ABAQUS names it.
 // The reads, too, run on the thread count given as the argument.
+// BM_WriteVTK and BM_ReadVTK (arguments: binary, threads, which) compare
+// VTK's legacy classes (which 0) with the threaded writer and reader (1)
+// and, for reads, the whole importer (2) on the same grid.
 #include "ruvoAutoPointer.h"
+#include "ruvoMappedFile.h"
 #include "ruvoOpExporterAbaqusFile.h"
 #include "ruvoOpExporterAnsysCDBFile.h"
 #include "ruvoOpExporterAnsysInputFile.h"
 #include "ruvoOpExporterMesh.h"
+#include "ruvoOpExporterVTK.h"
 #include "ruvoOpImporterAbaqusFile.h"
 #include "ruvoOpImporterAnsysCDBFile.h"
 #include "ruvoOpImporterAnsysInputFile.h"
 #include "ruvoOpImporterMesh.h"
+#include "ruvoOpImporterVTK.h"
 #include "ruvoTextMode.h"
 #include "ruvoThreads.h"
 #include "ruvoVMEMesh.h"
 #include "ruvoVMERoot.h"
+#include "ruvoVTKLegacyMeshReader.h"
 
 #include <benchmark/benchmark.h>
 
 #include <vtkCellArray.h>
 #include <vtkCellData.h>
+#include <vtkDataSetWriter.h>
 #include <vtkDoubleArray.h>
 #include <vtkIdTypeArray.h>
 #include <vtkIntArray.h>
@@ -35,6 +43,7 @@
 #include <vtkSmartPointer.h>
 #include <vtkUnsignedCharArray.h>
 #include <vtkUnstructuredGrid.h>
+#include <vtkUnstructuredGridReader.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -438,8 +447,114 @@ void BM_ReadAbaqusEndToEndMesh(benchmark::State& state)
   state.counters["elements"] = static_cast<double>(cells);
 }
 
+std::string VTKFile(bool binary)
+{
+  return Files().File(binary ? "mesh_binary.vtk" : "mesh_ascii.vtk");
+}
+
+// The mesh's grid by VTK's writer (which 0) or by the exporter (1).
+int WriteVTK(bool binary, int which)
+{
+  if (which == 0) {
+    auto writer = vtkSmartPointer<vtkDataSetWriter>::New();
+    writer->SetInputData(Mesh()->GetUnstructuredGridData());
+    writer->SetFileName(VTKFile(binary).c_str());
+    if (binary) {
+      writer->SetFileTypeToBinary();
+    } else {
+      writer->SetFileTypeToASCII();
+    }
+    return writer->Write() == 1 ? 0 : 1;
+  }
+  ruvoOpExporterVTK exporter("op export VTK");
+  exporter.SetTestMode(true);
+  exporter.SetInput(Mesh());
+  exporter.SetBinary(binary ? 1 : 0);
+  exporter.m_File = VTKFile(binary).c_str();
+  exporter.Export();
+  return std::filesystem::exists(VTKFile(binary)) ? 0 : 1;
+}
+
+void BM_WriteVTK(benchmark::State& state)
+{
+  Mesh();
+  const bool binary = state.range(0) != 0;
+  const int which = static_cast<int>(state.range(2));
+  ruvoThreads::SetCountForTesting(static_cast<int>(state.range(1)));
+  int result = 0;
+  for (auto _ : state) {
+    result |= WriteVTK(binary, which);
+  }
+  ruvoThreads::SetCountForTesting(0);
+  Report(state, result);
+  state.counters["threads"] = static_cast<double>(state.range(1));
+}
+
+// The file by VTK's reader (which 0), the threaded reader (1) or the
+// importer (2); the cells read.
+vtkIdType ReadVTK(const std::string& path, int which)
+{
+  if (which == 0) {
+    auto reader = vtkSmartPointer<vtkUnstructuredGridReader>::New();
+    reader->SetFileName(path.c_str());
+    reader->Update();
+    return reader->GetOutput()->GetNumberOfCells();
+  }
+  if (which == 1) {
+    const ruvoMappedFile file(path.c_str());
+    vtkSmartPointer<vtkUnstructuredGrid> grid =
+      ruvoVTKLegacyMeshReader::Read(file.Data(), file.Size());
+    return grid != nullptr ? grid->GetNumberOfCells() : 0;
+  }
+  ruvoVMERoot* root = ruvoVMERoot::New();
+  root->Register(nullptr);
+  vtkIdType cells = 0;
+  {
+    ruvoOpImporterVTK importer("VTKImporter");
+    importer.SetTestMode(true);
+    importer.SetInput(root);
+    importer.SetFileName(path.c_str());
+    if (importer.Import() == 0) {
+      ruvoVMEMesh* mesh = ruvoVMEMesh::SafeDownCast(importer.GetOutput());
+      cells = mesh != nullptr ? mesh->GetUnstructuredGridData()->GetNumberOfCells() : 0;
+    }
+  }
+  root->UnRegister(nullptr);
+  return cells;
+}
+
+void BM_ReadVTK(benchmark::State& state)
+{
+  const bool binary = state.range(0) != 0;
+  if (!std::filesystem::exists(VTKFile(binary))) {
+    WriteVTK(binary, 0);
+  }
+  ruvoThreads::SetCountForTesting(static_cast<int>(state.range(1)));
+  int result = 0;
+  for (auto _ : state) {
+    result |= ReadVTK(VTKFile(binary), static_cast<int>(state.range(2))) == ExpectedCells() ? 0 : 1;
+  }
+  ruvoThreads::SetCountForTesting(0);
+  Report(state, result);
+  state.counters["threads"] = static_cast<double>(state.range(1));
+}
+
 } // namespace
 
+BENCHMARK(BM_WriteVTK)
+  ->ArgsProduct({ { 0, 1 }, { 1, 8 }, { 0, 1 } })
+  ->ArgNames({ "binary", "threads", "which" })
+  ->MeasureProcessCPUTime()
+  ->UseRealTime()
+  ->Unit(benchmark::kMillisecond)
+  ->Iterations(3);
+BENCHMARK(BM_ReadVTK)
+  ->ArgsProduct({ { 0, 1 }, { 1, 8 }, { 0, 1, 2 } })
+  ->ArgNames({ "binary", "threads", "which" })
+  ->MeasureProcessCPUTime()
+  ->UseRealTime()
+  ->Unit(benchmark::kMillisecond)
+  ->Iterations(3);
 BENCHMARK(BM_WriteAnsysCDB)
   ->Arg(1)
   ->Arg(8)
@@ -468,9 +583,24 @@ BENCHMARK(BM_WriteText)
   ->UseRealTime()
   ->Unit(benchmark::kMillisecond)
   ->Iterations(3);
-BENCHMARK(BM_ReadAnsysCDB)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ReadAnsysInput)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ReadAbaqus)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadAnsysCDB)
+  ->Arg(1)
+  ->Arg(8)
+  ->UseRealTime()
+  ->Unit(benchmark::kMillisecond)
+  ->Iterations(3);
+BENCHMARK(BM_ReadAnsysInput)
+  ->Arg(1)
+  ->Arg(8)
+  ->UseRealTime()
+  ->Unit(benchmark::kMillisecond)
+  ->Iterations(3);
+BENCHMARK(BM_ReadAbaqus)
+  ->Arg(1)
+  ->Arg(8)
+  ->UseRealTime()
+  ->Unit(benchmark::kMillisecond)
+  ->Iterations(3);
 BENCHMARK(BM_ReadText)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadAbaqusEndToEndMesh)
   ->Arg(1)

@@ -15,6 +15,7 @@
 #include "ruvoVMELandmarkCloud.h"
 #include "ruvoVMEOutput.h"
 #include "ruvoVMERoot.h"
+#include "ruvoVTKLegacyMeshWriter.h"
 
 #include <vtkDataSet.h>
 #include <vtkDataSetWriter.h>
@@ -24,6 +25,7 @@
 #include <vtkSmartPointer.h>
 #include <vtkTransform.h>
 #include <vtkTransformFilter.h>
+#include <vtkUnstructuredGrid.h>
 
 #include <wx/msgdlg.h>
 
@@ -239,21 +241,32 @@ int ruvoOpExporterVTK::Write(bool removeStale)
   ::close(fd);
   const std::string tempPath(temp.data());
 
-  auto writer = vtkSmartPointer<vtkDataSetWriter>::New();
-  writer->SetInputData(data);
-  writer->SetFileName(tempPath.c_str());
-  if (m_Binary != 0) {
-    writer->SetFileTypeToBinary();
-  } else {
-    writer->SetFileTypeToASCII();
-  }
   progress.UpdateProgressBar(50);
-  errno = 0;
-  const int written = writer->Write();
-  const int writeErrno = errno;
+  // An unstructured grid is written on the worker threads, the same bytes
+  // as VTK's writer gives; what that writer does not cover goes to VTK's.
+  bool written = false;
+  int writeErrno = 0;
+  vtkUnstructuredGrid* grid = vtkUnstructuredGrid::SafeDownCast(data);
+  if (grid != nullptr && ruvoVTKLegacyMeshWriter::Covers(grid)) {
+    errno = 0;
+    written = ruvoVTKLegacyMeshWriter::Write(grid, m_Binary != 0, tempPath.c_str());
+    writeErrno = errno;
+  } else {
+    auto writer = vtkSmartPointer<vtkDataSetWriter>::New();
+    writer->SetInputData(data);
+    writer->SetFileName(tempPath.c_str());
+    if (m_Binary != 0) {
+      writer->SetFileTypeToBinary();
+    } else {
+      writer->SetFileTypeToASCII();
+    }
+    errno = 0;
+    written = writer->Write() == 1 && writer->GetErrorCode() == vtkErrorCode::NoError;
+    writeErrno = errno;
+  }
   struct stat info;
   const bool hasContent = ::stat(tempPath.c_str(), &info) == 0 && info.st_size > 0;
-  if (written != 1 || writer->GetErrorCode() != vtkErrorCode::NoError || !hasContent) {
+  if (!written || !hasContent) {
     std::remove(tempPath.c_str());
     ruvoTemporaryPaths::Unregister(tempPath);
     m_WriteError = "Cannot write " + target;

@@ -4,7 +4,9 @@
 #include "ruvoGUIBusyInfo.h"
 #include "ruvoIds.h"
 #include "ruvoImporterSupport.h"
+#include "ruvoLineBlocks.h"
 #include "ruvoLog.h"
+#include "ruvoMappedFile.h"
 #include "ruvoMatrix.h"
 #include "ruvoTagArray.h"
 #include "ruvoUtilities.h"
@@ -17,6 +19,7 @@
 #include "ruvoVMEVolumeGray.h"
 #include "ruvoVMEVolumeRGB.h"
 #include "ruvoVTKLegacyCheck.h"
+#include "ruvoVTKLegacyMeshReader.h"
 
 #include <vtkCellData.h>
 #include <vtkDataArray.h>
@@ -33,6 +36,7 @@
 
 #include <vtkStructuredGridReader.h>
 #include <vtkStructuredPointsReader.h>
+#include <vtkUnstructuredGrid.h>
 #include <vtkUnstructuredGridReader.h>
 #include <wx/string.h>
 
@@ -292,17 +296,27 @@ int ruvoOpImporterVTK::Import()
   m_Output = nullptr;
 
   const std::string fileName = m_File.GetCStr();
-  // VTK's legacy readers trust the file's counts and cell lists; they see
-  // only a file whose whole structure holds.
-  std::string reason;
-  if (ruvoCheckVTKLegacyFile(fileName.c_str(), reason) != 0) {
-    const std::string message = "Cannot read VTK file: " + fileName + "\n" + reason + "\n";
-    ruvoLogError(kSource, 262, message.c_str());
-    ruvoImporterReportIOError("Error reading VTK file.", m_TestMode);
-    return 1;
+  // An unstructured grid is read on the worker threads; that reader
+  // refuses all that the structural check below refuses. What it does not
+  // take goes to VTK's legacy readers, which trust the file's counts and
+  // cell lists: they see only a file whose whole structure holds.
+  const ruvoMappedFile file(fileName.c_str());
+  vtkSmartPointer<vtkDataSet> data;
+  if (file.Data() != nullptr) {
+    data = ruvoVTKLegacyMeshReader::Read(file.Data(), file.Size(), ruvoLineBlocks::GetBlockSize());
   }
-  int kind = -1;
-  {
+  int kind = 4;
+  if (data == nullptr) {
+    std::string reason;
+    const int checked = file.Data() != nullptr
+                          ? ruvoCheckVTKLegacyBuffer(file.Data(), file.Size(), reason)
+                          : ruvoCheckVTKLegacyFile(fileName.c_str(), reason);
+    if (checked != 0) {
+      const std::string message = "Cannot read VTK file: " + fileName + "\n" + reason + "\n";
+      ruvoLogError(kSource, 262, message.c_str());
+      ruvoImporterReportIOError("Error reading VTK file.", m_TestMode);
+      return 1;
+    }
     ScopedReaderMessages ignored;
     auto probe = vtkSmartPointer<vtkDataSetReader>::New();
     probe->SetFileName(fileName.c_str());
@@ -321,16 +335,17 @@ int ruvoOpImporterVTK::Import()
   }
 
   std::string errors;
-  {
-    ScopedReaderMessages messages;
-    reader->SetFileName(fileName.c_str());
-    reader->Update();
-    errors = messages.Text();
+  if (data == nullptr) {
+    {
+      ScopedReaderMessages messages;
+      reader->SetFileName(fileName.c_str());
+      reader->Update();
+      errors = messages.Text();
+    }
+    data = reader->GetNumberOfOutputPorts() > 0
+             ? vtkDataSet::SafeDownCast(reader->GetOutputDataObject(0))
+             : nullptr;
   }
-
-  vtkSmartPointer<vtkDataSet> data = reader->GetNumberOfOutputPorts() > 0
-                                       ? vtkDataSet::SafeDownCast(reader->GetOutputDataObject(0))
-                                       : nullptr;
   if (data != nullptr && errors.empty()) {
     // Geometry the data objects cannot hold as it is: an image direction
     // becomes the pose, descending rectilinear axes are reordered.
