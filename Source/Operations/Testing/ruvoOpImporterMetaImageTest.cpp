@@ -368,6 +368,23 @@ const ElementCase kElementCases[] = {
     Ends<double>({ 0, -1, 0.1, 1.0 + std::ldexp(1.0, -40), 1e300, -1e-300, 6, 7, 8, 9 }) },
 };
 
+// `bytes` deflated as MetaIO's compressed data are (zlib), empty when
+// zlib fails.
+std::string Deflate(const std::string& bytes)
+{
+  std::string deflated(compressBound(bytes.size()), '\0');
+  uLongf length = deflated.size();
+  if (compress2(reinterpret_cast<Bytef*>(&deflated[0]),
+                &length,
+                reinterpret_cast<const Bytef*>(bytes.data()),
+                bytes.size(),
+                Z_BEST_COMPRESSION) != Z_OK) {
+    return std::string();
+  }
+  deflated.resize(length);
+  return deflated;
+}
+
 // The bytes of `value` as the element type, most significant first when
 // `msb`.
 std::string Encode(const ElementCase& type, double value, bool msb)
@@ -410,17 +427,9 @@ TEST_F(ruvoOpImporterMetaImageTest, EveryElementTypeIsKeptWithTheValuesWritten)
                              "BinaryDataByteOrderMSB = " + (msb ? "True" : "False") + "\n" +
                              "CompressedData = " + (compressed ? "True" : "False") + "\n";
         if (compressed) {
-          std::string deflated(compressBound(voxels.size()), '\0');
-          uLongf length = deflated.size();
-          ASSERT_EQ(Z_OK,
-                    compress2(reinterpret_cast<Bytef*>(&deflated[0]),
-                              &length,
-                              reinterpret_cast<const Bytef*>(voxels.data()),
-                              voxels.size(),
-                              Z_BEST_COMPRESSION));
-          deflated.resize(length);
-          voxels = deflated;
-          header += "CompressedDataSize = " + std::to_string(length) + "\n";
+          voxels = Deflate(voxels);
+          ASSERT_FALSE(voxels.empty());
+          header += "CompressedDataSize = " + std::to_string(voxels.size()) + "\n";
         }
         header += "Offset = 1.5 -2 3\nElementSpacing = 0.5 0.25 2\nDimSize = 3 2 2\n"
                   "ElementType = " +
@@ -552,17 +561,9 @@ TEST_F(ruvoOpImporterMetaImageTest, RawVoxelsReadInPiecesOnAnyThreadCountMatchTh
                          "BinaryDataByteOrderMSB = " + (type.Msb ? "True" : "False") + "\n";
     std::string data = voxels;
     if (type.Where == Layout::Deflated) {
-      std::string deflated(compressBound(voxels.size()), '\0');
-      uLongf length = deflated.size();
-      ASSERT_EQ(Z_OK,
-                compress2(reinterpret_cast<Bytef*>(&deflated[0]),
-                          &length,
-                          reinterpret_cast<const Bytef*>(voxels.data()),
-                          voxels.size(),
-                          Z_DEFAULT_COMPRESSION));
-      deflated.resize(length);
-      data = deflated;
-      header += "CompressedData = True\nCompressedDataSize = " + std::to_string(length) + "\n";
+      data = Deflate(voxels);
+      ASSERT_FALSE(data.empty());
+      header += "CompressedData = True\nCompressedDataSize = " + std::to_string(data.size()) + "\n";
     }
     if (type.Where == Layout::Prefix) {
       header += "HeaderSize = 13\n";
