@@ -211,10 +211,7 @@ int ruvoOpExporterAbaqusFile::WriteNodes(FILE* file)
       }
     }
   };
-  auto emit = [&](std::size_t begin, std::size_t end, const std::string& text) {
-    return WriteBlock(file, begin, end, text);
-  };
-  ok = ok && ruvoOpExporterTextBlocks::FormatInOrder(static_cast<size_t>(count), format, emit);
+  ok = ok && WriteBlocks(file, static_cast<size_t>(count), format);
   m_ProgressDone = static_cast<int>(count);
   if (points != nullptr) {
     points->Delete();
@@ -313,7 +310,7 @@ int ruvoOpExporterAbaqusFile::WriteElements(FILE* file)
     }
   };
   bool warned = false;
-  auto emit = [&](size_t begin, size_t end, const std::string& text) {
+  auto report = [&](size_t begin, size_t end) {
     const vtkIdType odd = firstOdd[begin / block];
     if (odd >= 0 && !warned) {
       warned = true;
@@ -323,9 +320,11 @@ int ruvoOpExporterAbaqusFile::WriteElements(FILE* file)
                             " is not an Abaqus solid element type (File: " + m_File + ")";
       ruvoLogWarning(kSource, 250, message.c_str());
     }
-    return WriteBlock(file, begin, end, text);
+    ReportItems(begin, end);
+    return true;
   };
-  bool ok = ruvoOpExporterTextBlocks::FormatInOrder(static_cast<size_t>(cells), format, emit);
+  auto put = [file](const std::string& text) { return ruvoOpExporterTextBlocks::Put(file, text); };
+  bool ok = ruvoOpExporterTextBlocks::WriteInOrder(static_cast<size_t>(cells), format, put, report);
   std::string text;
   if (cells == 0) {
     // No elements: end the last node line.
@@ -375,9 +374,7 @@ int ruvoOpExporterAbaqusFile::WriteElements(FILE* file)
       }
     }
   };
-  ok = ok && ruvoOpExporterTextBlocks::FormatInOrder(
-               setStart.back(), formatSets, [&](size_t, size_t, const std::string& out) {
-                 return ruvoOpExporterTextBlocks::Put(file, out);
-               });
+  ok = ok && ruvoOpExporterTextBlocks::WriteInOrder(
+               setStart.back(), formatSets, put, [](size_t, size_t) { return true; });
   return ok ? 0 : 1;
 }

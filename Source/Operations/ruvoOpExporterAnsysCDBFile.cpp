@@ -122,12 +122,7 @@ void ruvoOpExporterAnsysCDBFile::WriteNodes(FILE* file)
       text.append(line, static_cast<std::size_t>(std::max(length, 0)));
     }
   };
-  ruvoOpExporterTextBlocks::FormatInOrder(
-    static_cast<std::size_t>(p),
-    format,
-    [&](std::size_t begin, std::size_t end, const std::string& text) {
-      return WriteBlock(file, begin, end, text);
-    });
+  WriteBlocks(file, static_cast<std::size_t>(p), format);
   std::fputs("N,R5.3,LOC,       -1,\n", file);
   if (points != nullptr) {
     points->Delete();
@@ -172,12 +167,7 @@ int ruvoOpExporterAnsysCDBFile::WriteElements(FILE* file)
       text += '\n';
     }
   };
-  ruvoOpExporterTextBlocks::FormatInOrder(
-    static_cast<std::size_t>(n),
-    format,
-    [&](std::size_t begin, std::size_t end, const std::string& text) {
-      return WriteBlock(file, begin, end, text);
-    });
+  WriteBlocks(file, static_cast<std::size_t>(n), format);
   std::fprintf(file, " %*d", w, -1);
   return 0;
 }

@@ -86,12 +86,7 @@ void ruvoOpExporterAnsysInputFile::WriteNodes(FILE* file)
       text += '\n';
     }
   };
-  ruvoOpExporterTextBlocks::FormatInOrder(
-    static_cast<std::size_t>(p),
-    format,
-    [&](std::size_t begin, std::size_t end, const std::string& text) {
-      return WriteBlock(file, begin, end, text);
-    });
+  WriteBlocks(file, static_cast<std::size_t>(p), format);
   if (points != nullptr) {
     points->Delete();
   }
@@ -177,11 +172,6 @@ int ruvoOpExporterAnsysInputFile::WriteElements(FILE* file)
       }
     }
   };
-  ruvoOpExporterTextBlocks::FormatInOrder(
-    static_cast<std::size_t>(n),
-    format,
-    [&](std::size_t begin, std::size_t end, const std::string& text) {
-      return WriteBlock(file, begin, end, text);
-    });
+  WriteBlocks(file, static_cast<std::size_t>(n), format);
   return 0;
 }

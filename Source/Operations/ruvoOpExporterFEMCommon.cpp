@@ -774,13 +774,9 @@ void ruvoOpExporterFEMCommon::OnEvent(ruvoEventBase* event)
   }
 }
 
-bool ruvoOpExporterFEMCommon::WriteBlock(FILE* file,
-                                         std::size_t begin,
-                                         std::size_t end,
-                                         const std::string& text)
+void ruvoOpExporterFEMCommon::ReportItems(std::size_t begin, std::size_t end)
 {
   for (std::size_t i = begin; i < end; ++i) {
     ReportProgress(static_cast<int64_t>(i));
   }
-  return ruvoOpExporterTextBlocks::Put(file, text);
 }

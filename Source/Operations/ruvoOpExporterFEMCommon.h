@@ -4,6 +4,7 @@
 #include "QuorvelConfiguration.h"
 #include "ruvoIds.h"
 #include "ruvoOp.h"
+#include "ruvoOpExporterTextBlocks.h"
 #include "ruvoString.h"
 
 #include <cstddef>
@@ -169,9 +170,24 @@ protected:
 
   // Progress before item `i` of the current pass (from m_ProgressDone).
   void ReportProgress(int64_t i);
-  // Progress for the items [begin, end), then their text written to `file`;
-  // false when the write fails.
-  bool WriteBlock(FILE* file, std::size_t begin, std::size_t end, const std::string& text);
+  // Progress for the items [begin, end).
+  void ReportItems(std::size_t begin, std::size_t end);
+  // Items [0, n) formatted by format(begin, end, text) in blocks on the
+  // worker threads and written to `file` in item order, each batch while
+  // the next one is formatted (ruvoOpExporterTextBlocks::WriteInOrder),
+  // with the progress of every written block; false when a write fails.
+  template<class Format>
+  bool WriteBlocks(FILE* file, std::size_t n, Format&& format)
+  {
+    return ruvoOpExporterTextBlocks::WriteInOrder(
+      n,
+      format,
+      [file](const std::string& text) { return ruvoOpExporterTextBlocks::Put(file, text); },
+      [this](std::size_t begin, std::size_t end) {
+        ReportItems(begin, end);
+        return true;
+      });
+  }
 
   // Output points (absolute coordinates when m_AbsoluteMatrix is 1): a new
   // vtkPoints the caller deletes; null without a grid.

@@ -9,6 +9,7 @@
 #include "ruvoMatrix.h"
 #include "ruvoMetaImageCheck.h"
 #include "ruvoTagArray.h"
+#include "ruvoThreads.h"
 #include "ruvoUtilities.h"
 #include "ruvoVMEImage.h"
 #include "ruvoVMEVolumeGray.h"
@@ -17,6 +18,7 @@
 #include <itkImageFileReader.h>
 #include <itkMetaDataObject.h>
 #include <itkMetaImageIO.h>
+#include <metaImage.h>
 
 #include <vtkDoubleArray.h>
 #include <vtkFloatArray.h>
@@ -36,9 +38,18 @@
 
 #include <wx/string.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -64,13 +75,128 @@ void DeleteVoxels(void* voxels)
   delete[] static_cast<T*>(voxels);
 }
 
+// Bytes read by one worker at a time: one huge page.
+const std::size_t kReadChunk = std::size_t(1) << 21;
+std::atomic<std::size_t> g_ReadChunkForTesting{ 0 };
+
+// Where the voxels of an uncompressed single-channel file lie: the file
+// and whether each element's bytes must be reversed. Empty Path: MetaIO
+// reads the voxels itself (deflated data, several channels, elements of
+// another size than the array's).
+struct RawVoxels
+{
+  std::string Path;
+  std::size_t ElementBytes = 0;
+  bool Swap = false;
+};
+
+RawVoxels FindRawVoxels(const std::string& fileName, MetaImage& meta)
+{
+  RawVoxels raw;
+  int size = 0;
+  if (meta.CompressedData() || !meta.BinaryData() || meta.ElementNumberOfChannels() != 1 ||
+      !MET_SizeOfType(meta.ElementType(), &size) || size <= 0) {
+    return raw;
+  }
+  const std::string data = meta.ElementDataFileName();
+  if (data == "LOCAL") {
+    raw.Path = fileName;
+  } else if (!data.empty() && data.find_first_of("%/\\:") == std::string::npos &&
+             data.compare(0, 4, "LIST") != 0) {
+    raw.Path = (std::filesystem::path(fileName).parent_path() / data).string();
+  }
+  raw.ElementBytes = static_cast<std::size_t>(size);
+  raw.Swap = size > 1 && meta.BinaryDataByteOrderMSB() != MET_SystemByteOrderMSB();
+  return raw;
+}
+
+// Reads the last `bytes` bytes of the file into `data` with one pread per
+// chunk on the worker threads, each chunk a whole number of elements (the
+// chunk edges on the buffer's huge-page boundaries), so the pages are
+// faulted in and filled in one pass. The file check has made sure that
+// the voxels end the file (with LOCAL data, they follow the header).
+// False with `reason` when the file cannot be read whole.
+bool ReadRawVoxels(const RawVoxels& raw, char* data, std::size_t bytes, std::string& reason)
+{
+  const int fd = ::open(raw.Path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st
+  {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    reason = "Cannot open " + raw.Path + ": " + std::strerror(errno);
+    if (fd >= 0) {
+      ::close(fd);
+    }
+    return false;
+  }
+  if (static_cast<std::uint64_t>(st.st_size) < bytes) {
+    ::close(fd);
+    reason = raw.Path + " holds fewer bytes than its voxels";
+    return false;
+  }
+  const off_t offset = static_cast<off_t>(static_cast<std::uint64_t>(st.st_size) - bytes);
+  const std::size_t forced = g_ReadChunkForTesting.load();
+  const std::size_t element = raw.ElementBytes;
+  std::size_t chunk = forced != 0 ? forced : kReadChunk;
+  chunk = std::max(element, chunk - chunk % element);
+  const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(data);
+  std::size_t head = (chunk - address % chunk) % chunk;
+  head -= head % element;
+  const std::size_t chunks =
+    (head > 0 ? 1 : 0) + (bytes - std::min(head, bytes) + chunk - 1) / chunk;
+  std::atomic<int> failure{ 0 };
+  std::atomic<bool> ended{ false };
+  ruvoThreads::For(chunks, 1, [&](std::size_t first, std::size_t last) {
+    for (std::size_t c = first; c < last; ++c) {
+      const std::size_t start = head > 0 ? (c == 0 ? 0 : head + (c - 1) * chunk) : c * chunk;
+      const std::size_t end = std::min(bytes, head > 0 && c == 0 ? head : start + chunk);
+      std::size_t at = start;
+      while (at < end) {
+        const ssize_t got = ::pread(fd, data + at, end - at, offset + static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR) {
+          continue;
+        }
+        if (got <= 0) {
+          if (got < 0) {
+            int none = 0;
+            failure.compare_exchange_strong(none, errno);
+          } else {
+            ended = true;
+          }
+          return;
+        }
+        at += static_cast<std::size_t>(got);
+      }
+      if (raw.Swap) {
+        for (char* e = data + start; e < data + end; e += element) {
+          std::reverse(e, e + element);
+        }
+      }
+    }
+  });
+  ::close(fd);
+  if (failure.load() != 0) {
+    reason = "Cannot read " + raw.Path + ": " + std::strerror(failure.load());
+    return false;
+  }
+  if (ended.load()) {
+    reason = raw.Path + " ended while its voxels were read";
+    return false;
+  }
+  return true;
+}
+
 // Reads the file into an image of the array's value type (ITK converts only
 // when the file's type differs) and moves the buffer into the array. A file
-// of one channel in that type is read straight into the array's own buffer
-// (its pages made ready on the worker threads), the geometry still taken
-// from the reader's image.
+// of one channel in that type is read straight into the array's own buffer,
+// the geometry still taken from the reader's image: raw voxels by the
+// worker threads, deflated ones by MetaIO (the pages made ready on the
+// worker threads first).
 template<class ArrayType>
-void ReadInto(itk::ImageIOBase* io, const std::string& fileName, ReadImage& result)
+void ReadInto(itk::ImageIOBase* io,
+              const std::string& fileName,
+              const RawVoxels& raw,
+              ReadImage& result,
+              std::string& reason)
 {
   using ValueType = typename ArrayType::ValueType;
   using ImageType = itk::Image<ValueType, 3>;
@@ -104,11 +230,19 @@ void ReadInto(itk::ImageIOBase* io, const std::string& fileName, ReadImage& resu
       return;
     }
     ValueType* voxels = scalars->GetPointer(0);
-    ruvoPrepareLargeBuffer(voxels, static_cast<size_t>(count) * sizeof(ValueType));
-    itk::ImageIORegion ioRegion(io->GetNumberOfDimensions());
-    itk::ImageIORegionAdaptor<3>::Convert(region, ioRegion, region.GetIndex());
-    io->SetIORegion(ioRegion);
-    io->Read(voxels);
+    const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(ValueType);
+    if (!raw.Path.empty() && raw.ElementBytes == sizeof(ValueType)) {
+      ruvoAdviseHugePages(voxels, bytes);
+      if (!ReadRawVoxels(raw, reinterpret_cast<char*>(voxels), bytes, reason)) {
+        return;
+      }
+    } else {
+      ruvoPrepareLargeBuffer(voxels, bytes);
+      itk::ImageIORegion ioRegion(io->GetNumberOfDimensions());
+      itk::ImageIORegionAdaptor<3>::Convert(region, ioRegion, region.GetIndex());
+      io->SetIORegion(ioRegion);
+      io->Read(voxels);
+    }
   } else {
     ValueType* voxels = image->GetBufferPointer();
     if (voxels == nullptr) {
@@ -124,39 +258,40 @@ void ReadInto(itk::ImageIOBase* io, const std::string& fileName, ReadImage& resu
 
 // Single-channel files keep their component type; files of several
 // channels are brought to one float per voxel.
-void ReadMetaImage(const std::string& fileName, ReadImage& result)
+void ReadMetaImage(const std::string& fileName, ReadImage& result, std::string& reason)
 {
   itk::MetaImageIO::Pointer io = itk::MetaImageIO::New();
   io->SetFileName(fileName);
   io->ReadImageInformation();
+  const RawVoxels raw = FindRawVoxels(fileName, *io->GetMetaImagePointer());
   using Component = itk::IOComponentEnum;
   const Component type =
     io->GetNumberOfComponents() == 1 ? io->GetComponentType() : Component::FLOAT;
   switch (type) {
     case Component::UCHAR:
-      return ReadInto<vtkUnsignedCharArray>(io, fileName, result);
+      return ReadInto<vtkUnsignedCharArray>(io, fileName, raw, result, reason);
     case Component::CHAR:
-      return ReadInto<vtkSignedCharArray>(io, fileName, result);
+      return ReadInto<vtkSignedCharArray>(io, fileName, raw, result, reason);
     case Component::USHORT:
-      return ReadInto<vtkUnsignedShortArray>(io, fileName, result);
+      return ReadInto<vtkUnsignedShortArray>(io, fileName, raw, result, reason);
     case Component::SHORT:
-      return ReadInto<vtkShortArray>(io, fileName, result);
+      return ReadInto<vtkShortArray>(io, fileName, raw, result, reason);
     case Component::UINT:
-      return ReadInto<vtkUnsignedIntArray>(io, fileName, result);
+      return ReadInto<vtkUnsignedIntArray>(io, fileName, raw, result, reason);
     case Component::INT:
-      return ReadInto<vtkIntArray>(io, fileName, result);
+      return ReadInto<vtkIntArray>(io, fileName, raw, result, reason);
     case Component::ULONG:
-      return ReadInto<vtkUnsignedLongArray>(io, fileName, result);
+      return ReadInto<vtkUnsignedLongArray>(io, fileName, raw, result, reason);
     case Component::LONG:
-      return ReadInto<vtkLongArray>(io, fileName, result);
+      return ReadInto<vtkLongArray>(io, fileName, raw, result, reason);
     case Component::ULONGLONG:
-      return ReadInto<vtkUnsignedLongLongArray>(io, fileName, result);
+      return ReadInto<vtkUnsignedLongLongArray>(io, fileName, raw, result, reason);
     case Component::LONGLONG:
-      return ReadInto<vtkLongLongArray>(io, fileName, result);
+      return ReadInto<vtkLongLongArray>(io, fileName, raw, result, reason);
     case Component::DOUBLE:
-      return ReadInto<vtkDoubleArray>(io, fileName, result);
+      return ReadInto<vtkDoubleArray>(io, fileName, raw, result, reason);
     default:
-      return ReadInto<vtkFloatArray>(io, fileName, result);
+      return ReadInto<vtkFloatArray>(io, fileName, raw, result, reason);
   }
 }
 
@@ -173,6 +308,11 @@ ruvoOpImporterMetaImage::ruvoOpImporterMetaImage(const char* label)
   m_OpType = OPTYPE_IMPORTER;
   m_Canundo = true;
   m_FileDir = ruvoGetLastUserFolder();
+}
+
+void ruvoOpImporterMetaImage::SetReadChunkForTesting(std::size_t bytes)
+{
+  g_ReadChunkForTesting = bytes;
 }
 
 ruvoOpImporterMetaImage::~ruvoOpImporterMetaImage()
@@ -233,7 +373,7 @@ int ruvoOpImporterMetaImage::Import()
   // reaches it.
   if (ruvoCheckMetaImageFile(fileName.c_str(), reason) == 0) {
     try {
-      ReadMetaImage(fileName, image);
+      ReadMetaImage(fileName, image, reason);
     } catch (const itk::ExceptionObject& error) {
       reason = error.GetDescription();
     } catch (const std::exception& error) {

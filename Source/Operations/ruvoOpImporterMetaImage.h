@@ -4,6 +4,8 @@
 #include "ruvoOp.h"
 #include "ruvoString.h"
 
+#include <cstddef>
+
 class ruvoVME;
 class ruvoVMEImage;
 class ruvoVMEVolumeGray;
@@ -43,6 +45,10 @@ public:
   virtual int Import();
 
   void SetFileName(const char* name) { m_File = name != nullptr ? name : ""; }
+
+  // Bytes of raw voxels each worker reads at a time (tests cutting a small
+  // file into many pieces); 0 goes back to the default of 2 MiB.
+  static void SetReadChunkForTesting(std::size_t bytes);
   const char* GetFileName() const { return m_File.GetCStr(); }
 
   // The file to read; set directly by the caller or through the setter.

@@ -282,10 +282,11 @@ int ruvoVMEMeshAnsysTextExporter::WriteNodesFile()
       text += " \n";
     }
   };
-  const bool written = ruvoOpExporterTextBlocks::FormatInOrder(
-    static_cast<size_t>(count), format, [&](size_t, size_t, const std::string& block) {
-      return file.Put(block);
-    });
+  const bool written = ruvoOpExporterTextBlocks::WriteInOrder(
+    static_cast<size_t>(count),
+    format,
+    [&file](const std::string& block) { return file.Put(block); },
+    [](size_t, size_t) { return true; });
   if (!written || !file.Commit()) {
     m_WriteError = file.Failure(m_NodesFileName);
     ruvoLogError(kSource, 190, m_WriteError.c_str());
@@ -350,10 +351,11 @@ int ruvoVMEMeshAnsysTextExporter::WriteElementsFile()
       text += '\n';
     }
   };
-  const bool written = ruvoOpExporterTextBlocks::FormatInOrder(
-    static_cast<size_t>(cells), format, [&](size_t, size_t, const std::string& block) {
-      return file.Put(block);
-    });
+  const bool written = ruvoOpExporterTextBlocks::WriteInOrder(
+    static_cast<size_t>(cells),
+    format,
+    [&file](const std::string& block) { return file.Put(block); },
+    [](size_t, size_t) { return true; });
   if (!written || !file.Commit()) {
     m_WriteError = file.Failure(m_ElementsFileName);
     ruvoLogError(kSource, 250, m_WriteError.c_str());

@@ -1,5 +1,7 @@
 // The writers format their sections in blocks on the worker threads: the
-// files and the progress they print are the same for every thread count.
+// files and the progress they print are the same for every thread count,
+// also when each batch is written while the next one is formatted; a write
+// that fails midway leaves no file.
 
 #include "ruvoAutoPointer.h"
 #include "ruvoMeshGridTestSupport.h"
@@ -15,8 +17,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -156,6 +165,27 @@ std::string AllFiles(const std::string& path, const WriterCase& c)
   return text;
 }
 
+std::vector<WriterCase> Writers()
+{
+  return {
+    { "Abaqus", true, WriteAbaqus, { "" } },
+    { "CDB", true, WriteAnsys<ruvoOpExporterAnsysCDBFile>, { "" } },
+    { "Ansys input", true, WriteAnsys<ruvoOpExporterAnsysInputFile>, { "" } },
+    { "generic text", false, WriteText, { "_NODES.txt", "_ELEMENTS.txt", "_MATERIALS.txt" } },
+  };
+}
+
+// Batches of one block per thread, so that the small meshes take many
+// batches, each written while the next one is formatted.
+class BatchScope
+{
+public:
+  BatchScope() { ruvoOpExporterTextBlocks::g_BlocksPerThreadForTesting = 1; }
+  ~BatchScope() { ruvoOpExporterTextBlocks::g_BlocksPerThreadForTesting = 0; }
+  BatchScope(const BatchScope&) = delete;
+  BatchScope& operator=(const BatchScope&) = delete;
+};
+
 class ThreadCountScope
 {
 public:
@@ -176,12 +206,7 @@ TEST(ruvoOpExporterThreadCount, EveryWriterGivesTheSameFilesAndProgressOnOneAndE
   ruvoAutoPointer<ruvoVMEMesh> mixedMesh = MakeMesh(mixed);
   ruvoAutoPointer<ruvoVMEMesh> tetraMesh = MakeMesh(TetraMesh());
 
-  const WriterCase cases[] = {
-    { "Abaqus", true, WriteAbaqus, { "" } },
-    { "CDB", true, WriteAnsys<ruvoOpExporterAnsysCDBFile>, { "" } },
-    { "Ansys input", true, WriteAnsys<ruvoOpExporterAnsysInputFile>, { "" } },
-    { "generic text", false, WriteText, { "_NODES.txt", "_ELEMENTS.txt", "_MATERIALS.txt" } },
-  };
+  const std::vector<WriterCase> cases = Writers();
   TempFolder folder;
   ASSERT_TRUE(folder.IsValid());
   for (const WriterCase& c : cases) {
@@ -203,6 +228,73 @@ TEST(ruvoOpExporterThreadCount, EveryWriterGivesTheSameFilesAndProgressOnOneAndE
     EXPECT_EQ(progress[0], progress[1]);
   }
   unsetenv("SOURCE_DATE_EPOCH");
+}
+
+TEST(ruvoOpExporterThreadCount, FilesAndProgressStayTheSameWhenBatchesAreWrittenWhileOthersFormat)
+{
+  ruvoMeshTest::ModeScope mode(true, false);
+  setenv("SOURCE_DATE_EPOCH", "0", 1);
+  ruvoAutoPointer<ruvoVMEMesh> mixedMesh = MakeMesh(MixedMesh());
+  ruvoAutoPointer<ruvoVMEMesh> tetraMesh = MakeMesh(TetraMesh());
+  TempFolder folder;
+  ASSERT_TRUE(folder.IsValid());
+  for (const WriterCase& c : Writers()) {
+    SCOPED_TRACE(c.Name);
+    ruvoVMEMesh* mesh = c.Mixed ? mixedMesh.GetPointer() : tetraMesh.GetPointer();
+    std::string files[3];
+    std::string progress[3];
+    const int counts[3] = { 1, 8, 3 };
+    for (int t = 0; t < 3; ++t) {
+      ThreadCountScope threads(counts[t]);
+      std::unique_ptr<BatchScope> batches(t > 0 ? new BatchScope : nullptr);
+      const std::string path = folder.File("batch" + std::to_string(t));
+      int result = -1;
+      progress[t] = ruvoBaseTesting::CaptureStdout([&] { result = c.Write(mesh, path); });
+      ASSERT_EQ(0, result);
+      files[t] = AllFiles(path, c);
+    }
+    for (int t = 1; t < 3; ++t) {
+      EXPECT_TRUE(files[0] == files[t]) << counts[t] << " threads, small batches";
+      EXPECT_EQ(progress[0], progress[t]);
+    }
+  }
+  unsetenv("SOURCE_DATE_EPOCH");
+}
+
+// A write that fails in the middle of the file (the file-size limit) stops
+// the writer: it reports the system's reason and leaves no file behind.
+TEST(ruvoOpExporterThreadCount, AWriteFailingMidwayLeavesNoFileAndSaysWhy)
+{
+  ruvoMeshTest::ModeScope mode(true, false);
+  ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(MixedMesh());
+  TempFolder folder;
+  ASSERT_TRUE(folder.IsValid());
+  struct rlimit saved
+  {};
+  ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &saved));
+  void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  for (const int count : { 1, 8 }) {
+    ThreadCountScope threads(count);
+    BatchScope batches;
+    const std::string path = folder.File("limited" + std::to_string(count) + ".inp");
+    struct rlimit limit = saved;
+    limit.rlim_cur = 64 * 1024;
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limit));
+    ruvoOpExporterAbaqusFile writer("op export Abaqus inp");
+    writer.SetTestMode(true);
+    writer.SetInput(mesh);
+    writer.SetFileName(path.c_str());
+    writer.SetBackCalculation(0);
+    int result = -1;
+    ruvoBaseTesting::CaptureStdout([&] { result = writer.Write(); });
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &saved));
+    EXPECT_EQ(1, result) << count << " threads";
+    EXPECT_NE(std::string::npos, writer.GetWriteError().find(std::strerror(EFBIG)))
+      << writer.GetWriteError();
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+  }
+  std::signal(SIGXFSZ, previous);
 }
 
 // Sections that open where the element kind or the card changes: a kind

@@ -2,7 +2,8 @@
 // a rotated direction lands where ITK puts its voxels; a single slice
 // becomes an image; header text fields become tags; unreadable files fail;
 // every element type, raw or deflated, in either byte order, is kept as the
-// file's own type with the values written.
+// file's own type with the values written; raw voxels read in pieces on the
+// worker threads are the bytes the library reads.
 
 #include "ruvoOpImporterMetaImage.h"
 
@@ -12,6 +13,7 @@
 #include "ruvoTagArray.h"
 #include "ruvoTestLog.h"
 #include "ruvoTextMode.h"
+#include "ruvoThreads.h"
 #include "ruvoVMEOutput.h"
 #include "ruvoVMERoot.h"
 
@@ -19,6 +21,7 @@
 #include <zlib.h>
 
 #include <itkImage.h>
+#include <itkImageFileReader.h>
 #include <itkImageFileWriter.h>
 #include <itkImageRegionIteratorWithIndex.h>
 #include <itkMetaImageIO.h>
@@ -365,6 +368,23 @@ const ElementCase kElementCases[] = {
     Ends<double>({ 0, -1, 0.1, 1.0 + std::ldexp(1.0, -40), 1e300, -1e-300, 6, 7, 8, 9 }) },
 };
 
+// `bytes` deflated as MetaIO's compressed data are (zlib), empty when
+// zlib fails.
+std::string Deflate(const std::string& bytes)
+{
+  std::string deflated(compressBound(bytes.size()), '\0');
+  uLongf length = deflated.size();
+  if (compress2(reinterpret_cast<Bytef*>(&deflated[0]),
+                &length,
+                reinterpret_cast<const Bytef*>(bytes.data()),
+                bytes.size(),
+                Z_BEST_COMPRESSION) != Z_OK) {
+    return std::string();
+  }
+  deflated.resize(length);
+  return deflated;
+}
+
 // The bytes of `value` as the element type, most significant first when
 // `msb`.
 std::string Encode(const ElementCase& type, double value, bool msb)
@@ -407,17 +427,9 @@ TEST_F(ruvoOpImporterMetaImageTest, EveryElementTypeIsKeptWithTheValuesWritten)
                              "BinaryDataByteOrderMSB = " + (msb ? "True" : "False") + "\n" +
                              "CompressedData = " + (compressed ? "True" : "False") + "\n";
         if (compressed) {
-          std::string deflated(compressBound(voxels.size()), '\0');
-          uLongf length = deflated.size();
-          ASSERT_EQ(Z_OK,
-                    compress2(reinterpret_cast<Bytef*>(&deflated[0]),
-                              &length,
-                              reinterpret_cast<const Bytef*>(voxels.data()),
-                              voxels.size(),
-                              Z_BEST_COMPRESSION));
-          deflated.resize(length);
-          voxels = deflated;
-          header += "CompressedDataSize = " + std::to_string(length) + "\n";
+          voxels = Deflate(voxels);
+          ASSERT_FALSE(voxels.empty());
+          header += "CompressedDataSize = " + std::to_string(voxels.size()) + "\n";
         }
         header += "Offset = 1.5 -2 3\nElementSpacing = 0.5 0.25 2\nDimSize = 3 2 2\n"
                   "ElementType = " +
@@ -459,6 +471,142 @@ TEST_F(ruvoOpImporterMetaImageTest, EveryElementTypeIsKeptWithTheValuesWritten)
         }
         m_Root->RemoveChild(node);
       }
+    }
+  }
+}
+
+namespace {
+
+// Voxels of an odd-sized volume laid out as a file of one kind: after the
+// header, in a data file beside it, behind a HeaderSize prefix, at the end
+// of a longer data file (HeaderSize -1), or deflated.
+enum class Layout
+{
+  Local,
+  DataFile,
+  Prefix,
+  AtEnd,
+  Deflated
+};
+
+struct RawCase
+{
+  const char* Type;
+  int Bytes;
+  bool Msb;
+  Layout Where;
+};
+
+const RawCase kRawCases[] = {
+  { "MET_UCHAR", 1, false, Layout::Local },   { "MET_SHORT", 2, false, Layout::Local },
+  { "MET_SHORT", 2, true, Layout::Local },    { "MET_FLOAT", 4, false, Layout::DataFile },
+  { "MET_DOUBLE", 8, true, Layout::Prefix },  { "MET_USHORT", 2, false, Layout::AtEnd },
+  { "MET_SHORT", 2, false, Layout::Deflated }
+};
+
+// The voxels as ITK's own reader hands them over, as bytes.
+template<class T>
+std::string ReadByITK(const std::string& path)
+{
+  using Image = itk::Image<T, 3>;
+  auto reader = itk::ImageFileReader<Image>::New();
+  reader->SetImageIO(itk::MetaImageIO::New());
+  reader->SetFileName(path);
+  reader->Update();
+  const Image* image = reader->GetOutput();
+  const std::size_t count = image->GetLargestPossibleRegion().GetNumberOfPixels();
+  return std::string(reinterpret_cast<const char*>(image->GetBufferPointer()), count * sizeof(T));
+}
+
+std::string ReadByITK(const RawCase& type, const std::string& path)
+{
+  const std::string name = type.Type;
+  if (name == "MET_UCHAR") {
+    return ReadByITK<unsigned char>(path);
+  }
+  if (name == "MET_SHORT") {
+    return ReadByITK<short>(path);
+  }
+  if (name == "MET_USHORT") {
+    return ReadByITK<unsigned short>(path);
+  }
+  if (name == "MET_FLOAT") {
+    return ReadByITK<float>(path);
+  }
+  return ReadByITK<double>(path);
+}
+
+} // namespace
+
+TEST_F(ruvoOpImporterMetaImageTest, RawVoxelsReadInPiecesOnAnyThreadCountMatchTheLibrary)
+{
+  // 7 x 5 x 3 voxels of every byte pattern (NaN payloads included), read
+  // whole, in pieces of one element, and in pieces that are no multiple of
+  // a huge page, on one thread and on several.
+  const int dims[3] = { 7, 5, 3 };
+  const int count = dims[0] * dims[1] * dims[2];
+  const struct
+  {
+    int Threads;
+    std::size_t Chunk;
+  } settings[] = { { 1, 0 }, { 8, 0 }, { 8, 1 }, { 3, 40 }, { 8, 24 } };
+  for (const RawCase& type : kRawCases) {
+    std::string voxels;
+    std::uint32_t state = 12345;
+    for (int i = 0; i < count * type.Bytes; ++i) {
+      state = state * 1103515245u + 12345u;
+      voxels.push_back(static_cast<char>(state >> 23));
+    }
+    std::string header = std::string("ObjectType = Image\nNDims = 3\nBinaryData = True\n") +
+                         "BinaryDataByteOrderMSB = " + (type.Msb ? "True" : "False") + "\n";
+    std::string data = voxels;
+    if (type.Where == Layout::Deflated) {
+      data = Deflate(voxels);
+      ASSERT_FALSE(data.empty());
+      header += "CompressedData = True\nCompressedDataSize = " + std::to_string(data.size()) + "\n";
+    }
+    if (type.Where == Layout::Prefix) {
+      header += "HeaderSize = 13\n";
+      data = std::string(13, '\x7f') + data;
+    } else if (type.Where == Layout::AtEnd) {
+      header += "HeaderSize = -1\n";
+      data = std::string(29, '\x01') + data;
+    }
+    header += "DimSize = 7 5 3\nElementType = " + std::string(type.Type) + "\nElementDataFile = ";
+    const bool beside =
+      type.Where == Layout::DataFile || type.Where == Layout::Prefix || type.Where == Layout::AtEnd;
+    const std::string path = Path(beside ? "raw.mhd" : "raw.mha");
+    if (beside) {
+      std::ofstream(path, std::ios::binary | std::ios::trunc) << header << "raw.raw\n";
+      std::ofstream(Path("raw.raw"), std::ios::binary | std::ios::trunc) << data;
+    } else {
+      std::ofstream(path, std::ios::binary | std::ios::trunc) << header << "LOCAL\n" << data;
+    }
+    const std::string expected = ReadByITK(type, path);
+    ASSERT_EQ(static_cast<std::size_t>(count * type.Bytes), expected.size());
+
+    for (const auto& setting : settings) {
+      SCOPED_TRACE(std::string(type.Type) + (type.Msb ? " MSB" : " LSB") + " layout " +
+                   std::to_string(static_cast<int>(type.Where)) + ", " +
+                   std::to_string(setting.Threads) + " threads, pieces of " +
+                   std::to_string(setting.Chunk));
+      ruvoThreads::SetCountForTesting(setting.Threads);
+      ruvoOpImporterMetaImage::SetReadChunkForTesting(setting.Chunk);
+      ImporterPointer op = Importer(path);
+      const int result = op->Import();
+      ruvoThreads::SetCountForTesting(0);
+      ruvoOpImporterMetaImage::SetReadChunkForTesting(0);
+      ASSERT_EQ(0, result);
+      ASSERT_NE(nullptr, op->GetOutput());
+      vtkImageData* image = vtkImageData::SafeDownCast(op->GetOutput()->GetOutput()->GetVTKData());
+      ASSERT_NE(nullptr, image);
+      vtkDataArray* scalars = image->GetPointData()->GetScalars();
+      ASSERT_NE(nullptr, scalars);
+      ASSERT_EQ(count, scalars->GetNumberOfTuples());
+      ASSERT_EQ(type.Bytes, scalars->GetDataTypeSize());
+      const std::string read(static_cast<const char*>(scalars->GetVoidPointer(0)), expected.size());
+      EXPECT_TRUE(read == expected);
+      m_Root->RemoveChild(op->GetOutput());
     }
   }
 }
