@@ -189,8 +189,8 @@ bool BlockFile::ForEach(const std::function<void(std::size_t, const char*, const
         const char* grown = buffer.data.get();
         const void* nl = std::memchr(grown + size, '\n', buffer.size - size);
         if (nl || buffer.size == size) {
-          end = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - grown) + 1
-                   : buffer.size;
+          end =
+            nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - grown) + 1 : buffer.size;
           break;
         }
       }

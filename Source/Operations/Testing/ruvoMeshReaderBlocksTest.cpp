@@ -702,8 +702,9 @@ TEST(MeshReaderBlocks, FilesReadInBlocksGiveEveryLineInTheBlockItStartsIn)
   for (int n = 0; n < 3000; ++n) {
     many += std::to_string(n) + (n % 100 == 0 ? std::string(5000, ' ') : "") + " 1 2\n";
   }
-  const std::string texts[] = { "", "\n", "1 2 3", "a\nb\n", "a\r\n\r\nlast without feed",
-                                many, many + "end" };
+  const std::string texts[] = {
+    "", "\n", "1 2 3", "a\nb\n", "a\r\n\r\nlast without feed", many, many + "end",
+  };
   for (const size_t size : { 1, 7, 4096 }) {
     for (const std::string& text : texts) {
       SCOPED_TRACE(std::to_string(size) + " bytes a block, " + std::to_string(text.size()) +
