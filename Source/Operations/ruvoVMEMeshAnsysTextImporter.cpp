@@ -83,6 +83,24 @@ bool ParseLine(const char* p,
       ++p;
       continue;
     }
+    // Whole numbers of up to 18 digits read in one pass (ids, the most of
+    // every file); anything else as below.
+    {
+      const bool negative = *p == '-';
+      const char* const d = p + (negative ? 1 : 0);
+      const char* q = d;
+      uint64_t whole = 0;
+      while (q < end && q - d < 18 && static_cast<unsigned char>(*q - '0') < 10) {
+        whole = whole * 10 + static_cast<uint64_t>(*q - '0');
+        ++q;
+      }
+      if (q > d && (q == end || IsBlank(*q))) {
+        const double magnitude = static_cast<double>(whole);
+        values.push_back(negative ? -magnitude : magnitude);
+        p = q;
+        continue;
+      }
+    }
     const char* token = p;
     while (p < end && !IsBlank(*p)) {
       ++p;
