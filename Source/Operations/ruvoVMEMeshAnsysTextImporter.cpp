@@ -596,6 +596,14 @@ private:
       p = nl < end ? nl + 1 : end;
       ++line;
     }
+    // The rows counted in this block: a block holding others (the file
+    // changed since) fails rather than write where other rows go.
+    const size_t last = m_RowsBefore[b + 1] - skipped;
+    auto changed = [&](int at) {
+      result.error.line = at;
+      result.error.reason = "the file changed while it was read";
+      result.failed = true;
+    };
     for (; p < end; ++line) {
       const char* nl = ruvoLineBlocks::LineEnd(p, end);
       const int at = LineNumber(line);
@@ -606,6 +614,10 @@ private:
       }
       const size_t n = values.size();
       if (n > 0) {
+        if (row >= last) {
+          changed(at);
+          return;
+        }
         if (result.width == 0) {
           result.width = n;
           result.firstRowLine = at;
@@ -623,6 +635,9 @@ private:
         ++row;
       }
       p = nl < end ? nl + 1 : end;
+    }
+    if (row != last) {
+      changed(LineNumber(line - 1));
     }
   }
 
