@@ -115,8 +115,9 @@ bool BlockFile::Open(const std::string& name)
 }
 
 namespace {
-// Bytes read for one block; kept by each thread from block to block, so
-// that its pages are touched once.
+// Bytes read for one block. (Made and freed for each block: the
+// allocator then keeps such buffers, and the pages of the arrays that the
+// blocks fill, from one read to the next.)
 struct BlockBuffer
 {
   std::unique_ptr<char[]> data;
@@ -165,8 +166,7 @@ bool BlockFile::ForEach(const std::function<void(std::size_t, const char*, const
 {
   std::atomic<std::size_t> failed{ m_Blocks };
   ruvoLineBlocks::ForEach(m_Blocks, [&](std::size_t b) {
-    thread_local BlockBuffer buffer;
-    buffer.size = 0;
+    BlockBuffer buffer;
     // From the byte before the block, so that a line starting at the
     // block's first byte is found as one.
     const std::size_t from = b * m_BlockSize;

@@ -718,6 +718,24 @@ bool ToInt(double value, int& out)
   return true;
 }
 
+// Huge pages for the arrays of `cells` cells about to be filled (the
+// connectivity of `nodes` nodes a cell, when given).
+template<class Lines>
+void AdviseHugePages(size_t cells,
+                     int nodes,
+                     vtkIdType* conn,
+                     vtkIdType* offset,
+                     int* ids,
+                     int* materials,
+                     Lines& lines)
+{
+  ruvoAdviseHugePages(conn, cells * static_cast<size_t>(nodes) * sizeof(vtkIdType));
+  ruvoAdviseHugePages(offset, (cells + 1) * sizeof(vtkIdType));
+  ruvoAdviseHugePages(ids, cells * sizeof(int));
+  ruvoAdviseHugePages(materials, cells * sizeof(int));
+  ruvoAdviseHugePages(cells > 0 ? &lines[0] : nullptr, cells * sizeof(int));
+}
+
 std::string Location(const std::string& fileName, int line)
 {
   return fileName + ", line " + std::to_string(line);
@@ -843,10 +861,12 @@ int ruvoVMEMeshAnsysTextImporter::ParseNodesFile(vtkUnstructuredGrid* grid)
   points->SetDataTypeToDouble();
   points->SetNumberOfPoints(static_cast<vtkIdType>(lines));
   double* xyz = static_cast<double*>(points->GetVoidPointer(0));
+  ruvoAdviseHugePages(xyz, lines * 3 * sizeof(double));
   vtkNew<vtkIntArray> ids;
   ids->SetName("Id");
   ids->SetNumberOfValues(static_cast<vtkIdType>(lines));
   int* idValues = ids->GetPointer(0);
+  ruvoAdviseHugePages(idValues, lines * sizeof(int));
   auto onRow = [&](size_t i, const double* row, size_t columns, int line, RowFailure& failure) {
     if (columns < 4) {
       failure = { 291,
@@ -1079,6 +1099,7 @@ int ruvoVMEMeshAnsysTextImporter::ParseElementsFile(vtkUnstructuredGrid* grid)
   vtkIdType* offset = offsets->GetPointer(0);
   int* idValues = ids->GetPointer(0);
   int* materialValues = withMaterials ? materials->GetPointer(0) : nullptr;
+  AdviseHugePages(lines, npe, conn, offset, idValues, materialValues, m_ElementLines);
   auto where = [&](int line) { return m_ElementsFileName + ", line " + std::to_string(line); };
   auto onRow = [&](size_t r, const double* row, size_t columns, int line, RowFailure& failure) {
     if (static_cast<int>(columns) != first + npe) {
@@ -1360,6 +1381,7 @@ int ruvoVMEMeshAnsysTextImporter::ParseElementsFiles(vtkUnstructuredGrid* grid)
   }
   int* materialValues = withMaterials ? materials->GetPointer(0) : nullptr;
   m_ElementLines.Allocate(cells);
+  AdviseHugePages(cells, 0, nullptr, nullptr, idValues, materialValues, m_ElementLines);
 
   // Offsets, and the cell of each row of each file (its places in the
   // order).
