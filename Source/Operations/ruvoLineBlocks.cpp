@@ -4,13 +4,30 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ruvoLineBlocks {
 
 namespace {
 constexpr std::size_t kBlockSize = 128 * 1024;
 std::atomic<std::size_t> g_BlockSizeForTesting{ 0 };
+std::atomic<bool> g_ReadInBlocks{ true };
 } // namespace
+
+void SetReadInBlocksForTesting(bool inBlocks)
+{
+  g_ReadInBlocks = inBlocks;
+}
+
+bool GetReadInBlocks()
+{
+  return g_ReadInBlocks.load();
+}
 
 std::size_t GetBlockSize()
 {
@@ -66,6 +83,129 @@ std::size_t CountLineFeeds(const char* begin, const char* end)
     begin = nl + 1;
   }
   return n;
+}
+
+BlockFile::~BlockFile()
+{
+  if (m_Descriptor >= 0) {
+    ::close(m_Descriptor);
+  }
+}
+
+bool BlockFile::Open(const std::string& name)
+{
+  if (m_Descriptor >= 0) {
+    ::close(m_Descriptor);
+    m_Descriptor = -1;
+  }
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return false;
+  }
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
+    ::close(fd);
+    return false;
+  }
+  m_Descriptor = fd;
+  m_Size = static_cast<std::size_t>(info.st_size);
+  m_BlockSize = GetBlockSize();
+  m_Blocks = (m_Size + m_BlockSize - 1) / m_BlockSize;
+  return true;
+}
+
+namespace {
+// Bytes read for one block. (Made and freed for each block: the
+// allocator then keeps such buffers, and the pages of the arrays that the
+// blocks fill, from one read to the next.)
+struct BlockBuffer
+{
+  std::unique_ptr<char[]> data;
+  std::size_t capacity = 0;
+  std::size_t size = 0;
+
+  void Reserve(std::size_t bytes)
+  {
+    if (bytes > capacity) {
+      const std::size_t larger = std::max(bytes, 2 * capacity);
+      std::unique_ptr<char[]> grown(new char[larger]);
+      if (size > 0) {
+        std::memcpy(grown.get(), data.get(), size);
+      }
+      data = std::move(grown);
+      capacity = larger;
+    }
+  }
+
+  // Appends bytes [at, at + count) of `fd` (fewer at the end of the file);
+  // false on a read error.
+  bool Append(int fd, std::size_t at, std::size_t count)
+  {
+    Reserve(size + count);
+    std::size_t done = 0;
+    while (done < count) {
+      const ssize_t n =
+        ::pread(fd, data.get() + size + done, count - done, static_cast<off_t>(at + done));
+      if (n < 0 && errno == EINTR) {
+        continue;
+      }
+      if (n <= 0) {
+        size += done;
+        return n == 0;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    size += done;
+    return true;
+  }
+};
+} // namespace
+
+bool BlockFile::ForEach(const std::function<void(std::size_t, const char*, const char*)>& work,
+                        std::size_t& failedBlock) const
+{
+  std::atomic<std::size_t> failed{ m_Blocks };
+  ruvoLineBlocks::ForEach(m_Blocks, [&](std::size_t b) {
+    BlockBuffer buffer;
+    // From the byte before the block, so that a line starting at the
+    // block's first byte is found as one.
+    const std::size_t from = b * m_BlockSize;
+    const std::size_t stop = std::min(m_Size, from + m_BlockSize);
+    const std::size_t at = from > 0 ? from - 1 : 0;
+    bool ok = buffer.Append(m_Descriptor, at, stop - at);
+    const char* const data = buffer.data.get();
+    std::size_t begin = 0;
+    if (ok && from > 0) {
+      const void* nl = std::memchr(data, '\n', buffer.size);
+      // No line starts in the block when its lines began before it.
+      begin = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - data) + 1 : buffer.size;
+    }
+    // The last line that starts in the block, read to its end.
+    std::size_t end = buffer.size;
+    if (ok && begin < end && data[end - 1] != '\n' && at + buffer.size < m_Size) {
+      for (std::size_t more = 256; ok; more *= 2) {
+        const std::size_t size = buffer.size;
+        ok = buffer.Append(m_Descriptor, at + size, more);
+        const char* grown = buffer.data.get();
+        const void* nl = std::memchr(grown + size, '\n', buffer.size - size);
+        if (nl || buffer.size == size) {
+          end =
+            nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - grown) + 1 : buffer.size;
+          break;
+        }
+      }
+    }
+    if (!ok) {
+      std::size_t first = failed.load();
+      while (b < first && !failed.compare_exchange_weak(first, b)) {
+      }
+      return;
+    }
+    const char* const bytes = buffer.data.get();
+    work(b, bytes + std::min(begin, end), bytes + end);
+  });
+  failedBlock = failed.load();
+  return failedBlock == m_Blocks;
 }
 
 Reader::~Reader()

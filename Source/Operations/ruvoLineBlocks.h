@@ -49,6 +49,44 @@ inline const char* LineEnd(const char* p, const char* end)
   return nl ? static_cast<const char*>(nl) : end;
 }
 
+// Whether the row readers read regular files in blocks with BlockFile
+// (default) or in windows with Reader (tests of both ways on one file).
+void SetReadInBlocksForTesting(bool inBlocks);
+bool GetReadInBlocks();
+
+// A regular file read in blocks of lines on the worker threads, each
+// block by the thread that works on it (no thread waits for another's
+// reading). Block k holds the lines that start in bytes [k s, (k + 1) s)
+// of the file, s = GetBlockSize() at Open: the blocks of a file are the
+// same on every pass and for every thread count.
+class BlockFile
+{
+public:
+  BlockFile() = default;
+  ~BlockFile();
+  // Opens `name`; false when it cannot be opened or is not a regular
+  // file (read those with Reader).
+  bool Open(const std::string& name);
+  std::size_t GetNumberOfBlocks() const { return m_Blocks; }
+  // Calls work(b, begin, end) for every block b on the worker threads
+  // (in order on the calling thread with one thread), [begin, end) the
+  // block's lines (the last line of the file may lack its line feed; a
+  // block may hold none) in a buffer valid during the call. False when a
+  // read failed: `failedBlock` then receives the first block not read.
+  // `work` must not throw.
+  bool ForEach(const std::function<void(std::size_t, const char*, const char*)>& work,
+               std::size_t& failedBlock) const;
+
+  BlockFile(const BlockFile&) = delete;
+  BlockFile& operator=(const BlockFile&) = delete;
+
+private:
+  int m_Descriptor = -1;
+  std::size_t m_Size = 0;
+  std::size_t m_BlockSize = 0;
+  std::size_t m_Blocks = 0;
+};
+
 // Reads a file in windows of whole lines, so that a large file is never
 // held whole.
 class Reader

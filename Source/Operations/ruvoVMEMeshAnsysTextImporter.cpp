@@ -6,6 +6,7 @@
 #include "ruvoTagArray.h"
 #include "ruvoTagItem.h"
 #include "ruvoTextFileReaderHelper.h"
+#include "ruvoThreads.h"
 #include "ruvoVMEMesh.h"
 
 #include <vtkCellArray.h>
@@ -23,6 +24,7 @@
 #include <vtkUnstructuredGrid.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -30,6 +32,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -80,6 +83,24 @@ bool ParseLine(const char* p,
       ++p;
       continue;
     }
+    // Whole numbers of up to 18 digits read in one pass (ids, the most of
+    // every file); anything else as below.
+    {
+      const bool negative = *p == '-';
+      const char* const d = p + (negative ? 1 : 0);
+      const char* q = d;
+      uint64_t whole = 0;
+      while (q < end && q - d < 18 && static_cast<unsigned char>(*q - '0') < 10) {
+        whole = whole * 10 + static_cast<uint64_t>(*q - '0');
+        ++q;
+      }
+      if (q > d && (q == end || IsBlank(*q))) {
+        const double magnitude = static_cast<double>(whole);
+        values.push_back(negative ? -magnitude : magnitude);
+        p = q;
+        continue;
+      }
+    }
     const char* token = p;
     while (p < end && !IsBlank(*p)) {
       ++p;
@@ -120,6 +141,60 @@ bool ParseLine(const char* p,
   return true;
 }
 
+// Lines of [begin, end) that hold more than blanks, and the lines that
+// start there.
+void CountBlock(const char* begin, const char* end, size_t& rows, size_t& lines)
+{
+  rows = 0;
+  lines = 0;
+  if (begin == end) {
+    return;
+  }
+  // Most lines start with a printable character: those are counted with
+  // the line feeds in stretches of fixed length (which the compiler turns
+  // into vector code); where any line starts otherwise, every line is
+  // looked at.
+  {
+    const unsigned char* const u = reinterpret_cast<const unsigned char*>(begin);
+    const size_t size = static_cast<size_t>(end - begin);
+    size_t starts = 1, printable = u[0] > ' ' ? 1 : 0;
+    size_t at = 1;
+    const int stretch = 240;
+    for (; at + stretch <= size; at += stretch) {
+      unsigned char s = 0, n = 0;
+      const unsigned char* const q = u + at;
+      for (int i = 0; i < stretch; ++i) {
+        const unsigned char start = q[i - 1] == '\n' ? 1 : 0;
+        s += start;
+        n += start & (q[i] > ' ' ? 1 : 0);
+      }
+      starts += s;
+      printable += n;
+    }
+    for (; at < size; ++at) {
+      const size_t start = u[at - 1] == '\n' ? 1 : 0;
+      starts += start;
+      printable += start & (u[at] > ' ' ? 1 : 0);
+    }
+    if (printable == starts) {
+      rows = printable;
+      lines = starts;
+      return;
+    }
+  }
+  for (const char* p = begin; p < end;) {
+    ++lines;
+    while (p < end && *p != '\n' && IsBlank(*p)) {
+      ++p;
+    }
+    if (p == end) {
+      break;
+    }
+    rows += *p != '\n' ? 1 : 0;
+    p = ruvoLineBlocks::LineEnd(p, end) + 1;
+  }
+}
+
 // Number of lines of the file that hold more than blanks (an upper bound
 // of its rows, so that room for the rows follows the size of the file).
 bool CountLines(const std::string& fileName, size_t& lines)
@@ -136,18 +211,8 @@ bool CountLines(const std::string& fileName, size_t& lines)
     const std::vector<ruvoLineBlocks::Block> blocks = ruvoLineBlocks::Cut(begin, end);
     counts.assign(blocks.size(), 0);
     ruvoLineBlocks::ForEach(blocks.size(), [&](size_t b) {
-      size_t n = 0;
-      for (const char* p = blocks[b].Begin; p < blocks[b].End;) {
-        while (p < blocks[b].End && *p != '\n' && IsBlank(*p)) {
-          ++p;
-        }
-        if (p == blocks[b].End) {
-          break;
-        }
-        n += *p != '\n' ? 1 : 0;
-        p = ruvoLineBlocks::LineEnd(p, blocks[b].End) + 1;
-      }
-      counts[b] = n;
+      size_t starts = 0;
+      CountBlock(blocks[b].Begin, blocks[b].End, counts[b], starts);
     });
     for (size_t n : counts) {
       lines += n;
@@ -346,6 +411,261 @@ bool ParseRows(const std::string& fileName,
   return true;
 }
 
+// A numeric text file for the row readers. A regular file is read in
+// blocks on the worker threads (ruvoLineBlocks::BlockFile): their rows and
+// lines are counted first, so that every block then knows the index of its
+// first row and the number of its first line, and the blocks are parsed
+// and their rows handed on in one pass. Any other file is read in windows.
+class RowFile
+{
+public:
+  explicit RowFile(const std::string& fileName)
+    : m_FileName(fileName)
+  {
+  }
+  const std::string& FileName() const { return m_FileName; }
+
+  // Opens the file, and counts the rows and lines of the blocks of a
+  // regular one; false when it cannot be opened.
+  bool Open()
+  {
+    if (m_Opened) {
+      return !m_OpenFailed;
+    }
+    m_Opened = true;
+    if (!ruvoLineBlocks::GetReadInBlocks() || !m_File.Open(m_FileName)) {
+      ruvoLineBlocks::Reader reader;
+      m_OpenFailed = !reader.Open(m_FileName);
+      return !m_OpenFailed;
+    }
+    m_InBlocks = true;
+    const size_t count = m_File.GetNumberOfBlocks();
+    m_RowsBefore.assign(count + 1, 0);
+    m_LinesBefore.assign(count + 1, 0);
+    m_ReadFailed = !m_File.ForEach(
+      [&](size_t b, const char* begin, const char* end) {
+        CountBlock(begin, end, m_RowsBefore[b + 1], m_LinesBefore[b + 1]);
+        if (b == 0 && begin < end) {
+          std::vector<double> values;
+          MatrixError error;
+          m_FirstLineIsText =
+            !ParseLine(begin, ruvoLineBlocks::LineEnd(begin, end), 1, values, error) &&
+            error.notANumber;
+        }
+      },
+      m_FailedBlock);
+    for (size_t b = 0; b < count; ++b) {
+      m_RowsBefore[b + 1] += m_RowsBefore[b];
+      m_LinesBefore[b + 1] += m_LinesBefore[b];
+    }
+    return true;
+  }
+
+  // Number of lines that hold more than blanks (the rows, and a header
+  // line if there is one); false when the file cannot be opened.
+  bool Count(size_t& rows)
+  {
+    if (!Open()) {
+      return false;
+    }
+    if (m_InBlocks) {
+      rows = m_RowsBefore.back();
+      return true;
+    }
+    return CountLines(m_FileName, rows);
+  }
+
+  // ParseRows for this file, in its blocks when it has them (rows handed
+  // on in parallel).
+  template<class OnRow>
+  bool Parse(bool skipFirstLine,
+             OnRow& onRow,
+             size_t& rows,
+             size_t& columns,
+             MatrixError& error,
+             RowFailure& failure)
+  {
+    if (!Open()) {
+      error.cannotOpen = true;
+      error.reason = "cannot be opened";
+      return false;
+    }
+    if (!m_InBlocks) {
+      return ParseRows(m_FileName, skipFirstLine, true, onRow, rows, columns, error, failure);
+    }
+    return ParseBlocks(skipFirstLine, onRow, rows, columns, error, failure);
+  }
+
+  // Whether the first line holds a field that is not a number (a text
+  // header), known before the rows are read; false when that cannot be
+  // told so (the file is read in windows).
+  bool FirstLineIsText() { return Open() && m_InBlocks && m_FirstLineIsText; }
+
+private:
+  // What a block found: the width of its rows, and its first fault.
+  struct BlockResult
+  {
+    size_t width = 0;
+    int firstRowLine = 0;
+    bool failed = false;
+    MatrixError error;
+    bool stopped = false;
+    RowFailure failure;
+  };
+
+  static int LineNumber(int64_t line) { return static_cast<int>(std::min<int64_t>(line, INT_MAX)); }
+
+  template<class OnRow>
+  bool ParseBlocks(bool skipFirstLine,
+                   OnRow& onRow,
+                   size_t& rows,
+                   size_t& columns,
+                   MatrixError& error,
+                   RowFailure& failure)
+  {
+    rows = 0;
+    columns = 0;
+    const size_t count = m_File.GetNumberOfBlocks();
+    // The skipped first line is a row of the count (it holds a field).
+    const size_t skipped = skipFirstLine && count > 0 ? 1 : 0;
+    std::vector<BlockResult> results(count);
+    size_t failedBlock = count;
+    const bool read = !m_ReadFailed && m_File.ForEach(
+                                         [&](size_t b, const char* p, const char* end) {
+                                           ParseBlock(b, p, end, skipped, onRow, results[b]);
+                                         },
+                                         failedBlock);
+    if (!read) {
+      failedBlock = std::min(failedBlock, m_ReadFailed ? m_FailedBlock : count);
+    }
+
+    // The first fault in the file is the one reported.
+    for (size_t b = 0; b < count; ++b) {
+      if (b == failedBlock) {
+        error = MatrixError();
+        error.line = LineNumber(static_cast<int64_t>(m_LinesBefore[b]) + 1);
+        error.reason = "read error";
+        return false;
+      }
+      const BlockResult& result = results[b];
+      if (result.width > 0 && columns != 0 && result.width != columns) {
+        error = MatrixError();
+        error.line = result.firstRowLine;
+        error.reason = "the row holds " + std::to_string(result.width) + " numbers instead of " +
+                       std::to_string(columns);
+        return false;
+      }
+      if (result.width > 0 && columns == 0) {
+        columns = result.width;
+      }
+      if (result.failed) {
+        error = result.error;
+        return false;
+      }
+      if (result.stopped) {
+        error = MatrixError();
+        error.stopped = true;
+        failure = result.failure;
+        return false;
+      }
+    }
+    rows = m_RowsBefore.back() - skipped;
+    if (columns == 0) {
+      error.line = LineNumber(static_cast<int64_t>(m_LinesBefore.back()) + 1) - 1;
+      error.reason = "no numbers found";
+      return false;
+    }
+    return true;
+  }
+
+  // Parses the rows of block `b`, [p, end), and hands them on.
+  template<class OnRow>
+  void ParseBlock(size_t b,
+                  const char* p,
+                  const char* end,
+                  size_t skipped,
+                  OnRow& onRow,
+                  BlockResult& result) const
+  {
+    size_t row = m_RowsBefore[b] - (b > 0 ? skipped : 0);
+    int64_t line = static_cast<int64_t>(m_LinesBefore[b]) + 1;
+    std::vector<double> values;
+    values.reserve(32);
+    if (b == 0 && skipped != 0 && p < end) {
+      const char* nl = ruvoLineBlocks::LineEnd(p, end);
+      p = nl < end ? nl + 1 : end;
+      ++line;
+    }
+    // The rows counted in this block: a block holding others (the file
+    // changed since) fails rather than write where other rows go.
+    const size_t last = m_RowsBefore[b + 1] - skipped;
+    auto changed = [&](int at) {
+      result.error.line = at;
+      result.error.reason = "the file changed while it was read";
+      result.failed = true;
+    };
+    for (; p < end; ++line) {
+      const char* nl = ruvoLineBlocks::LineEnd(p, end);
+      const int at = LineNumber(line);
+      values.clear();
+      if (!ParseLine(p, nl, at, values, result.error)) {
+        result.failed = true;
+        return;
+      }
+      const size_t n = values.size();
+      if (n > 0) {
+        if (row >= last) {
+          changed(at);
+          return;
+        }
+        if (result.width == 0) {
+          result.width = n;
+          result.firstRowLine = at;
+        } else if (n != result.width) {
+          result.error.line = at;
+          result.error.reason = "the row holds " + std::to_string(n) + " numbers instead of " +
+                                std::to_string(result.width);
+          result.failed = true;
+          return;
+        }
+        if (!onRow(row, values.data(), n, at, result.failure)) {
+          result.stopped = true;
+          return;
+        }
+        ++row;
+      }
+      p = nl < end ? nl + 1 : end;
+    }
+    if (row != last) {
+      changed(LineNumber(line - 1));
+    }
+  }
+
+  std::string m_FileName;
+  ruvoLineBlocks::BlockFile m_File;
+  bool m_Opened = false;
+  bool m_OpenFailed = false;
+  bool m_InBlocks = false;
+  bool m_ReadFailed = false;
+  size_t m_FailedBlock = 0;
+  bool m_FirstLineIsText = false;
+  std::vector<size_t> m_RowsBefore;
+  std::vector<size_t> m_LinesBefore;
+};
+
+// Logs the first thing that went wrong in reading `fileName`.
+void LogRowsError(const std::string& fileName, const MatrixError& error, const RowFailure& failure)
+{
+  if (error.stopped) {
+    ruvoLogError(kSource, failure.code, failure.message.c_str());
+  } else {
+    const std::string text =
+      error.cannotOpen ? "Cannot open " + fileName
+                       : fileName + ", line " + std::to_string(error.line) + ": " + error.reason;
+    ruvoLogError(kSource, 232, text.c_str());
+  }
+}
+
 // ParseRows, read once more without its first line when that line is a
 // text header. Logs the first thing that went wrong.
 template<class OnRow>
@@ -362,13 +682,27 @@ bool ReadRows(const std::string& fileName,
     error = MatrixError();
     ok = ParseRows(fileName, true, parallelRows, onRow, rows, columns, error, failure);
   }
-  if (!ok && error.stopped) {
-    ruvoLogError(kSource, failure.code, failure.message.c_str());
-  } else if (!ok) {
-    const std::string text =
-      error.cannotOpen ? "Cannot open " + fileName
-                       : fileName + ", line " + std::to_string(error.line) + ": " + error.reason;
-    ruvoLogError(kSource, 232, text.c_str());
+  if (!ok) {
+    LogRowsError(fileName, error, failure);
+  }
+  return ok;
+}
+
+// The same for a RowFile, its rows handed on in parallel. The header of a
+// file read in blocks is known before its rows are read.
+template<class OnRow>
+bool ReadRows(RowFile& file, OnRow&& onRow, size_t& rows, size_t& columns)
+{
+  MatrixError error;
+  RowFailure failure;
+  const bool header = file.FirstLineIsText();
+  bool ok = file.Parse(header, onRow, rows, columns, error, failure);
+  if (!ok && !header && error.line == 1 && error.notANumber) {
+    error = MatrixError();
+    ok = file.Parse(true, onRow, rows, columns, error, failure);
+  }
+  if (!ok) {
+    LogRowsError(file.FileName(), error, failure);
   }
   return ok;
 }
@@ -382,6 +716,24 @@ bool ToInt(double value, int& out)
   }
   out = static_cast<int>(value);
   return true;
+}
+
+// Huge pages for the arrays of `cells` cells about to be filled (the
+// connectivity of `nodes` nodes a cell, when given).
+template<class Lines>
+void AdviseHugePages(size_t cells,
+                     int nodes,
+                     vtkIdType* conn,
+                     vtkIdType* offset,
+                     int* ids,
+                     int* materials,
+                     Lines& lines)
+{
+  ruvoAdviseHugePages(conn, cells * static_cast<size_t>(nodes) * sizeof(vtkIdType));
+  ruvoAdviseHugePages(offset, (cells + 1) * sizeof(vtkIdType));
+  ruvoAdviseHugePages(ids, cells * sizeof(int));
+  ruvoAdviseHugePages(materials, cells * sizeof(int));
+  ruvoAdviseHugePages(cells > 0 ? &lines[0] : nullptr, cells * sizeof(int));
 }
 
 std::string Location(const std::string& fileName, int line)
@@ -491,8 +843,9 @@ int ruvoVMEMeshAnsysTextImporter::ParseNodesFile(vtkUnstructuredGrid* grid)
     return -1;
   }
   const std::string wrongFile = "Wrong Node file! File:" + m_NodesFileName + "\n";
+  RowFile file(m_NodesFileName);
   size_t lines = 0;
-  if (!CountLines(m_NodesFileName, lines)) {
+  if (!file.Count(lines)) {
     ruvoLogError(kSource, 276, ("Cannot open " + m_NodesFileName).c_str());
     ruvoLogError(kSource, 277, wrongFile.c_str());
     return -1;
@@ -508,10 +861,12 @@ int ruvoVMEMeshAnsysTextImporter::ParseNodesFile(vtkUnstructuredGrid* grid)
   points->SetDataTypeToDouble();
   points->SetNumberOfPoints(static_cast<vtkIdType>(lines));
   double* xyz = static_cast<double*>(points->GetVoidPointer(0));
+  ruvoAdviseHugePages(xyz, lines * 3 * sizeof(double));
   vtkNew<vtkIntArray> ids;
   ids->SetName("Id");
   ids->SetNumberOfValues(static_cast<vtkIdType>(lines));
   int* idValues = ids->GetPointer(0);
+  ruvoAdviseHugePages(idValues, lines * sizeof(int));
   auto onRow = [&](size_t i, const double* row, size_t columns, int line, RowFailure& failure) {
     if (columns < 4) {
       failure = { 291,
@@ -533,7 +888,7 @@ int ruvoVMEMeshAnsysTextImporter::ParseNodesFile(vtkUnstructuredGrid* grid)
     return true;
   };
   size_t count = 0, columns = 0;
-  if (!ReadRows(m_NodesFileName, onRow, count, columns)) {
+  if (!ReadRows(file, onRow, count, columns)) {
     ruvoLogError(kSource, 313, wrongFile.c_str());
     return -1;
   }
@@ -716,8 +1071,9 @@ int ruvoVMEMeshAnsysTextImporter::ParseElementsFile(vtkUnstructuredGrid* grid)
   }
 
   const std::string wrongFile = "Wrong Elements file! File:" + m_ElementsFileName + "\n";
+  RowFile file(m_ElementsFileName);
   size_t lines = 0;
-  if (!CountLines(m_ElementsFileName, lines)) {
+  if (!file.Count(lines)) {
     ruvoLogError(kSource, 386, wrongFile.c_str());
     return -1;
   }
@@ -737,12 +1093,13 @@ int ruvoVMEMeshAnsysTextImporter::ParseElementsFile(vtkUnstructuredGrid* grid)
   if (withMaterials) {
     materials->SetNumberOfValues(static_cast<vtkIdType>(lines));
   }
-  m_ElementLines.assign(lines, 0);
+  m_ElementLines.Allocate(lines);
 
   vtkIdType* conn = connectivity->GetPointer(0);
   vtkIdType* offset = offsets->GetPointer(0);
   int* idValues = ids->GetPointer(0);
   int* materialValues = withMaterials ? materials->GetPointer(0) : nullptr;
+  AdviseHugePages(lines, npe, conn, offset, idValues, materialValues, m_ElementLines);
   auto where = [&](int line) { return m_ElementsFileName + ", line " + std::to_string(line); };
   auto onRow = [&](size_t r, const double* row, size_t columns, int line, RowFailure& failure) {
     if (static_cast<int>(columns) != first + npe) {
@@ -768,12 +1125,12 @@ int ruvoVMEMeshAnsysTextImporter::ParseElementsFile(vtkUnstructuredGrid* grid)
                           failure.message);
   };
   size_t count = 0, columns = 0;
-  if (!ReadRows(m_ElementsFileName, onRow, count, columns)) {
+  if (!ReadRows(file, onRow, count, columns)) {
     ruvoLogError(kSource, 455, wrongFile.c_str());
     return -1;
   }
   const vtkIdType rows = static_cast<vtkIdType>(count);
-  m_ElementLines.resize(count);
+  m_ElementLines.Shrink(count);
   offsets->SetNumberOfValues(rows + 1);
   offsets->SetValue(rows, rows * npe);
   connectivity->SetNumberOfValues(rows * npe);
@@ -953,31 +1310,66 @@ int ruvoVMEMeshAnsysTextImporter::ParseElementsFiles(vtkUnstructuredGrid* grid)
   const bool withMaterials = !m_MaterialsMissing;
 
   // Cells and their offsets: from the order, or the rows of the one file.
+  std::vector<std::unique_ptr<RowFile>> rowFiles;
+  for (const ElementsFile& file : files) {
+    rowFiles.push_back(std::make_unique<RowFile>(file.FileName));
+  }
   size_t cells = order.size();
-  if (order.empty() && !CountLines(files.front().FileName, cells)) {
+  if (order.empty() && !rowFiles.front()->Count(cells)) {
     ruvoLogError(kSource, 496, ("Cannot open " + files.front().FileName).c_str());
     return -1;
   }
+  // The order in stretches of cells: for each, its cells of every file and
+  // its nodes, so that offsets and the cell of every row follow from sums
+  // over the stretches before it.
+  const size_t stretch = 1 << 16;
+  const size_t stretches = order.empty() ? 0 : (cells + stretch - 1) / stretch;
+  std::vector<size_t> fileCells(stretches * files.size(), 0);
+  std::vector<vtkIdType> nodesBefore(stretches + 1, 0);
+  std::atomic<bool> unknownFile{ false };
+  ruvoThreads::For(order.size(), stretch, [&](size_t begin, size_t end) {
+    size_t* count = &fileCells[begin / stretch * files.size()];
+    vtkIdType nodes = 0;
+    for (size_t c = begin; c < end; ++c) {
+      const size_t f = order[c];
+      if (f >= files.size()) {
+        unknownFile = true;
+        return;
+      }
+      ++count[f];
+      nodes += files[f].NodesPerElement;
+    }
+    nodesBefore[begin / stretch + 1] = nodes;
+  });
+  if (unknownFile) {
+    ruvoLogError(kSource, 505, "The order of the cells names an elements file not given.");
+    return -1;
+  }
   std::vector<size_t> expected(files.size(), 0);
+  if (order.empty()) {
+    expected[0] = cells;
+  }
+  // From here on fileCells holds the rows of each file before a stretch.
+  for (size_t s = 0; s < stretches; ++s) {
+    nodesBefore[s + 1] += nodesBefore[s];
+    for (size_t f = 0; f < files.size(); ++f) {
+      const size_t n = fileCells[s * files.size() + f];
+      fileCells[s * files.size() + f] = expected[f];
+      expected[f] += n;
+    }
+  }
+  const vtkIdType totalNodes = order.empty()
+                                 ? static_cast<vtkIdType>(cells) * files.front().NodesPerElement
+                                 : nodesBefore[stretches];
+
   vtkNew<vtkIdTypeArray> offsets;
   offsets->SetNumberOfValues(static_cast<vtkIdType>(cells) + 1);
   vtkIdType* offset = offsets->GetPointer(0);
   ruvoAdviseHugePages(offset, (cells + 1) * sizeof(vtkIdType));
-  offset[0] = 0;
-  for (size_t c = 0; c < cells; ++c) {
-    const size_t f = order.empty() ? 0 : order[c];
-    if (f >= files.size()) {
-      ruvoLogError(kSource, 505, "The order of the cells names an elements file not given.");
-      return -1;
-    }
-    ++expected[f];
-    offset[c + 1] = offset[c] + files[f].NodesPerElement;
-  }
   vtkNew<vtkIdTypeArray> connectivity;
-  connectivity->SetNumberOfValues(offset[cells]);
+  connectivity->SetNumberOfValues(totalNodes);
   vtkIdType* conn = connectivity->GetPointer(0);
-  ruvoAdviseHugePages(conn,
-                                            static_cast<size_t>(offset[cells]) * sizeof(vtkIdType));
+  ruvoAdviseHugePages(conn, static_cast<size_t>(totalNodes) * sizeof(vtkIdType));
   vtkNew<vtkIntArray> ids;
   ids->SetName("Id");
   ids->SetNumberOfValues(static_cast<vtkIdType>(cells));
@@ -988,22 +1380,42 @@ int ruvoVMEMeshAnsysTextImporter::ParseElementsFiles(vtkUnstructuredGrid* grid)
     materials->SetNumberOfValues(static_cast<vtkIdType>(cells));
   }
   int* materialValues = withMaterials ? materials->GetPointer(0) : nullptr;
-  m_ElementLines.assign(cells, 0);
+  m_ElementLines.Allocate(cells);
+  AdviseHugePages(cells, 0, nullptr, nullptr, idValues, materialValues, m_ElementLines);
 
-  // The cell of each row of each file: its places in the order.
-  std::vector<std::vector<size_t>> cellOfRow(order.empty() ? 0 : files.size());
+  // Offsets, and the cell of each row of each file (its places in the
+  // order).
+  std::vector<std::unique_ptr<size_t[]>> cellOfRow(order.empty() ? 0 : files.size());
   for (size_t f = 0; f < cellOfRow.size(); ++f) {
-    cellOfRow[f].reserve(expected[f]);
+    cellOfRow[f].reset(new size_t[std::max<size_t>(expected[f], 1)]);
   }
-  for (size_t c = 0; c < order.size(); ++c) {
-    cellOfRow[order[c]].push_back(c);
-  }
+  offset[cells] = totalNodes;
+  ruvoThreads::For(cells, stretch, [&](size_t begin, size_t end) {
+    if (order.empty()) {
+      const vtkIdType npe = files.front().NodesPerElement;
+      for (size_t c = begin; c < end; ++c) {
+        offset[c] = static_cast<vtkIdType>(c) * npe;
+      }
+      return;
+    }
+    const size_t s = begin / stretch;
+    size_t next[256];
+    std::copy(&fileCells[s * files.size()], &fileCells[s * files.size()] + files.size(), next);
+    vtkIdType at = nodesBefore[s];
+    for (size_t c = begin; c < end; ++c) {
+      const size_t f = order[c];
+      offset[c] = at;
+      at += files[f].NodesPerElement;
+      cellOfRow[f][next[f]++] = c;
+    }
+  });
 
   size_t rowsRead = 0;
   for (size_t f = 0; f < files.size(); ++f) {
     const std::string& name = files[f].FileName;
     const int npe = files[f].NodesPerElement;
     auto where = [&](int line) { return name + ", line " + std::to_string(line); };
+    const size_t* cellOf = order.empty() ? nullptr : cellOfRow[f].get();
     auto onRow = [&](size_t r, const double* row, size_t columns, int line, RowFailure& failure) {
       if (r >= expected[f]) {
         failure = { 530,
@@ -1018,7 +1430,7 @@ int ruvoVMEMeshAnsysTextImporter::ParseElementsFiles(vtkUnstructuredGrid* grid)
                       std::to_string(npe) + "." };
         return false;
       }
-      const size_t c = order.empty() ? r : cellOfRow[f][r];
+      const size_t c = cellOf ? cellOf[r] : r;
       m_ElementLines[c] = line;
       static const int codes[] = { 553, 560, 574 };
       return ReadElementRow(row,
@@ -1034,10 +1446,11 @@ int ruvoVMEMeshAnsysTextImporter::ParseElementsFiles(vtkUnstructuredGrid* grid)
                             failure.message);
     };
     size_t count = 0, columns = 0;
-    if (!ReadRows(name, onRow, count, columns)) {
+    if (!ReadRows(*rowFiles[f], onRow, count, columns)) {
       ruvoLogError(kSource, 586, ("Wrong Elements file! File:" + name + "\n").c_str());
       return -1;
     }
+    rowFiles[f].reset();
     if (!order.empty() && count != expected[f]) {
       ruvoLogError(kSource,
                    591,
@@ -1051,13 +1464,15 @@ int ruvoVMEMeshAnsysTextImporter::ParseElementsFiles(vtkUnstructuredGrid* grid)
   // Blank lines of a single file were counted as room only.
   if (rowsRead < cells) {
     cells = rowsRead;
+    const vtkIdType used = offset[cells];
     offsets->SetNumberOfValues(static_cast<vtkIdType>(cells) + 1);
-    connectivity->SetNumberOfValues(offset[cells]);
+    offsets->SetValue(static_cast<vtkIdType>(cells), used);
+    connectivity->SetNumberOfValues(used);
     ids->SetNumberOfValues(static_cast<vtkIdType>(cells));
     if (withMaterials) {
       materials->SetNumberOfValues(static_cast<vtkIdType>(cells));
     }
-    m_ElementLines.resize(cells);
+    m_ElementLines.Shrink(cells);
   }
 
   if (PlaceDroppedNodes(
@@ -1072,10 +1487,12 @@ int ruvoVMEMeshAnsysTextImporter::ParseElementsFiles(vtkUnstructuredGrid* grid)
   } else {
     vtkNew<vtkUnsignedCharArray> types;
     types->SetNumberOfValues(static_cast<vtkIdType>(cells));
-    for (size_t c = 0; c < cells; ++c) {
-      types->SetValue(static_cast<vtkIdType>(c),
-                      static_cast<unsigned char>(files[order[c]].CellType));
-    }
+    unsigned char* type = types->GetPointer(0);
+    ruvoThreads::For(cells, stretch, [&](size_t begin, size_t end) {
+      for (size_t c = begin; c < end; ++c) {
+        type[c] = static_cast<unsigned char>(files[order[c]].CellType);
+      }
+    });
     grid->SetCells(types, cellArray);
   }
   grid->GetCellData()->AddArray(ids);
@@ -1219,7 +1636,7 @@ int ruvoVMEMeshAnsysTextImporter::FEMDataToCellData(vtkUnstructuredGrid* input,
         kSource,
         556,
         (Location(CellFileName(c),
-                  c < static_cast<vtkIdType>(m_ElementLines.size()) ? m_ElementLines[c]
+                  c < static_cast<vtkIdType>(m_ElementLines.Size()) ? m_ElementLines[c]
                                                                     : static_cast<int>(c) + 1) +
          ": element " + element + " has material " + std::to_string(material->GetValue(c)) +
          ", which the materials file " + m_MaterialsFileName + " does not define.")

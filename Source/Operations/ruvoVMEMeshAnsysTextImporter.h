@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -199,8 +200,26 @@ protected:
   std::vector<int> m_NodeIndexTable;
   int64_t m_NodeIdOffset = 0;
   std::unordered_map<int, int> m_NodeIndexMap;
-  // File line of each cell in its elements file.
-  std::vector<int> m_ElementLines;
+  // File line of each cell in its elements file (every one written once
+  // the cells are read, so not cleared beforehand).
+  class ElementLines
+  {
+  public:
+    void Allocate(size_t count)
+    {
+      m_Lines.reset(new int[count]);
+      m_Size = count;
+    }
+    void Shrink(size_t count) { m_Size = count < m_Size ? count : m_Size; }
+    size_t Size() const { return m_Size; }
+    int& operator[](size_t cell) { return m_Lines[cell]; }
+    int operator[](size_t cell) const { return m_Lines[cell]; }
+
+  private:
+    std::unique_ptr<int[]> m_Lines;
+    size_t m_Size = 0;
+  };
+  ElementLines m_ElementLines;
   // Elements files of one grid and the file of each cell.
   std::vector<ElementsFile> m_ElementsFiles;
   std::vector<unsigned char> m_ElementFileOrder;

@@ -12,14 +12,19 @@
 #include "ruvoOpExporterAnsysInputFile.h"
 #include "ruvoTestLog.h"
 #include "ruvoThreads.h"
+#include "ruvoVMEMeshAnsysTextImporter.h"
 
 #include <gtest/gtest.h>
 
+#include <vtkCellType.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using ruvoMeshDigestTest::Import;
@@ -657,5 +662,272 @@ TEST(MeshReaderBlocks, WritersGiveTheSameBytesForTheArchiveOnOneAndEightThreads)
     }
     EXPECT_GT(files[0].size(), 10000u);
     EXPECT_EQ(files[0], files[1]);
+  }
+}
+
+namespace {
+
+// Regular files read in blocks, or in windows, for the scope of a read.
+class BlockReadScope
+{
+public:
+  explicit BlockReadScope(bool inBlocks) { ruvoLineBlocks::SetReadInBlocksForTesting(inBlocks); }
+  ~BlockReadScope() { ruvoLineBlocks::SetReadInBlocksForTesting(true); }
+  BlockReadScope(const BlockReadScope&) = delete;
+  BlockReadScope& operator=(const BlockReadScope&) = delete;
+};
+
+// What `read` gives (its digest, or its log when it fails) read in windows
+// on one thread, and the same from every setting, in blocks and in windows.
+void ExpectTheSameFromMapAndWindows(const std::function<ruvoMeshDigestTest::Imported()>& read,
+                                    int result,
+                                    const std::vector<std::string>& logged = {})
+{
+  auto outcome = [&] {
+    ruvoTestLog log;
+    const ruvoMeshDigestTest::Imported imported = read();
+    EXPECT_EQ(imported.Result, result) << log.Text();
+    return result == 0 ? imported.Digest : log.Text();
+  };
+  std::string reference;
+  {
+    BlockReadScope windows(false);
+    BlocksScope scope(1, 0);
+    reference = outcome();
+  }
+  for (const std::string& text : logged) {
+    EXPECT_NE(reference.find(text), std::string::npos) << text << " in " << reference;
+  }
+  for (const bool map : { true, false }) {
+    BlockReadScope scope(map);
+    for (const Setting& s : kSettings) {
+      SCOPED_TRACE(std::string(map ? "in blocks, " : "in windows, ") + std::to_string(s.Threads) +
+                   " threads, blocks of " + std::to_string(s.BlockSize));
+      BlocksScope blocks(s.Threads, s.BlockSize);
+      EXPECT_EQ(outcome(), reference);
+    }
+  }
+}
+
+// `text` with CR LF line ends and without the last line feed.
+std::string WindowsLinesWithoutLastFeed(const std::string& text)
+{
+  std::string out;
+  for (const char c : text) {
+    out += c == '\n' ? "\r\n" : std::string(1, c);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) {
+    out.pop_back();
+  }
+  return out;
+}
+
+// `text` with `row` put in as line `line` (from 1).
+std::string WithLine(const std::string& text, int line, const std::string& row)
+{
+  size_t at = 0;
+  for (int n = 1; n < line; ++n) {
+    at = text.find('\n', at) + 1;
+  }
+  return text.substr(0, at) + row + "\n" + text.substr(at);
+}
+
+} // namespace
+
+// A file read in blocks is handed out in whole lines, every line in the
+// block it starts in, its last line with or without a line feed, also
+// where lines are longer than blocks.
+TEST(MeshReaderBlocks, FilesReadInBlocksGiveEveryLineInTheBlockItStartsIn)
+{
+  TempFolder folder;
+  ASSERT_TRUE(folder.IsValid());
+  std::string many;
+  for (int n = 0; n < 3000; ++n) {
+    many += std::to_string(n) + (n % 100 == 0 ? std::string(5000, ' ') : "") + " 1 2\n";
+  }
+  const std::string texts[] = {
+    "", "\n", "1 2 3", "a\nb\n", "a\r\n\r\nlast without feed", many, many + "end",
+  };
+  for (const size_t size : { 1, 7, 4096 }) {
+    for (const std::string& text : texts) {
+      SCOPED_TRACE(std::to_string(size) + " bytes a block, " + std::to_string(text.size()) +
+                   " bytes");
+      ASSERT_TRUE(WriteText(folder.File("lines.txt"), text));
+      for (const int threads : { 1, 4 }) {
+        BlocksScope scope(threads, size);
+        ruvoLineBlocks::BlockFile file;
+        ASSERT_TRUE(file.Open(folder.File("lines.txt")));
+        ASSERT_EQ(file.GetNumberOfBlocks(), (text.size() + size - 1) / size);
+        std::vector<std::string> blocks(file.GetNumberOfBlocks());
+        size_t failed = 0;
+        ASSERT_TRUE(file.ForEach(
+          [&](size_t b, const char* begin, const char* end) { blocks[b].assign(begin, end); },
+          failed));
+        std::string joined;
+        for (size_t b = 0; b < blocks.size(); ++b) {
+          const std::string& block = blocks[b];
+          if (!block.empty()) {
+            // Its first line starts in it, its last line ends in a line
+            // feed or the file, and no line but its first starts after it.
+            EXPECT_TRUE(joined.empty() || joined.back() == '\n');
+            EXPECT_GE(joined.size(), b * size);
+            EXPECT_LT(joined.size(), (b + 1) * size);
+            EXPECT_TRUE(block.back() == '\n' || joined.size() + block.size() == text.size());
+            const size_t inner =
+              block.size() >= 2 ? block.rfind('\n', block.size() - 2) : std::string::npos;
+            EXPECT_LT(joined.size() + (inner == std::string::npos ? 0 : inner + 1), (b + 1) * size);
+          }
+          joined += block;
+        }
+        EXPECT_EQ(joined, text);
+      }
+    }
+  }
+  ruvoLineBlocks::BlockFile absent;
+  EXPECT_FALSE(absent.Open(folder.File("absent.txt")));
+  EXPECT_FALSE(absent.Open(folder.Path()));
+}
+
+// The generic text files and the reader cache of the solver importers read
+// in blocks give the meshes, and the errors at the lines, that reading
+// them in windows gives, on every thread count and block size: CR LF line
+// ends without a last line feed, header lines, a node id defined again in
+// a late block (the later row wins), and faults in late blocks and on the
+// last line.
+TEST(MeshReaderBlocks, FilesReadInBlocksGiveTheMeshesAndErrorsOfFilesReadInWindows)
+{
+  ruvoMeshTest::ModeScope mode(true, false);
+  TempFolder folder;
+  ASSERT_TRUE(folder.IsValid());
+  const TextMesh mesh = MixedTextMesh();
+  const std::string nodes = folder.File("nodes.txt");
+  const std::string elements = folder.File("elements.txt");
+  const std::string materials = folder.File("materials.txt");
+  auto readText = [&] { return ImportText(nodes, elements, materials); };
+  const int lastNode = 1 + 2000 + 2000 / 101;
+  const int lastElement = 3000;
+  struct Case
+  {
+    const char* Name;
+    std::string Nodes;
+    std::string Elements;
+    int Result;
+    std::vector<std::string> Logged;
+  } cases[] = {
+    { "as written", mesh.Nodes, mesh.Elements, 0, {} },
+    { "CR LF, no last line feed",
+      WindowsLinesWithoutLastFeed(mesh.Nodes),
+      WindowsLinesWithoutLastFeed(mesh.Elements),
+      0,
+      {} },
+    { "node defined again late", WithLine(mesh.Nodes, 1900, "30 7 8 9"), mesh.Elements, 0, {} },
+    { "header line of elements", mesh.Nodes, "EL MAT N1\n" + mesh.Elements, 0, {} },
+    { "text on a late node line",
+      WithLine(mesh.Nodes, 1950, "5 1 2 3\n6 1 y 3"),
+      mesh.Elements,
+      1,
+      { nodes + ", line 1951: \"y\" is not a number" } },
+    { "short last node line without line feed",
+      mesh.Nodes + "7 1 2",
+      mesh.Elements,
+      1,
+      { nodes + ", line " + std::to_string(lastNode + 1) +
+        ": the row holds 3 numbers instead of 4" } },
+    { "undefined node on the last element line",
+      mesh.Nodes,
+      mesh.Elements + "3001 1 3 6 9 12 15 18 21 24 27 31",
+      1,
+      { elements + ", line " + std::to_string(lastElement + 1) +
+        ": element 3001 names node 31, which the nodes file" } },
+    { "wide element line late",
+      mesh.Nodes,
+      WithLine(mesh.Elements, 2999, "1 1 3 6 9 12 15 18 21 24 27 30 33"),
+      1,
+      { elements + ", line 2999: the row holds 13 numbers instead of 12" } },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(WriteText(nodes, c.Nodes));
+    ASSERT_TRUE(WriteText(elements, c.Elements));
+    ASSERT_TRUE(WriteText(materials, WindowsLinesWithoutLastFeed(mesh.Materials)));
+    ExpectTheSameFromMapAndWindows(readText, c.Result, c.Logged);
+  }
+
+  // The cache of an Abaqus file of several parts mixing element kinds: one
+  // elements file for each node count, read in the order of the cells.
+  ASSERT_TRUE(WriteText(folder.File("mixed.inp"), MixedAbaqus()));
+  ExpectTheSameFromMapAndWindows(
+    [&] { return Import(Reader::Abaqus, folder.File("mixed.inp"), folder.File("Data")); }, 0);
+}
+
+// Several elements files read in the order of their cells, in blocks or in
+// windows: the same grid, and the same error where a late block of a file
+// holds one row too many or names an undefined node.
+TEST(MeshReaderBlocks, ElementsFilesInAnOrderGiveTheSameGridInBlocksAndInWindows)
+{
+  ruvoMeshTest::ModeScope mode(true, false);
+  TempFolder folder;
+  ASSERT_TRUE(folder.IsValid());
+  const TextMesh mesh = MixedTextMesh();
+  const std::string nodes = folder.File("nodes.txt");
+  const std::string materials = folder.File("materials.txt");
+  ASSERT_TRUE(WriteText(nodes, mesh.Nodes));
+  ASSERT_TRUE(WriteText(materials, mesh.Materials));
+  std::string tets, wedges;
+  std::vector<unsigned char> order;
+  for (int e = 1; e <= 3000; ++e) {
+    const bool wedge = e % 3 == 0 || (e > 1200 && e < 1400);
+    order.push_back(wedge ? 1 : 0);
+    std::string line = std::to_string(e) + " " + std::to_string(1 + e % 4);
+    for (int k = 0; k < (wedge ? 6 : 4); ++k) {
+      line += " " + std::to_string(3 * (1 + (e * 7 + k * 13) % 2000));
+    }
+    (wedge ? wedges : tets) += line + "\n";
+  }
+  using File = ruvoVMEMeshAnsysTextImporter::ElementsFile;
+  const File files[] = { { folder.File("tets.txt"), 4, VTK_TETRA },
+                         { folder.File("wedges.txt"), 6, VTK_WEDGE } };
+  auto read = [&] {
+    ruvoAutoPointer<ruvoVMEGeneric> root = ruvoVMEGeneric::New();
+    ruvoVMEMeshAnsysTextImporter reader;
+    reader.SetNodesFileName(nodes);
+    reader.SetMaterialsFileName(materials);
+    reader.SetElementsFiles({ files[0], files[1] }, order);
+    ruvoMeshDigestTest::Imported imported;
+    imported.Result = reader.Read();
+    if (imported.Result == 0 && reader.GetMesh()) {
+      reader.GetMesh()->ReparentTo(root);
+    }
+    ruvoMeshDigestTest::DigestMeshes(root, imported.Result, imported);
+    return imported;
+  };
+  const size_t tetCount = std::count(order.begin(), order.end(), 0);
+  struct Case
+  {
+    const char* Name;
+    std::string Tets;
+    std::string Wedges;
+    int Result;
+    std::vector<std::string> Logged;
+  } cases[] = {
+    { "as written", tets, wedges, 0, {} },
+    { "no last line feed", tets, wedges.substr(0, wedges.size() - 1), 0, {} },
+    { "a row too many",
+      tets + "9000 1 3 6 9 12\n",
+      wedges,
+      1,
+      { files[0].FileName + ", line " + std::to_string(tetCount + 1) +
+        ": the file holds more than its " + std::to_string(tetCount) + " elements." } },
+    { "undefined node late",
+      tets,
+      WithLine(wedges, 1000, "9000 1 3 6 9 12 15 19"),
+      1,
+      { files[1].FileName + ", line 1000: element 9000 names node 19" } },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(WriteText(files[0].FileName, c.Tets));
+    ASSERT_TRUE(WriteText(files[1].FileName, c.Wedges));
+    ExpectTheSameFromMapAndWindows(read, c.Result, c.Logged);
   }
 }
