@@ -3,13 +3,14 @@
 #include "ruvoCacheLineWriter.h"
 #include "ruvoEvent.h"
 #include "ruvoGUIBusyInfo.h"
-#include "ruvoIds.h"
 #include "ruvoHugePages.h"
+#include "ruvoIds.h"
 #include "ruvoLineBlocks.h"
 #include "ruvoLog.h"
 #include "ruvoMeshReaderCache.h"
 #include "ruvoTagArray.h"
 #include "ruvoTextMode.h"
+#include "ruvoThreads.h"
 #include "ruvoUtilities.h"
 #include "ruvoVMEMesh.h"
 #include "ruvoVMEMeshAnsysTextImporter.h"
@@ -2434,6 +2435,30 @@ int ruvoOpImporterAnsysCommon::WritePartElements(
     return 1;
   };
 
+  // Why element `e` cannot be written; empty when it can.
+  auto faultOf = [&](const ElementRecord& e) {
+    const int* nodes = m_ElementNodes.data() + e.FirstNode;
+    const int corners = IsReadNodeCount(e.NodeCount) ? CornerCount(e.NodeCount) : e.NodeCount;
+    for (int k = 0; k < e.NodeCount; ++k) {
+      if (nodes[k] == 0 && k >= corners) {
+        continue; // a dropped midside node
+      }
+      if (nodes[k] == 0 && corners < e.NodeCount) {
+        return "element " + std::to_string(e.Id) + " drops its corner node " +
+               std::to_string(k + 1) + " (node number 0); only midside nodes can be dropped";
+      }
+      if (!IsNodeDefined(nodes[k])) {
+        return "element " + std::to_string(e.Id) + " names node " + std::to_string(nodes[k]) +
+               ", which is not defined";
+      }
+    }
+    if (!IsReadNodeCount(e.NodeCount)) {
+      return "element " + std::to_string(e.Id) + " has " + std::to_string(e.NodeCount) +
+             " nodes; solid elements of 4, 6, 8, 10 or 20 nodes are read";
+    }
+    return std::string();
+  };
+
   // One cache file per node count, opened when its first element comes;
   // `order` keeps the file of every element in file order.
   struct CountFile
@@ -2441,7 +2466,7 @@ int ruvoOpImporterAnsysCommon::WritePartElements(
     int Nodes = 0;
     std::string Name;
     FILE* File = nullptr;
-    std::unique_ptr<ruvoCacheLineWriter> Out;
+    bool Failed = false;
   };
   std::vector<CountFile> outputs;
   int fileOfCount[kMaxElementNodes + 1];
@@ -2450,74 +2475,119 @@ int ruvoOpImporterAnsysCommon::WritePartElements(
   int result = 0;
   int written = 0;
   int64_t skipped = 0;
-  int cell[kMaxElementNodes];
-  for (const ElementRecord& e : m_Elements) {
-    if (!belongs(e.Id)) {
-      continue;
+
+  // The lines of runs of elements, formatted on the worker threads a window
+  // at a time, then written in file order up to the first element that
+  // cannot be written.
+  struct Run
+  {
+    // Lines by node count, and the node count of every element written.
+    std::unique_ptr<std::string[]> Text;
+    std::vector<unsigned char> Counts;
+    int64_t Skipped = 0;
+    const ElementRecord* Fault = nullptr;
+  };
+  const bool withMaterials = !m_Materials.empty();
+  // About a block of text a run (an element line takes some 32 bytes).
+  const size_t perRun = std::max<size_t>(ruvoLineBlocks::GetBlockSize() / 32, 1);
+  const size_t perWindow = perRun * 4 * static_cast<size_t>(std::max(ruvoThreads::GetCount(), 1));
+  std::vector<Run> runs;
+  for (size_t first = 0; first < m_Elements.size() && result == 0; first += perWindow) {
+    const size_t last = std::min(m_Elements.size(), first + perWindow);
+    const size_t count = (last - first + perRun - 1) / perRun;
+    if (runs.size() < count) {
+      runs.resize(count);
     }
-    if (std::binary_search(m_SkippedTypes.begin(), m_SkippedTypes.end(), e.Type)) {
-      ++skipped;
-      continue;
-    }
-    const int* nodes = m_ElementNodes.data() + e.FirstNode;
-    const int corners = IsReadNodeCount(e.NodeCount) ? CornerCount(e.NodeCount) : e.NodeCount;
-    for (int k = 0; k < e.NodeCount && result == 0; ++k) {
-      if (nodes[k] == 0 && k >= corners) {
-        continue; // a dropped midside node
+    ruvoLineBlocks::ForEach(count, [&](size_t r) {
+      Run& run = runs[r];
+      if (!run.Text) {
+        run.Text = std::make_unique<std::string[]>(kMaxElementNodes + 1);
       }
-      if (nodes[k] == 0 && corners < e.NodeCount) {
-        result =
-          fail(e.Line,
-               "element " + std::to_string(e.Id) + " drops its corner node " +
-                 std::to_string(k + 1) + " (node number 0); only midside nodes can be dropped");
-      } else if (!IsNodeDefined(nodes[k])) {
-        result = fail(e.Line,
-                      "element " + std::to_string(e.Id) + " names node " +
-                        std::to_string(nodes[k]) + ", which is not defined");
+      for (int k = 0; k <= kMaxElementNodes; ++k) {
+        run.Text[k].clear();
       }
-    }
-    if (result == 0 && !IsReadNodeCount(e.NodeCount)) {
-      result = fail(e.Line,
-                    "element " + std::to_string(e.Id) + " has " + std::to_string(e.NodeCount) +
-                      " nodes; solid elements of 4, 6, 8, 10 or 20 nodes are read");
-    }
-    if (result != 0) {
-      break;
-    }
-    const int count = CollapseDegenerateBrick(nodes, e.NodeCount, cell);
-    if (fileOfCount[count] < 0) {
-      CountFile output;
-      output.Nodes = count;
-      output.Name = m_Cache->GetPartElementsFilePath(partIndex, count);
-      output.File = ruvoOpenFileWithRetry(output.Name.c_str(), "w");
-      if (!output.File) {
-        ruvoLogMessage("Cannot Open: %s", output.Name.c_str());
-        result = 1;
+      run.Counts.clear();
+      run.Skipped = 0;
+      run.Fault = nullptr;
+      std::unique_ptr<ruvoCacheLineWriter> out[kMaxElementNodes + 1];
+      int cell[kMaxElementNodes];
+      const size_t end = std::min(last, first + (r + 1) * perRun);
+      for (size_t i = first + r * perRun; i < end; ++i) {
+        const ElementRecord& e = m_Elements[i];
+        if (!belongs(e.Id)) {
+          continue;
+        }
+        if (std::binary_search(m_SkippedTypes.begin(), m_SkippedTypes.end(), e.Type)) {
+          ++run.Skipped;
+          continue;
+        }
+        if (!faultOf(e).empty()) {
+          run.Fault = &e;
+          break;
+        }
+        const int nodes =
+          CollapseDegenerateBrick(m_ElementNodes.data() + e.FirstNode, e.NodeCount, cell);
+        if (!out[nodes]) {
+          out[nodes] = std::make_unique<ruvoCacheLineWriter>(run.Text[nodes]);
+        }
+        ruvoCacheLineWriter& line = *out[nodes];
+        line.Int(e.Id);
+        if (withMaterials) {
+          line.Char('\t');
+          line.Int(e.Material);
+        }
+        for (int k = 0; k < nodes; ++k) {
+          line.Char('\t');
+          line.Int(cell[k]);
+        }
+        line.Char('\n');
+        run.Counts.push_back(static_cast<unsigned char>(nodes));
+      }
+      for (auto& o : out) {
+        if (o) {
+          o->Flush();
+        }
+      }
+    });
+    for (size_t r = 0; r < count && result == 0; ++r) {
+      const Run& run = runs[r];
+      skipped += run.Skipped;
+      for (const unsigned char nodes : run.Counts) {
+        if (fileOfCount[nodes] < 0) {
+          CountFile output;
+          output.Nodes = nodes;
+          output.Name = m_Cache->GetPartElementsFilePath(partIndex, nodes);
+          output.File = ruvoOpenFileWithRetry(output.Name.c_str(), "w");
+          if (!output.File) {
+            ruvoLogMessage("Cannot Open: %s", output.Name.c_str());
+            result = 1;
+            break;
+          }
+          fileOfCount[nodes] = static_cast<int>(outputs.size());
+          outputs.push_back(std::move(output));
+        }
+        order.push_back(static_cast<unsigned char>(fileOfCount[nodes]));
+      }
+      if (result != 0) {
         break;
       }
-      output.Out = std::make_unique<ruvoCacheLineWriter>(output.File);
-      fileOfCount[count] = static_cast<int>(outputs.size());
-      outputs.push_back(std::move(output));
+      for (int k = 0; k <= kMaxElementNodes; ++k) {
+        const std::string& text = run.Text[k];
+        if (!text.empty()) {
+          CountFile& output = outputs[static_cast<size_t>(fileOfCount[k])];
+          if (std::fwrite(text.data(), 1, text.size(), output.File) != text.size()) {
+            output.Failed = true;
+          }
+        }
+      }
+      written += static_cast<int>(run.Counts.size());
+      if (run.Fault) {
+        result = fail(run.Fault->Line, faultOf(*run.Fault));
+      }
     }
-    const int f = fileOfCount[count];
-    ruvoCacheLineWriter& out = *outputs[static_cast<size_t>(f)].Out;
-    order.push_back(static_cast<unsigned char>(f));
-    out.Int(e.Id);
-    if (!m_Materials.empty()) {
-      out.Char('\t');
-      out.Int(e.Material);
-    }
-    for (int k = 0; k < count; ++k) {
-      out.Char('\t');
-      out.Int(cell[k]);
-    }
-    out.Char('\n');
-    ++written;
   }
   for (CountFile& output : outputs) {
-    const bool flushed = output.Out->Flush();
-    output.Out.reset();
-    if ((std::fclose(output.File) != 0 || !flushed) && result == 0) {
+    if ((std::fclose(output.File) != 0 || output.Failed) && result == 0) {
       ruvoLogError(kSource, 840, ("Cannot write " + output.Name).c_str());
       result = 1;
     }
