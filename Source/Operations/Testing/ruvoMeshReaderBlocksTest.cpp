@@ -1069,10 +1069,6 @@ TEST(MeshReaderBlocks, MalformedAnsysElementsGiveTheSameErrorAtTheSameLine)
     int Line;
     std::string Message;
   };
-  auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-  };
   const std::string longLine =
     EBlockLines(Head("1", "8", "9001"), NodeTexts(8))[0] + std::string(600, ' ') + "1";
   const Fault faults[] = {
@@ -1143,7 +1139,7 @@ TEST(MeshReaderBlocks, MalformedAnsysElementsGiveTheSameErrorAtTheSameLine)
       "element 9001 lists more than 8 nodes on its EN line" },
     { Reader::AnsysInput,
       706,
-      join({ "EN, 9001, 1, 4, 7, 10, 13, 16, 19, 22" }, { "EN, 0, 1, 2, 3, 4" }),
+      { "EN, 9001, 1, 4, 7, 10, 13, 16, 19, 22", "EN, 0, 1, 2, 3, 4" },
       1,
       "element number 0 is not a whole number from 1" },
     { Reader::AnsysInput,
