@@ -1606,6 +1606,8 @@ void ruvoOpImporterAnsysCommon::ReserveEBlock(int count, int nodeCount)
       count, GetFileSize() - GetBytesConsumed(), 2 * (11 + static_cast<int64_t>(nodeCount)));
     m_Elements.reserve(m_Elements.size() + room);
     m_ElementNodes.reserve(m_ElementNodes.size() + room * static_cast<size_t>(nodeCount));
+    ruvoAdviseHugePages(m_Elements.data(), m_Elements.capacity() * sizeof(ElementRecord));
+    ruvoAdviseHugePages(m_ElementNodes.data(), m_ElementNodes.capacity() * sizeof(int));
   }
 }
 
