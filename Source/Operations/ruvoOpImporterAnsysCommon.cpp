@@ -888,6 +888,16 @@ BlockWalk WalkBlockLines(const char* begin, const char* end, Take&& take)
   return walk;
 }
 
+// What a worker read from the lines of a block: a record of each line,
+// with the numbers of the lines in order, Count of them for each.
+template<class Line>
+struct LinesOfBlock
+{
+  std::vector<Line> Lines;
+  std::vector<int> Values;
+  BlockWalk Walk;
+};
+
 // Runs parse(block, part) for every block on the worker threads, with a
 // part of its own for each block.
 template<class Part, class Parse>
@@ -1628,13 +1638,8 @@ void ruvoOpImporterAnsysCommon::ParseEBlockLines(
     // Fewest nodes the line may give as a second line (see readLine).
     int FewestMore;
   };
-  struct ElementBlock
-  {
-    std::vector<ElementLine> Lines;
-    // The fields of the lines, Count of them for each (0 where not whole).
-    std::vector<int> Values;
-    BlockWalk Walk;
-  };
+  // Values: the fields of the lines (0 where not whole).
+  using ElementBlock = LinesOfBlock<ElementLine>;
   std::vector<ElementBlock> parts;
   size_t want = ruvoLineBlocks::GetWindowSize();
   const char* begin = nullptr;
@@ -2211,12 +2216,7 @@ void ruvoOpImporterAnsysCommon::ParseElementCommandLines(bool& open,
     int A;
     int B;
   };
-  struct CommandBlock
-  {
-    std::vector<CommandLine> Lines;
-    std::vector<int> Values;
-    BlockWalk Walk;
-  };
+  using CommandBlock = LinesOfBlock<CommandLine>;
   std::vector<CommandBlock> parts;
   // Element sections are often short: the windows grow from one block.
   size_t want = ruvoLineBlocks::GetBlockSize();
