@@ -3,13 +3,14 @@
 #include "ruvoCacheLineWriter.h"
 #include "ruvoEvent.h"
 #include "ruvoGUIBusyInfo.h"
-#include "ruvoIds.h"
 #include "ruvoHugePages.h"
+#include "ruvoIds.h"
 #include "ruvoLineBlocks.h"
 #include "ruvoLog.h"
 #include "ruvoMeshReaderCache.h"
 #include "ruvoTagArray.h"
 #include "ruvoTextMode.h"
+#include "ruvoThreads.h"
 #include "ruvoUtilities.h"
 #include "ruvoVMEMesh.h"
 #include "ruvoVMEMeshAnsysTextImporter.h"
@@ -29,6 +30,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace {
@@ -402,6 +404,9 @@ bool ParseRealField(const char* begin, const char* end, double& value)
   return stop == text + n && std::isfinite(value);
 }
 
+// No format: free-format fields.
+const std::vector<Field> kFreeFormat;
+
 // Reads the fields of a data line into `values` (missing fields are 0).
 // With a format, by field widths; without, in free format (numbers
 // separated by blanks, commas, or the sign of a negative number). Returns
@@ -431,9 +436,8 @@ int ReadFields(const char* line,
       return read;
     }
   }
-  static const std::vector<Field> kFree;
   bool freeMalformed = false;
-  const int read = ReadFixedFields(line, kFree, wanted, values, freeMalformed);
+  const int read = ReadFixedFields(line, kFreeFormat, wanted, values, freeMalformed);
   if (malformed) {
     *malformed = freeMalformed;
   }
@@ -683,7 +687,7 @@ bool IsSpace(char c)
   return std::isspace(u) != 0;
 }
 
-std::string Trim(const std::string& text)
+std::string_view Trim(std::string_view text)
 {
   size_t b = 0;
   size_t e = text.size();
@@ -696,16 +700,12 @@ std::string Trim(const std::string& text)
   return text.substr(b, e - b);
 }
 
-// The comma-separated fields of a command line, blanks trimmed, without a
-// trailing "!" comment.
-std::vector<std::string> SplitCommand(const char* line)
+// The comma-separated fields of the command `text`, blanks trimmed,
+// without a trailing "!" comment, as views into it.
+void SplitFields(std::string_view text, std::vector<std::string_view>& fields)
 {
-  std::string text(line, ContentLength(line));
-  const size_t bang = text.find('!');
-  if (bang != std::string::npos) {
-    text.erase(bang);
-  }
-  std::vector<std::string> fields;
+  fields.clear();
+  text = text.substr(0, text.find('!'));
   size_t start = 0;
   for (;;) {
     const size_t comma = text.find(',', start);
@@ -716,7 +716,19 @@ std::vector<std::string> SplitCommand(const char* line)
     }
     start = comma + 1;
   }
-  return fields;
+}
+
+// The same of a command line, without its line end.
+void SplitFields(const char* line, std::vector<std::string_view>& fields)
+{
+  SplitFields(std::string_view(line, ContentLength(line)), fields);
+}
+
+std::vector<std::string> SplitCommand(const char* line)
+{
+  std::vector<std::string_view> views;
+  SplitFields(line, views);
+  return std::vector<std::string>(views.begin(), views.end());
 }
 
 // How a text field meant to hold an integer reads.
@@ -731,23 +743,21 @@ enum class IntText
 
 // Reads the integer field `text` (a leading "+" and a Fortran "D" exponent
 // allowed) into `value`.
-IntText ReadIntText(const std::string& text, IntRange range, int& value)
+IntText ReadIntText(std::string_view text, IntRange range, int& value)
 {
-  std::string number = text;
-  if (!number.empty() && number[0] == '+') {
-    number.erase(0, 1);
+  if (!text.empty() && text[0] == '+') {
+    text.remove_prefix(1);
   }
-  if (number.empty() || number.size() > 63 || number[0] == '+') {
+  if (text.empty() || text.size() > 63 || text[0] == '+') {
     return IntText::NotANumber;
   }
-  for (char& c : number) {
-    if (c == 'd' || c == 'D') {
-      c = 'E';
-    }
+  char number[64];
+  for (size_t i = 0; i < text.size(); ++i) {
+    number[i] = text[i] == 'd' || text[i] == 'D' ? 'E' : text[i];
   }
   double v = 0.0;
-  const char* end = number.c_str() + number.size();
-  const auto r = std::from_chars(number.c_str(), end, v);
+  const char* end = number + text.size();
+  const auto r = std::from_chars(number, end, v);
   if (r.ec == std::errc::result_out_of_range && r.ptr == end) {
     return IntText::OutOfRange;
   }
@@ -757,9 +767,67 @@ IntText ReadIntText(const std::string& text, IntRange range, int& value)
   return ToIntInRange(v, range, value) ? IntText::Valid : IntText::OutOfRange;
 }
 
-bool ToDouble(const std::string& text, double& value)
+bool ToDouble(std::string_view text, double& value)
 {
-  return !text.empty() && ParseRealField(text.c_str(), text.c_str() + text.size(), value);
+  return !text.empty() && ParseRealField(text.data(), text.data() + text.size(), value);
+}
+
+// Reads the commands between the dollar signs of a "TYPE, t $ MAT, m $
+// REAL, r" line, in order, into `type` and `material` (left as they are
+// where not given). OutOfRange: `command` ("TYPE" or "MAT") gives a
+// number, `number`, that is no type or material number; NotANumber: the
+// TYPE command gives none.
+IntText ReadTypeLine(const char* line,
+                     int& type,
+                     int& material,
+                     std::vector<std::string_view>& f,
+                     std::string_view& command,
+                     std::string_view& number)
+{
+  std::string_view text(line, ContentLength(line));
+  for (;;) {
+    const size_t dollar = text.find('$');
+    SplitFields(text.substr(0, dollar), f);
+    int value = 0;
+    const bool attribute = f[0] == "TYPE" || f[0] == "MAT";
+    const IntText read = attribute && f.size() > 1 ? ReadIntText(f[1], IntRange::NonNegative, value)
+                                                   : IntText::NotANumber;
+    if (read == IntText::OutOfRange) {
+      command = f[0];
+      number = f[1];
+      return read;
+    }
+    if (read == IntText::Valid) {
+      (f[0] == "TYPE" ? type : material) = value;
+    } else if (f[0] == "TYPE") {
+      return read;
+    }
+    if (dollar == std::string::npos) {
+      return IntText::Valid;
+    }
+    text.remove_prefix(dollar + 1);
+  }
+}
+
+// Lines that start a command of the input file grammar
+// (ruvoOpImporterAnsysInputFile) other than the element commands.
+bool StartsInputFileCommand(const char* line)
+{
+  for (const char* command : { "N,",
+                               "NBLOCK,",
+                               "MP,",
+                               "MPDATA,",
+                               "ET,",
+                               "EBLOCK,",
+                               "CMBLOCK,",
+                               "TYPE,",
+                               "EN,",
+                               "MAT," }) {
+    if (StartsWith(line, command)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string BaseNameWithoutExtension(const std::string& path)
@@ -770,6 +838,77 @@ std::string BaseNameWithoutExtension(const std::string& path)
     name.erase(dot);
   }
   return name;
+}
+
+// Where the walk over the lines of a block stopped: the line (null: none)
+// and its line in the block (from 0); the lines walked.
+struct BlockWalk
+{
+  const char* StopAt = nullptr;
+  int StopLine = 0;
+  int Lines = 0;
+};
+
+// Calls take(line, index, at) for the lines of [begin, end) in order, each
+// as GetLine delivers it (NUL-terminated, CR LF as LF), until it returns
+// false. A line that GetLine would cut, or that holds a NUL, stops the walk
+// too: it is left to the line-by-line reading.
+template<class Take>
+BlockWalk WalkBlockLines(const char* begin, const char* end, Take&& take)
+{
+  const size_t longLine = ruvoTextFileReaderHelper::MaxLineLength - 3;
+  const char* nul = static_cast<const char*>(std::memchr(begin, '\0', end - begin));
+  BlockWalk walk;
+  int index = 0;
+  for (const char* p = begin; p < end; ++index) {
+    const char* nl = ruvoLineBlocks::LineEnd(p, end);
+    size_t n = static_cast<size_t>(nl - p);
+    char line[ruvoTextFileReaderHelper::MaxLineLength];
+    bool go = n < longLine && !(nul != nullptr && nul <= nl);
+    if (go) {
+      std::memcpy(line, p, n);
+      if (nl < end) {
+        if (n > 0 && line[n - 1] == '\r') {
+          line[n - 1] = '\n';
+        } else {
+          line[n++] = '\n';
+        }
+      }
+      line[n] = '\0';
+      go = take(static_cast<const char*>(line), index, p);
+    }
+    if (!go) {
+      walk.StopAt = p;
+      walk.StopLine = index;
+      break;
+    }
+    p = nl < end ? nl + 1 : end;
+  }
+  walk.Lines = index;
+  return walk;
+}
+
+// What a worker read from the lines of a block: a record of each line,
+// with the numbers of the lines in order, Count of them for each.
+template<class Line>
+struct LinesOfBlock
+{
+  std::vector<Line> Lines;
+  std::vector<int> Values;
+  BlockWalk Walk;
+};
+
+// Runs parse(block, part) for every block on the worker threads, with a
+// part of its own for each block.
+template<class Part, class Parse>
+void ParseEachBlock(const std::vector<ruvoLineBlocks::Block>& blocks,
+                    std::vector<Part>& parts,
+                    Parse&& parse)
+{
+  if (parts.size() < blocks.size()) {
+    parts.resize(blocks.size());
+  }
+  ruvoLineBlocks::ForEach(blocks.size(), [&](size_t b) { parse(blocks[b], parts[b]); });
 }
 
 // Shows or prints that a part could not be read.
@@ -1258,64 +1397,28 @@ void ruvoOpImporterAnsysCommon::ParseNBlockLines(
   {
     std::vector<NodeRecord> Nodes;
     std::string Text;
-    // The line the block stopped at (null: none), and its line in the
-    // block (from 0); the lines of the block without a stop.
-    const char* StopAt;
-    int StopLine;
-    int Lines;
+    BlockWalk Walk;
   };
-  const size_t longLine = MaxLineLength - 3;
   std::vector<NodeBlock> parts;
   const char* begin = nullptr;
   const char* end = nullptr;
   while (!(count >= 0 && read == count) && PeekLines(ruvoLineBlocks::GetWindowSize(), begin, end)) {
     const std::vector<ruvoLineBlocks::Block> blocks = ruvoLineBlocks::Cut(begin, end);
-    if (parts.size() < blocks.size()) {
-      parts.resize(blocks.size());
-    }
-    ruvoLineBlocks::ForEach(blocks.size(), [&](size_t b) {
-      NodeBlock& part = parts[b];
+    ParseEachBlock(blocks, parts, [&](const ruvoLineBlocks::Block& block, NodeBlock& part) {
       part.Nodes.clear();
       part.Text.clear();
-      part.StopAt = nullptr;
-      const char* const blockEnd = blocks[b].End;
-      const char* nul =
-        static_cast<const char*>(std::memchr(blocks[b].Begin, '\0', blockEnd - blocks[b].Begin));
-      int index = 0;
-      for (const char* p = blocks[b].Begin; p < blockEnd; ++index) {
-        const char* nl = ruvoLineBlocks::LineEnd(p, blockEnd);
-        size_t n = static_cast<size_t>(nl - p);
-        // The line as GetLine delivers it; one it would cut or stop inside
-        // is left to it.
-        char line[MaxLineLength];
-        bool stop = n >= longLine || (nul != nullptr && nul <= nl);
-        if (!stop) {
-          std::memcpy(line, p, n);
-          if (nl < blockEnd) {
-            if (n > 0 && line[n - 1] == '\r') {
-              line[n - 1] = '\n';
-            } else {
-              line[n++] = '\n';
-            }
-          }
-          line[n] = '\0';
+      part.Walk =
+        WalkBlockLines(block.Begin, block.End, [&](const char* line, int index, const char* at) {
           int id = 0;
           double xyz[3];
-          stop = !readNode(line, id, xyz);
-          if (!stop) {
-            char text[128];
-            part.Text.append(text, FormatNode(text, sizeof(text), id, xyz));
-            part.Nodes.push_back({ id, index, p, part.Text.size() });
+          if (!readNode(line, id, xyz)) {
+            return false;
           }
-        }
-        if (stop) {
-          part.StopAt = p;
-          part.StopLine = index;
-          break;
-        }
-        p = nl < blockEnd ? nl + 1 : blockEnd;
-      }
-      part.Lines = index;
+          char text[128];
+          part.Text.append(text, FormatNode(text, sizeof(text), id, xyz));
+          part.Nodes.push_back({ id, index, at, part.Text.size() });
+          return true;
+        });
     });
 
     // In file order, up to the announced count or the first block that
@@ -1339,11 +1442,11 @@ void ruvoOpImporterAnsysCommon::ParseNBlockLines(
         SkipLines(part.Nodes[taken].At, lines + part.Nodes[taken].Line);
         return;
       }
-      if (part.StopAt != nullptr) {
-        SkipLines(part.StopAt, lines + part.StopLine);
+      if (part.Walk.StopAt != nullptr) {
+        SkipLines(part.Walk.StopAt, lines + part.Walk.StopLine);
         return;
       }
-      lines += part.Lines;
+      lines += part.Walk.Lines;
     }
     SkipLines(end, lines);
   }
@@ -1391,6 +1494,21 @@ int ruvoOpImporterAnsysCommon::ParseEBlock()
   double v[19];
   int nodes[kMaxElementNodes];
   int read = 0;
+  ParseEBlockLines(count, read, [&format](const char* line, double* values, int& fewestMore) {
+    // As ReadFields reads it; a line that breaks its format is read in free
+    // format, and so is the second line of an element when the fields it
+    // takes go beyond the break.
+    fewestMore = 0;
+    bool malformed = false;
+    if (!format.empty()) {
+      const int fixed = ReadFixedFields(line, format, 19, values, malformed);
+      if (!malformed) {
+        return fixed;
+      }
+      fewestMore = fixed + 1;
+    }
+    return ReadFixedFields(line, kFreeFormat, 19, values, malformed);
+  });
   for (;;) {
     if (count >= 0 && read == count) {
       break;
@@ -1481,17 +1599,175 @@ int ruvoOpImporterAnsysCommon::ParseEBlock()
         return 1;
       }
     }
-    if (read == 0 && count > 0) {
-      // An element line holds at least eleven numbers and its nodes.
-      const size_t room = ReservableItems(
-        count, GetFileSize() - GetBytesConsumed(), 2 * (11 + static_cast<int64_t>(nodeCount)));
-      m_Elements.reserve(m_Elements.size() + room);
-      m_ElementNodes.reserve(m_ElementNodes.size() + room * static_cast<size_t>(nodeCount));
+    if (read == 0) {
+      ReserveEBlock(count, nodeCount);
     }
     AddElement(id, type, material, nodes, nodeCount, elementLine);
     ++read;
   }
   return 0;
+}
+
+void ruvoOpImporterAnsysCommon::ReserveEBlock(int count, int nodeCount)
+{
+  if (count > 0) {
+    // An element line holds at least eleven numbers and its nodes.
+    const size_t room = ReservableItems(
+      count, GetFileSize() - GetBytesConsumed(), 2 * (11 + static_cast<int64_t>(nodeCount)));
+    m_Elements.reserve(m_Elements.size() + room);
+    m_ElementNodes.reserve(m_ElementNodes.size() + room * static_cast<size_t>(nodeCount));
+    ruvoAdviseHugePages(m_Elements.data(), m_Elements.capacity() * sizeof(ElementRecord));
+    ruvoAdviseHugePages(m_ElementNodes.data(), m_ElementNodes.capacity() * sizeof(int));
+  }
+}
+
+void ruvoOpImporterAnsysCommon::ParseEBlockLines(
+  int count,
+  int& read,
+  const std::function<int(const char*, double*, int&)>& readLine)
+{
+  // A line read without knowing whether it starts an element or holds the
+  // nodes 9 to 20 of the element before it.
+  struct ElementLine
+  {
+    const char* At;
+    int Index;
+    // Fields read; bit k: field k is a whole number within int.
+    int Count;
+    uint32_t Whole;
+    // Fewest nodes the line may give as a second line (see readLine).
+    int FewestMore;
+  };
+  // Values: the fields of the lines (0 where not whole).
+  using ElementBlock = LinesOfBlock<ElementLine>;
+  std::vector<ElementBlock> parts;
+  size_t want = ruvoLineBlocks::GetWindowSize();
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  while (!(count >= 0 && read == count) && PeekLines(want, begin, end)) {
+    const std::vector<ruvoLineBlocks::Block> blocks = ruvoLineBlocks::Cut(begin, end);
+    ParseEachBlock(blocks, parts, [&](const ruvoLineBlocks::Block& block, ElementBlock& part) {
+      part.Lines.clear();
+      part.Values.clear();
+      part.Walk =
+        WalkBlockLines(block.Begin, block.End, [&](const char* line, int index, const char* at) {
+          double v[19];
+          ElementLine l{ at, index, 0, 0, 0 };
+          l.Count = readLine(line, v, l.FewestMore);
+          // No element line, nor the second line of one.
+          if (l.Count == 0) {
+            return false;
+          }
+          for (int k = 0; k < l.Count; ++k) {
+            int value = 0;
+            if (ToIntInRange(v[k], IntRange::Signed, value)) {
+              l.Whole |= 1u << k;
+            }
+            part.Values.push_back(value);
+          }
+          part.Lines.push_back(l);
+          return true;
+        });
+    });
+
+    // In file order: an element starts on the line after the one that
+    // completes the element before it. Where anything is not plainly right,
+    // the line-by-line reading takes over from the first line of the
+    // element, and reports as it always has.
+    const int firstLine = GetLineNumber() + 1;
+    int lines = 0;
+    // The element whose nodes 9 to 20 come on the next line.
+    bool open = false;
+    int id = 0;
+    int type = 0;
+    int material = 0;
+    int nodeCount = 0;
+    int elementLine = 0;
+    int nodes[kMaxElementNodes];
+    const char* elementAt = nullptr;
+    int elementLines = 0;
+    const char* resume = nullptr;
+    int resumeLines = 0;
+    for (size_t b = 0; b < blocks.size() && !resume; ++b) {
+      const ElementBlock& part = parts[b];
+      const int* v = part.Values.data();
+      for (const ElementLine& line : part.Lines) {
+        if (!open && count >= 0 && read == count) {
+          resume = line.At;
+          resumeLines = lines + line.Index;
+          break;
+        }
+        if (!open) {
+          // Material, type, ..., node count, ..., element number, nodes.
+          const uint32_t head = 1u << 0 | 1u << 1 | 1u << 8 | 1u << 10;
+          bool plain = line.Count >= 11 && (line.Whole & head) == head && v[0] >= 0 && v[1] >= 0 &&
+                       v[8] >= 1 && v[8] <= kMaxElementNodes && v[10] >= 1;
+          const int onFirst = plain ? std::min(v[8], 8) : 0;
+          const uint32_t first = ((1u << onFirst) - 1) << 11;
+          plain = plain && line.Count >= 11 + onFirst && (line.Whole & first) == first;
+          if (!plain) {
+            resume = line.At;
+            resumeLines = lines + line.Index;
+            break;
+          }
+          id = v[10];
+          type = v[1];
+          material = v[0];
+          nodeCount = v[8];
+          elementLine = firstLine + lines + line.Index;
+          std::copy(v + 11, v + 11 + onFirst, nodes);
+          open = nodeCount > 8;
+          elementAt = line.At;
+          elementLines = lines + line.Index;
+        } else {
+          const int more = nodeCount - 8;
+          const uint32_t second = (1u << more) - 1;
+          if (more < line.FewestMore || line.Count < more || (line.Whole & second) != second) {
+            resume = elementAt;
+            resumeLines = elementLines;
+            break;
+          }
+          std::copy(v, v + more, nodes + 8);
+          open = false;
+        }
+        if (!open) {
+          if (read == 0) {
+            ReserveEBlock(count, nodeCount);
+          }
+          AddElement(id, type, material, nodes, nodeCount, elementLine);
+          ++read;
+        }
+        v += line.Count;
+      }
+      if (!resume && part.Walk.StopAt != nullptr) {
+        resume = open ? elementAt : part.Walk.StopAt;
+        resumeLines = open ? elementLines : lines + part.Walk.StopLine;
+      }
+      lines += part.Walk.Lines;
+    }
+    if (!resume) {
+      if (!open) {
+        SkipLines(end, lines);
+        want = ruvoLineBlocks::GetWindowSize();
+        continue;
+      }
+      if (static_cast<size_t>(end - begin) >= want) {
+        // The last element goes on past the window: the next window starts
+        // with it (a larger one when it is the window's only line).
+        if (elementAt == begin) {
+          want *= 2;
+        } else {
+          SkipLines(elementAt, elementLines);
+          want = ruvoLineBlocks::GetWindowSize();
+        }
+        continue;
+      }
+      resume = elementAt;
+      resumeLines = elementLines;
+    }
+    SkipLines(resume, resumeLines);
+    return;
+  }
 }
 
 int ruvoOpImporterAnsysCommon::ParseCMBlock()
@@ -1691,7 +1967,67 @@ int ruvoOpImporterAnsysCommon::ParseNodeCommand(FILE* nodesFile)
     }
   }
   WriteNode(nodesFile, id, xyz[0], xyz[1], xyz[2]);
+  ParseNodeCommandLines(nodesFile);
   return 0;
+}
+
+void ruvoOpImporterAnsysCommon::ParseNodeCommandLines(FILE* nodesFile)
+{
+  struct NodeBlock
+  {
+    std::vector<int> Ids;
+    std::string Text;
+    BlockWalk Walk;
+  };
+  std::vector<NodeBlock> parts;
+  size_t want = ruvoLineBlocks::GetBlockSize();
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  while (PeekLines(want, begin, end) && end - begin >= 2 && begin[0] == 'N' && begin[1] == ',') {
+    const std::vector<ruvoLineBlocks::Block> blocks = ruvoLineBlocks::Cut(begin, end);
+    ParseEachBlock(blocks, parts, [&](const ruvoLineBlocks::Block& block, NodeBlock& part) {
+      part.Ids.clear();
+      part.Text.clear();
+      std::vector<std::string_view> f;
+      part.Walk = WalkBlockLines(block.Begin, block.End, [&](const char* line, int, const char*) {
+        if (!StartsWith(line, "N,")) {
+          return false;
+        }
+        // As ParseNodeCommand reads it; a line that adds no node is passed.
+        SplitFields(line, f);
+        int id = 0;
+        const IntText read =
+          f.size() < 2 ? IntText::NotANumber : ReadIntText(f[1], IntRange::Positive, id);
+        if (read != IntText::Valid) {
+          return read == IntText::NotANumber;
+        }
+        double xyz[3] = { 0.0, 0.0, 0.0 };
+        for (size_t k = 0; k < 3; ++k) {
+          if (k + 2 < f.size() && !f[k + 2].empty() && !ToDouble(f[k + 2], xyz[k])) {
+            return false;
+          }
+        }
+        char text[128];
+        part.Text.append(text, FormatNode(text, sizeof(text), id, xyz));
+        part.Ids.push_back(id);
+        return true;
+      });
+    });
+    // In file order, up to the first line that is no plain node command.
+    int lines = 0;
+    for (size_t b = 0; b < blocks.size(); ++b) {
+      const NodeBlock& part = parts[b];
+      m_NodeIds.insert(m_NodeIds.end(), part.Ids.begin(), part.Ids.end());
+      std::fwrite(part.Text.data(), 1, part.Text.size(), nodesFile);
+      if (part.Walk.StopAt != nullptr) {
+        SkipLines(part.Walk.StopAt, lines + part.Walk.StopLine);
+        return;
+      }
+      lines += part.Walk.Lines;
+    }
+    SkipLines(end, lines);
+    want = std::min(want * 2, ruvoLineBlocks::GetWindowSize());
+  }
 }
 
 int ruvoOpImporterAnsysCommon::ParseMatCommand()
@@ -1712,39 +2048,20 @@ int ruvoOpImporterAnsysCommon::ParseMatCommand()
 
 int ruvoOpImporterAnsysCommon::ParseTypeBlock()
 {
-  // "TYPE, t $ MAT, m $ REAL, r": the commands between dollar signs.
-  std::string text(m_Line, ContentLength(m_Line));
-  size_t start = 0;
-  for (;;) {
-    const size_t dollar = text.find('$', start);
-    const std::string command =
-      text.substr(start, dollar == std::string::npos ? std::string::npos : dollar - start);
-    const std::vector<std::string> f = SplitCommand(command.c_str());
-    int value = 0;
-    const bool attribute = f[0] == "TYPE" || f[0] == "MAT";
-    const IntText read = attribute && f.size() > 1 ? ReadIntText(f[1], IntRange::NonNegative, value)
-                                                   : IntText::NotANumber;
-    if (read == IntText::OutOfRange) {
-      ReportError(688,
-                  RangeMessage(f[0] == "TYPE" ? "type number" : "material number",
-                               f[1],
-                               IntRange::NonNegative));
-      return 1;
-    }
-    if (read == IntText::Valid) {
-      if (f[0] == "TYPE") {
-        m_CurrentType = value;
-      } else {
-        m_CurrentMaterial = value;
-      }
-    } else if (f[0] == "TYPE") {
-      ReportError(690, "malformed TYPE command");
-      return 1;
-    }
-    if (dollar == std::string::npos) {
-      break;
-    }
-    start = dollar + 1;
+  std::vector<std::string_view> f;
+  std::string_view command;
+  std::string_view number;
+  const IntText read = ReadTypeLine(m_Line, m_CurrentType, m_CurrentMaterial, f, command, number);
+  if (read == IntText::OutOfRange) {
+    ReportError(688,
+                RangeMessage(command == "TYPE" ? "type number" : "material number",
+                             std::string(number),
+                             IntRange::NonNegative));
+    return 1;
+  }
+  if (read == IntText::NotANumber) {
+    ReportError(690, "malformed TYPE command");
+    return 1;
   }
   if (GetLine() == 0) {
     return 0;
@@ -1758,9 +2075,10 @@ int ruvoOpImporterAnsysCommon::ParseTypeBlock()
 int ruvoOpImporterAnsysCommon::ParseElementCommands()
 {
   int nodes[kMaxElementNodes];
+  bool blocksRead = false;
   for (;;) {
     if (StartsWith(m_Line, "EN,")) {
-      const int elementLine = GetLineNumber();
+      int elementLine = GetLineNumber();
       if (m_Elements.empty()) {
         // Room for what the rest of the file may hold (EN lines are rarely
         // shorter than 16 bytes); memory is only touched as it is used.
@@ -1816,6 +2134,18 @@ int ruvoOpImporterAnsysCommon::ParseElementCommands()
         }
         ++count;
       }
+      if (!blocksRead) {
+        // The lines after the first element, in blocks.
+        blocksRead = true;
+        bool open = true;
+        ParseElementCommandLines(open, id, nodes, count, elementLine);
+        if (!open) {
+          if (GetLine() == 0) {
+            return 0;
+          }
+          continue;
+        }
+      }
       // "EMORE," lines continue the element.
       for (;;) {
         if (GetLine() == 0) {
@@ -1856,6 +2186,198 @@ int ruvoOpImporterAnsysCommon::ParseElementCommands()
     if (GetLine() == 0) {
       return 0;
     }
+  }
+}
+
+void ruvoOpImporterAnsysCommon::ParseElementCommandLines(bool& open,
+                                                         int& id,
+                                                         int* nodes,
+                                                         int& count,
+                                                         int& elementLine)
+{
+  enum class Kind : unsigned char
+  {
+    Element,
+    More,
+    Material,
+    Type,
+    // A line that ends the element before it and changes nothing else.
+    Other
+  };
+  // A line as the element commands or the grammar read it: Count node
+  // numbers (in Values); A the element, material or type number; B the
+  // material of a TYPE line (A, B -1 where the TYPE line gives none).
+  struct CommandLine
+  {
+    const char* At;
+    int Index;
+    Kind What;
+    int Count;
+    int A;
+    int B;
+  };
+  using CommandBlock = LinesOfBlock<CommandLine>;
+  std::vector<CommandBlock> parts;
+  // Element sections are often short: the windows grow from one block.
+  size_t want = ruvoLineBlocks::GetBlockSize();
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  while (PeekLines(want, begin, end)) {
+    const std::vector<ruvoLineBlocks::Block> blocks = ruvoLineBlocks::Cut(begin, end);
+    ParseEachBlock(blocks, parts, [&](const ruvoLineBlocks::Block& block, CommandBlock& part) {
+      part.Lines.clear();
+      part.Values.clear();
+      std::vector<std::string_view> f;
+      // Node numbers of the line; false when one is not plainly right.
+      auto readNodes = [&](size_t from, int most, CommandLine& c) {
+        for (size_t i = from; i < f.size(); ++i) {
+          if (f[i].empty()) {
+            continue;
+          }
+          int node = 0;
+          if (c.Count == most || ReadIntText(f[i], IntRange::Signed, node) != IntText::Valid) {
+            return false;
+          }
+          part.Values.push_back(node);
+          ++c.Count;
+        }
+        return true;
+      };
+      part.Walk =
+        WalkBlockLines(block.Begin, block.End, [&](const char* line, int index, const char* at) {
+          CommandLine c{ at, index, Kind::Other, 0, -1, -1 };
+          if (StartsWith(line, "EN,")) {
+            c.What = Kind::Element;
+            int quick[kMaxElementNodes];
+            c.Count = SimpleElementCommand(line, c.A, quick);
+            if (c.Count >= 0) {
+              part.Values.insert(part.Values.end(), quick, quick + c.Count);
+            } else {
+              c.Count = 0;
+              SplitFields(line, f);
+              if (f.size() < 2 || ReadIntText(f[1], IntRange::Positive, c.A) != IntText::Valid ||
+                  !readNodes(2, 8, c)) {
+                return false;
+              }
+            }
+          } else if (StartsWith(line, "EMORE,")) {
+            c.What = Kind::More;
+            SplitFields(line, f);
+            if (!readNodes(1, kMaxElementNodes, c)) {
+              return false;
+            }
+          } else if (StartsWith(line, "MAT,")) {
+            SplitFields(line, f);
+            const IntText read =
+              f.size() > 1 ? ReadIntText(f[1], IntRange::NonNegative, c.A) : IntText::NotANumber;
+            if (read == IntText::OutOfRange) {
+              return false;
+            }
+            c.What = read == IntText::Valid ? Kind::Material : Kind::Other;
+          } else if (StartsWith(line, "TYPE,")) {
+            c.What = Kind::Type;
+            std::string_view command;
+            std::string_view number;
+            if (ReadTypeLine(line, c.A, c.B, f, command, number) != IntText::Valid) {
+              return false;
+            }
+          } else if (StartsInputFileCommand(line)) {
+            return false;
+          }
+          part.Lines.push_back(c);
+          return true;
+        });
+    });
+
+    // In file order, as ParseElementCommands and the grammar take the lines:
+    // an element ends at the first line that is no "EMORE," line and takes
+    // the attributes of that moment. A TYPE line counts only when no
+    // EBLOCK follows it: it is taken with the line after it, else the
+    // line-by-line reading goes on from it.
+    const int firstLine = GetLineNumber() + 1;
+    int lines = 0;
+    const char* stop = nullptr;
+    int stopLines = 0;
+    const CommandLine* type = nullptr;
+    int typeLines = 0;
+    auto close = [&] {
+      if (open) {
+        AddElement(id, m_CurrentType, m_CurrentMaterial, nodes, count, elementLine);
+        open = false;
+      }
+    };
+    for (size_t b = 0; b < blocks.size() && !stop; ++b) {
+      const CommandBlock& part = parts[b];
+      const int* v = part.Values.data();
+      for (const CommandLine& c : part.Lines) {
+        if (type) {
+          m_CurrentType = type->A >= 0 ? type->A : m_CurrentType;
+          m_CurrentMaterial = type->B >= 0 ? type->B : m_CurrentMaterial;
+          type = nullptr;
+        }
+        switch (c.What) {
+          case Kind::Element:
+            close();
+            id = c.A;
+            std::copy(v, v + c.Count, nodes);
+            count = c.Count;
+            elementLine = firstLine + lines + c.Index;
+            open = true;
+            break;
+          case Kind::More:
+            // Without an element the grammar passes the line over.
+            if (open && count + c.Count > kMaxElementNodes) {
+              stop = c.At;
+              stopLines = lines + c.Index;
+            } else if (open) {
+              std::copy(v, v + c.Count, nodes + count);
+              count += c.Count;
+            }
+            break;
+          case Kind::Material:
+            close();
+            m_CurrentMaterial = c.A;
+            break;
+          case Kind::Type:
+            close();
+            type = &c;
+            typeLines = lines + c.Index;
+            break;
+          case Kind::Other:
+            close();
+            break;
+        }
+        if (stop) {
+          break;
+        }
+        v += c.Count;
+      }
+      if (!stop && part.Walk.StopAt != nullptr) {
+        stop = part.Walk.StopAt;
+        stopLines = lines + part.Walk.StopLine;
+      }
+      lines += part.Walk.Lines;
+    }
+    if (type) {
+      if (!stop && static_cast<size_t>(end - begin) >= want) {
+        // The line after it is in the next window, which starts with it.
+        if (type->At == begin) {
+          want *= 2;
+        } else {
+          SkipLines(type->At, typeLines);
+        }
+        continue;
+      }
+      stop = type->At;
+      stopLines = typeLines;
+    }
+    if (!stop) {
+      SkipLines(end, lines);
+      want = std::min(want * 2, ruvoLineBlocks::GetWindowSize());
+      continue;
+    }
+    SkipLines(stop, stopLines);
+    return;
   }
 }
 
@@ -1915,6 +2437,30 @@ int ruvoOpImporterAnsysCommon::WritePartElements(
     return 1;
   };
 
+  // Why element `e` cannot be written; empty when it can.
+  auto faultOf = [&](const ElementRecord& e) {
+    const int* nodes = m_ElementNodes.data() + e.FirstNode;
+    const int corners = IsReadNodeCount(e.NodeCount) ? CornerCount(e.NodeCount) : e.NodeCount;
+    for (int k = 0; k < e.NodeCount; ++k) {
+      if (nodes[k] == 0 && k >= corners) {
+        continue; // a dropped midside node
+      }
+      if (nodes[k] == 0 && corners < e.NodeCount) {
+        return "element " + std::to_string(e.Id) + " drops its corner node " +
+               std::to_string(k + 1) + " (node number 0); only midside nodes can be dropped";
+      }
+      if (!IsNodeDefined(nodes[k])) {
+        return "element " + std::to_string(e.Id) + " names node " + std::to_string(nodes[k]) +
+               ", which is not defined";
+      }
+    }
+    if (!IsReadNodeCount(e.NodeCount)) {
+      return "element " + std::to_string(e.Id) + " has " + std::to_string(e.NodeCount) +
+             " nodes; solid elements of 4, 6, 8, 10 or 20 nodes are read";
+    }
+    return std::string();
+  };
+
   // One cache file per node count, opened when its first element comes;
   // `order` keeps the file of every element in file order.
   struct CountFile
@@ -1922,7 +2468,7 @@ int ruvoOpImporterAnsysCommon::WritePartElements(
     int Nodes = 0;
     std::string Name;
     FILE* File = nullptr;
-    std::unique_ptr<ruvoCacheLineWriter> Out;
+    bool Failed = false;
   };
   std::vector<CountFile> outputs;
   int fileOfCount[kMaxElementNodes + 1];
@@ -1931,74 +2477,119 @@ int ruvoOpImporterAnsysCommon::WritePartElements(
   int result = 0;
   int written = 0;
   int64_t skipped = 0;
-  int cell[kMaxElementNodes];
-  for (const ElementRecord& e : m_Elements) {
-    if (!belongs(e.Id)) {
-      continue;
+
+  // The lines of runs of elements, formatted on the worker threads a window
+  // at a time, then written in file order up to the first element that
+  // cannot be written.
+  struct Run
+  {
+    // Lines by node count, and the node count of every element written.
+    std::unique_ptr<std::string[]> Text;
+    std::vector<unsigned char> Counts;
+    int64_t Skipped = 0;
+    const ElementRecord* Fault = nullptr;
+  };
+  const bool withMaterials = !m_Materials.empty();
+  // About a block of text a run (an element line takes some 32 bytes).
+  const size_t perRun = std::max<size_t>(ruvoLineBlocks::GetBlockSize() / 32, 1);
+  const size_t perWindow = perRun * 4 * static_cast<size_t>(std::max(ruvoThreads::GetCount(), 1));
+  std::vector<Run> runs;
+  for (size_t first = 0; first < m_Elements.size() && result == 0; first += perWindow) {
+    const size_t last = std::min(m_Elements.size(), first + perWindow);
+    const size_t count = (last - first + perRun - 1) / perRun;
+    if (runs.size() < count) {
+      runs.resize(count);
     }
-    if (std::binary_search(m_SkippedTypes.begin(), m_SkippedTypes.end(), e.Type)) {
-      ++skipped;
-      continue;
-    }
-    const int* nodes = m_ElementNodes.data() + e.FirstNode;
-    const int corners = IsReadNodeCount(e.NodeCount) ? CornerCount(e.NodeCount) : e.NodeCount;
-    for (int k = 0; k < e.NodeCount && result == 0; ++k) {
-      if (nodes[k] == 0 && k >= corners) {
-        continue; // a dropped midside node
+    ruvoLineBlocks::ForEach(count, [&](size_t r) {
+      Run& run = runs[r];
+      if (!run.Text) {
+        run.Text = std::make_unique<std::string[]>(kMaxElementNodes + 1);
       }
-      if (nodes[k] == 0 && corners < e.NodeCount) {
-        result =
-          fail(e.Line,
-               "element " + std::to_string(e.Id) + " drops its corner node " +
-                 std::to_string(k + 1) + " (node number 0); only midside nodes can be dropped");
-      } else if (!IsNodeDefined(nodes[k])) {
-        result = fail(e.Line,
-                      "element " + std::to_string(e.Id) + " names node " +
-                        std::to_string(nodes[k]) + ", which is not defined");
+      for (int k = 0; k <= kMaxElementNodes; ++k) {
+        run.Text[k].clear();
       }
-    }
-    if (result == 0 && !IsReadNodeCount(e.NodeCount)) {
-      result = fail(e.Line,
-                    "element " + std::to_string(e.Id) + " has " + std::to_string(e.NodeCount) +
-                      " nodes; solid elements of 4, 6, 8, 10 or 20 nodes are read");
-    }
-    if (result != 0) {
-      break;
-    }
-    const int count = CollapseDegenerateBrick(nodes, e.NodeCount, cell);
-    if (fileOfCount[count] < 0) {
-      CountFile output;
-      output.Nodes = count;
-      output.Name = m_Cache->GetPartElementsFilePath(partIndex, count);
-      output.File = ruvoOpenFileWithRetry(output.Name.c_str(), "w");
-      if (!output.File) {
-        ruvoLogMessage("Cannot Open: %s", output.Name.c_str());
-        result = 1;
+      run.Counts.clear();
+      run.Skipped = 0;
+      run.Fault = nullptr;
+      std::unique_ptr<ruvoCacheLineWriter> out[kMaxElementNodes + 1];
+      int cell[kMaxElementNodes];
+      const size_t end = std::min(last, first + (r + 1) * perRun);
+      for (size_t i = first + r * perRun; i < end; ++i) {
+        const ElementRecord& e = m_Elements[i];
+        if (!belongs(e.Id)) {
+          continue;
+        }
+        if (std::binary_search(m_SkippedTypes.begin(), m_SkippedTypes.end(), e.Type)) {
+          ++run.Skipped;
+          continue;
+        }
+        if (!faultOf(e).empty()) {
+          run.Fault = &e;
+          break;
+        }
+        const int nodes =
+          CollapseDegenerateBrick(m_ElementNodes.data() + e.FirstNode, e.NodeCount, cell);
+        if (!out[nodes]) {
+          out[nodes] = std::make_unique<ruvoCacheLineWriter>(run.Text[nodes]);
+        }
+        ruvoCacheLineWriter& line = *out[nodes];
+        line.Int(e.Id);
+        if (withMaterials) {
+          line.Char('\t');
+          line.Int(e.Material);
+        }
+        for (int k = 0; k < nodes; ++k) {
+          line.Char('\t');
+          line.Int(cell[k]);
+        }
+        line.Char('\n');
+        run.Counts.push_back(static_cast<unsigned char>(nodes));
+      }
+      for (auto& o : out) {
+        if (o) {
+          o->Flush();
+        }
+      }
+    });
+    for (size_t r = 0; r < count && result == 0; ++r) {
+      const Run& run = runs[r];
+      skipped += run.Skipped;
+      for (const unsigned char nodes : run.Counts) {
+        if (fileOfCount[nodes] < 0) {
+          CountFile output;
+          output.Nodes = nodes;
+          output.Name = m_Cache->GetPartElementsFilePath(partIndex, nodes);
+          output.File = ruvoOpenFileWithRetry(output.Name.c_str(), "w");
+          if (!output.File) {
+            ruvoLogMessage("Cannot Open: %s", output.Name.c_str());
+            result = 1;
+            break;
+          }
+          fileOfCount[nodes] = static_cast<int>(outputs.size());
+          outputs.push_back(std::move(output));
+        }
+        order.push_back(static_cast<unsigned char>(fileOfCount[nodes]));
+      }
+      if (result != 0) {
         break;
       }
-      output.Out = std::make_unique<ruvoCacheLineWriter>(output.File);
-      fileOfCount[count] = static_cast<int>(outputs.size());
-      outputs.push_back(std::move(output));
+      for (int k = 0; k <= kMaxElementNodes; ++k) {
+        const std::string& text = run.Text[k];
+        if (!text.empty()) {
+          CountFile& output = outputs[static_cast<size_t>(fileOfCount[k])];
+          if (std::fwrite(text.data(), 1, text.size(), output.File) != text.size()) {
+            output.Failed = true;
+          }
+        }
+      }
+      written += static_cast<int>(run.Counts.size());
+      if (run.Fault) {
+        result = fail(run.Fault->Line, faultOf(*run.Fault));
+      }
     }
-    const int f = fileOfCount[count];
-    ruvoCacheLineWriter& out = *outputs[static_cast<size_t>(f)].Out;
-    order.push_back(static_cast<unsigned char>(f));
-    out.Int(e.Id);
-    if (!m_Materials.empty()) {
-      out.Char('\t');
-      out.Int(e.Material);
-    }
-    for (int k = 0; k < count; ++k) {
-      out.Char('\t');
-      out.Int(cell[k]);
-    }
-    out.Char('\n');
-    ++written;
   }
   for (CountFile& output : outputs) {
-    const bool flushed = output.Out->Flush();
-    output.Out.reset();
-    if ((std::fclose(output.File) != 0 || !flushed) && result == 0) {
+    if ((std::fclose(output.File) != 0 || output.Failed) && result == 0) {
       ruvoLogError(kSource, 840, ("Cannot write " + output.Name).c_str());
       result = 1;
     }

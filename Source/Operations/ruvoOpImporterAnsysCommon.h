@@ -174,6 +174,20 @@ protected:
                       int count,
                       int read);
   int ParseEBlock();
+  // The element lines ahead of a solid EBLOCK of `count` elements (-1: not
+  // counted), `read` of them read already, cut into blocks and read on the
+  // worker threads, then taken in file order into the element list.
+  // readLine(line, values, fewestMore) reads the fields of a line as
+  // ReadFields reads 19 of them and gives the fewest nodes 9 to 20 that the
+  // line reads the same way as its element's second line. Stops before
+  // the count, or at the first line of the first element that is not
+  // plainly right; ParseEBlock reads on from there line by line.
+  void ParseEBlockLines(int count,
+                        int& read,
+                        const std::function<int(const char*, double*, int&)>& readLine);
+  // Room for the elements of an EBLOCK of `count` elements (-1: not
+  // counted), the first with `nodeCount` nodes.
+  void ReserveEBlock(int count, int nodeCount);
   int ParseCMBlock();
   int ParseMPData();
   // Input files: "TYPE, t $ MAT, m $ REAL, r" followed by an element block
@@ -183,8 +197,21 @@ protected:
   // with "MAT,", "REAL,", "ESYS," and empty lines between them, from the
   // current line on.
   int ParseElementCommands();
+  // The lines after an element's "EN," line (`open`: the element, with
+  // `count` nodes, still takes "EMORE," lines), cut into blocks and read on
+  // the worker threads, then taken in file order as ParseElementCommands
+  // and the input file grammar take them: "EN,", "EMORE,", "MAT,",
+  // "TYPE," and the lines between them that change nothing. Stops at the
+  // first line that is not plainly right or that another command reads,
+  // with the element it leaves in the arguments; ParseElementCommands
+  // reads on from there line by line.
+  void ParseElementCommandLines(bool& open, int& id, int* nodes, int& count, int& elementLine);
   // Input files: "N, number, x, y, z".
   int ParseNodeCommand(FILE* nodesFile);
+  // The "N," lines after a node command, cut into blocks and read on the
+  // worker threads, then taken in file order; stops at the first line that
+  // is no plain node command.
+  void ParseNodeCommandLines(FILE* nodesFile);
   // Input files: "MAT, m" sets the material of the following elements.
   // 0, or 1 when m is a number that is no material number (logged).
   int ParseMatCommand();

@@ -10,6 +10,8 @@
 #include "ruvoOpExporterAbaqusFile.h"
 #include "ruvoOpExporterAnsysCDBFile.h"
 #include "ruvoOpExporterAnsysInputFile.h"
+#include "ruvoOpImporterAnsysCDBFile.h"
+#include "ruvoOpImporterAnsysInputFile.h"
 #include "ruvoTestLog.h"
 #include "ruvoThreads.h"
 #include "ruvoVMEMeshAnsysTextImporter.h"
@@ -22,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -270,6 +273,335 @@ std::string AnsysArchive(int nodeFault = 0, const std::string& fault = "", int* 
       << "MP,NUXY,2,0.25"
       << "/GO";
   return out.Text();
+}
+
+// An element as the Ansys importers keep it.
+struct AnsysElement
+{
+  int Id = 0;
+  int Type = 0;
+  int Material = 0;
+  int Line = 0;
+  std::vector<int> Nodes;
+  bool operator==(const AnsysElement& o) const
+  {
+    return Id == o.Id && Type == o.Type && Material == o.Material && Line == o.Line &&
+           Nodes == o.Nodes;
+  }
+};
+
+// Lines put into a generated Ansys file before element `Before` (counted
+// from 0); `Line` receives the line of the first of them.
+struct AnsysFault
+{
+  int Before = -1;
+  std::vector<std::string> Lines;
+  int Line = 0;
+};
+
+const int kAnsysNodes = 3000;
+
+// Nodes of element `e` of `count` nodes, all different; the midside nodes
+// `dropped` (positions) as 0.
+std::vector<int> AnsysElementNodes(int e, int count, std::initializer_list<int> dropped = {})
+{
+  std::vector<int> nodes;
+  for (int k = 0; k < count; ++k) {
+    nodes.push_back(1 + (e * 7 + k * 131) % kAnsysNodes);
+  }
+  for (int k : dropped) {
+    nodes[static_cast<size_t>(k)] = 0;
+  }
+  return nodes;
+}
+
+// An Ansys archive of mixed solids: a counted EBLOCK (8i8) of bricks,
+// ten-node tetrahedra and twenty-node bricks on two lines (some with
+// dropped midside nodes, some second lines in free format), wedges and
+// four-node tetrahedra; an EBLOCK without counts in wider fields; two
+// element components and materials. `elements` receives what the file
+// holds.
+std::string MixedAnsysArchive(std::vector<AnsysElement>& elements, AnsysFault* fault = nullptr)
+{
+  Lines out;
+  elements.clear();
+  out << "/PREP7"
+      << "ET,1,185"
+      << "ET,2,187"
+      << "ET,3,186"
+      << "ET,4,285";
+  out << "NBLOCK,6,SOLID," + Column(kAnsysNodes, 10) + "," + Column(kAnsysNodes, 10);
+  out << "(3i8,6e20.13)";
+  for (int n = 1; n <= kAnsysNodes; ++n) {
+    char line[160];
+    std::snprintf(line,
+                  sizeof(line),
+                  "%s       0       0%20.13E%20.13E%20.13E",
+                  Column(n).c_str(),
+                  n / 7.0,
+                  0.25 * (n % 11),
+                  n * 1e-3);
+    out << line;
+  }
+  out << "N,R5.3,LOC,       -1,";
+  auto element = [&](int e, int width, bool wideSecond) {
+    if (fault && fault->Before == e) {
+      fault->Line = out.Next();
+      for (const std::string& line : fault->Lines) {
+        out << line;
+      }
+    }
+    AnsysElement a;
+    a.Id = 100 + e;
+    a.Material = 1 + e % 3;
+    switch (e % 6) {
+      case 0:
+        a.Type = 1;
+        a.Nodes = AnsysElementNodes(e, 8);
+        break;
+      case 1:
+        a.Type = 2;
+        a.Nodes = e % 4 == 1 ? AnsysElementNodes(e, 10, { 5, 9 }) : AnsysElementNodes(e, 10);
+        break;
+      case 2:
+      case 5:
+        a.Type = 3;
+        a.Nodes = e % 4 == 2 ? AnsysElementNodes(e, 20, { 12, 19 }) : AnsysElementNodes(e, 20);
+        break;
+      case 3:
+        a.Type = 4;
+        a.Nodes = AnsysElementNodes(e, 4);
+        break;
+      default:
+        a.Type = 1;
+        a.Nodes = AnsysElementNodes(e, 6);
+        break;
+    }
+    a.Line = out.Next();
+    std::string line;
+    for (int v :
+         { a.Material, a.Type, 1, 1, 0, 0, 0, 0, static_cast<int>(a.Nodes.size()), 0, a.Id }) {
+      line += Column(v, width);
+    }
+    for (size_t k = 0; k < a.Nodes.size(); ++k) {
+      if (k == 8) {
+        out << line;
+        line.clear();
+      }
+      line += k >= 8 && wideSecond && e % 6 == 5 ? " " + std::to_string(a.Nodes[k])
+                                                 : Column(a.Nodes[k], width);
+    }
+    out << line;
+    elements.push_back(a);
+  };
+  const int counted = 1200;
+  out << "EBLOCK,19,SOLID," + Column(100 + counted, 10) + "," + Column(counted, 10);
+  out << "(19i8)";
+  for (int e = 0; e < counted; ++e) {
+    element(e, 8, true);
+  }
+  out << Column(-1);
+  out << "EBLOCK,19,SOLID";
+  out << "(19i10)";
+  for (int e = counted; e < counted + 300; ++e) {
+    element(e, 10, false);
+  }
+  out << Column(-1, 10);
+  out << "CMBLOCK,FIRST,ELEM,       2"
+      << "(8i10)" << Column(100, 10) + Column(-(100 + 700), 10);
+  out << "CMBLOCK,REST,ELEM,       3"
+      << "(8i10)" << Column(100 + 701, 10) + Column(-(100 + 1499), 10) + Column(150, 10);
+  out << "MPDATA,R5.0, 1,EX  ,       1, 1,  17000.0    ,"
+      << "MPDATA,R5.0, 1,NUXY,       1, 1,  0.3    ,"
+      << "MPDATA,R5.0, 1,EX  ,       2, 1,  2500.0    ,"
+      << "MPDATA,R5.0, 1,EX  ,       3, 1,  800.0    ,";
+  return out.Text();
+}
+
+// An Ansys input file: node commands (CR LF line ends, blanks in every
+// place, a missing Z, a line that adds no node), then element commands in
+// groups of TYPE lines: "EN," lines of four and eight nodes, ten- and
+// twenty-node elements continued by "EMORE," lines (some with dropped
+// midside nodes), "MAT," and "ESYS," lines and blank lines between them,
+// the component commands of the writer between the groups, a form of "EN,"
+// with a comment; a group given as an EBLOCK; an element component.
+std::string MixedAnsysInput(std::vector<AnsysElement>& elements, AnsysFault* fault = nullptr)
+{
+  Lines out;
+  elements.clear();
+  out << "/PREP7"
+      << "ET,1,SOLID185"
+      << "ET,2,SOLID187"
+      << "ET,3,SOLID186";
+  for (int n = 1; n <= kAnsysNodes; ++n) {
+    char line[160];
+    if (n % 11 == 0) {
+      std::snprintf(
+        line, sizeof(line), "N, %d ,  %.17g,%g , %g", n, n / 7.0, 0.25 * (n % 11), n * 1e-3);
+    } else if (n % 13 == 0) {
+      std::snprintf(line, sizeof(line), "N,%d,%.17g,%g", n, n / 7.0, 0.25 * (n % 11));
+    } else {
+      std::snprintf(line,
+                    sizeof(line),
+                    "N,%d,             %.17g,             %g,             %g%s",
+                    n,
+                    n / 7.0,
+                    0.25 * (n % 11),
+                    n * 1e-3,
+                    n % 7 == 0 ? "\r" : "");
+    }
+    if (fault && fault->Before == -n) {
+      fault->Line = out.Next();
+      for (const std::string& l : fault->Lines) {
+        out << l;
+      }
+    }
+    out << line;
+    if (n == 1500) {
+      out << "N,R5.3,LOC,       -1,";
+    }
+  }
+  int type = 1;
+  int material = 1;
+  auto element = [&](int e) {
+    if (fault && fault->Before == e) {
+      fault->Line = out.Next();
+      for (const std::string& line : fault->Lines) {
+        out << line;
+      }
+    }
+    AnsysElement a;
+    a.Id = 100 + e;
+    a.Type = type;
+    a.Material = material;
+    switch (e % 5) {
+      case 0:
+        a.Nodes = AnsysElementNodes(e, 4);
+        break;
+      case 1:
+        a.Nodes = AnsysElementNodes(e, 8);
+        break;
+      case 2:
+        a.Nodes = e % 4 == 2 ? AnsysElementNodes(e, 10, { 5, 9 }) : AnsysElementNodes(e, 10);
+        break;
+      default:
+        a.Nodes = e % 3 == 0 ? AnsysElementNodes(e, 20, { 8, 15, 16 }) : AnsysElementNodes(e, 20);
+        break;
+    }
+    a.Line = out.Next();
+    std::string line = "EN,             " + std::to_string(a.Id);
+    for (size_t k = 0; k < a.Nodes.size(); ++k) {
+      if (k > 0 && k % 8 == 0) {
+        out << line;
+        line = "EMORE";
+      }
+      line += ",             " + std::to_string(a.Nodes[k]);
+    }
+    if (e % 17 == 0 && a.Nodes.size() == 4) {
+      line = "EN, " + std::to_string(a.Id) + ", " + std::to_string(a.Nodes[0]) + ",, " +
+             std::to_string(a.Nodes[1]) + "," + std::to_string(a.Nodes[2]) + ", " +
+             std::to_string(a.Nodes[3]) + " ! four nodes";
+    }
+    out << line;
+    elements.push_back(a);
+  };
+  int e = 0;
+  for (int group = 0; group < 12; ++group) {
+    type = 1 + group % 3;
+    material = 1 + group % 4;
+    out << "TYPE, " + std::to_string(type) + " $ MAT, " + std::to_string(material) + " $ REAL, 1";
+    for (int k = 0; k < 90 + 13 * group; ++k, ++e) {
+      element(e);
+      if (k % 23 == 22) {
+        material = 1 + (material + group) % 4;
+        out << "MAT, " + std::to_string(material);
+      }
+      if (k % 31 == 30) {
+        out << "ESYS, 0";
+      }
+      if (k % 37 == 36) {
+        out << "";
+      }
+    }
+    out << "";
+    if (group % 2 == 1) {
+      out << "ESEL, S, TYPE, , " + std::to_string(type)
+          << "CM, GROUP" + std::to_string(group) + ", ELEM"
+          << "ESEL, ALL";
+    }
+    out << "";
+    if (group == 5) {
+      // A group in an element block.
+      out << "TYPE, 2 $ MAT, 3 $ REAL, 1";
+      out << "EBLOCK,19,SOLID,     10000,         3";
+      out << "(19i8)";
+      for (int k = 0; k < 3; ++k, ++e) {
+        AnsysElement a;
+        a.Id = 100 + e;
+        a.Type = 2;
+        a.Material = 3;
+        a.Nodes = AnsysElementNodes(e, 8);
+        a.Line = out.Next();
+        std::string line;
+        for (int v : { 3, 2, 1, 1, 0, 0, 0, 0, 8, 0, a.Id }) {
+          line += Column(v);
+        }
+        for (int node : a.Nodes) {
+          line += Column(node);
+        }
+        out << line;
+        elements.push_back(a);
+      }
+      out << Column(-1);
+    }
+  }
+  out << "CMBLOCK,SOME,ELEM,       2"
+      << "(8i10)" << Column(100 + 40, 10) + Column(-(100 + e - 40), 10);
+  out << "MP,EX,1,17000"
+      << "MP,NUXY,1,0.3"
+      << "MP,EX,2,2500"
+      << "MP,EX,3,700"
+      << "MP,EX,4,90"
+      << "FINISH";
+  return out.Text();
+}
+
+// What an Ansys import gave: the digest of its meshes and its elements.
+struct AnsysRead
+{
+  ruvoMeshDigestTest::Imported Meshes;
+  std::vector<AnsysElement> Elements;
+};
+
+AnsysRead ReadAnsys(Reader kind, const std::string& path, const std::string& cacheFolder)
+{
+  ruvoAutoPointer<ruvoVMEGeneric> root = ruvoVMEGeneric::New();
+  std::unique_ptr<ruvoOpImporterAnsysCommon> op;
+  if (kind == Reader::CDB) {
+    op = std::make_unique<ruvoOpImporterAnsysCDBFile>("blocks");
+  } else {
+    op = std::make_unique<ruvoOpImporterAnsysInputFile>("blocks");
+  }
+  op->SetTestMode(true);
+  op->SetCacheDataFolder(cacheFolder);
+  op->SetFileName(path.c_str());
+  op->SetInput(root);
+  testing::internal::CaptureStdout();
+  const int result = op->Import();
+  testing::internal::GetCapturedStdout();
+  AnsysRead read;
+  for (int i = 0; i < op->GetNumberOfElements(); ++i) {
+    const ruvoOpImporterAnsysCommon::ElementRecord& e = op->GetElements()[static_cast<size_t>(i)];
+    AnsysElement a;
+    a.Id = e.Id;
+    a.Type = e.Type;
+    a.Material = e.Material;
+    a.Line = e.Line;
+    a.Nodes.assign(op->GetElementNodes(i), op->GetElementNodes(i) + e.NodeCount);
+    read.Elements.push_back(a);
+  }
+  ruvoMeshDigestTest::DigestMeshes(root, result, read.Meshes);
+  return read;
 }
 
 // The generic text mesh: nodes, elements of ten nodes, materials.
@@ -930,4 +1262,243 @@ TEST(MeshReaderBlocks, ElementsFilesInAnOrderGiveTheSameGridInBlocksAndInWindows
     ASSERT_TRUE(WriteText(files[1].FileName, c.Wedges));
     ExpectTheSameFromMapAndWindows(read, c.Result, c.Logged);
   }
+}
+
+namespace {
+
+// The lines of an EBLOCK element in (19i8): its first line and, past eight
+// nodes, its second.
+std::vector<std::string> EBlockLines(const std::vector<std::string>& head,
+                                     const std::vector<std::string>& nodes)
+{
+  std::vector<std::string> lines(1);
+  for (const std::string& v : head) {
+    lines[0] += std::string(v.size() < 8 ? 8 - v.size() : 0, ' ') + v;
+  }
+  for (size_t k = 0; k < nodes.size(); ++k) {
+    if (k == 8) {
+      lines.emplace_back();
+    }
+    lines.back() += std::string(nodes[k].size() < 8 ? 8 - nodes[k].size() : 0, ' ') + nodes[k];
+  }
+  return lines;
+}
+
+// Text numbers 1 .. count, with `replace` at position `at`.
+std::vector<std::string> NodeTexts(int count, int at = -1, const std::string& replace = "")
+{
+  std::vector<std::string> nodes;
+  for (int k = 0; k < count; ++k) {
+    nodes.push_back(k == at ? replace : std::to_string(1 + k * 3));
+  }
+  return nodes;
+}
+
+std::vector<std::string> Head(const std::string& material,
+                              const std::string& nodeCount,
+                              const std::string& id)
+{
+  return { material, "1", "1", "1", "0", "0", "0", "0", nodeCount, "0", id };
+}
+
+// The line of `text` that starts with `prefix` (the first such line).
+int LineStarting(const std::string& text, const std::string& prefix)
+{
+  int line = 1;
+  for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1, ++line) {
+    if (text.compare(at, prefix.size(), prefix) == 0) {
+      return line;
+    }
+    if (text.find('\n', at) == std::string::npos) {
+      break;
+    }
+  }
+  return 0;
+}
+
+} // namespace
+
+// Mixed Ansys files, their element blocks and element commands cut into
+// blocks anywhere (between the two lines of a twenty-node element, inside
+// runs of "EMORE," lines, next to TYPE and MAT lines): every setting reads
+// the elements the files hold, with their lines, types and materials, and
+// the same meshes.
+TEST(MeshReaderBlocks, AnsysFilesGiveTheirElementsAtEverySetting)
+{
+  ruvoMeshTest::ModeScope mode(true, false);
+  TempFolder folder;
+  ASSERT_TRUE(folder.IsValid());
+  std::vector<AnsysElement> archive;
+  std::vector<AnsysElement> input;
+  ASSERT_TRUE(WriteText(folder.File("mixed.cdb"), MixedAnsysArchive(archive)));
+  ASSERT_TRUE(WriteText(folder.File("mixed.inp"), MixedAnsysInput(input)));
+  struct Case
+  {
+    Reader Kind;
+    std::string File;
+    const std::vector<AnsysElement>& Elements;
+    std::vector<size_t> Cells;
+  } cases[] = {
+    { Reader::CDB, folder.File("mixed.cdb"), archive, { 701, 800 } },
+    { Reader::AnsysInput, folder.File("mixed.inp"), input, { input.size() - 79 } },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.File);
+    std::string reference;
+    for (const Setting& s : kSettings) {
+      SCOPED_TRACE(std::to_string(s.Threads) + " threads, blocks of " +
+                   std::to_string(s.BlockSize));
+      BlocksScope scope(s.Threads, s.BlockSize);
+      const AnsysRead read = ReadAnsys(c.Kind, c.File, folder.File("Data"));
+      EXPECT_EQ(read.Meshes.Result, 0);
+      EXPECT_EQ(read.Meshes.Cells, c.Cells);
+      ASSERT_EQ(read.Elements.size(), c.Elements.size());
+      for (size_t i = 0; i < c.Elements.size(); ++i) {
+        ASSERT_EQ(read.Elements[i], c.Elements[i]) << "element " << c.Elements[i].Id;
+      }
+      if (&s == kSettings) {
+        reference = read.Meshes.Digest;
+      }
+      EXPECT_EQ(read.Meshes.Digest, reference);
+    }
+  }
+}
+
+// Faults among the element lines of an EBLOCK and among the commands of an
+// input file, deep in the file: every setting reports what the line-by-line
+// reading reports, at the same line.
+TEST(MeshReaderBlocks, MalformedAnsysElementsGiveTheSameErrorAtTheSameLine)
+{
+  ruvoMeshTest::ModeScope mode(true, false);
+  TempFolder folder;
+  ASSERT_TRUE(folder.IsValid());
+  std::vector<AnsysElement> elements;
+  struct Fault
+  {
+    Reader Kind;
+    // Before element (from 0), or node -Before of an input file. Element
+    // numbers 777 and 500 are in a component, 9001 in none.
+    int Before;
+    std::vector<std::string> Lines;
+    // The line reported, counted from the first line of the fault.
+    int Line;
+    std::string Message;
+  };
+  const std::string longLine =
+    EBlockLines(Head("1", "8", "9001"), NodeTexts(8))[0] + std::string(600, ' ') + "1";
+  const Fault faults[] = {
+    { Reader::CDB,
+      700,
+      { EBlockLines(Head("1", "20", "9001"), NodeTexts(20))[0], "       1       2       3" },
+      1,
+      "element 9001 lists fewer nodes than its node count" },
+    { Reader::CDB,
+      701,
+      EBlockLines(Head("1", "25", "9001"), NodeTexts(8)),
+      0,
+      "element 9001 has 25 nodes; 1 to 20 are read" },
+    { Reader::CDB,
+      702,
+      EBlockLines(Head("1", "20", "9001"), NodeTexts(20, 13, "1.5")),
+      1,
+      "node number 1.5 is not a whole number from -2147483647 to 2147483647 of element 9001" },
+    { Reader::CDB,
+      703,
+      EBlockLines(Head("1", "8", "0"), NodeTexts(8)),
+      0,
+      "element number 0 is not a whole number from 1" },
+    { Reader::CDB,
+      704,
+      EBlockLines(Head("-1", "4", "9001"), NodeTexts(4)),
+      0,
+      "the material number -1 is not a whole number from 0 to 2147483647 (element 9001)" },
+    { Reader::CDB,
+      705,
+      EBlockLines(Head("1", "20", "777"), NodeTexts(20, 9, "99999")),
+      0,
+      "element 777 names node 99999, which is not defined" },
+    { Reader::CDB,
+      706,
+      EBlockLines(Head("1", "10", "777"), NodeTexts(10, 1, "0")),
+      0,
+      "element 777 drops its corner node 2 (node number 0)" },
+    { Reader::CDB, 707, { longLine }, 0, "malformed element line in EBLOCK of line" },
+    { Reader::CDB, 900, { "      -1" }, 0, "announces 1200 elements but holds 900" },
+    { Reader::AnsysInput,
+      700,
+      { "EN, 9001, 1, 4, 7, 10, 13, 16, 19, 22",
+        "EMORE, 25, 28, 31, 34, 37, 40, 43, 46",
+        "EMORE, 49, 52, 55, 58, 61" },
+      2,
+      "element 9001 has more than 20 nodes" },
+    { Reader::AnsysInput,
+      701,
+      { "EN, 9001, 1, 4, 7, 10, 13, 16, 19, 22", "EMORE, 25, x" },
+      1,
+      "malformed node number \"x\" of element 9001" },
+    { Reader::AnsysInput,
+      702,
+      { "MAT, 3000000000" },
+      0,
+      "material number 3000000000 is not a whole number from 0" },
+    { Reader::AnsysInput, 703, { "TYPE, x $ MAT, 1" }, 0, "malformed TYPE command" },
+    { Reader::AnsysInput,
+      704,
+      { "EN,             500,             1,             99999,             7,             10" },
+      0,
+      "element 500 names node 99999, which is not defined" },
+    { Reader::AnsysInput,
+      705,
+      { "EN, 9001, 1, 2, 3, 4, 5, 6, 7, 8, 9" },
+      0,
+      "element 9001 lists more than 8 nodes on its EN line" },
+    { Reader::AnsysInput,
+      706,
+      { "EN, 9001, 1, 4, 7, 10, 13, 16, 19, 22", "EN, 0, 1, 2, 3, 4" },
+      1,
+      "element number 0 is not a whole number from 1" },
+    { Reader::AnsysInput,
+      -2000,
+      { "N, 5, 1.0, abc, 2" },
+      0,
+      "malformed coordinate \"abc\" of node 5" },
+    { Reader::AnsysInput,
+      -2001,
+      { "N,3000000000,             1.0,             2.0,             3.0" },
+      0,
+      "node number 3000000000 is not a whole number from 1" },
+  };
+  for (const Fault& f : faults) {
+    SCOPED_TRACE(f.Message);
+    AnsysFault fault;
+    fault.Before = f.Before;
+    fault.Lines = f.Lines;
+    const bool cdb = f.Kind == Reader::CDB;
+    const std::string text =
+      cdb ? MixedAnsysArchive(elements, &fault) : MixedAnsysInput(elements, &fault);
+    ASSERT_GT(fault.Line, 0);
+    const std::string file = folder.File(cdb ? "bad.cdb" : "bad.inp");
+    ASSERT_TRUE(WriteText(file, text));
+    std::string message = f.Message;
+    if (f.Before == 900) {
+      message = "EBLOCK of line " + std::to_string(LineStarting(text, "EBLOCK")) + " " + message;
+    }
+    ExpectTheSameFailure([&] { return Import(f.Kind, file, folder.File("Data")).Result; },
+                         { "line " + std::to_string(fault.Line + f.Line) + ": " + message });
+  }
+
+  // The file ends between the two lines of a twenty-node element (the error
+  // names the last line).
+  const std::string text = MixedAnsysArchive(elements);
+  const AnsysElement& last = elements[1205];
+  ASSERT_EQ(last.Nodes.size(), 20u);
+  size_t cut = 0;
+  for (int n = 0; n < last.Line; ++n) {
+    cut = text.find('\n', cut) + 1;
+  }
+  const std::string file = folder.File("cut.cdb");
+  ASSERT_TRUE(WriteText(file, text.substr(0, cut)));
+  ExpectTheSameFailure([&] { return Import(Reader::CDB, file, folder.File("Data")).Result; },
+                       { "line " + std::to_string(last.Line) + ": the file ends inside element " +
+                         std::to_string(last.Id) });
 }
