@@ -8,9 +8,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
-#include <functional>
 #include <vector>
 
 class ruvoMeshReaderCache;

@@ -270,8 +270,8 @@ struct BlockRows
             width = n;
           } else if (n != width) {
             error.line = lineCount;
-            error.reason = "the row holds " + std::to_string(n) + " numbers instead of " +
-                           std::to_string(width);
+            error.reason =
+              "the row holds " + std::to_string(n) + " numbers instead of " + std::to_string(width);
             values.resize(before);
             failed = true;
             ++lineCount;
@@ -369,8 +369,8 @@ bool ParseRows(const std::string& fileName,
       for (size_t r = 0; r < count; ++r) {
         const int at = static_cast<int>(
           std::min<int64_t>(static_cast<int64_t>(firstLine[b]) + part.lines[r], INT_MAX));
-        if (!onRow(firstRow[b] + r, part.values.data() + r * part.width, part.width, at,
-                   part.failure)) {
+        if (!onRow(
+              firstRow[b] + r, part.values.data() + r * part.width, part.width, at, part.failure)) {
           part.stopped = true;
           part.stoppedRow = r;
           return;
@@ -876,9 +876,9 @@ int ruvoVMEMeshAnsysTextImporter::ParseNodesFile(vtkUnstructuredGrid* grid)
     }
     int id = 0;
     if (!ToInt(row[0], id)) {
-      failure = { 298,
-                  m_NodesFileName + ", line " + std::to_string(line) +
-                    ": the node id is out of range." };
+      failure = {
+        298, m_NodesFileName + ", line " + std::to_string(line) + ": the node id is out of range."
+      };
       return false;
     }
     xyz[3 * i] = row[1];
@@ -1419,8 +1419,8 @@ int ruvoVMEMeshAnsysTextImporter::ParseElementsFiles(vtkUnstructuredGrid* grid)
     auto onRow = [&](size_t r, const double* row, size_t columns, int line, RowFailure& failure) {
       if (r >= expected[f]) {
         failure = { 530,
-                    where(line) + ": the file holds more than its " +
-                      std::to_string(expected[f]) + " elements." };
+                    where(line) + ": the file holds more than its " + std::to_string(expected[f]) +
+                      " elements." };
         return false;
       }
       if (static_cast<int>(columns) != first + npe) {
@@ -1622,8 +1622,7 @@ int ruvoVMEMeshAnsysTextImporter::FEMDataToCellData(vtkUnstructuredGrid* input,
   const vtkIdType cells = input->GetNumberOfCells();
   std::vector<vtkIdType> cellRow;
   cellRow.reserve(static_cast<size_t>(cells));
-  ruvoAdviseHugePages(cellRow.data(),
-                                            static_cast<size_t>(cells) * sizeof(vtkIdType));
+  ruvoAdviseHugePages(cellRow.data(), static_cast<size_t>(cells) * sizeof(vtkIdType));
   cellRow.resize(static_cast<size_t>(cells));
   vtkIntArray* elementIds = vtkIntArray::SafeDownCast(input->GetCellData()->GetArray("Id"));
   const int* materialValues = material->GetPointer(0);

@@ -224,8 +224,14 @@ std::string AnsysArchive(int nodeFault = 0, const std::string& fault = "", int* 
     if (n % 17 == 0) {
       std::snprintf(line, sizeof(line), "%d 0 0 %.17g %g %g", n, n / 3.0, 0.5 * n, -1.0 * n);
     } else {
-      std::snprintf(line, sizeof(line), "%s       0       0%20.13E%20.13E%20.13E%s",
-                    Column(n).c_str(), n / 7.0, 0.25 * (n % 11), n * 1e-3, n % 5 ? "" : "\r");
+      std::snprintf(line,
+                    sizeof(line),
+                    "%s       0       0%20.13E%20.13E%20.13E%s",
+                    Column(n).c_str(),
+                    n / 7.0,
+                    0.25 * (n % 11),
+                    n * 1e-3,
+                    n % 5 ? "" : "\r");
     }
     out << line;
   };
@@ -243,9 +249,9 @@ std::string AnsysArchive(int nodeFault = 0, const std::string& fault = "", int* 
   out << "(19i8)";
   for (int e = 1; e <= 1500; ++e) {
     const bool tet = e % 3 == 0;
-    std::string line = Column(1 + e % 2) + Column(tet ? 2 : 1) + Column(1) + Column(1) +
-                       Column(0) + Column(0) + Column(0) + Column(0) + Column(tet ? 10 : 8) +
-                       Column(0) + Column(e);
+    std::string line = Column(1 + e % 2) + Column(tet ? 2 : 1) + Column(1) + Column(1) + Column(0) +
+                       Column(0) + Column(0) + Column(0) + Column(tet ? 10 : 8) + Column(0) +
+                       Column(e);
     const int count = tet ? 10 : 8;
     std::vector<int> ids;
     for (int k = 0; k < count; ++k) {
@@ -645,7 +651,8 @@ TextMesh MixedTextMesh()
 
 // Reads with every setting: the read fails, the log of the first setting
 // holds every text of `expected`, and every other setting logs the same.
-void ExpectTheSameFailure(const std::function<int()>& read, const std::vector<std::string>& expected)
+void ExpectTheSameFailure(const std::function<int()>& read,
+                          const std::vector<std::string>& expected)
 {
   std::string reference;
   for (const Setting& s : kSettings) {
@@ -886,8 +893,9 @@ TEST(MeshReaderBlocks, MalformedFilesGiveTheSameErrorAtTheSameLine)
     ASSERT_TRUE(WriteText(folder.File("materials.txt"), mesh.Materials));
     ExpectTheSameFailure(
       [&] {
-        return ImportText(
-                 folder.File("nodes.txt"), folder.File("elements.txt"), folder.File("materials.txt"))
+        return ImportText(folder.File("nodes.txt"),
+                          folder.File("elements.txt"),
+                          folder.File("materials.txt"))
           .Result;
       },
       { f.Message, ", line " + std::to_string(line) + ":" });
