@@ -425,37 +425,6 @@ const std::size_t kBlockCells = 256;
 const std::size_t kWaveBlocks = 16;
 const std::size_t kWaves = 16;
 
-// The density the result carries by the DensityOutput choice.
-double MaterialDensity(const ElementMaterialRecord& r, int densityOutput)
-{
-  if (densityOutput == 2) {
-    return r.rhoWet;
-  }
-  if (densityOutput == 1) {
-    return r.rhoAsh;
-  }
-  return r.rhoQCT;
-}
-
-// The result arrays "EX", "NUXY" and "DENS", one value per cell, not filled.
-struct MaterialArrays
-{
-  explicit MaterialArrays(int64_t count)
-  {
-    ex->SetName("EX");
-    nuxy->SetName("NUXY");
-    dens->SetName("DENS");
-    for (vtkDoubleArray* a : { ex.Get(), nuxy.Get(), dens.Get() }) {
-      a->SetNumberOfComponents(1);
-      a->SetNumberOfTuples(count);
-      ruvoAdviseHugePages(a->GetPointer(0), static_cast<std::size_t>(count) * sizeof(double));
-    }
-  }
-  vtkNew<vtkDoubleArray> ex;
-  vtkNew<vtkDoubleArray> nuxy;
-  vtkNew<vtkDoubleArray> dens;
-};
-
 enum class ElementFailure
 {
   None,
@@ -529,11 +498,9 @@ private:
 };
 } // namespace
 
-int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, const MaterialOutput& output, bool eModality)
+int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* records, bool eModality)
 {
   const QuorvelConfiguration conf = m_Configuration;
-  const int densityOutput = conf.m_DensityOutput;
-  const double poisson = conf.m_PoissonRatio;
   const int steps = conf.m_IntegrationSteps;
   const vtkIdType count = grid->GetNumberOfCells();
 
@@ -600,16 +567,9 @@ int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, const MaterialOutput& outpu
       } else {
         ++result.degenerate;
       }
-      ElementMaterialRecord record;
+      ElementMaterialRecord& record = records[i];
       ComputeMaterial(meanHU, eModality ? &meanE : nullptr, conf, record);
       record.cell = i;
-      if (output.records != nullptr) {
-        output.records[i] = record;
-      } else {
-        output.dens[i] = MaterialDensity(record, densityOutput);
-        output.ex[i] = record.E;
-        output.nuxy[i] = poisson;
-      }
       // A mean that is not finite would pass for a mapped element (minus
       // infinity even floors to a plausible density), so the run stops here.
       const bool source = !std::isfinite(meanHU) || (eModality && !std::isfinite(meanE));
@@ -712,16 +672,12 @@ int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, const MaterialOutput& outpu
 
 int appOpQuorvel::ComputeByHUIntegration(vtkUnstructuredGrid* grid, ElementMaterialRecord* records)
 {
-  MaterialOutput output;
-  output.records = records;
-  return Compute(grid, output, false);
+  return Compute(grid, records, false);
 }
 
 int appOpQuorvel::ComputeByEIntegration(vtkUnstructuredGrid* grid, ElementMaterialRecord* records)
 {
-  MaterialOutput output;
-  output.records = records;
-  return Compute(grid, output, true);
+  return Compute(grid, records, true);
 }
 
 vtkUnstructuredGrid* appOpQuorvel::AlignMeshToVolume(vtkUnstructuredGrid* grid,
@@ -765,10 +721,19 @@ void appOpQuorvel::AddMaterialArrays(int64_t count,
                                      const ElementMaterialRecord* records,
                                      vtkUnstructuredGrid* grid)
 {
-  MaterialArrays arrays(count);
-  double* exValues = arrays.ex->GetPointer(0);
-  double* nuxyValues = arrays.nuxy->GetPointer(0);
-  double* densValues = arrays.dens->GetPointer(0);
+  vtkNew<vtkDoubleArray> ex;
+  vtkNew<vtkDoubleArray> nuxy;
+  vtkNew<vtkDoubleArray> dens;
+  ex->SetName("EX");
+  nuxy->SetName("NUXY");
+  dens->SetName("DENS");
+  for (vtkDoubleArray* a : { ex.Get(), nuxy.Get(), dens.Get() }) {
+    a->SetNumberOfComponents(1);
+    a->SetNumberOfTuples(count);
+  }
+  double* exValues = ex->GetPointer(0);
+  double* nuxyValues = nuxy->GetPointer(0);
+  double* densValues = dens->GetPointer(0);
   // Zeros first, then each record's values at its cell (one record per
   // cell), both passes on the worker threads.
   const std::size_t cells = static_cast<std::size_t>(count);
@@ -785,19 +750,18 @@ void appOpQuorvel::AddMaterialArrays(int64_t count,
       if (r.cell < 0 || r.cell >= count) {
         continue;
       }
-      densValues[r.cell] = MaterialDensity(r, densityOutput);
+      double d = r.rhoQCT;
+      if (densityOutput == 2) {
+        d = r.rhoWet;
+      } else if (densityOutput == 1) {
+        d = r.rhoAsh;
+      }
+      densValues[r.cell] = d;
       exValues[r.cell] = r.E;
       nuxyValues[r.cell] = poisson;
     }
   });
-  AttachMaterialArrays(arrays.ex, arrays.nuxy, arrays.dens, grid);
-}
 
-void appOpQuorvel::AttachMaterialArrays(vtkDataArray* ex,
-                                        vtkDataArray* nuxy,
-                                        vtkDataArray* dens,
-                                        vtkUnstructuredGrid* grid)
-{
   vtkNew<vtkUnstructuredGrid> result;
   result->SetPoints(grid->GetPoints());
   result->SetCells(grid->GetCellTypesArray(), grid->GetCells());
@@ -805,7 +769,7 @@ void appOpQuorvel::AttachMaterialArrays(vtkDataArray* ex,
   result->GetFieldData()->DeepCopy(grid->GetFieldData());
   result->GetCellData()->DeepCopy(grid->GetCellData());
   vtkCellData* cd = result->GetCellData();
-  for (vtkDataArray* a : { ex, nuxy, dens }) {
+  for (vtkDoubleArray* a : { ex.Get(), nuxy.Get(), dens.Get() }) {
     cd->RemoveArray(a->GetName());
     cd->AddArray(a);
   }
@@ -901,17 +865,25 @@ int appOpQuorvel::Execute()
     }
   }
 
-  // The results go straight into the result arrays, first touched by the
-  // worker threads that compute them.
   const vtkIdType count = working->GetNumberOfCells();
-  MaterialArrays arrays(count);
-  MaterialOutput output;
-  output.ex = arrays.ex->GetPointer(0);
-  output.nuxy = arrays.nuxy->GetPointer(0);
-  output.dens = arrays.dens->GetPointer(0);
-  const int rc = Compute(working, output, m_Configuration.m_YoungModuleCalculationModality != 0);
+  // One record per cell, made on the worker threads (a fresh buffer of tens
+  // of megabytes is faulted in and zeroed there rather than on one thread).
+  const std::size_t cells = static_cast<std::size_t>(count);
+  const std::size_t bytes = std::max<std::size_t>(cells, 1) * sizeof(ElementMaterialRecord);
+  std::unique_ptr<ElementMaterialRecord, void (*)(ElementMaterialRecord*)> records(
+    static_cast<ElementMaterialRecord*>(::operator new(bytes)),
+    [](ElementMaterialRecord* p) { ::operator delete(p); });
+  ruvoAdviseHugePages(records.get(), bytes);
+  ruvoThreads::For(cells, kBlockCells * 16, [&records](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      new (records.get() + i) ElementMaterialRecord();
+    }
+  });
+  int rc = m_Configuration.m_YoungModuleCalculationModality != 0
+             ? ComputeByEIntegration(working, records.get())
+             : ComputeByHUIntegration(working, records.get());
   if (rc == 0) {
-    AttachMaterialArrays(arrays.ex, arrays.nuxy, arrays.dens, grid);
+    AddMaterialArrays(count, records.get(), grid);
     StoreConfigurationTags(m_OutputMesh, m_Configuration);
   }
   if (made) {

@@ -16,7 +16,6 @@
 class Element;
 class ruvoMatrix;
 class ruvoVME;
-class vtkDataArray;
 class vtkUnstructuredGrid;
 
 // Results of one element.
@@ -112,24 +111,8 @@ public:
   int64_t GetNumberOfElementsOutsideVolume() const { return m_ElementsOutside; }
 
 protected:
-  // Where Compute puts each element's results: its record, or (records null)
-  // straight into the values of the result arrays at the cell.
-  struct MaterialOutput
-  {
-    ElementMaterialRecord* records = nullptr;
-    double* ex = nullptr;
-    double* nuxy = nullptr;
-    double* dens = nullptr;
-  };
-
   static void ReportUnsupportedCell(vtkUnstructuredGrid* grid, int64_t cellId);
-  int Compute(vtkUnstructuredGrid* grid, const MaterialOutput& output, bool eModality);
-  // Builds the result grid from `grid` and the arrays "EX", "NUXY" and "DENS"
-  // (one value per cell) and hands it to m_OutputMesh.
-  void AttachMaterialArrays(vtkDataArray* ex,
-                            vtkDataArray* nuxy,
-                            vtkDataArray* dens,
-                            vtkUnstructuredGrid* grid);
+  int Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* records, bool eModality);
 
   int64_t m_ElementsOutside = 0;
   std::string m_ErrorMessage;
