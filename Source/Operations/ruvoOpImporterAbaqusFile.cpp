@@ -439,8 +439,6 @@ struct BlockWalk
 template<class OnData>
 BlockWalk WalkDataLines(const char* begin, const char* end, OnData&& onData)
 {
-  // Lines this long (or holding a NUL) are cut by the line reader.
-  const size_t longLine = ruvoTextFileReaderHelper::MaxLineLength - 3;
   const char* nul = static_cast<const char*>(std::memchr(begin, '\0', end - begin));
   BlockWalk walk;
   int index = 0;
@@ -448,7 +446,7 @@ BlockWalk WalkDataLines(const char* begin, const char* end, OnData&& onData)
     const char* nl = ruvoLineBlocks::LineEnd(p, end);
     const std::string_view line(p, static_cast<size_t>(nl - p));
     BlockStop stop = BlockStop::None;
-    if (line.size() >= longLine || (nul != nullptr && nul <= nl)) {
+    if (!ruvoTextFileReaderHelper::DeliversWhole(p, nl, nul)) {
       stop = BlockStop::Other;
     } else if (IsCommentOrBlank(line)) {
     } else if (IsKeywordLine(line)) {

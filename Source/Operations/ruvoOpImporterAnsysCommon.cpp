@@ -856,7 +856,6 @@ struct BlockWalk
 template<class Take>
 BlockWalk WalkBlockLines(const char* begin, const char* end, Take&& take)
 {
-  const size_t longLine = ruvoTextFileReaderHelper::MaxLineLength - 3;
   const char* nul = static_cast<const char*>(std::memchr(begin, '\0', end - begin));
   BlockWalk walk;
   int index = 0;
@@ -864,7 +863,7 @@ BlockWalk WalkBlockLines(const char* begin, const char* end, Take&& take)
     const char* nl = ruvoLineBlocks::LineEnd(p, end);
     size_t n = static_cast<size_t>(nl - p);
     char line[ruvoTextFileReaderHelper::MaxLineLength];
-    bool go = n < longLine && !(nul != nullptr && nul <= nl);
+    bool go = ruvoTextFileReaderHelper::DeliversWhole(p, nl, nul);
     if (go) {
       std::memcpy(line, p, n);
       if (nl < end) {

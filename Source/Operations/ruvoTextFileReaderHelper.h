@@ -65,6 +65,16 @@ public:
   // bytes consumed and progress follow.
   void SkipLines(const char* to, int lines);
 
+  // Whether GetLine delivers the peeked line [begin, lineEnd) (line feed not
+  // included) whole, as it stands: shorter than the line field with room for
+  // a line end, and no NUL up to its end (`firstNul`: the first NUL of the
+  // peeked text, or null). Block parsers leave other lines to GetLine.
+  static bool DeliversWhole(const char* begin, const char* lineEnd, const char* firstNul)
+  {
+    return static_cast<std::size_t>(lineEnd - begin) < MaxLineLength - 3 &&
+           !(firstNul != nullptr && firstNul <= lineEnd);
+  }
+
   // Replaces every `from` in `text` by `to`; returns how many.
   static int ReplaceInLine(char* text, char from, char to);
 
