@@ -181,24 +181,11 @@ private:
 template<class Format>
 bool Writer::Blocks(std::size_t n, Format&& format)
 {
-  const std::size_t threads = static_cast<std::size_t>(std::max(ruvoThreads::GetCount(), 1));
-  const std::size_t batch = kBlock * threads * 8;
-  std::vector<std::string> texts;
-  for (std::size_t start = 0; start < n && m_Good; start += batch) {
-    const std::size_t count = std::min(batch, n - start);
-    texts.resize((count + kBlock - 1) / kBlock);
-    ruvoThreads::For(count, kBlock, [&](std::size_t begin, std::size_t end) {
-      std::string text;
-      text.swap(texts[begin / kBlock]);
-      text.clear();
-      format(start + begin, start + end, text);
-      texts[begin / kBlock].swap(text);
-    });
-    for (const std::string& text : texts) {
-      if (!Put(text)) {
-        break;
-      }
-    }
+  if (m_Good) {
+    ruvoThreads::FormatBlocksInOrder(
+      n, kBlock, 8, format, [this](std::size_t, std::size_t, const std::string& text) {
+        return Put(text);
+      });
   }
   return m_Good;
 }

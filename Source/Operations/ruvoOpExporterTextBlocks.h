@@ -38,30 +38,8 @@ inline bool Put(FILE* file, const std::string& text)
 template<class Format, class Emit>
 bool FormatInOrder(std::size_t n, Format&& format, Emit&& emit)
 {
-  const std::size_t threads = static_cast<std::size_t>(std::max(ruvoThreads::GetCount(), 1));
   // Sixteen blocks per thread: few thread starts, a batch of a few MB.
-  const std::size_t batch = kBlock * threads * 16;
-  std::vector<std::string> texts;
-  for (std::size_t start = 0; start < n; start += batch) {
-    const std::size_t count = std::min(batch, n - start);
-    texts.resize((count + kBlock - 1) / kBlock);
-    ruvoThreads::For(count, kBlock, [&](std::size_t begin, std::size_t end) {
-      // Formatted in a string of this thread's own (the strings of the
-      // batch share cache lines), keeping the block's earlier buffer.
-      std::string text;
-      text.swap(texts[begin / kBlock]);
-      text.clear();
-      format(start + begin, start + end, text);
-      texts[begin / kBlock].swap(text);
-    });
-    for (std::size_t b = 0; b < texts.size(); ++b) {
-      const std::size_t begin = start + b * kBlock;
-      if (!emit(begin, std::min(n, begin + kBlock), texts[b])) {
-        return false;
-      }
-    }
-  }
-  return true;
+  return ruvoThreads::FormatBlocksInOrder(n, kBlock, 16, format, emit);
 }
 
 // Items [0, n) cut into blocks of kBlock as in FormatInOrder; each batch's
