@@ -650,7 +650,8 @@ std::string SplitSpacedFrames(const gdcm::DataSet& plain,
                               const ruvoDicomSlice& base,
                               SliceHeader& header)
 {
-  // Frames that step through something else than space (time, phases).
+  // Frames that step through something else (time, phases, dose grid
+  // offsets): the spacing between slices does not place them.
   const gdcm::ByteValue* pointers = plain.FindDataElement(kFrameIncrementPointer)
                                       ? plain.GetDataElement(kFrameIncrementPointer).GetByteValue()
                                       : nullptr;
@@ -662,7 +663,7 @@ std::string SplitSpacedFrames(const gdcm::DataSet& plain,
         char why[128];
         std::snprintf(why,
                       sizeof why,
-                      "that step through (%04x,%04x), not through space,",
+                      "stepping through (%04x,%04x), not by the spacing between slices,",
                       static_cast<unsigned>(tag[0]),
                       static_cast<unsigned>(tag[1]));
         return why;

@@ -63,9 +63,9 @@ Volume VolumeOf(ruvoVMEVolumeGray* volume)
   return v;
 }
 
-// Every point of the volume, carried to patient space by its pose, holds
-// the field up to `tolerance`.
-void ExpectFieldIn(ruvoVMEVolumeGray* volume, double tolerance)
+// Every point of the volume (or image), carried to patient space by its
+// pose, holds the field up to `tolerance`.
+void ExpectFieldIn(ruvoVME* volume, double tolerance)
 {
   vtkDataSet* data = volume->GetOutput()->GetVTKData();
   ASSERT_NE(nullptr, data);
@@ -191,8 +191,8 @@ const SeriesCase kCases[] = {
       return std::vector<Series>{ series };
     },
     nullptr,
-    "/slice0.dcm> holds 6 frames (multi-frame) that step through (0018,1063), not through space, "
-    "and will be skipped" },
+    "/slice0.dcm> holds 6 frames (multi-frame) stepping through (0018,1063), not by the spacing "
+    "between slices, and will be skipped" },
   { "EnhancedWithPerFramePositionsAndRescales",
     [] {
       Series series = SixFrames();
@@ -251,7 +251,7 @@ const SeriesCase kCases[] = {
     "-1024) and gives another scalar type" },
 };
 
-class DicomSeriesCases : public ::testing::TestWithParam<SeriesCase>
+class DicomSeries : public ::testing::Test
 {
 protected:
   void SetUp() override
@@ -296,6 +296,11 @@ protected:
   ruvoAutoPointer<ruvoVMERoot> m_Root = ruvoVMERoot::New();
   int m_Sop = 0;
 };
+
+class DicomSeriesCases
+  : public DicomSeries
+  , public ::testing::WithParamInterface<SeriesCase>
+{};
 
 TEST_P(DicomSeriesCases, MapAsThePlainSeriesOrAreRefusedWithTheirReason)
 {
@@ -354,5 +359,33 @@ INSTANTIATE_TEST_SUITE_P(Cases,
                          [](const ::testing::TestParamInfo<SeriesCase>& info) {
                            return std::string(info.param.Name);
                          });
+
+// The interactive importer's images: one per frame, each where its frame
+// lies, from one read of the file.
+TEST_F(DicomSeries, FramesOfOneFileBecomeImagesWhereTheyLie)
+{
+  Series series = SixFrames();
+  series.Enhanced = true;
+  series.FrameStep = -2.5;
+  series.FrameInterceptStep = 8.0;
+  TempFolder folder;
+  ASSERT_TRUE(Write(series, folder.Path(), &m_Sop));
+  ruvoTestLog log;
+  ruvoOpImporterDicom importer;
+  importer.SetTestMode(true);
+  importer.SetSettings(m_Settings.get());
+  importer.SetInput(m_Root.GetPointer());
+  importer.CreateSliceVTKPipeline();
+  ASSERT_TRUE(importer.OpenDir(folder.Path().c_str()));
+  importer.ImportDicomTags();
+  ASSERT_EQ(OP_RUN_OK, importer.BuildVMEImages()) << log.Text();
+  ruvoVME* group = importer.GetOutput();
+  ASSERT_NE(nullptr, group);
+  ASSERT_EQ(6, group->GetNumberOfChildren());
+  for (int c = 0; c < 6; ++c) {
+    SCOPED_TRACE(c);
+    ExpectFieldIn(group->GetChild(c), 0.51);
+  }
+}
 
 } // namespace
