@@ -320,6 +320,48 @@ def dicom_seeds():
                 put("dicom_slice", name + "_ow.dcm",
                     data[:at + 4] + b"OW" + data[at + 6:])
         dicom_dose_seed(tmp)
+        dicom_multiframe_seeds(tmp, rows, columns)
+
+
+def dicom_multiframe_seeds(tmp, rows, columns):
+    """Three frames in one file: stepped by the spacing between slices, and
+    as an enhanced CT object placed by its functional groups."""
+    frames = 3
+    raw = os.path.join(tmp, "frames.raw")
+    with open(raw, "wb") as f:
+        f.write(struct.pack("<%dH" % (frames * rows * columns),
+                            *[1024 + 40 * i for i in range(frames * rows * columns)]))
+    plain = dicom_dump(rows, columns, False, 12, raw).replace(
+        "(0028,0010)", "(0028,0008) IS [%d]\n(0028,0010)" % frames)
+    spaced = plain.replace("(0018,0050) DS [2.5]\n",
+                           "(0018,0050) DS [2.5]\n(0018,0088) DS [2.5]\n")
+    geometry = ("(0020,0032)", "(0020,0037)", "(0028,0030)", "(0028,1052)", "(0028,1053)")
+    lines = [line for line in plain.splitlines()
+             if not line.startswith(geometry) and not line.startswith("(7fe0,0010)")]
+    lines = [line.replace("=CTImageStorage", "=EnhancedCTImageStorage") for line in lines]
+
+    def sequence(tag, items):
+        out = ["%s SQ (Sequence with undefined length)" % tag]
+        for item in items:
+            out += ["(fffe,e000) na (Item with undefined length)"] + item
+            out += ["(fffe,e00d) na (ItemDelimitationItem)"]
+        return out + ["(fffe,e0dd) na (SequenceDelimitationItem)"]
+
+    lines += sequence("(5200,9229)", [
+        sequence("(0020,9116)", [["(0020,0037) DS [1\\0\\0\\0\\1\\0]"]])
+        + sequence("(0028,9110)", [["(0028,0030) DS [1.5\\0.5]"]])
+        + sequence("(0028,9145)", [["(0028,1052) DS [-1024]", "(0028,1053) DS [1]"]])])
+    lines += sequence("(5200,9230)", [
+        sequence("(0020,9113)", [["(0020,0032) DS [-4\\2\\%g]" % (10 + 2.5 * f)]])
+        for f in (2, 0, 1)])
+    enhanced = "\n".join(lines) + "\n(7fe0,0010) OW =%s\n" % raw
+    for name, text in (("frames_spacing", spaced), ("enhanced_frames", enhanced)):
+        dump = os.path.join(tmp, name + ".dump")
+        with open(dump, "w") as f:
+            f.write(text)
+        out = os.path.join(tmp, name + ".dcm")
+        subprocess.run(["dump2dcm", "+te", dump, out], check=True)
+        put("dicom_slice", name + ".dcm", read(out))
 
 
 def dicom_dose_seed(tmp):

@@ -25,6 +25,8 @@ struct ruvoDicomSeries
   ruvoString AcquisitionNumber;
   ruvoString ImageType;
   int FrameCount = 1;
+  // Every slice of the series lies in this orientation.
+  double Orientation[6] = { 1.0, 0.0, 0.0, 0.0, 1.0, 0.0 };
 };
 
 #endif

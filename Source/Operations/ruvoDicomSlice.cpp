@@ -2,6 +2,8 @@
 
 #include "ruvoMatrix.h"
 
+#include <cmath>
+
 void ruvoDicomSlice::ComputeSliceFramePosition()
 {
   ruvoMatrix frame;
@@ -19,4 +21,14 @@ void ruvoDicomSlice::ComputeSliceFramePosition()
   for (int i = 0; i < 3; ++i) {
     SliceFramePosition[i] = result[i];
   }
+}
+
+bool ruvoDicomSlice::SameOrientation(const double a[6], const double b[6])
+{
+  for (int i = 0; i < 6; ++i) {
+    if (!(std::fabs(a[i] - b[i]) <= 1e-4)) {
+      return false;
+    }
+  }
+  return true;
 }

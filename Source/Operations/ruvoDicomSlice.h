@@ -29,9 +29,23 @@ struct ruvoDicomSlice
   int FrameCount = 1;
   int Columns = 0;
   int Rows = 0;
+  // The frame of the file this slice is, and the file's frame count: a
+  // multi-frame file gives one slice per frame.
+  int Frame = 0;
+  int FileFrames = 1;
+  // Pixel spacing (x, y) and rescale that the file gives for this frame in
+  // its functional groups; otherwise its plain elements hold them.
+  bool HasFrameSpacing = false;
+  double FrameSpacing[2] = { 1.0, 1.0 };
+  bool HasFrameRescale = false;
+  double FrameSlope = 1.0;
+  double FrameIntercept = 0.0;
 
   // Computes SliceFramePosition from Position and Orientation.
   void ComputeSliceFramePosition();
+  // True when two orientations agree to the rounding of written direction
+  // cosines.
+  static bool SameOrientation(const double a[6], const double b[6]);
 };
 
 #endif

@@ -40,6 +40,7 @@
 #include <gdcmMediaStorage.h>
 #include <gdcmReader.h>
 #include <gdcmRescaler.h>
+#include <gdcmSequenceOfItems.h>
 #include <gdcmTag.h>
 #include <gdcmTransferSyntax.h>
 
@@ -82,6 +83,7 @@
 #include <exception>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,6 +146,23 @@ const gdcm::Tag kSOPClassUID(0x0008, 0x0016);
 const gdcm::Tag kPixelSpacing(0x0028, 0x0030);
 const gdcm::Tag kNominalScannedPixelSpacing(0x0018, 0x2010);
 const gdcm::Tag kImagerPixelSpacing(0x0018, 0x1164);
+const gdcm::Tag kRescaleIntercept(0x0028, 0x1052);
+const gdcm::Tag kRescaleSlope(0x0028, 0x1053);
+// Multi-frame files: the frame count, what the frames step through, the
+// spacing between them, and the functional groups (shared and per frame)
+// with the sequences that place a frame and rescale its values.
+const gdcm::Tag kNumberOfFrames(0x0028, 0x0008);
+const gdcm::Tag kFrameIncrementPointer(0x0028, 0x0009);
+const gdcm::Tag kSliceVector(0x0054, 0x0080);
+const gdcm::Tag kSpacingBetweenSlices(0x0018, 0x0088);
+const gdcm::Tag kSharedGroups(0x5200, 0x9229);
+const gdcm::Tag kPerFrameGroups(0x5200, 0x9230);
+const gdcm::Tag kPlanePositionSequence(0x0020, 0x9113);
+const gdcm::Tag kPlaneOrientationSequence(0x0020, 0x9116);
+const gdcm::Tag kPixelMeasuresSequence(0x0028, 0x9110);
+const gdcm::Tag kPixelValueTransformationSequence(0x0028, 0x9145);
+// More frames than any volume holds: a damaged count.
+const int kMaximumFrames = 65536;
 
 // Decimal values separated by backslashes, read in the C locale; blanks
 // around a value are ignored. The count of values read.
@@ -524,10 +543,228 @@ int ForEachInOrder(size_t n,
 // What the header read of one file gives.
 struct SliceHeader
 {
-  std::unique_ptr<ruvoDicomSlice> Slice;
+  // One slice, or one for each frame of a multi-frame file.
+  std::vector<std::unique_ptr<ruvoDicomSlice>> Slices;
   // ImagePositionPatient unreadable: the settings decide.
   bool NoPosition = false;
 };
+
+// The text of `tag` in the first item of `sequence` within a functional
+// group item; empty when either is absent.
+ruvoString GroupValue(const gdcm::DataSet* group, const gdcm::Tag& sequence, const gdcm::Tag& tag)
+{
+  if (!group || !group->FindDataElement(sequence)) {
+    return ruvoString("");
+  }
+  const gdcm::SmartPointer<gdcm::SequenceOfItems> items =
+    group->GetDataElement(sequence).GetValueAsSQ();
+  if (!items || items->GetNumberOfItems() < 1) {
+    return ruvoString("");
+  }
+  return ruvoOpImporterDicom::DicomTagAsString(tag, items->GetItem(1).GetNestedDataSet());
+}
+
+// A frame's value: from its own functional group, else from the shared one.
+ruvoString FrameValue(const gdcm::DataSet* frame,
+                      const gdcm::DataSet* shared,
+                      const gdcm::Tag& sequence,
+                      const gdcm::Tag& tag)
+{
+  const ruvoString value = GroupValue(frame, sequence, tag);
+  return value.IsEmpty() ? GroupValue(shared, sequence, tag) : value;
+}
+
+// The slices of a file with functional groups, one per frame, each a copy of
+// `base` with what the frame's groups (or the shared ones) give: position,
+// orientation, pixel spacing and rescale. Empty, or why not.
+std::string SplitGroupedFrames(const gdcm::SequenceOfItems& frameItems,
+                               const gdcm::DataSet* shared,
+                               int frames,
+                               const ruvoDicomSlice& base,
+                               SliceHeader& header)
+{
+  char why[128];
+  const int groups = static_cast<int>(frameItems.GetNumberOfItems());
+  if (groups != frames) {
+    std::snprintf(why, sizeof why, "but %d per-frame functional groups", groups);
+    return why;
+  }
+  bool positioned = true;
+  for (int f = 0; f < frames; ++f) {
+    const gdcm::DataSet* frame = &frameItems.GetItem(f + 1).GetNestedDataSet();
+    std::unique_ptr<ruvoDicomSlice> slice(new ruvoDicomSlice(base));
+    slice->Frame = f;
+    slice->FileFrames = frames;
+    double values[6];
+    if (ParseDecimals(FrameValue(frame, shared, kPlanePositionSequence, kImagePositionPatient),
+                      values,
+                      3) == 3) {
+      std::copy(values, values + 3, slice->Position);
+    } else if (frames > 1) {
+      std::snprintf(why, sizeof why, "but no position of frame %d", f + 1);
+      return why;
+    } else {
+      positioned = false;
+    }
+    if (ParseDecimals(
+          FrameValue(frame, shared, kPlaneOrientationSequence, kImageOrientationPatient),
+          values,
+          6) == 6) {
+      std::copy(values, values + 6, slice->Orientation);
+    }
+    // PixelSpacing is (row spacing, column spacing).
+    if (ParseDecimals(
+          FrameValue(frame, shared, kPixelMeasuresSequence, kPixelSpacing), values, 2) == 2 &&
+        values[0] > 0 && values[1] > 0 && std::isfinite(values[0]) && std::isfinite(values[1])) {
+      slice->HasFrameSpacing = true;
+      slice->FrameSpacing[0] = values[1];
+      slice->FrameSpacing[1] = values[0];
+    }
+    if (ParseDecimals(
+          FrameValue(frame, shared, kPixelValueTransformationSequence, kRescaleIntercept),
+          &values[0],
+          1) == 1 &&
+        ParseDecimals(FrameValue(frame, shared, kPixelValueTransformationSequence, kRescaleSlope),
+                      &values[1],
+                      1) == 1) {
+      slice->HasFrameRescale = true;
+      slice->FrameIntercept = values[0];
+      slice->FrameSlope = values[1];
+    }
+    slice->ComputeSliceFramePosition();
+    header.Slices.push_back(std::move(slice));
+  }
+  // A single frame without a position in its groups keeps the file's, or
+  // the settings decide.
+  if (positioned) {
+    header.NoPosition = false;
+  }
+  return std::string();
+}
+
+// The slices of a multi-frame file without functional groups: one position
+// and orientation, frames stepped along the normal by SpacingBetweenSlices.
+// Empty, or why not.
+std::string SplitSpacedFrames(const gdcm::DataSet& plain,
+                              int frames,
+                              const ruvoDicomSlice& base,
+                              SliceHeader& header)
+{
+  // Frames that step through something else (time, phases, dose grid
+  // offsets): the spacing between slices does not place them.
+  const gdcm::ByteValue* pointers = plain.FindDataElement(kFrameIncrementPointer)
+                                      ? plain.GetDataElement(kFrameIncrementPointer).GetByteValue()
+                                      : nullptr;
+  if (pointers && pointers->GetPointer()) {
+    for (size_t at = 0; at + 4 <= pointers->GetLength(); at += 4) {
+      uint16_t tag[2];
+      std::memcpy(tag, pointers->GetPointer() + at, sizeof tag);
+      if (gdcm::Tag(tag[0], tag[1]) != kSliceVector) {
+        char why[128];
+        std::snprintf(why,
+                      sizeof why,
+                      "stepping through (%04x,%04x), not by the spacing between slices,",
+                      static_cast<unsigned>(tag[0]),
+                      static_cast<unsigned>(tag[1]));
+        return why;
+      }
+    }
+  }
+  double step = 0.0;
+  if (ParseDecimals(
+        ruvoOpImporterDicom::DicomTagAsString(kSpacingBetweenSlices, plain), &step, 1) != 1 ||
+      !std::isfinite(step) || step == 0.0) {
+    return "but neither the position of each frame nor the spacing between frames";
+  }
+  const double* u = base.Orientation;
+  const double* v = base.Orientation + 3;
+  const double normal[3] = { u[1] * v[2] - u[2] * v[1],
+                             u[2] * v[0] - u[0] * v[2],
+                             u[0] * v[1] - u[1] * v[0] };
+  for (int f = 0; f < frames; ++f) {
+    std::unique_ptr<ruvoDicomSlice> slice(new ruvoDicomSlice(base));
+    slice->Frame = f;
+    slice->FileFrames = frames;
+    for (int a = 0; a < 3; ++a) {
+      slice->Position[a] = base.Position[a] + f * step * normal[a];
+    }
+    slice->ComputeSliceFramePosition();
+    header.Slices.push_back(std::move(slice));
+  }
+  return std::string();
+}
+
+// Gives the header one slice per frame of the file, each a copy of `base`
+// (made from the file's plain elements). A file of one frame with its
+// position in the plain elements is one slice. A multi-frame file is placed
+// frame by frame by its per-frame functional groups, or by its spacing
+// between frames; otherwise it gives no slice. False (logged) when the file
+// is skipped.
+bool SplitFrames(const char* fileName,
+                 const gdcm::DataSet& plain,
+                 int frames,
+                 const ruvoDicomSlice& base,
+                 SliceHeader& header,
+                 SliceLog& log)
+{
+  if (frames == 1 && !header.NoPosition) {
+    header.Slices.emplace_back(new ruvoDicomSlice(base));
+    return true;
+  }
+  std::string why;
+  if (frames > kMaximumFrames) {
+    why = ", more than " + std::to_string(kMaximumFrames) + ",";
+  } else {
+    // The functional groups, read only for the files that may have them.
+    gdcm::Reader reader;
+    const std::string refusal =
+      ReadSelectedTags(reader, fileName, { kSharedGroups, kPerFrameGroups });
+    if (!refusal.empty()) {
+      log.Message("%s", refusal.c_str());
+      return false;
+    }
+    std::string failure;
+    gdcm::SmartPointer<gdcm::SequenceOfItems> sharedItems;
+    gdcm::SmartPointer<gdcm::SequenceOfItems> frameItems;
+    const bool read = GuardGdcm(
+      [&] {
+        const gdcm::DataSet& dataSet = reader.GetFile().GetDataSet();
+        if (dataSet.FindDataElement(kSharedGroups)) {
+          sharedItems = dataSet.GetDataElement(kSharedGroups).GetValueAsSQ();
+        }
+        if (dataSet.FindDataElement(kPerFrameGroups)) {
+          frameItems = dataSet.GetDataElement(kPerFrameGroups).GetValueAsSQ();
+        }
+        const gdcm::DataSet* shared = sharedItems && sharedItems->GetNumberOfItems() >= 1
+                                        ? &sharedItems->GetItem(1).GetNestedDataSet()
+                                        : nullptr;
+        if (frameItems && frameItems->GetNumberOfItems() > 0) {
+          why = SplitGroupedFrames(*frameItems, shared, frames, base, header);
+        } else if (frames == 1) {
+          header.Slices.emplace_back(new ruvoDicomSlice(base));
+        } else {
+          why = SplitSpacedFrames(plain, frames, base, header);
+        }
+      },
+      failure);
+    if (!read) {
+      header.Slices.clear();
+      log.Message("Cannot read tags from file:<%s>, this file will be skipped: %s",
+                  fileName,
+                  failure.c_str());
+      return false;
+    }
+  }
+  if (why.empty()) {
+    return true;
+  }
+  header.Slices.clear();
+  log.Message("File <%s> holds %d frames (multi-frame) %s and will be skipped",
+              fileName,
+              frames,
+              why.c_str());
+  return false;
+}
 
 // The header record of one file (no settings asked), or none; messages go
 // to the log.
@@ -553,7 +790,10 @@ try {
                                      kPhotometricInterpretation,
                                      kRows,
                                      kColumns,
-                                     kModality };
+                                     kModality,
+                                     kNumberOfFrames,
+                                     kFrameIncrementPointer,
+                                     kSpacingBetweenSlices };
   gdcm::Reader reader;
   const std::string refusal = ReadSelectedTags(reader, fileName, tags);
   if (!refusal.empty()) {
@@ -615,63 +855,95 @@ try {
     }
   }
   slice->ComputeSliceFramePosition();
-  header.Slice = std::move(slice);
+  int fileFrames = 1;
+  const ruvoString numberOfFrames = ruvoOpImporterDicom::DicomTagAsString(kNumberOfFrames, dataSet);
+  if (std::sscanf(numberOfFrames.GetCStr(), "%d", &fileFrames) != 1 || fileFrames < 1) {
+    fileFrames = 1;
+  }
+  SplitFrames(fileName, dataSet, fileFrames, *slice, header, log);
 } catch (const std::exception& e) {
-  header.Slice.reset();
+  header.Slices.clear();
   log.Message("Cannot read tags from file:<%s>, this file will be skipped: %s", fileName, e.what());
 }
 
-// The slice of a header read, or null; a slice without position is skipped
-// or placed at (0, 0, 0) as the settings say (asked here, in file order).
-ruvoDicomSlice* AcceptSliceHeader(SliceHeader& header, ruvoGUIDicomSettings* settings)
+// The slices of a header read (ownership passes), or none; a file without
+// position is skipped or placed at (0, 0, 0) as the settings say (asked
+// here, in file order).
+std::vector<ruvoDicomSlice*> AcceptSliceHeader(SliceHeader& header, ruvoGUIDicomSettings* settings)
 {
-  if (!header.Slice || !header.NoPosition) {
-    return header.Slice.release();
+  std::vector<ruvoDicomSlice*> slices;
+  if (!header.Slices.empty() && header.NoPosition) {
+    const char* fileName = header.Slices.front()->FileName.GetCStr();
+    if (!settings || settings->GetDCMImagePositionPatientChoice() != 1) {
+      ruvoLogMessage("Cannot read Dicom tag ImagePositionPatient on %s\nSkip Slice.", fileName);
+      header.Slices.clear();
+      return slices;
+    }
+    ruvoLogMessage("Cannot read Dicom tag ImagePositionPatient on %s\nUse default position.",
+                   fileName);
   }
-  const char* fileName = header.Slice->FileName.GetCStr();
-  if (!settings || settings->GetDCMImagePositionPatientChoice() != 1) {
-    ruvoLogMessage("Cannot read Dicom tag ImagePositionPatient on %s\nSkip Slice.", fileName);
-    header.Slice.reset();
-    return nullptr;
+  for (std::unique_ptr<ruvoDicomSlice>& slice : header.Slices) {
+    slices.push_back(slice.release());
   }
-  ruvoLogMessage("Cannot read Dicom tag ImagePositionPatient on %s\nUse default position.",
-                 fileName);
-  return header.Slice.release();
+  header.Slices.clear();
+  return slices;
 }
 
 // Reads one slice's file with GDCM after the whole-file check (the file may
 // have changed since the scan) and works out how its pixels become scalars:
-// Open, then Decode into GetBytes() bytes. Messages go to the log; GDCM's
+// Open, then Decode into GetBytes() bytes. Select then takes another frame
+// of the same file, decoded only once. Messages go to the log; GDCM's
 // exceptions pass to the caller, its failed assertions fail the step.
 class SliceReader
 {
 public:
+  // Once for a reader.
   int Open(const ruvoDicomSlice* slice, SliceLog& log);
+  // True when the reader holds the file of the slice (Open succeeded).
+  bool Holds(const ruvoDicomSlice* slice) const
+  {
+    return m_Open && slice && m_FileName == slice->FileName.GetCStr();
+  }
+  // Another frame of the file the reader holds.
+  int Select(const ruvoDicomSlice* slice, SliceLog& log);
   int GetScalarType() const { return m_ScalarType; }
   const double* GetSpacing() const { return m_Spacing; }
   size_t GetBytes() const { return m_OutputBytes; }
-  // The first frame's values, rescaled, into `target`; `scratch` is a
+  double GetSlope() const { return m_Slope; }
+  double GetIntercept() const { return m_Intercept; }
+  // The selected frame's values, rescaled, into `target`; `scratch` is a
   // buffer the caller may pass from slice to slice.
   int Decode(char* target, std::vector<char>& scratch, SliceLog& log);
 
 private:
   int OpenImage(const ruvoDicomSlice* slice, SliceLog& log);
+  int SelectFrame(const ruvoDicomSlice* slice, SliceLog& log);
   int DecodeImage(char* target, std::vector<char>& scratch, SliceLog& log);
   // Runs step under the assertion guard; its result, or 1 with the reason.
   int Guarded(const std::function<int()>& step, SliceLog& log);
 
   gdcm::ImageReader m_Reader;
-  const char* m_FileName = nullptr;
+  std::string m_FileName;
+  bool m_Open = false;
   // x, y.
   double m_Spacing[2] = { 1.0, 1.0 };
+  double m_FileSpacing[2] = { 1.0, 1.0 };
   int m_ScalarType = -1;
   bool m_Rescale = false;
+  double m_Slope = 1.0;
+  double m_Intercept = 0.0;
   // The rescaler reads values of the width the stored pixels have.
   bool m_ExactWidth = false;
   gdcm::Rescaler m_Rescaler;
   size_t m_InputBytes = 0;
   size_t m_OutputBytes = 0;
   size_t m_BufferLength = 0;
+  // Frames of the file, the selected one, and all of them decoded (files
+  // of several frames).
+  int m_Frames = 1;
+  int m_Frame = 0;
+  std::vector<char> m_Decoded;
+  bool m_IsDecoded = false;
 };
 
 int SliceReader::Guarded(const std::function<int()>& step, SliceLog& log)
@@ -679,7 +951,8 @@ int SliceReader::Guarded(const std::function<int()>& step, SliceLog& log)
   int result = 1;
   std::string failure;
   if (!GuardGdcm([&] { result = step(); }, failure)) {
-    log.Message("Failed on image reading of file: %s: %s", m_FileName, failure.c_str());
+    log.Message("Failed on image reading of file: %s: %s", m_FileName.c_str(), failure.c_str());
+    m_Open = false;
     return 1;
   }
   return result;
@@ -688,7 +961,17 @@ int SliceReader::Guarded(const std::function<int()>& step, SliceLog& log)
 int SliceReader::Open(const ruvoDicomSlice* slice, SliceLog& log)
 {
   m_FileName = slice->FileName.GetCStr();
-  return Guarded([&] { return OpenImage(slice, log); }, log);
+  m_Open = false;
+  if (Guarded([&] { return OpenImage(slice, log); }, log) != 0) {
+    return 1;
+  }
+  m_Open = true;
+  return Select(slice, log);
+}
+
+int SliceReader::Select(const ruvoDicomSlice* slice, SliceLog& log)
+{
+  return Guarded([&] { return SelectFrame(slice, log); }, log);
 }
 
 int SliceReader::Decode(char* target, std::vector<char>& scratch, SliceLog& log)
@@ -698,7 +981,7 @@ int SliceReader::Decode(char* target, std::vector<char>& scratch, SliceLog& log)
 
 int SliceReader::OpenImage(const ruvoDicomSlice* slice, SliceLog& log)
 {
-  const char* fileName = m_FileName;
+  const char* fileName = m_FileName.c_str();
   // The file may have changed since the scan.
   std::string reason;
   if (!ruvoDicomFileCheck::Check(fileName, ruvoDicomFileCheck::WHOLE_FILE, reason)) {
@@ -728,8 +1011,8 @@ int SliceReader::OpenImage(const ruvoDicomSlice* slice, SliceLog& log)
     // A spacing that is not a positive size counts as unreadable.
     if (!text.IsEmpty() && ParseDecimals(text, values, 2) == 2 && values[0] > 0 && values[1] > 0 &&
         std::isfinite(values[0]) && std::isfinite(values[1])) {
-      m_Spacing[0] = values[1];
-      m_Spacing[1] = values[0];
+      m_FileSpacing[0] = values[1];
+      m_FileSpacing[1] = values[0];
       break;
     }
   }
@@ -738,99 +1021,155 @@ int SliceReader::OpenImage(const ruvoDicomSlice* slice, SliceLog& log)
   const int rows = slice->Rows;
   const gdcm::PixelFormat& format = image.GetPixelFormat();
   const size_t count = static_cast<size_t>(columns) * rows;
+  m_Frames = image.GetNumberOfDimensions() == 3 ? static_cast<int>(image.GetDimension(2)) : 1;
   if (image.GetNumberOfDimensions() < 2 || static_cast<int>(image.GetColumns()) != columns ||
-      static_cast<int>(image.GetRows()) != rows || format.GetSamplesPerPixel() != 1) {
+      static_cast<int>(image.GetRows()) != rows || format.GetSamplesPerPixel() != 1 ||
+      m_Frames != slice->FileFrames) {
     log.Message("Wrong size of slice image in file: %s", fileName);
     return 1;
   }
+  const int storedType = VTKScalarType(format.GetScalarType());
+  if (storedType < 0) {
+    log.Message("Unsupported pixel scalar format: %s", fileName);
+    return 1;
+  }
+  const size_t inputSize = format.GetPixelSize();
+  m_BufferLength = image.GetBufferLength();
+  m_InputBytes = count * inputSize;
+  if (m_BufferLength < m_InputBytes * static_cast<size_t>(m_Frames)) {
+    log.Message("Wrong size of slice image in file: %s", fileName);
+    return 1;
+  }
+  m_ExactWidth = static_cast<int>(inputSize) == vtkAbstractArray::GetDataTypeSize(storedType);
+  m_IsDecoded = false;
+  return 0;
+}
 
-  const double intercept = image.GetIntercept();
-  const double slope = image.GetSlope();
+int SliceReader::SelectFrame(const ruvoDicomSlice* slice, SliceLog& log)
+{
+  const char* fileName = m_FileName.c_str();
+  if (!m_Open || slice->Frame < 0 || slice->Frame >= m_Frames) {
+    log.Message("Wrong size of slice image in file: %s", fileName);
+    return 1;
+  }
+  m_Frame = slice->Frame;
+  m_Spacing[0] = slice->HasFrameSpacing ? slice->FrameSpacing[0] : m_FileSpacing[0];
+  m_Spacing[1] = slice->HasFrameSpacing ? slice->FrameSpacing[1] : m_FileSpacing[1];
+
+  const gdcm::Image& image = m_Reader.GetImage();
+  const gdcm::PixelFormat& format = image.GetPixelFormat();
+  // The frame's own rescale, where the file gives one per frame.
+  m_Intercept = slice->HasFrameRescale ? slice->FrameIntercept : image.GetIntercept();
+  m_Slope = slice->HasFrameRescale ? slice->FrameSlope : image.GetSlope();
   // A value that is not a number counts as different.
-  m_Rescale = !(slope == 1.0) || !(intercept == 0.0);
-  m_Rescaler.SetIntercept(intercept);
-  m_Rescaler.SetSlope(slope);
+  m_Rescale = !(m_Slope == 1.0) || !(m_Intercept == 0.0);
+  m_Rescaler.SetIntercept(m_Intercept);
+  m_Rescaler.SetSlope(m_Slope);
   m_Rescaler.SetPixelFormat(format);
   const gdcm::PixelFormat::ScalarType rescaledType =
     m_Rescale ? m_Rescaler.ComputeInterceptSlopePixelType() : format.GetScalarType();
   m_ScalarType = VTKScalarType(rescaledType);
-  const int storedType = VTKScalarType(format.GetScalarType());
-  if (m_ScalarType < 0 || storedType < 0) {
+  if (m_ScalarType < 0) {
     log.Message("Unsupported pixel scalar format: %s", fileName);
     return 1;
   }
-
-  const size_t inputSize = format.GetPixelSize();
-  m_BufferLength = image.GetBufferLength();
-  if (m_BufferLength < count * inputSize) {
-    log.Message("Wrong size of slice image in file: %s", fileName);
-    return 1;
-  }
-  m_InputBytes = count * inputSize;
+  const size_t count = static_cast<size_t>(slice->Columns) * slice->Rows;
   m_OutputBytes = count * static_cast<size_t>(vtkAbstractArray::GetDataTypeSize(m_ScalarType));
-  m_ExactWidth = static_cast<int>(inputSize) == vtkAbstractArray::GetDataTypeSize(storedType);
   return 0;
 }
 
 int SliceReader::DecodeImage(char* target, std::vector<char>& scratch, SliceLog& log)
 {
   const gdcm::Image& image = m_Reader.GetImage();
-  // Only the first frame of a multi-frame file is the slice.
-  if (!m_Rescale && m_BufferLength == m_OutputBytes) {
+  const char* fileName = m_FileName.c_str();
+  const char* values = nullptr;
+  if (m_Frames > 1) {
+    // Every frame at once, kept for the other frames of the file.
+    if (!m_IsDecoded) {
+      m_Decoded.assign(m_BufferLength, 0);
+      if (!image.GetBuffer(m_Decoded.data())) {
+        log.Message("Failed on image reading of file: %s", fileName);
+        m_Open = false;
+        return 1;
+      }
+      m_IsDecoded = true;
+    }
+    values = m_Decoded.data() + static_cast<size_t>(m_Frame) * m_InputBytes;
+  } else if (!m_Rescale && m_BufferLength == m_OutputBytes) {
     // Whatever the decoder leaves unwritten is zero.
     std::memset(target, 0, m_OutputBytes);
     if (!image.GetBuffer(target)) {
-      log.Message("Failed on image reading of file: %s", m_FileName);
+      log.Message("Failed on image reading of file: %s", fileName);
       return 1;
     }
     return 0;
-  }
-  scratch.assign(std::max(m_BufferLength, m_OutputBytes), 0);
-  if (!image.GetBuffer(scratch.data())) {
-    log.Message("Failed on image reading of file: %s", m_FileName);
-    return 1;
+  } else {
+    scratch.assign(std::max(m_BufferLength, m_OutputBytes), 0);
+    if (!image.GetBuffer(scratch.data())) {
+      log.Message("Failed on image reading of file: %s", fileName);
+      return 1;
+    }
+    values = scratch.data();
   }
   if (!m_Rescale) {
-    std::memcpy(target, scratch.data(), m_OutputBytes);
+    std::memcpy(target, values, m_OutputBytes);
     return 0;
   }
   if (m_ExactWidth) {
     // One output value for each of the count input values.
-    if (!m_Rescaler.Rescale(target, scratch.data(), m_InputBytes)) {
-      log.Message("Error Could not Rescale on file %s", m_FileName);
+    if (!m_Rescaler.Rescale(target, values, m_InputBytes)) {
+      log.Message("Error Could not Rescale on file %s", fileName);
       return 1;
     }
     return 0;
   }
   std::vector<char> rescaled(std::max(m_OutputBytes, m_InputBytes) * 2);
-  if (!m_Rescaler.Rescale(rescaled.data(), scratch.data(), m_InputBytes)) {
-    log.Message("Error Could not Rescale on file %s", m_FileName);
+  if (!m_Rescaler.Rescale(rescaled.data(), values, m_InputBytes)) {
+    log.Message("Error Could not Rescale on file %s", fileName);
     return 1;
   }
   std::memcpy(target, rescaled.data(), m_OutputBytes);
   return 0;
 }
 
+// The slice as messages name it: its file, and its frame in a file of
+// several.
+std::string SliceName(const ruvoDicomSlice* slice)
+{
+  std::string name = slice->FileName.GetCStr();
+  if (slice->FileFrames > 1) {
+    name += " (frame " + std::to_string(slice->Frame + 1) + " of " +
+            std::to_string(slice->FileFrames) + ")";
+  }
+  return name;
+}
+
 // The slice's pixels, rescaled, as a new image at its patient position (the
-// caller owns it), or null with the reason in the log.
-vtkImageData* DecodeSliceImage(const ruvoDicomSlice* slice, SliceLog& log)
+// caller owns it), or null with the reason in the log. With a reader, that
+// one is used (and keeps the file for its other frames).
+vtkImageData* DecodeSliceImage(const ruvoDicomSlice* slice,
+                               SliceLog& log,
+                               SliceReader* reader = nullptr)
 try {
   if (!slice) {
     return nullptr;
   }
-  SliceReader reader;
-  if (reader.Open(slice, log) != 0) {
+  SliceReader own;
+  if (!reader) {
+    reader = &own;
+  }
+  if ((reader->Holds(slice) ? reader->Select(slice, log) : reader->Open(slice, log)) != 0) {
     return nullptr;
   }
   vtkSmartPointer<vtkImageData> output = vtkSmartPointer<vtkImageData>::New();
   output->SetExtent(0, slice->Columns - 1, 0, slice->Rows - 1, 0, 0);
-  output->SetSpacing(reader.GetSpacing()[0], reader.GetSpacing()[1], 1.0);
+  output->SetSpacing(reader->GetSpacing()[0], reader->GetSpacing()[1], 1.0);
   output->SetOrigin(slice->Position);
-  output->AllocateScalars(reader.GetScalarType(), 1);
+  output->AllocateScalars(reader->GetScalarType(), 1);
   vtkDataArray* scalars = output->GetPointData()->GetScalars();
   scalars->SetName("Scalars");
   std::vector<char> scratch;
-  if (reader.Decode(static_cast<char*>(scalars->GetVoidPointer(0)), scratch, log) != 0) {
+  if (reader->Decode(static_cast<char*>(scalars->GetVoidPointer(0)), scratch, log) != 0) {
     return nullptr;
   }
   // The caller owns the image.
@@ -841,20 +1180,55 @@ try {
   return nullptr;
 }
 
+// The rescale of a stack's first slice.
+struct StackRescale
+{
+  double Slope = 1.0;
+  double Intercept = 0.0;
+};
+
+// Logs why a slice does not fit the stack: its rescale when that differs
+// from the first slice's and so gives another scalar type, else the
+// stack's reason.
+void LogMismatch(const ruvoDicomSlice* slice,
+                 ruvoOpImporterDicomSliceAccHelper::Refusal refusal,
+                 const ruvoOpImporterDicomSliceAccHelper& stack,
+                 const StackRescale& first,
+                 const SliceReader& reader,
+                 SliceLog& log)
+{
+  if (refusal == ruvoOpImporterDicomSliceAccHelper::OTHER_TYPE &&
+      (!(reader.GetSlope() == first.Slope) || !(reader.GetIntercept() == first.Intercept))) {
+    log.Message("The rescale of slice %s (slope %.10g, intercept %.10g) differs from the first "
+                "slice's (slope %.10g, intercept %.10g) and gives another scalar type",
+                SliceName(slice).c_str(),
+                reader.GetSlope(),
+                reader.GetIntercept(),
+                first.Slope,
+                first.Intercept);
+  } else {
+    log.Call([&stack, refusal] { stack.LogRefusal(refusal); });
+  }
+  log.Message("Cannot build the volume: slice %s does not match the series",
+              SliceName(slice).c_str());
+}
+
 // Decodes the slice straight into index h of the stack (which holds its
-// first slice): 0, or 1 with the reasons in the log, as ReadSliceImage and
+// first slice) through the reader (which may hold the slice's file
+// already): 0, or 1 with the reasons in the log, as ReadSliceImage and
 // AddSlice would give them.
 int DecodeIntoStack(const ruvoDicomSlice* slice,
                     int h,
                     ruvoOpImporterDicomSliceAccHelper& stack,
+                    const StackRescale& first,
+                    SliceReader& reader,
                     Workspace& workspace,
                     SliceLog& log)
 {
   typedef ruvoOpImporterDicomSliceAccHelper Stack;
   bool readable = false;
   try {
-    SliceReader reader;
-    if (reader.Open(slice, log) == 0) {
+    if ((reader.Holds(slice) ? reader.Select(slice, log) : reader.Open(slice, log)) == 0) {
       const Stack::Refusal refusal =
         stack.Check(h, slice->Columns, slice->Rows, reader.GetScalarType());
       char* target = nullptr;
@@ -867,9 +1241,7 @@ int DecodeIntoStack(const ruvoDicomSlice* slice,
       }
       readable = reader.Decode(target, workspace.Scratch, log) == 0;
       if (readable && refusal != Stack::FITS) {
-        log.Call([&stack, refusal] { stack.LogRefusal(refusal); });
-        log.Message("Cannot build the volume: slice %s does not match the series",
-                    slice->FileName.GetCStr());
+        LogMismatch(slice, refusal, stack, first, reader, log);
         return 1;
       }
     }
@@ -878,7 +1250,7 @@ int DecodeIntoStack(const ruvoDicomSlice* slice,
     readable = false;
   }
   if (!readable) {
-    log.Message("Cannot build the volume: slice %s is unreadable", slice->FileName.GetCStr());
+    log.Message("Cannot build the volume: slice %s is unreadable", SliceName(slice).c_str());
     return 1;
   }
   stack.SetSlicePosition(h, slice->SliceFramePosition[2]);
@@ -890,12 +1262,14 @@ int DecodeCroppedIntoStack(const ruvoDicomSlice* slice,
                            int h,
                            int* cropExtent,
                            ruvoOpImporterDicomSliceAccHelper& stack,
+                           const StackRescale& first,
+                           SliceReader& reader,
                            SliceLog& log)
 {
   typedef ruvoOpImporterDicomSliceAccHelper Stack;
-  vtkImageData* image = DecodeSliceImage(slice, log);
+  vtkImageData* image = DecodeSliceImage(slice, log, &reader);
   if (!image) {
-    log.Message("Cannot build the volume: slice %s is unreadable", slice->FileName.GetCStr());
+    log.Message("Cannot build the volume: slice %s is unreadable", SliceName(slice).c_str());
     return 1;
   }
   image->Crop(cropExtent);
@@ -909,9 +1283,7 @@ int DecodeCroppedIntoStack(const ruvoDicomSlice* slice,
   }
   if (refusal != Stack::FITS) {
     image->Delete();
-    log.Call([&stack, refusal] { stack.LogRefusal(refusal); });
-    log.Message("Cannot build the volume: slice %s does not match the series",
-                slice->FileName.GetCStr());
+    LogMismatch(slice, refusal, stack, first, reader, log);
     return 1;
   }
   std::memcpy(stack.GetSliceValues(h),
@@ -920,6 +1292,63 @@ int DecodeCroppedIntoStack(const ruvoDicomSlice* slice,
   stack.SetSlicePosition(h, slice->SliceFramePosition[2]);
   image->Delete();
   return 0;
+}
+
+// The slices for stack indexes 1, 2, ... grouped by file, in the order of
+// their first index: each file is read (and a multi-frame file decoded)
+// once.
+std::vector<std::vector<std::pair<int, const ruvoDicomSlice*>>> GroupByFile(
+  const std::vector<const ruvoDicomSlice*>& slices)
+{
+  std::vector<std::vector<std::pair<int, const ruvoDicomSlice*>>> groups;
+  std::map<std::string, size_t> byFile;
+  for (size_t i = 0; i < slices.size(); ++i) {
+    const ruvoDicomSlice* slice = slices[i];
+    const int h = static_cast<int>(i) + 1;
+    if (slice->FileFrames <= 1) {
+      groups.push_back({ { h, slice } });
+      continue;
+    }
+    const auto found = byFile.emplace(slice->FileName.GetCStr(), groups.size());
+    if (found.second) {
+      groups.emplace_back();
+    }
+    groups[found.first->second].push_back({ h, slice });
+  }
+  return groups;
+}
+
+// Empty when every slice lies on the first slice's normal, else why the
+// stack would map wrong: slices whose positions step along another
+// direction than their normal, as a tilted gantry writes them, are shifted
+// in their plane. Written positions and cosines are rounded far below a
+// quarter of a pixel; a tilt moves the slices by whole pixels.
+std::string NotAlongTheNormal(const std::vector<const ruvoDicomSlice*>& slices,
+                              const double spacing[2])
+{
+  if (slices.empty()) {
+    return std::string();
+  }
+  const double tolerance = 0.25 * std::min(spacing[0], spacing[1]);
+  const double* first = slices.front()->SliceFramePosition;
+  for (const ruvoDicomSlice* slice : slices) {
+    const double* p = slice->SliceFramePosition;
+    const double offset = std::hypot(p[0] - first[0], p[1] - first[1]);
+    if (!(offset <= tolerance)) {
+      const double tilt = std::atan2(offset, std::fabs(p[2] - first[2])) * 180.0 / std::acos(-1.0);
+      char text[4096];
+      std::snprintf(text,
+                    sizeof text,
+                    "Cannot build the volume: the slices are not stacked along their normal, as "
+                    "from a tilted gantry (%.2f degrees): slice %s lies %.4g mm beside the first "
+                    "slice in its plane",
+                    tilt,
+                    SliceName(slice).c_str(),
+                    offset);
+      return text;
+    }
+  }
+  return std::string();
 }
 }
 
@@ -1183,8 +1612,7 @@ bool ruvoOpImporterDicom::ReadDirectory(const char* folder)
       return 0;
     },
     [&](size_t i, int /*result*/) {
-      ruvoDicomSlice* slice = AcceptSliceHeader(headers[i], GetSettings());
-      if (slice) {
+      for (ruvoDicomSlice* slice : AcceptSliceHeader(headers[i], GetSettings())) {
         m_StudyList->AddSlice(slice, GetSettings());
       }
       progress.UpdateProgressBar(static_cast<int>(100LL * static_cast<int>(i) / count));
@@ -1232,7 +1660,11 @@ ruvoDicomSlice* ruvoOpImporterDicom::ReadDicomSlice(const char* fileName)
   SliceLog log;
   ReadSliceHeader(fileName, header, log);
   log.Flush();
-  return AcceptSliceHeader(header, GetSettings());
+  std::vector<ruvoDicomSlice*> slices = AcceptSliceHeader(header, GetSettings());
+  for (size_t i = 1; i < slices.size(); ++i) {
+    delete slices[i];
+  }
+  return slices.empty() ? nullptr : slices.front();
 }
 
 int ruvoOpImporterDicom::SelectSeriesWithMostSlices()
@@ -1558,9 +1990,28 @@ int ruvoOpImporterDicom::BuildVMEVolume()
     stack.SetNumOfSlices(d);
     // The first slice fixes the stack's geometry and scalar type.
     const ruvoDicomSlice* first = m_SelectedSeries->Slices[zStart + f * perFrame];
-    vtkImageData* image = ReadSliceImage(first);
+    SliceReader firstReader;
+    SliceLog firstLog;
+    vtkImageData* image = DecodeSliceImage(first, firstLog, &firstReader);
+    firstLog.Flush();
     if (!image) {
-      ruvoLogMessage("Cannot build the volume: slice %s is unreadable", first->FileName.GetCStr());
+      ruvoLogMessage("Cannot build the volume: slice %s is unreadable", SliceName(first).c_str());
+      failed = true;
+      break;
+    }
+    StackRescale firstRescale;
+    firstRescale.Slope = firstReader.GetSlope();
+    firstRescale.Intercept = firstReader.GetIntercept();
+    std::vector<const ruvoDicomSlice*> others;
+    for (int k = zStart + step; k <= zEnd; k += step) {
+      others.push_back(m_SelectedSeries->Slices[k + f * perFrame]);
+    }
+    std::vector<const ruvoDicomSlice*> stacked(1, first);
+    stacked.insert(stacked.end(), others.begin(), others.end());
+    const std::string tilted = NotAlongTheNormal(stacked, image->GetSpacing());
+    if (!tilted.empty()) {
+      ruvoLogMessage("%s", tilted.c_str());
+      image->Delete();
       failed = true;
       break;
     }
@@ -1571,31 +2022,46 @@ int ruvoOpImporterDicom::BuildVMEVolume()
     image->Delete();
     if (added != 0) {
       ruvoLogMessage("Cannot build the volume: slice %s does not match the series",
-                     first->FileName.GetCStr());
+                     SliceName(first).c_str());
       failed = true;
       break;
     }
     progress.UpdateProgressBar(static_cast<int>(100LL * (f * d + 1) / (frames * d)));
-    // The others straight into their place, on every thread; logged and
-    // shown in slice order, up to the first that fails.
-    std::vector<const ruvoDicomSlice*> others;
-    for (int k = zStart + step; k <= zEnd; k += step) {
-      others.push_back(m_SelectedSeries->Slices[k + f * perFrame]);
+    // The others straight into their place, on every thread, each file
+    // read once; logged and shown in slice order, up to the first that
+    // fails.
+    const std::vector<std::vector<std::pair<int, const ruvoDicomSlice*>>> groups =
+      GroupByFile(others);
+    // The first slice's reader holds the other frames of its file.
+    size_t firstGroup = groups.size();
+    for (size_t i = 0; i < groups.size() && first->FileFrames > 1; ++i) {
+      if (firstReader.Holds(groups[i].front().second)) {
+        firstGroup = i;
+        break;
+      }
     }
     const bool crop = m_CropFlag;
     failed =
       ForEachInOrder(
-        others.size(),
+        groups.size(),
         [&](size_t i, SliceLog& log, Workspace& workspace) {
-          const int h = static_cast<int>(i) + 1;
-          if (crop) {
-            return DecodeCroppedIntoStack(others[i], h, m_CropExtent, stack, log);
+          SliceReader own;
+          SliceReader& reader = i == firstGroup ? firstReader : own;
+          for (const std::pair<int, const ruvoDicomSlice*>& entry : groups[i]) {
+            const int result =
+              crop ? DecodeCroppedIntoStack(
+                       entry.second, entry.first, m_CropExtent, stack, firstRescale, reader, log)
+                   : DecodeIntoStack(
+                       entry.second, entry.first, stack, firstRescale, reader, workspace, log);
+            if (result != 0) {
+              return result;
+            }
           }
-          return DecodeIntoStack(others[i], h, stack, workspace, log);
+          return 0;
         },
         [&](size_t i, int result) {
           if (result == 0) {
-            const int h = static_cast<int>(i) + 1;
+            const int h = groups[i].back().first;
             progress.UpdateProgressBar(static_cast<int>(100LL * (f * d + h + 1) / (frames * d)));
           }
           return result;
@@ -1682,6 +2148,8 @@ int ruvoOpImporterDicom::BuildVMEImages()
     group->ReparentTo(m_Input);
   }
   bool failed = false;
+  // Frames of one file come from one read of it.
+  std::unique_ptr<SliceReader> reader;
   for (int k = zStart; k <= zEnd && !failed; k += step) {
     ruvoVMEImage* item = ruvoVMEImage::New();
     item->Register(this);
@@ -1699,7 +2167,12 @@ int ruvoOpImporterDicom::BuildVMEImages()
     }
     for (int f = 0; f < frames; ++f) {
       const ruvoDicomSlice* slice = m_SelectedSeries->Slices[k + f * perFrame];
-      vtkImageData* image = ReadSliceImage(slice);
+      if (!reader || !reader->Holds(slice)) {
+        reader.reset(new SliceReader);
+      }
+      SliceLog log;
+      vtkImageData* image = DecodeSliceImage(slice, log, reader.get());
+      log.Flush();
       if (!image) {
         failed = true;
         break;

@@ -104,6 +104,11 @@ struct Series
   double ColumnDirection[3] = { 0, 1, 0 };
   // Positions along the normal of each slice, in file order.
   std::vector<double> Offsets = { 0.0, 2.5, 5.0, 7.5 };
+  // When not zero, the direction the offsets step along instead of the
+  // normal (as a tilted gantry writes them).
+  double Step[3] = { 0, 0, 0 };
+  // Decimals of the written positions (-1: ten significant digits).
+  int PositionDecimals = -1;
   double Slope = 1.0;
   double Intercept = -1024.0;
   // Stored values unsigned 16-bit (else signed).
@@ -116,8 +121,15 @@ struct Series
   std::string Conversion;
   // Or any encoder called as Encoder... IN OUT ("dcmcrle", "+ot").
   std::vector<std::string> Encoder;
-  // Frames per file: the first holds the field, frame f the field + 500 f.
+  // Frames per file, frame f lying FrameStep f further along the normal,
+  // with the intercept Intercept + FrameInterceptStep f.
   int Frames = 1;
+  double FrameStep = 2.5;
+  double FrameInterceptStep = 0.0;
+  // An enhanced CT object: position, orientation, pixel spacing and rescale
+  // in the functional groups (per frame: position, and the rescale when it
+  // varies), none of them in the plain elements.
+  bool Enhanced = false;
   std::string Photometric = "MONOCHROME2";
   bool WritePosition = true;
   // PixelSpacing written (else the pixel spacing comes from ExtraLines or
@@ -143,23 +155,36 @@ inline void Normal(const Series& s, double n[3])
   n[2] = u[0] * v[1] - u[1] * v[0];
 }
 
-// Patient position of pixel (column i, row j) of slice k.
-inline void PixelPosition(const Series& s, int k, int i, int j, double p[3])
+// Patient position of frame f of slice k.
+inline void SlicePosition(const Series& s, int k, int f, double p[3])
 {
   double n[3];
   Normal(s, n);
+  const bool stepped = s.Step[0] != 0 || s.Step[1] != 0 || s.Step[2] != 0;
   for (int a = 0; a < 3; ++a) {
-    p[a] = s.Origin[a] + s.Offsets[k] * n[a] + i * s.ColumnSpacing * s.RowDirection[a] +
-           j * s.RowSpacing * s.ColumnDirection[a];
+    p[a] = s.Origin[a] + s.Offsets[k] * (stepped ? s.Step[a] : n[a]) + f * s.FrameStep * n[a];
   }
 }
 
-inline std::string Decimals(const double* values, int count)
+// Patient position of pixel (column i, row j) of frame f of slice k.
+inline void PixelPosition(const Series& s, int k, int i, int j, double p[3], int f = 0)
+{
+  SlicePosition(s, k, f, p);
+  for (int a = 0; a < 3; ++a) {
+    p[a] += i * s.ColumnSpacing * s.RowDirection[a] + j * s.RowSpacing * s.ColumnDirection[a];
+  }
+}
+
+inline std::string Decimals(const double* values, int count, int decimals = -1)
 {
   std::string text;
   char number[64];
   for (int i = 0; i < count; ++i) {
-    std::snprintf(number, sizeof number, "%.10g", values[i]);
+    if (decimals >= 0) {
+      std::snprintf(number, sizeof number, "%.*f", decimals, values[i]);
+    } else {
+      std::snprintf(number, sizeof number, "%.10g", values[i]);
+    }
     if (i) {
       text += "\\";
     }
@@ -174,12 +199,13 @@ inline bool Write(const Series& s, const std::string& folder, int* sopCounter)
   for (size_t k = 0; k < s.Offsets.size(); ++k) {
     std::vector<unsigned char> pixels;
     for (int f = 0; f < s.Frames; ++f) {
+      const double frameIntercept = s.Intercept + f * s.FrameInterceptStep;
       for (int j = 0; j < s.Rows; ++j) {
         for (int i = 0; i < s.Columns; ++i) {
           double p[3];
-          PixelPosition(s, static_cast<int>(k), i, j, p);
-          const double value = Field(p) + 500.0 * f;
-          const long stored = std::lround((value - s.Intercept) / s.Slope);
+          PixelPosition(s, static_cast<int>(k), i, j, p, f);
+          const double value = Field(p);
+          const long stored = std::lround((value - frameIntercept) / s.Slope);
           const uint16_t bits = static_cast<uint16_t>(stored);
           pixels.push_back(static_cast<unsigned char>(bits & 0xff));
           pixels.push_back(static_cast<unsigned char>(bits >> 8));
@@ -191,12 +217,8 @@ inline bool Write(const Series& s, const std::string& folder, int* sopCounter)
       std::ofstream raw(base + ".raw", std::ios::binary);
       raw.write(reinterpret_cast<const char*>(pixels.data()), pixels.size());
     }
-    double n[3];
-    Normal(s, n);
     double position[3];
-    for (int a = 0; a < 3; ++a) {
-      position[a] = s.Origin[a] + s.Offsets[k] * n[a];
-    }
+    SlicePosition(s, static_cast<int>(k), 0, position);
     double orientation[6] = { s.RowDirection[0],    s.RowDirection[1],    s.RowDirection[2],
                               s.ColumnDirection[0], s.ColumnDirection[1], s.ColumnDirection[2] };
     const double spacing[2] = { s.RowSpacing, s.ColumnSpacing };
@@ -204,7 +226,8 @@ inline bool Write(const Series& s, const std::string& folder, int* sopCounter)
     const double intercept = s.Intercept;
     std::ofstream dump(base + ".dump");
     dump << "(0008,0008) CS [ORIGINAL\\PRIMARY\\AXIAL]\n";
-    dump << "(0008,0016) UI =CTImageStorage\n";
+    dump << "(0008,0016) UI =" << (s.Enhanced ? "EnhancedCTImageStorage" : "CTImageStorage")
+         << "\n";
     dump << "(0008,0018) UI [1.2.826.0.1.3680043.9.7777.2." << ++*sopCounter << "]\n";
     dump << "(0008,0060) CS [CT]\n";
     dump << "(0008,0070) LO [ACME]\n";
@@ -215,10 +238,12 @@ inline bool Write(const Series& s, const std::string& folder, int* sopCounter)
     dump << "(0020,000e) UI [" << s.SeriesUID << "]\n";
     dump << "(0020,0012) IS [" << s.AcquisitionNumber << "]\n";
     dump << "(0020,0013) IS [" << k + 1 << "]\n";
-    if (s.WritePosition) {
-      dump << "(0020,0032) DS [" << Decimals(position, 3) << "]\n";
+    if (s.WritePosition && !s.Enhanced) {
+      dump << "(0020,0032) DS [" << Decimals(position, 3, s.PositionDecimals) << "]\n";
     }
-    dump << "(0020,0037) DS [" << Decimals(orientation, 6) << "]\n";
+    if (!s.Enhanced) {
+      dump << "(0020,0037) DS [" << Decimals(orientation, 6) << "]\n";
+    }
     dump << "(0028,0002) US 1\n";
     dump << "(0028,0004) CS [" << s.Photometric << "]\n";
     if (s.Frames > 1) {
@@ -226,15 +251,17 @@ inline bool Write(const Series& s, const std::string& folder, int* sopCounter)
     }
     dump << "(0028,0010) US " << s.Rows << "\n";
     dump << "(0028,0011) US " << s.Columns << "\n";
-    if (s.WriteSpacing) {
+    if (s.WriteSpacing && !s.Enhanced) {
       dump << "(0028,0030) DS [" << Decimals(spacing, 2) << "]\n";
     }
     dump << "(0028,0100) US 16\n";
     dump << "(0028,0101) US " << s.BitsStored << "\n";
     dump << "(0028,0102) US " << s.BitsStored - 1 << "\n";
     dump << "(0028,0103) US " << (s.Unsigned ? 0 : 1) << "\n";
-    dump << "(0028,1052) DS [" << Decimals(&intercept, 1) << "]\n";
-    dump << "(0028,1053) DS [" << Decimals(&slope, 1) << "]\n";
+    if (!s.Enhanced) {
+      dump << "(0028,1052) DS [" << Decimals(&intercept, 1) << "]\n";
+      dump << "(0028,1053) DS [" << Decimals(&slope, 1) << "]\n";
+    }
     if (!s.TriggerTimes.empty()) {
       dump << "(0018,1060) DS [" << Decimals(&s.TriggerTimes[k], 1) << "]\n";
     }
@@ -243,6 +270,50 @@ inline bool Write(const Series& s, const std::string& folder, int* sopCounter)
     }
     for (const std::string& line : s.ExtraLines) {
       dump << line << "\n";
+    }
+    if (s.Enhanced) {
+      // An item of a sequence of one item holding the lines.
+      auto macro = [&dump](const char* sequence, const std::vector<std::string>& lines) {
+        dump << sequence << " SQ (Sequence with undefined length)\n";
+        dump << "(fffe,e000) na (Item with undefined length)\n";
+        for (const std::string& line : lines) {
+          dump << line << "\n";
+        }
+        dump << "(fffe,e00d) na (ItemDelimitationItem)\n";
+        dump << "(fffe,e0dd) na (SequenceDelimitationItem)\n";
+      };
+      auto rescale = [&](double frameIntercept) {
+        macro("(0028,9145)",
+              { "(0028,1052) DS [" + Decimals(&frameIntercept, 1) + "]",
+                "(0028,1053) DS [" + Decimals(&slope, 1) + "]",
+                "(0028,1054) LO [HU]" });
+      };
+      const bool perFrameRescale = s.FrameInterceptStep != 0.0;
+      dump << "(5200,9229) SQ (Sequence with undefined length)\n";
+      dump << "(fffe,e000) na (Item with undefined length)\n";
+      macro("(0020,9116)", { "(0020,0037) DS [" + Decimals(orientation, 6) + "]" });
+      macro("(0028,9110)",
+            { "(0018,0050) DS [2.5]", "(0028,0030) DS [" + Decimals(spacing, 2) + "]" });
+      if (!perFrameRescale) {
+        rescale(intercept);
+      }
+      dump << "(fffe,e00d) na (ItemDelimitationItem)\n";
+      dump << "(fffe,e0dd) na (SequenceDelimitationItem)\n";
+      dump << "(5200,9230) SQ (Sequence with undefined length)\n";
+      for (int f = 0; f < s.Frames; ++f) {
+        dump << "(fffe,e000) na (Item with undefined length)\n";
+        double framePosition[3];
+        SlicePosition(s, static_cast<int>(k), f, framePosition);
+        if (s.WritePosition) {
+          macro("(0020,9113)",
+                { "(0020,0032) DS [" + Decimals(framePosition, 3, s.PositionDecimals) + "]" });
+        }
+        if (perFrameRescale) {
+          rescale(intercept + f * s.FrameInterceptStep);
+        }
+        dump << "(fffe,e00d) na (ItemDelimitationItem)\n";
+      }
+      dump << "(fffe,e0dd) na (SequenceDelimitationItem)\n";
     }
     dump << "(7fe0,0010) OW =" << base << ".raw\n";
     dump.close();

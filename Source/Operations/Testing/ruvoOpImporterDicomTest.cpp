@@ -825,7 +825,9 @@ TEST_F(DicomImport, DamagedSlicesFailTheBuildWithoutAVolume)
     ASSERT_EQ(3, importer.GetSelectedSeries()->GetNumberOfSlices());
     EXPECT_EQ(1, importer.BuildVMEVolume());
     EXPECT_EQ(nullptr, importer.GetOutput());
-    EXPECT_TRUE(log.Contains("Scalar type of input slice differs"));
+    EXPECT_TRUE(log.Contains("f0.dcm (slope 0.5, intercept -1024) differs from the first slice's "
+                             "(slope 1, intercept -1024)"))
+      << log.Text();
   }
 }
 
@@ -1201,7 +1203,8 @@ TEST_F(DicomThreads, TheFirstSliceDamagedAfterTheScanDecidesTheFailure)
       "slice40.dcm" },
     { "another scalar type, then cut",
       { { 67, halfSlope }, { 69, CutInPixelData } },
-      "line 104\nScalar type of input slice differs from the first slice",
+      "slice67.dcm (slope 0.5, intercept -1024) differs from the first slice's (slope 1, "
+      "intercept -1024)",
       "slice69.dcm" },
   };
   Series series;
@@ -1586,9 +1589,10 @@ INSTANTIATE_TEST_SUITE_P(
                   PixelDataAsOW }),
   [](const ::testing::TestParamInfo<EncodingCase>& info) { return std::string(info.param.Name); });
 
-// Files of two frames each (the slice is the first frame), uncompressed
-// and with an offset table of two entries.
-TEST_F(DicomImport, MultiFrameFilesGiveTheirFirstFrame)
+// Files of two frames each, stepped along the normal by the spacing between
+// slices, uncompressed and with an offset table of two entries: every frame
+// of every file is a slice of the volume.
+TEST_F(DicomImport, MultiFrameFilesGiveEveryFrame)
 {
   // (gdcmconv would make them enhanced CT objects, with their geometry
   // elsewhere.)
@@ -1600,6 +1604,8 @@ TEST_F(DicomImport, MultiFrameFilesGiveTheirFirstFrame)
     TempFolder folder;
     Series series;
     series.Frames = 2;
+    series.Offsets = { 0.0, 5.0, 10.0, 15.0 };
+    series.ExtraLines = { "(0018,0088) DS [2.5]" };
     series.Encoder = encoder;
     WriteSeries(series, folder.Path());
     if (!encoder.empty()) {
@@ -1610,6 +1616,7 @@ TEST_F(DicomImport, MultiFrameFilesGiveTheirFirstFrame)
     int result = 0;
     ruvoVMEVolumeGray* volume = Import(importer, &result, folder.Path());
     ASSERT_EQ(OP_RUN_OK, result) << log.Text();
+    EXPECT_EQ(8, VoxelsOf(volume).Dims[2]);
     ExpectField(volume);
   }
 }
