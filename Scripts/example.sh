@@ -7,7 +7,9 @@
 # elements whose Young's moduli lie within 50 MPa.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash Scripts/build.sh
+# Only the console program and the libraries it links; the test command
+# builds the rest.
+bash Scripts/build.sh QuorvelCLI
 BUILD_DIR="${QUORVEL_BUILD_DIR:-build}"
 OUT="$BUILD_DIR/example"
 mkdir -p "$OUT"

@@ -102,50 +102,30 @@ struct ruvoTextureFormat
   GLint InternalFormat3 = 0; // three components
 };
 
+// The formats follow from the GL type of the upload.
 bool ruvoTextureFormatOfScalarType(int scalarType, ruvoTextureFormat& format)
 {
-  bool isSigned = false;
-  switch (scalarType) {
-    case VTK_FLOAT:
+  switch (ruvoGLTypeOfScalarType(scalarType)) {
+    case GL_FLOAT:
       format = { ruvoVoxelFloat, GL_FLOAT, GL_R32F, GL_RGB32F };
       return true;
-    case VTK_CHAR:
-      isSigned = std::is_signed<char>::value;
-      break;
-    case VTK_SIGNED_CHAR:
-    case VTK_SHORT:
-    case VTK_INT:
-    case VTK_LONG:
-    case VTK_LONG_LONG:
-    case VTK_ID_TYPE:
-      isSigned = true;
-      break;
-    case VTK_UNSIGNED_CHAR:
-    case VTK_UNSIGNED_SHORT:
-    case VTK_UNSIGNED_INT:
-    case VTK_UNSIGNED_LONG:
-    case VTK_UNSIGNED_LONG_LONG:
-      break;
-    default: // double (no double textures), bit, strings, ...
-      return false;
-  }
-  // Integer types by their size: VTK_LONG is 8 bytes on LP64 systems, and
-  // there are no 64-bit integer textures.
-  switch (vtkDataArray::GetDataTypeSize(scalarType)) {
-    case 1:
-      format = isSigned
-                 ? ruvoTextureFormat{ ruvoVoxelSigned, GL_BYTE, GL_R8I, GL_RGB8I }
-                 : ruvoTextureFormat{ ruvoVoxelUnsigned, GL_UNSIGNED_BYTE, GL_R8UI, GL_RGB8UI };
+    case GL_BYTE:
+      format = { ruvoVoxelSigned, GL_BYTE, GL_R8I, GL_RGB8I };
       return true;
-    case 2:
-      format = isSigned
-                 ? ruvoTextureFormat{ ruvoVoxelSigned, GL_SHORT, GL_R16I, GL_RGB16I }
-                 : ruvoTextureFormat{ ruvoVoxelUnsigned, GL_UNSIGNED_SHORT, GL_R16UI, GL_RGB16UI };
+    case GL_UNSIGNED_BYTE:
+      format = { ruvoVoxelUnsigned, GL_UNSIGNED_BYTE, GL_R8UI, GL_RGB8UI };
       return true;
-    case 4:
-      format = isSigned
-                 ? ruvoTextureFormat{ ruvoVoxelSigned, GL_INT, GL_R32I, GL_RGB32I }
-                 : ruvoTextureFormat{ ruvoVoxelUnsigned, GL_UNSIGNED_INT, GL_R32UI, GL_RGB32UI };
+    case GL_SHORT:
+      format = { ruvoVoxelSigned, GL_SHORT, GL_R16I, GL_RGB16I };
+      return true;
+    case GL_UNSIGNED_SHORT:
+      format = { ruvoVoxelUnsigned, GL_UNSIGNED_SHORT, GL_R16UI, GL_RGB16UI };
+      return true;
+    case GL_INT:
+      format = { ruvoVoxelSigned, GL_INT, GL_R32I, GL_RGB32I };
+      return true;
+    case GL_UNSIGNED_INT:
+      format = { ruvoVoxelUnsigned, GL_UNSIGNED_INT, GL_R32UI, GL_RGB32UI };
       return true;
     default:
       return false;
@@ -182,6 +162,46 @@ int ruvoRefuse(const char* reason)
   ruvoLogMessage("Graphics-card slicing refused: %s.", reason);
   return 1;
 }
+}
+
+int ruvoGLTypeOfScalarType(int scalarType)
+{
+  bool isSigned = false;
+  switch (scalarType) {
+    case VTK_FLOAT:
+      return GL_FLOAT;
+    case VTK_CHAR:
+      isSigned = std::is_signed<char>::value;
+      break;
+    case VTK_SIGNED_CHAR:
+    case VTK_SHORT:
+    case VTK_INT:
+    case VTK_LONG:
+    case VTK_LONG_LONG:
+    case VTK_ID_TYPE:
+      isSigned = true;
+      break;
+    case VTK_UNSIGNED_CHAR:
+    case VTK_UNSIGNED_SHORT:
+    case VTK_UNSIGNED_INT:
+    case VTK_UNSIGNED_LONG:
+    case VTK_UNSIGNED_LONG_LONG:
+      break;
+    default: // double (no double textures), bit, strings, ...
+      return -1;
+  }
+  // Integer types by their size: VTK_LONG is 8 bytes on LP64 systems, and
+  // there are no 64-bit integer textures.
+  switch (vtkDataArray::GetDataTypeSize(scalarType)) {
+    case 1:
+      return isSigned ? GL_BYTE : GL_UNSIGNED_BYTE;
+    case 2:
+      return isSigned ? GL_SHORT : GL_UNSIGNED_SHORT;
+    case 4:
+      return isSigned ? GL_INT : GL_UNSIGNED_INT;
+    default:
+      return -1;
+  }
 }
 
 int ruvoAcquireVolumeTexture(unsigned int* textureHolder,

@@ -34,6 +34,12 @@
 
 class vtkImageData;
 
+// The GL pixel type a volume of the VTK scalar type is uploaded with: by
+// signedness and size for integers (GL_BYTE to GL_UNSIGNED_INT), GL_FLOAT
+// for floats; -1 for types without an exact texture (double, 8-byte
+// integers, bit, strings, ...).
+int ruvoGLTypeOfScalarType(int scalarType);
+
 // Makes *textureHolder name a texture of volume, uploading it when the cache
 // has none for its current state; gives up the holder's previous texture.
 // 0: the volume is on the graphics card; 1: refused, and *textureHolder is

@@ -24,9 +24,6 @@
 
 #include <wx/sizer.h>
 
-// The grid label, the letters and the frame-rate text need the text renderer.
-VTK_MODULE_INIT(vtkRenderingFreeType);
-
 namespace {
 void Normalize(double v[3])
 {

@@ -6,6 +6,7 @@
 #include "ruvoHugePages.h"
 #include "ruvoLog.h"
 #include "ruvoMatrix.h"
+#include "ruvoMeshConnectivity.h"
 #include "ruvoObjectPointer.h"
 #include "ruvoProgressBarHelper.h"
 #include "ruvoThreads.h"
@@ -35,8 +36,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <locale>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -75,6 +78,7 @@ public:
 
   void Take(const double* points, const double* weights, std::size_t n) override
   {
+    samples += n;
     if (m_EModality) {
       double (*law)(double) = &appOpQuorvel::ElasticityFromHU;
       m_Sampler->AddWeightedPairs(points, weights, n, law, hu, E);
@@ -85,6 +89,7 @@ public:
 
   double hu = 0.0;
   double E = 0.0;
+  uint64_t samples = 0;
 
 private:
   appDataInterpolator* m_Sampler;
@@ -172,6 +177,19 @@ std::string ElementText(vtkUnstructuredGrid* grid, int64_t cellId)
     return cell;
   }
   return "element Id " + std::to_string(ids->GetValue(cellId)) + " (" + cell + ")";
+}
+
+// "<name> x a to b, y c to d, z e to f" from the data set's bounds.
+std::string BoundsText(const char* name, vtkDataSet* data)
+{
+  double b[6];
+  data->GetBounds(b);
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out.precision(6);
+  out << name << " x " << b[0] << " to " << b[1] << ", y " << b[2] << " to " << b[3] << ", z "
+      << b[4] << " to " << b[5];
+  return out.str();
 }
 
 bool IsFinite(const ElementMaterialRecord& r)
@@ -440,6 +458,7 @@ struct BlockResult
   int64_t failedCell = -1;
   ElementFailure failure = ElementFailure::None;
   int64_t outside = 0;
+  int64_t reached = 0; // elements with at least one sample inside the volume
   int64_t degenerate = 0;
 };
 
@@ -553,11 +572,17 @@ int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* reco
       // EvaluatePair per point, E from the law), a run of points at a time.
       sums.hu = 0;
       sums.E = 0;
+      sums.samples = 0;
       double sumW = 0;
       element->Sample(steps, sums, sumW);
       const double sumHU = sums.hu, sumE = sums.E;
-      if (sampler->GetNumberOfOutsideSamples() != outsideBefore) {
+      const uint64_t outside = sampler->GetNumberOfOutsideSamples() - outsideBefore;
+      if (outside != 0) {
         ++result.outside;
+      }
+      // A surface has no outside: each of its samples counts as reached.
+      if (outside < sums.samples) {
+        ++result.reached;
       }
 
       double meanHU = 0, meanE = 0;
@@ -586,6 +611,7 @@ int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* reco
   };
 
   m_ElementsOutside = 0;
+  int64_t reached = 0;
   int64_t degenerate = 0;
   int lastPercent = 0;
   const std::size_t cells = static_cast<std::size_t>(count);
@@ -623,6 +649,7 @@ int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* reco
     ElementFailure failure = ElementFailure::None;
     for (const BlockResult& r : results) {
       m_ElementsOutside += r.outside;
+      reached += r.reached;
       degenerate += r.degenerate;
       if (r.failure != ElementFailure::None) {
         failedCell = r.failedCell;
@@ -657,6 +684,14 @@ int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* reco
   }
   progress.CloseProgressBar();
 
+  // Every element at the value of empty space would pass for a mapped mesh.
+  if (count > 0 && reached == 0) {
+    m_ErrorMessage = "The mesh lies wholly outside the CT volume: no sample point of any "
+                     "element is inside it (" +
+                     BoundsText("mesh", grid) + "; " + BoundsText("volume", g_Source) + ")";
+    ruvoLogError(kSource, 340, m_ErrorMessage.c_str());
+    return 1;
+  }
   if (m_ElementsOutside > 0) {
     ruvoLogMessage("%lld of %lld elements had samples outside the volume (counted as 0)",
                    static_cast<long long>(m_ElementsOutside),
@@ -817,6 +852,16 @@ int appOpQuorvel::Execute()
   }
   if (ValidateConfiguration(m_Configuration, inputGrid) != 0) {
     return 1;
+  }
+  // Cells are read by point index below: one naming a point the mesh does
+  // not have would read past the points.
+  if (inputGrid->GetNumberOfCells() > 0) {
+    std::string problem;
+    if (ruvoCheckMeshConnectivity(inputGrid, problem) != 0) {
+      m_ErrorMessage = "The input mesh cannot be mapped: " + problem;
+      ruvoLogError(kSource, 505, m_ErrorMessage.c_str());
+      return 1;
+    }
   }
 
   // Sampler bound before any output is made, so a bad source leaves nothing.

@@ -39,13 +39,15 @@ public:
   ruvoOp* Copy() override;
 
   // Maps m_Configuration onto the input mesh. 0 on success; 1 (error
-  // logged, no result mesh) when the HU source, the mesh or the
-  // configuration cannot be used, or at the first element whose density
-  // or modulus is not finite.
+  // logged, no result mesh) when the HU source, the mesh (a cell naming a
+  // point it does not have) or the configuration cannot be used, at the
+  // first element whose density or modulus is not finite, or when no sample
+  // point of any element lies inside the volume.
   int Execute() override;
 
-  // Why the last Execute stopped at an element (its non-finite values), for
-  // the console's error block; empty otherwise.
+  // Why the last Execute refused the mesh or stopped (a cell naming a
+  // missing point, an element's non-finite values, a mesh wholly outside
+  // the volume), for the console's error block; empty otherwise.
   const std::string& GetErrorMessage() const { return m_ErrorMessage; }
 
   // A new element for cell `cellId` of the grid, by VTK cell type, nodes

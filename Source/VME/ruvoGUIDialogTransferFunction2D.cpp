@@ -24,6 +24,7 @@
 #include "vtkWidgetActor.h"
 
 #include <vtkActor2D.h>
+#include <vtkAutoInit.h>
 #include <vtkCamera.h>
 #include <vtkCoordinate.h>
 #include <vtkDataArray.h>
@@ -56,6 +57,9 @@
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
+
+// The slice preview's "please wait" line needs the text renderer.
+VTK_MODULE_INIT(vtkRenderingFreeType);
 
 namespace {
 const char* const TagName = "VOLUME_TRANSFER_FUNCTION";

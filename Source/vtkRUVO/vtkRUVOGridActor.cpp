@@ -1,5 +1,6 @@
 #include "vtkRUVOGridActor.h"
 
+#include <vtkAutoInit.h>
 #include <vtkCamera.h>
 #include <vtkCellArray.h>
 #include <vtkLineSource.h>
@@ -19,6 +20,9 @@
 
 #include <cmath>
 #include <cstdio>
+
+// The label is a text actor: it needs the text renderer.
+VTK_MODULE_INIT(vtkRenderingFreeType);
 
 vtkObjectFactoryNewMacro(vtkRUVOGridActor);
 

@@ -1,11 +1,15 @@
 #include "vtkRUVOProfilingActor.h"
 
+#include <vtkAutoInit.h>
 #include <vtkObjectFactory.h>
 #include <vtkRenderer.h>
 #include <vtkTextActor.h>
 #include <vtkViewport.h>
 
 #include <cstdio>
+
+// The frame-rate text needs the text renderer.
+VTK_MODULE_INIT(vtkRenderingFreeType);
 
 vtkObjectFactoryNewMacro(vtkRUVOProfilingActor);
 

@@ -602,6 +602,27 @@ class EndToEnd(unittest.TestCase):
         np.testing.assert_allclose(ex[outside], expected_e(0.0, law), rtol=1e-12)
         np.testing.assert_allclose(ex[inside], expected_e(1000.0, law), rtol=1e-12)
 
+    def test_a_mesh_wholly_outside_the_ct_is_refused(self):
+        # The box spans 0 to 10 on each axis; the CT lies beside it (x 20 to 32),
+        # as after a shift of origin or a change of unit.
+        mesh = self.gmsh_box("inp")
+        origin, spacing, dims = (20.0, 0.0, 0.0), (1.0, 1.0, 1.0), (13, 11, 11)
+        values = np.full((dims[2], dims[1], dims[0]), 1000.0)
+        write_metaimage(self.path("ct.mha"), origin, spacing, dims, values)
+        write_vtk_volume(self.path("ct.vtk"), origin, spacing, dims, values)
+        conf, _ = self.config()
+        reason = (b"-----ERROR-----\nQuorvel Execution Error\nThe mesh lies wholly outside the "
+                  b"CT volume: no sample point of any element is inside it (mesh x 0 to 10, "
+                  b"y 0 to 10, z 0 to 10; volume x 20 to 32, y 0 to 10, z 0 to 10)\n"
+                  b"---------------\n")
+        for source in ("ct.mha", "ct.vtk"):
+            with self.subTest(source=source):
+                result = self.run_cli("ABAQUS", mesh, source, conf, "out.vtk", "0", "OFF")
+                self.assertEqual(2, result.returncode, result.stdout + result.stderr)
+                self.assertIn(reason, result.stdout)
+                self.assertNotIn(b"had samples outside the volume", result.stderr)
+                self.assertFalse(os.path.exists(self.path("out.vtk")))
+
     def test_three_interval_law_at_its_limits(self):
         mesh = self.gmsh_box("inp", size=5.0)
         origin, spacing, dims = (-1.0, -1.0, -1.0), (1.0, 1.0, 1.0), (13, 13, 13)

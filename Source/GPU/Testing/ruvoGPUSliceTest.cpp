@@ -32,6 +32,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -678,6 +679,43 @@ TEST(ruvoGPUSlice, OutputTypesAndComponents)
   EXPECT_GT(CheckSlice(rgb, rgbRamp, Oblique, VTK_FLOAT, 1e-5, 3), 0);
   auto rgbFloat = MakeVolume(VTK_FLOAT, rgbRamp, 3);
   EXPECT_GT(CheckSlice(rgbFloat, rgbRamp, Planes[1], VTK_FLOAT, 1e-5, 3), 0);
+}
+
+// The upload type by signedness and size: 8-byte integers (VTK_LONG on LP64
+// systems, VTK_ID_TYPE) and doubles have none.
+TEST(ruvoGPUSlice, GLTypeOfEachScalarType)
+{
+  const int longType = sizeof(long) == 4 ? GL_INT : -1;
+  const int unsignedLongType = sizeof(long) == 4 ? GL_UNSIGNED_INT : -1;
+  const int idType = sizeof(vtkIdType) == 4 ? GL_INT : -1;
+  const struct
+  {
+    int Scalar;
+    int GL;
+  } cases[] = {
+    { VTK_VOID, -1 },
+    { VTK_BIT, -1 },
+    { VTK_CHAR, std::is_signed<char>::value ? GL_BYTE : GL_UNSIGNED_BYTE },
+    { VTK_SIGNED_CHAR, GL_BYTE },
+    { VTK_UNSIGNED_CHAR, GL_UNSIGNED_BYTE },
+    { VTK_SHORT, GL_SHORT },
+    { VTK_UNSIGNED_SHORT, GL_UNSIGNED_SHORT },
+    { VTK_INT, GL_INT },
+    { VTK_UNSIGNED_INT, GL_UNSIGNED_INT },
+    { VTK_LONG, longType },
+    { VTK_UNSIGNED_LONG, unsignedLongType },
+    { VTK_LONG_LONG, -1 },
+    { VTK_UNSIGNED_LONG_LONG, -1 },
+    { VTK_ID_TYPE, idType },
+    { VTK_FLOAT, GL_FLOAT },
+    { VTK_DOUBLE, -1 },
+    { VTK_STRING, -1 },
+    { VTK_OPAQUE, -1 },
+    { 99, -1 },
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ruvoGLTypeOfScalarType(c.Scalar), c.GL) << "VTK type " << c.Scalar;
+  }
 }
 
 // Refused volumes leave no texture behind and the holder empty.

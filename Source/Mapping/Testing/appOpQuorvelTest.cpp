@@ -3,6 +3,7 @@
 #include "Element.h"
 
 #include "QuorvelConfigurationTags.h"
+#include "ruvoAutoPointer.h"
 #include "ruvoMatrix.h"
 #include "ruvoTagArray.h"
 #include "ruvoTestLog.h"
@@ -10,10 +11,12 @@
 #include "ruvoVMEMesh.h"
 #include "ruvoVMEOutputMesh.h"
 #include "ruvoVMERoot.h"
+#include "ruvoVMESurface.h"
 #include "ruvoVMEVolumeGray.h"
 
 #include <gtest/gtest.h>
 
+#include <vtkCellArray.h>
 #include <vtkCellData.h>
 #include <vtkCellType.h>
 #include <vtkDataArray.h>
@@ -23,6 +26,7 @@
 #include <vtkIntArray.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
+#include <vtkPolyData.h>
 #include <vtkRectilinearGrid.h>
 #include <vtkShortArray.h>
 #include <vtkSmartPointer.h>
@@ -576,17 +580,102 @@ TEST_F(QuorvelMapping, ResultsLeftInTheTreeBelongToTheTreeOnceTheOperationMovesO
   EXPECT_EQ(1, second->GetReferenceCount());
 }
 
-TEST_F(QuorvelMapping, SamplesOutsideTheVolumeCountAsZeroAndAreLogged)
+// The volume ends at x = 3 (image and rectilinear grid alike): an element that
+// reaches past it counts its outside samples as 0 and the run says so; a mesh
+// with no sample inside at all is refused. A surface has no outside.
+TEST_F(QuorvelMapping, SamplesOutsideTheVolumeCountAsZeroAndAMeshWhollyOutsideIsRefused)
 {
-  // x in [2.5, 3.5] with the volume ending at 3: half the samples are outside.
-  SetMesh(2.5);
-  m_Op->GetConfiguration().m_IntegrationSteps = 2;
+  auto grid = vtkSmartPointer<vtkRectilinearGrid>::New();
+  grid->SetDimensions(4, 4, 4);
+  vtkSmartPointer<vtkDoubleArray> axes[3];
+  for (auto& axis : axes) {
+    axis = vtkSmartPointer<vtkDoubleArray>::New();
+    for (int i = 0; i < 4; ++i)
+      axis->InsertNextValue(i);
+  }
+  grid->SetXCoordinates(axes[0]);
+  grid->SetYCoordinates(axes[1]);
+  grid->SetZCoordinates(axes[2]);
+  auto* image = vtkImageData::SafeDownCast(m_Volume->GetOutput()->GetVTKData());
+  ASSERT_NE(nullptr, image);
+  grid->GetPointData()->SetScalars(image->GetPointData()->GetScalars());
+
+  struct Case
+  {
+    const char* name;
+    double x0;
+    int modality;
+    bool refused;
+  };
+  const Case cases[] = {
+    // Inside samples at x = 2.75 (HU 27.5), outside ones count 0.
+    { "half outside", 2.5, 0, false },
+    { "half outside, E modality", 2.5, 1, false },
+    { "just past the last voxel", 3.0, 0, true },
+    { "far away", 250.0, 0, true },
+    { "far away, E modality", 250.0, 1, true },
+  };
+  for (vtkDataSet* source : { static_cast<vtkDataSet*>(image), static_cast<vtkDataSet*>(grid) }) {
+    vtkSmartPointer<vtkDataSet> kept = source;
+    ASSERT_EQ(0, m_Volume->SetData(kept, 0));
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(k.name) + (source == grid ? ", rectilinear grid" : ", image"));
+      SetMesh(k.x0);
+      m_Op->GetConfiguration().m_IntegrationSteps = 2;
+      m_Op->GetConfiguration().m_YoungModuleCalculationModality = k.modality;
+      const int children = m_Root->GetNumberOfChildren();
+      ruvoTestLog log;
+      if (!k.refused) {
+        ASSERT_EQ(0, m_Op->Execute()) << log.Text();
+        EXPECT_DOUBLE_EQ(13.75, CellValue("DENS"));
+        EXPECT_EQ(1, m_Op->GetNumberOfElementsOutsideVolume());
+        EXPECT_TRUE(log.Contains("1 of 1 elements had samples outside the volume")) << log.Text();
+        EXPECT_EQ("", m_Op->GetErrorMessage());
+        m_Op->OpStop(OP_RUN_CANCEL);
+        continue;
+      }
+      EXPECT_EQ(1, m_Op->Execute());
+      EXPECT_EQ(nullptr, m_Op->GetOutput());
+      EXPECT_EQ(children, m_Root->GetNumberOfChildren());
+      const std::string& message = m_Op->GetErrorMessage();
+      EXPECT_NE(std::string::npos,
+                message.find("The mesh lies wholly outside the CT volume: no sample point of "
+                             "any element is inside it (mesh x " +
+                             std::to_string(static_cast<int>(k.x0)) + " to " +
+                             std::to_string(static_cast<int>(k.x0) + 1) +
+                             ", y 0 to 1, z 0 to 1; volume x 0 to 3, y 0 to 3, z 0 to 3)"))
+        << message;
+      EXPECT_TRUE(log.Contains(message)) << log.Text();
+      EXPECT_FALSE(log.Contains("had samples outside")) << log.Text();
+    }
+  }
+
+  // A surface is sampled at its nearest point, however far the mesh lies.
+  auto surface = vtkSmartPointer<vtkPolyData>::New();
+  auto points = vtkSmartPointer<vtkPoints>::New();
+  points->InsertNextPoint(0, 0, 0);
+  points->InsertNextPoint(1, 0, 0);
+  points->InsertNextPoint(0, 1, 0);
+  surface->SetPoints(points);
+  vtkIdType triangle[3] = { 0, 1, 2 };
+  auto polys = vtkSmartPointer<vtkCellArray>::New();
+  polys->InsertNextCell(3, triangle);
+  surface->SetPolys(polys);
+  auto hu = vtkSmartPointer<vtkDoubleArray>::New();
+  hu->SetName("HU");
+  hu->SetNumberOfTuples(3);
+  hu->Fill(40);
+  surface->GetPointData()->AddArray(hu);
+  ruvoAutoPointer<ruvoVMESurface> values = ruvoVMESurface::New();
+  ASSERT_EQ(0, values->SetData(surface, 0));
+  ASSERT_EQ(0, m_Root->AddChild(values));
+  SetMesh(250.0);
+  m_Op->m_HUSource = values;
+  m_Op->GetConfiguration().m_YoungModuleCalculationModality = 0;
   ruvoTestLog log;
-  ASSERT_EQ(0, m_Op->Execute());
-  // Inside samples at x = 2.75 (HU 27.5), outside ones count 0.
-  EXPECT_DOUBLE_EQ(13.75, CellValue("DENS"));
-  EXPECT_EQ(1, m_Op->GetNumberOfElementsOutsideVolume());
-  EXPECT_TRUE(log.Contains("1 of 1 elements had samples outside the volume")) << log.Text();
+  ASSERT_EQ(0, m_Op->Execute()) << log.Text();
+  EXPECT_DOUBLE_EQ(40, CellValue("DENS"));
+  EXPECT_EQ(0, m_Op->GetNumberOfElementsOutsideVolume());
 }
 
 TEST_F(QuorvelMapping, MeshPoseMovesTheSamplingButNotTheStoredCoordinates)
@@ -610,6 +699,47 @@ TEST_F(QuorvelMapping, UnsupportedCellIsAnErrorNamingItAndLeavesNoResult)
   EXPECT_TRUE(log.Contains("cell 1 (VTK cell type 14)")) << log.Text();
   EXPECT_EQ(nullptr, m_Op->GetOutput());
   EXPECT_EQ(children, m_Root->GetNumberOfChildren());
+}
+
+// Cells are read by point index: a mesh whose cells name points it does not
+// have is refused before any point is read, whoever calls Execute.
+TEST_F(QuorvelMapping, CellNamingAPointTheMeshDoesNotHaveIsRefused)
+{
+  struct Case
+  {
+    const char* name;
+    vtkIdType badPoint;
+    const char* reason;
+  };
+  const Case cases[] = {
+    { "past the last point", 8, "names node index 8, but the mesh has 8 nodes" },
+    { "far past the last point", 100000000, "names node index 100000000" },
+    { "negative", -3, "names node index -3, but node indices start at 0" },
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    SetMesh(0.0);
+    auto* in = ruvoVMEOutputMesh::SafeDownCast(m_Mesh->GetOutput());
+    in->Update();
+    vtkUnstructuredGrid* grid = in->GetUnstructuredGridData();
+    ASSERT_NE(nullptr, grid);
+    // The second cell (element Id 42) names one point that is not there.
+    vtkIdType tetra[4] = { 0, 1, k.badPoint, 4 };
+    grid->InsertNextCell(VTK_TETRA, 4, tetra);
+    vtkIntArray::SafeDownCast(grid->GetCellData()->GetArray("Id"))->InsertNextValue(42);
+    grid->Modified();
+    const int children = m_Root->GetNumberOfChildren();
+    ruvoTestLog log;
+    EXPECT_EQ(1, m_Op->Execute());
+    EXPECT_EQ(nullptr, m_Op->GetOutput());
+    EXPECT_EQ(children, m_Root->GetNumberOfChildren());
+    const std::string& message = m_Op->GetErrorMessage();
+    EXPECT_NE(std::string::npos,
+              message.find("The input mesh cannot be mapped: element 42 (VTK cell type 10) " +
+                           std::string(k.reason)))
+      << message;
+    EXPECT_TRUE(log.Contains(message)) << log.Text();
+  }
 }
 
 // A float CT of 4 x 4 x 4 voxels (HU 10 x) with one voxel not finite: the
