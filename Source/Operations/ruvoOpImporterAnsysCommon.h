@@ -242,6 +242,8 @@ protected:
 
   // Logs an error naming the file and the current line.
   void ReportError(int sourceLine, const std::string& message);
+  // Logs an error naming the file.
+  void ReportFileError(int sourceLine, const std::string& message);
   void ReportWarning(int sourceLine, const std::string& message);
 
   // Clears the lists of an earlier parse.
@@ -273,6 +275,15 @@ protected:
   std::vector<std::pair<int, std::string>> m_ElementTypeNames;
   // Type numbers whose elements are not solids and are left out (sorted).
   std::vector<int> m_SkippedTypes;
+  // Type numbers whose "ET" command names a solid with midside nodes, with
+  // the nodes of its elements and its name (sorted by number).
+  struct MidsideType
+  {
+    int Number = 0;
+    int Nodes = 0;
+    std::string Name;
+  };
+  std::vector<MidsideType> m_MidsideTypes;
   // Element numbers of the blocks not in the solid layout (sorted).
   std::vector<int> m_UnreadElementIds;
   // Current element attributes of an input file ("TYPE", "MAT").
