@@ -33,7 +33,11 @@ class ruvoMeshReaderCache;
 // quadratic). A midside node number 0 of a 10- or 20-node element is a
 // dropped node: the reader puts a node at the middle of its edge (see
 // ruvoVMEMeshAnsysTextImporter), and the Ansys writers write it as 0
-// again; a dropped corner node is refused. Those of a type that an "ET"
+// again; a dropped corner node is refused. An element of a type whose "ET"
+// command names a 10- or 20-node solid (SOLID187, SOLID186, ...) may list
+// fewer nodes: the trailing midside nodes it leaves out are dropped, as if
+// given as 0; one that leaves out a corner node is refused. Those of a type
+// that an "ET"
 // command declares as something other than a three-dimensional solid
 // (plane, shell, beam, link, mass, surface, contact elements, ...) are
 // skipped with one warning per type. A part left without a solid element
@@ -44,11 +48,14 @@ class ruvoMeshReaderCache;
 // input.
 //
 // Block data lines are read by the field widths of their Fortran format line
-// when it can be understood, else in free format. Every number meant as an
-// integer must be a whole number within int (node and element numbers from
-// 1, material and type numbers from 0). Errors name the file and the line: a
-// number out of range, a block cut short or never closed, an element naming
-// an undefined node, an element of a node count that is not read.
+// when it can be understood, else in free format (fields apart by blanks,
+// commas or the sign of the number that follows); every field of a data
+// line, read or not, must be a number. Every number meant as an integer
+// must be a whole number within int (node and element numbers from 1,
+// material and type numbers from 0). Errors name the file and the line: a
+// malformed data line, a number out of range, a block cut short or never
+// closed, an element naming an undefined node, an element of a node count
+// that is not read, a line holding a NUL byte (ruvoTextFileReaderHelper).
 class ruvoOpImporterAnsysCommon
   : public ruvoTextFileReaderHelper
   , public ruvoOp
