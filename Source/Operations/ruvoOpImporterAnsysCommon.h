@@ -36,16 +36,15 @@ class ruvoMeshReaderCache;
 // again; a dropped corner node is refused. An element of a type whose "ET"
 // command names a 10- or 20-node solid (SOLID187, SOLID186, ...) may list
 // fewer nodes: the trailing midside nodes it leaves out are dropped, as if
-// given as 0; one that leaves out a corner node is refused. Those of a type
-// that an "ET"
-// command declares as something other than a three-dimensional solid
-// (plane, shell, beam, link, mass, surface, contact elements, ...) are
-// skipped with one warning per type. A part left without a solid element
-// (shells, contact elements, element numbers not in the file or in a block
-// not read) is skipped with a warning; the import fails when no part is
-// left. Elements whose material has no property lines take the defaults
-// (EX 0, NUXY 0.3, DENS 0), as properties may come from tables or later
-// input.
+// given as 0; one that leaves out a corner node is refused. Elements of a
+// type that an "ET" command declares as something other than a
+// three-dimensional solid (plane, shell, beam, link, mass, surface, contact
+// elements, ...) are skipped with one warning per type. A part left
+// without a solid element (shells, contact elements, element numbers not in
+// the file or in a block not read) is skipped with a warning; the import
+// fails when no part is left. Elements whose material has no property
+// lines take the defaults (EX 0, NUXY 0.3, DENS 0), as properties may come
+// from tables or later input.
 //
 // Block data lines are read by the field widths of their Fortran format line
 // when it can be understood, else in free format (fields apart by blanks,
