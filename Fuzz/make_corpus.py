@@ -125,6 +125,66 @@ def mesh_seeds():
         put("vtk_mesh", name + "_binary.vtk", vtk_text(vtk.vtkUnstructuredGridWriter, grid, True))
 
 
+def fortran_e(value, width, digits):
+    """`value` in Fortran's E format of `width` characters, 13 decimals and an
+    exponent of `digits` digits."""
+    mantissa, exponent = ("%.13E" % value).split("E")
+    return ("%sE%s%0*d" % (mantissa, "-" if int(exponent) < 0 else "+", digits,
+                           abs(int(exponent)))).rjust(width)
+
+
+def mesh_fault_seeds():
+    """Files of the forms the mesh readers once read wrong: elements leaving
+    trailing midside nodes out, node lines wider than their format line, a
+    NUL byte in a line, garbage after the last field, commands in lower case."""
+    brick = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0), (0, 0, 1), (1, 0, 1), (1, 1, 1), (0, 1, 1)]
+    points = (brick + [(2, 0, 0), (2, 1, 0)] + [(0.5, 0, 0), (1, 0.5, 0), (0.5, 1, 0), (0, 0.5, 0)]
+              + [(1.5, 0, 0.5)])
+    def nblock(fmt, line):
+        return ("NBLOCK,6,SOLID,%10d,%10d\n%s\n" % (len(points), len(points), fmt)
+                + "".join(line(i + 1, p) for i, p in enumerate(points)) + "N,R5.3,LOC,       -1,\n")
+    fixed = lambda i, p: "%8d%8d%8d%s\n" % (i, 0, 0, "".join(fortran_e(v, 20, 2) for v in p))
+    def eblock(records):
+        text = "EBLOCK,19,SOLID,%10d,%10d\n(19i8)\n" % (len(records), len(records))
+        for fields in records:
+            text += "".join("%8d" % v for v in fields[:19]) + "\n"
+            if len(fields) > 19:
+                text += "".join("%8d" % v for v in fields[19:]) + "\n"
+        return text + "%8d\n" % -1
+    head = lambda material, kind, count, element: [material, kind, 1, 1, 0, 0, 0, 0, count, 0,
+                                                   element]
+    # A SOLID186 brick and a SOLID187 tetrahedron listing fewer nodes than
+    # their types have.
+    put("ansys_cdb", "short_midside.cdb",
+        "/PREP7\nET,1,186\nET,2,187\n" + nblock("(3i8,6e20.13)", fixed)
+        + eblock([head(1, 1, 12, 1) + list(range(1, 9)) + [11, 12, 13, 14],
+                  head(1, 2, 9, 2) + [2, 9, 3, 6, 0, 0, 0, 0, 15]])
+        + "MP,EX,1,17000\n/GO\nFINISH\n")
+    # The widths of recent archives under an older format line, negative
+    # coordinates touching the field before them.
+    wide = lambda i, p: "%9d%9d%9d%s\n" % (i, 0, 0, "".join(fortran_e(v - 10, 21, 3) for v in p))
+    put("ansys_cdb", "nblock_widths.cdb",
+        "/PREP7\nET,1,185\n" + nblock("(3i8,6e20.13)", wide)
+        + eblock([head(1, 1, 8, 1) + list(range(1, 9))]) + "FINISH\n")
+    tet = eblock([head(1, 1, 4, 1) + [1, 2, 4, 5]])
+    nodes = nblock("(3i8,6e20.13)", fixed)
+    put("ansys_cdb", "nul_byte.cdb",
+        "/PREP7\nET,1,285\n" + nodes.replace(" 1.0000000000000E+00\n", " 2.5\x00E+01\n", 1)
+        + tet + "FINISH\n")
+    garbage = nodes.replace("E+00\n", "x+00\n", 1)
+    put("ansys_cdb", "trailing_garbage.cdb",
+        "/PREP7\nET,1,285\n" + garbage + tet.replace("       5\n", "      5x\n") + "FINISH\n")
+    put("ansys_inp", "lower_case.inp",
+        "/prep7\net,1,185\n" + "".join("n,%d,%g,%g,%g\n" % ((i + 1,) + p) for i, p in enumerate(brick))
+        + "type, 1 $ mat, 1 $ real, 1\nen,1,1,2,3,4,5,6,7,8\nmp,ex,1,17000\nfinish\n")
+    put("ansys_inp", "nul_byte.inp",
+        "/PREP7\nN,1,0,0,0\nN,2,1,0,0\nN,3,0,1,0\nN,4,0,0,2.5\x00E+01\n"
+        "TYPE, 1 $ MAT, 1 $ REAL, 1\nEN,1,1,2,3,4\nFINISH\n")
+    put("abaqus_inp", "nul_byte.inp",
+        "*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n3, 0, 1, 0\n4, 0, 0, 2.5\x00E+01\n"
+        "*ELEMENT, TYPE=C3D4, ELSET=E\n1, 1, 2, 3, 4\n")
+
+
 # ---- CT sources -------------------------------------------------------------
 
 def image(dims, scalar_type):
@@ -520,6 +580,7 @@ def main():
     if os.path.isdir(CORPUS):
         shutil.rmtree(CORPUS)
     mesh_seeds()
+    mesh_fault_seeds()
     image_seeds()
     config_seeds()
     storage_seeds()

@@ -717,6 +717,11 @@ std::string ruvoOpImporterAbaqusFile::Located(const std::string& message, int li
 
 void ruvoOpImporterAbaqusFile::ReportError(const std::string& message, int line)
 {
+  // After a line that could not be read the file reads as ended there:
+  // what that cuts short is no fault of its own.
+  if (GetLineRefused()) {
+    return;
+  }
   ruvoLogError(kSource, 220, Located(message, line).c_str());
 }
 
@@ -992,6 +997,10 @@ int ruvoOpImporterAbaqusFile::ParseAbaqusFile(ruvoString fileName)
     }
     keyword.Parse(text);
     result = HandleKeyword(keyword, keywordLine);
+  }
+  // A line that could not be read (logged) ended the reading early.
+  if (GetLineRefused()) {
+    result = 1;
   }
 
   if (result == 0) {

@@ -40,8 +40,10 @@ class ruvoVMEMesh;
 // or unbounded data (node and element numbers are integers from 1 to
 // INT_MAX, node numbers of elements integers within int), an element naming
 // an undefined node, a section naming an undefined material, an instance
-// placement that is not finite. A part may mix element node counts (several
-// *Element blocks): its mesh holds every element in file order.
+// placement that is not finite, a line holding a NUL byte (logged by
+// ruvoTextFileReaderHelper, which then stops reading). A part may mix
+// element node counts (several *Element blocks): its mesh holds every
+// element in file order.
 class ruvoOpImporterAbaqusFile
   : public ruvoTextFileReaderHelper
   , public ruvoOp

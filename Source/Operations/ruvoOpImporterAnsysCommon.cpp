@@ -38,24 +38,31 @@ const char* const kSource = "Source\\Operations\\ruvoOpImporterAnsysCommon";
 
 // Ansys element types that are three-dimensional solids: their elements are
 // read by their number of nodes. Elements of any other type declared by an
-// "ET" command are skipped.
+// "ET" command are skipped. Nodes: the nodes of an element of the type, for
+// the types with midside nodes (10-node tetrahedra, 20-node bricks), whose
+// elements may leave trailing midside nodes out (dropped); 0 for the others.
 struct ElementTypeName
 {
   int Number;
   const char* Name;
+  int Nodes = 0;
 };
 const ElementTypeName kSolidTypes[] = {
-  { 5, "SOLID5" },     { 45, "SOLID45" },   { 46, "SOLID46" },   { 62, "SOLID62" },
-  { 64, "SOLID64" },   { 65, "SOLID65" },   { 69, "SOLID69" },   { 70, "SOLID70" },
-  { 72, "SOLID72" },   { 73, "SOLID73" },   { 87, "SOLID87" },   { 90, "SOLID90" },
-  { 92, "SOLID92" },   { 95, "SOLID95" },   { 96, "SOLID96" },   { 97, "SOLID97" },
-  { 98, "SOLID98" },   { 117, "SOLID117" }, { 122, "SOLID122" }, { 123, "SOLID123" },
-  { 147, "SOLID147" }, { 148, "SOLID148" }, { 164, "SOLID164" }, { 168, "SOLID168" },
-  { 185, "SOLID185" }, { 186, "SOLID186" }, { 187, "SOLID187" }, { 190, "SOLSH190" },
-  { 191, "SOLID191" }, { 215, "CPT215" },   { 216, "CPT216" },   { 217, "CPT217" },
-  { 226, "SOLID226" }, { 227, "SOLID227" }, { 231, "SOLID231" }, { 232, "SOLID232" },
-  { 236, "SOLID236" }, { 237, "SOLID237" }, { 272, "SOLID272" }, { 273, "SOLID273" },
-  { 278, "SOLID278" }, { 279, "SOLID279" }, { 285, "SOLID285" },
+  { 5, "SOLID5" },         { 45, "SOLID45" },       { 46, "SOLID46" },
+  { 62, "SOLID62" },       { 64, "SOLID64" },       { 65, "SOLID65" },
+  { 69, "SOLID69" },       { 70, "SOLID70" },       { 72, "SOLID72" },
+  { 73, "SOLID73" },       { 87, "SOLID87", 10 },   { 90, "SOLID90", 20 },
+  { 92, "SOLID92", 10 },   { 95, "SOLID95", 20 },   { 96, "SOLID96" },
+  { 97, "SOLID97" },       { 98, "SOLID98", 10 },   { 117, "SOLID117", 20 },
+  { 122, "SOLID122", 20 }, { 123, "SOLID123", 10 }, { 147, "SOLID147", 20 },
+  { 148, "SOLID148", 10 }, { 164, "SOLID164" },     { 168, "SOLID168", 10 },
+  { 185, "SOLID185" },     { 186, "SOLID186", 20 }, { 187, "SOLID187", 10 },
+  { 190, "SOLSH190" },     { 191, "SOLID191", 20 }, { 215, "CPT215" },
+  { 216, "CPT216", 20 },   { 217, "CPT217", 10 },   { 226, "SOLID226", 20 },
+  { 227, "SOLID227", 10 }, { 231, "SOLID231", 20 }, { 232, "SOLID232", 10 },
+  { 236, "SOLID236", 20 }, { 237, "SOLID237", 10 }, { 272, "SOLID272" },
+  { 273, "SOLID273" },     { 278, "SOLID278" },     { 279, "SOLID279", 20 },
+  { 285, "SOLID285" },
 };
 // Names of common types that are not solids, for the warnings.
 const ElementTypeName kOtherTypes[] = {
@@ -411,9 +418,11 @@ const std::vector<Field> kFreeFormat;
 // With a format, by field widths; without, in free format (numbers
 // separated by blanks, commas, or the sign of a negative number). Returns
 // how many leading fields were read before the first missing or malformed
-// one. A line that does not follow its format (a field holding something
-// other than one number) is read again in free format; `malformed`, when
-// given, tells whether that read stopped at something other than a number.
+// one. Fields after the `wanted` ones are not kept but must be numbers all
+// the same. A line that does not follow its format (a field holding
+// something other than one number) is read again in free format;
+// `malformed`, when given, tells whether that read met something other
+// than a number anywhere in the line.
 int ReadFixedFields(const char* line,
                     const std::vector<Field>& format,
                     int wanted,
@@ -458,22 +467,21 @@ int ReadFixedFields(const char* line,
   int read = 0;
   if (!format.empty()) {
     const char* p = line;
-    for (int i = 0; i < wanted; ++i) {
+    // On past the wanted fields to the end of the line, in the format's
+    // fields, which repeat.
+    for (int i = 0; p < end; ++i) {
       const Field& f = format[static_cast<size_t>(i) % format.size()];
-      if (p >= end) {
-        break;
-      }
       const char* fieldEnd = std::min(end, p + f.Width);
+      double value = 0.0;
       bool ok = false;
       if (f.Real) {
-        ok = ParseRealField(p, fieldEnd, values[i]);
+        ok = ParseRealField(p, fieldEnd, value);
       } else {
         long long v = 0;
         ok = ParseIntField(p, fieldEnd, v);
-        values[i] = static_cast<double>(v);
+        value = static_cast<double>(v);
       }
       if (!ok) {
-        values[i] = 0.0;
         // Blanks up to the end of the line just end the data.
         const char* q = p;
         while (q < end && IsBlank(*q)) {
@@ -482,13 +490,16 @@ int ReadFixedFields(const char* line,
         malformed = q < end;
         break;
       }
-      read = i + 1;
+      if (i < wanted) {
+        values[i] = value;
+        read = i + 1;
+      }
       p = fieldEnd;
     }
     return read;
   }
   const char* p = line;
-  for (int i = 0; i < wanted; ++i) {
+  for (int i = 0;; ++i) {
     while (p < end && (IsBlank(*p) || *p == ',')) {
       ++p;
     }
@@ -501,18 +512,21 @@ int ReadFixedFields(const char* line,
       malformed = true;
       break;
     }
-    values[i] = v;
-    read = i + 1;
+    if (i < wanted) {
+      values[i] = v;
+      read = i + 1;
+    }
     p = stop;
   }
   return read;
 }
 
-// Whether the text of a free-format token at `p` is an integer (no
-// decimal point or exponent).
+// Whether the free-format field at `p` is an integer (no decimal point or
+// exponent), and moves past it. Fields are told apart as ReadFields tells
+// them apart: by blanks, commas, or the sign of the number that follows.
 bool NextTokenIsInteger(const char*& p, const char* end)
 {
-  while (p < end && IsBlank(*p)) {
+  while (p < end && (IsBlank(*p) || *p == ',')) {
     ++p;
   }
   const char* start = p;
@@ -524,7 +538,7 @@ bool NextTokenIsInteger(const char*& p, const char* end)
     ++p;
     digits = true;
   }
-  const bool integer = digits && (p == end || IsBlank(*p) || *p == ',');
+  const bool integer = digits && (p == end || IsBlank(*p) || *p == ',' || *p == '-' || *p == '+');
   if (!integer) {
     p = start;
   }
@@ -619,7 +633,7 @@ NodeLine ReadNBlockNode(const char* line,
   bool garbage = false;
   if (!format.empty()) {
     bool malformed = false;
-    n = ReadFixedFields(line, format, static_cast<int>(format.size()), v, malformed);
+    n = ReadFixedFields(line, format, std::min(static_cast<int>(format.size()), 6), v, malformed);
     if (malformed) {
       n = -1;
     }
@@ -1004,6 +1018,7 @@ void ruvoOpImporterAnsysCommon::ResetParse()
   m_NodeIds.clear();
   m_ElementTypeNames.clear();
   m_SkippedTypes.clear();
+  m_MidsideTypes.clear();
   m_UnreadElementIds.clear();
   m_SortedNodeIds.clear();
   m_NodeDefined.clear();
@@ -1053,7 +1068,9 @@ int ruvoOpImporterAnsysCommon::Import()
   // Elements of declared types that are not solids are left out, with one
   // warning per type. A type whose name carries no number is read as the
   // types without an "ET" command are: by its number of nodes.
+  // Elements of a solid type with midside nodes may leave trailing ones out.
   m_SkippedTypes.clear();
+  m_MidsideTypes.clear();
   for (const auto& typeName : m_ElementTypeNames) {
     const std::string& name = typeName.second;
     size_t digits = name.size();
@@ -1062,8 +1079,13 @@ int ruvoOpImporterAnsysCommon::Import()
     }
     int number = 0;
     if (digits == name.size() ||
-        ReadIntText(name.substr(digits), IntRange::NonNegative, number) != IntText::Valid ||
-        FindType(kSolidTypes, number)) {
+        ReadIntText(name.substr(digits), IntRange::NonNegative, number) != IntText::Valid) {
+      continue;
+    }
+    if (const ElementTypeName* solid = FindType(kSolidTypes, number)) {
+      if (solid->Nodes > 0) {
+        m_MidsideTypes.push_back({ typeName.first, solid->Nodes, solid->Name });
+      }
       continue;
     }
     m_SkippedTypes.push_back(typeName.first);
@@ -1081,6 +1103,9 @@ int ruvoOpImporterAnsysCommon::Import()
     }
   }
   std::sort(m_SkippedTypes.begin(), m_SkippedTypes.end());
+  std::sort(m_MidsideTypes.begin(),
+            m_MidsideTypes.end(),
+            [](const MidsideType& a, const MidsideType& b) { return a.Number < b.Number; });
 
   // Defined nodes: a table by node number when the numbers are small
   // enough, else a sorted list.
@@ -1175,6 +1200,10 @@ int ruvoOpImporterAnsysCommon::BeginParse(const ruvoString& fileName, const char
 
 int ruvoOpImporterAnsysCommon::EndParse(int result)
 {
+  // A line that could not be read (logged) ended the reading early.
+  if (GetLineRefused()) {
+    result = 1;
+  }
   if (m_NodesFile) {
     const bool writeFailed = std::ferror(m_NodesFile) != 0;
     if (std::fclose(m_NodesFile) != 0 || writeFailed) {
@@ -1195,9 +1224,19 @@ int ruvoOpImporterAnsysCommon::EndParse(int result)
 
 void ruvoOpImporterAnsysCommon::ReportError(int sourceLine, const std::string& message)
 {
+  // After a line that could not be read the file reads as ended there:
+  // what that cuts short is no fault of its own.
+  if (GetLineRefused()) {
+    return;
+  }
   const std::string text =
     "File " + m_FileName + ", line " + std::to_string(GetLineNumber()) + ": " + message;
   ruvoLogError(kSource, sourceLine, text.c_str());
+}
+
+void ruvoOpImporterAnsysCommon::ReportFileError(int sourceLine, const std::string& message)
+{
+  ruvoLogError(kSource, sourceLine, ("File " + m_FileName + ": " + message).c_str());
 }
 
 void ruvoOpImporterAnsysCommon::ReportWarning(int sourceLine, const std::string& message)
@@ -1316,12 +1355,10 @@ int ruvoOpImporterAnsysCommon::ParseNBlock(FILE* nodesFile)
     ReportError(348, "NBLOCK without its format line");
     return 1;
   }
+  // Three integer fields, then up to six reals: only X, Y, Z are read.
   std::vector<Field> format = ParseFormatLine(m_Line);
   if (format.size() < 4 || format[0].Real || format[1].Real || format[2].Real) {
     format.clear();
-  } else {
-    // Three integer fields, then up to six reals: only X, Y, Z are read.
-    format.resize(std::min<size_t>(format.size(), 6));
   }
   if (count > 0) {
     // A node line takes at least a number and three coordinates.
@@ -1506,7 +1543,9 @@ int ruvoOpImporterAnsysCommon::ParseEBlock()
       }
       fewestMore = fixed + 1;
     }
-    return ReadFixedFields(line, kFreeFormat, 19, values, malformed);
+    // Anything but numbers in the line is left to the line-by-line reading.
+    const int read = ReadFixedFields(line, kFreeFormat, 19, values, malformed);
+    return malformed ? 0 : read;
   });
   for (;;) {
     if (count >= 0 && read == count) {
@@ -1533,7 +1572,7 @@ int ruvoOpImporterAnsysCommon::ParseEBlock()
                         std::to_string(count) + " elements but holds " + std::to_string(read));
       return 1;
     }
-    if (GetLineTruncated() || n < 11) {
+    if (GetLineTruncated() || n < 11 || garbage) {
       ReportError(477, "malformed element line in EBLOCK of line " + std::to_string(headerLine));
       return 1;
     }
@@ -1589,7 +1628,11 @@ int ruvoOpImporterAnsysCommon::ParseEBlock()
         return 1;
       }
       double w[12];
-      const int more = ReadFields(m_Line, format, nodeCount - 8, w);
+      const int more = ReadFields(m_Line, format, nodeCount - 8, w, &garbage);
+      if (garbage) {
+        ReportError(502, "malformed element line in EBLOCK of line " + std::to_string(headerLine));
+        return 1;
+      }
       if (more < nodeCount - 8) {
         ReportError(504, element + " lists fewer nodes than its node count");
         return 1;
@@ -2436,11 +2479,45 @@ int ruvoOpImporterAnsysCommon::WritePartElements(
     return 1;
   };
 
+  // The type of `e` when its "ET" command names a solid with midside nodes.
+  auto midsideTypeOf = [&](const ElementRecord& e) -> const MidsideType* {
+    auto it = std::lower_bound(m_MidsideTypes.begin(),
+                               m_MidsideTypes.end(),
+                               e.Type,
+                               [](const MidsideType& t, int number) { return t.Number < number; });
+    return it != m_MidsideTypes.end() && it->Number == e.Type ? &*it : nullptr;
+  };
+  // The nodes of `e` and their count: an element of such a type listing
+  // fewer nodes than it has, but every corner node, leaves out trailing
+  // midside nodes, which are dropped (0) as those the file gives as 0.
+  auto nodesOf = [&](const ElementRecord& e, int* room, int& count) {
+    const int* nodes = m_ElementNodes.data() + e.FirstNode;
+    count = e.NodeCount;
+    const MidsideType* type = midsideTypeOf(e);
+    if (type && count < type->Nodes && count >= CornerCount(type->Nodes)) {
+      std::copy(nodes, nodes + count, room);
+      std::fill(room + count, room + type->Nodes, 0);
+      count = type->Nodes;
+      return static_cast<const int*>(room);
+    }
+    return nodes;
+  };
+
   // Why element `e` cannot be written; empty when it can.
   auto faultOf = [&](const ElementRecord& e) {
-    const int* nodes = m_ElementNodes.data() + e.FirstNode;
-    const int corners = IsReadNodeCount(e.NodeCount) ? CornerCount(e.NodeCount) : e.NodeCount;
-    for (int k = 0; k < e.NodeCount; ++k) {
+    if (const MidsideType* type = midsideTypeOf(e)) {
+      if (e.NodeCount < CornerCount(type->Nodes)) {
+        return "element " + std::to_string(e.Id) + " lists " + std::to_string(e.NodeCount) +
+               " nodes, fewer than the " + std::to_string(CornerCount(type->Nodes)) +
+               " corner nodes of its type " + std::to_string(e.Type) + " (" + type->Name + ", " +
+               std::to_string(type->Nodes) + " nodes)";
+      }
+    }
+    int room[kMaxElementNodes];
+    int count = 0;
+    const int* nodes = nodesOf(e, room, count);
+    const int corners = IsReadNodeCount(count) ? CornerCount(count) : count;
+    for (int k = 0; k < count; ++k) {
       if (nodes[k] == 0 && k >= corners) {
         continue; // a dropped midside node
       }
@@ -2453,9 +2530,10 @@ int ruvoOpImporterAnsysCommon::WritePartElements(
                ", which is not defined";
       }
     }
-    if (!IsReadNodeCount(e.NodeCount)) {
-      return "element " + std::to_string(e.Id) + " has " + std::to_string(e.NodeCount) +
-             " nodes; solid elements of 4, 6, 8, 10 or 20 nodes are read";
+    if (!IsReadNodeCount(count)) {
+      return "element " + std::to_string(e.Id) + " has " + std::to_string(count) +
+             " nodes; solid elements of 4, 6, 8, 10 or 20 nodes are read (fewer where its "
+             "type's ET command names a 10- or 20-node solid)";
     }
     return std::string();
   };
@@ -2526,8 +2604,10 @@ int ruvoOpImporterAnsysCommon::WritePartElements(
           run.Fault = &e;
           break;
         }
-        const int nodes =
-          CollapseDegenerateBrick(m_ElementNodes.data() + e.FirstNode, e.NodeCount, cell);
+        int room[kMaxElementNodes];
+        int count = 0;
+        const int* given = nodesOf(e, room, count);
+        const int nodes = CollapseDegenerateBrick(given, count, cell);
         if (!out[nodes]) {
           out[nodes] = std::make_unique<ruvoCacheLineWriter>(run.Text[nodes]);
         }

@@ -33,22 +33,28 @@ class ruvoMeshReaderCache;
 // quadratic). A midside node number 0 of a 10- or 20-node element is a
 // dropped node: the reader puts a node at the middle of its edge (see
 // ruvoVMEMeshAnsysTextImporter), and the Ansys writers write it as 0
-// again; a dropped corner node is refused. Those of a type that an "ET"
-// command declares as something other than a three-dimensional solid
-// (plane, shell, beam, link, mass, surface, contact elements, ...) are
-// skipped with one warning per type. A part left without a solid element
-// (shells, contact elements, element numbers not in the file or in a block
-// not read) is skipped with a warning; the import fails when no part is
-// left. Elements whose material has no property lines take the defaults
-// (EX 0, NUXY 0.3, DENS 0), as properties may come from tables or later
-// input.
+// again; a dropped corner node is refused. An element of a type whose "ET"
+// command names a 10- or 20-node solid (SOLID187, SOLID186, ...) may list
+// fewer nodes: the trailing midside nodes it leaves out are dropped, as if
+// given as 0; one that leaves out a corner node is refused. Elements of a
+// type that an "ET" command declares as something other than a
+// three-dimensional solid (plane, shell, beam, link, mass, surface, contact
+// elements, ...) are skipped with one warning per type. A part left
+// without a solid element (shells, contact elements, element numbers not in
+// the file or in a block not read) is skipped with a warning; the import
+// fails when no part is left. Elements whose material has no property
+// lines take the defaults (EX 0, NUXY 0.3, DENS 0), as properties may come
+// from tables or later input.
 //
 // Block data lines are read by the field widths of their Fortran format line
-// when it can be understood, else in free format. Every number meant as an
-// integer must be a whole number within int (node and element numbers from
-// 1, material and type numbers from 0). Errors name the file and the line: a
-// number out of range, a block cut short or never closed, an element naming
-// an undefined node, an element of a node count that is not read.
+// when it can be understood, else in free format (fields apart by blanks,
+// commas or the sign of the number that follows); every field of a data
+// line, read or not, must be a number. Every number meant as an integer
+// must be a whole number within int (node and element numbers from 1,
+// material and type numbers from 0). Errors name the file and the line: a
+// malformed data line, a number out of range, a block cut short or never
+// closed, an element naming an undefined node, an element of a node count
+// that is not read, a line holding a NUL byte (ruvoTextFileReaderHelper).
 class ruvoOpImporterAnsysCommon
   : public ruvoTextFileReaderHelper
   , public ruvoOp
@@ -242,6 +248,8 @@ protected:
 
   // Logs an error naming the file and the current line.
   void ReportError(int sourceLine, const std::string& message);
+  // Logs an error naming the file.
+  void ReportFileError(int sourceLine, const std::string& message);
   void ReportWarning(int sourceLine, const std::string& message);
 
   // Clears the lists of an earlier parse.
@@ -273,6 +281,15 @@ protected:
   std::vector<std::pair<int, std::string>> m_ElementTypeNames;
   // Type numbers whose elements are not solids and are left out (sorted).
   std::vector<int> m_SkippedTypes;
+  // Type numbers whose "ET" command names a solid with midside nodes, with
+  // the nodes of its elements and its name (sorted by number).
+  struct MidsideType
+  {
+    int Number = 0;
+    int Nodes = 0;
+    std::string Name;
+  };
+  std::vector<MidsideType> m_MidsideTypes;
   // Element numbers of the blocks not in the solid layout (sorted).
   std::vector<int> m_UnreadElementIds;
   // Current element attributes of an input file ("TYPE", "MAT").

@@ -60,5 +60,15 @@ int ruvoOpImporterAnsysInputFile::ParseAnsysFile(ruvoString fileName)
       result = ParseCMBlock();
     }
   }
+  // A file of commands in lower case gives nothing: say why.
+  if (result == 0 && !GetLineRefused() && m_Elements.empty() && m_UnreadElementIds.empty()) {
+    ReportFileError(905,
+                    m_NodeIds.empty()
+                      ? "the file holds no node or element block in capitals (N, NBLOCK, EN, "
+                        "EBLOCK); commands are read in capitals only"
+                      : "the file holds no element block in capitals (EN, EBLOCK); commands are "
+                        "read in capitals only");
+    result = 1;
+  }
   return EndParse(result);
 }

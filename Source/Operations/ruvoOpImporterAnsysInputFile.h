@@ -6,7 +6,8 @@
 // Imports an Ansys input file (".inp") of APDL commands: node commands
 // ("N,"), node and element blocks, element commands ("TYPE," / "MAT," then
 // "EN," with "EMORE," continuations), element components and material
-// properties ("MP," / "MPDATA,"). Keywords are recognised in capitals only.
+// properties ("MP," / "MPDATA,"). Keywords are recognised in capitals only;
+// a file that gives no element in capitals is refused, saying so.
 class ruvoOpImporterAnsysInputFile : public ruvoOpImporterAnsysCommon
 {
 public:

@@ -92,6 +92,7 @@ int ruvoTextFileReaderHelper::OpenFile(ruvoString fileName,
   m_BytesConsumed = 0;
   m_LineNumber = 0;
   m_LineTruncated = false;
+  m_LineRefused = false;
   m_LastProgress = -1;
   m_Line[0] = '\0';
   for (int c = 0; c < 256; ++c) {
@@ -113,10 +114,16 @@ bool ruvoTextFileReaderHelper::FillBuffer()
 
 int ruvoTextFileReaderHelper::GetLine(int upperCase)
 {
+  if (m_LineRefused) {
+    m_Line[0] = '\0';
+    return 0;
+  }
   int count = 0;
   int64_t consumed = 0;
   bool truncated = false;
   bool ended = false;
+  // Characters of the line before its first NUL, -1 without one.
+  int64_t nulAt = -1;
   while (!ended) {
     if (m_BytesLeft <= 0 && !FillBuffer()) {
       break;
@@ -127,6 +134,12 @@ int ruvoTextFileReaderHelper::GetLine(int upperCase)
     const int span =
       found ? static_cast<int>(static_cast<const char*>(found) - start) + 1 : m_BytesLeft;
     ended = found != nullptr;
+    if (nulAt < 0) {
+      const void* nul = std::memchr(start, '\0', static_cast<size_t>(span));
+      if (nul) {
+        nulAt = consumed + (static_cast<const char*>(nul) - start);
+      }
+    }
     // At most MaxLineLength - 1 characters fit before the NUL.
     int take = MaxLineLength - 1 - count;
     if (take >= span) {
@@ -164,7 +177,18 @@ int ruvoTextFileReaderHelper::GetLine(int upperCase)
     ++m_LineNumber;
   }
   m_LineTruncated = truncated;
-  if (truncated) {
+  if (nulAt >= 0) {
+    // The parsers read the line as text: it would end at the NUL.
+    m_LineRefused = true;
+    m_LineTruncated = false;
+    m_Line[0] = '\0';
+    count = 0;
+    const std::string message =
+      std::string(m_ReaderFileName.GetCStr() ? m_ReaderFileName.GetCStr() : "") + ", line " +
+      std::to_string(m_LineNumber) + ": the line holds a NUL byte (character " +
+      std::to_string(nulAt + 1) + "); the file cannot be read";
+    ruvoLogError("Source\\Operations\\ruvoTextFileReaderHelper", 170, message.c_str());
+  } else if (truncated) {
     const std::string message =
       std::string(m_ReaderFileName.GetCStr() ? m_ReaderFileName.GetCStr() : "") + ", line " +
       std::to_string(m_LineNumber) + ": the line is longer than " +
@@ -181,7 +205,7 @@ int ruvoTextFileReaderHelper::GetLine(int upperCase)
 
 bool ruvoTextFileReaderHelper::PeekLines(std::size_t bytes, const char*& begin, const char*& end)
 {
-  if (!m_File || !m_Buffer) {
+  if (!m_File || !m_Buffer || m_LineRefused) {
     return false;
   }
   std::size_t left = m_BytesLeft > 0 ? static_cast<std::size_t>(m_BytesLeft) : 0;

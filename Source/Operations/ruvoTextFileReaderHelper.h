@@ -22,6 +22,11 @@ class ruvoProgressBarHelper;
 // characters and its line feed (MaxLineLength - 1 characters for a last
 // line without one); the rest up to the line feed is dropped,
 // GetLineTruncated() is set and a warning naming file and line is logged.
+//
+// A line holding a NUL byte cannot be read as text: GetLine logs an error
+// naming file and line, delivers nothing and from then on reads as at the
+// end of the file; GetLineRefused() tells the parser that the file was
+// not read to its end.
 class ruvoTextFileReaderHelper
 {
 public:
@@ -50,7 +55,8 @@ public:
                ruvoObserver* listener);
 
   // Reads the next line into m_Line; returns the characters delivered,
-  // line end included; 0 at the end of the file (m_Line is then empty).
+  // line end included; 0 at the end of the file or at a line holding a NUL
+  // byte (m_Line is then empty).
   int GetLine(int upperCase = 0);
 
   // The lines ahead of the next GetLine, for parsers that cut them into
@@ -105,6 +111,9 @@ public:
   int GetLineNumber() const { return m_LineNumber; }
   // Whether the line last delivered was cut to fit the line field.
   bool GetLineTruncated() const { return m_LineTruncated; }
+  // Whether GetLine met a line holding a NUL byte (logged; its number is
+  // GetLineNumber()) and stopped reading there.
+  bool GetLineRefused() const { return m_LineRefused; }
   // Name of the open (or last opened) file.
   const char* GetReaderFileName() const { return m_ReaderFileName.GetCStr(); }
   bool IsFileOpen() const { return m_File != nullptr; }
@@ -134,6 +143,7 @@ protected:
 
   int m_LineNumber = 0;
   bool m_LineTruncated = false;
+  bool m_LineRefused = false;
   int m_LastProgress = -1;
   ruvoString m_ReaderFileName;
   // toupper of every byte in the locale of the last OpenFile.

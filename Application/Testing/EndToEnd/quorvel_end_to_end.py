@@ -779,6 +779,11 @@ class EndToEnd(unittest.TestCase):
         with open(self.path("bad.vtk"), "w") as f:
             f.write("# vtk DataFile Version 3.0\nbad\nASCII\nDATASET UNSTRUCTURED_GRID\n")
         bad_vtk = self.path("bad.vtk")
+        # Commands in lower case, which are not read.
+        lower = self.path("lower.inp")
+        with open(lower, "w") as f:
+            f.write("/prep7\net,1,185\nn,1,0,0,0\nn,2,1,0,0\nn,3,0,1,0\nn,4,0,0,1\n"
+                    "type, 1 $ mat, 1 $ real, 1\nen,1,1,2,3,4\nfinish\n")
         # (arguments, framed message, text of the log)
         cases = [
             (("ABAQUS", mesh, "ct.mha", broken, "out.inp", "1", "OFF"),
@@ -796,6 +801,9 @@ class EndToEnd(unittest.TestCase):
              b"MHA Volume import error, file: " + self.path("bad.mha").encode() + b"\n", b""),
             (("ABAQUS", bad_vtk, "ct.mha", conf, "out.inp", "1", "OFF"),
              b"VTK import error on file: " + bad_vtk.encode() + b"\n", b""),
+            ((lower, "ct.mha", conf, "out.inp", "1", "OFF"),
+             b"Ansys INP import error on file: " + lower.encode() + b"\n",
+             b"the file holds no node or element block in capitals"),
         ]
         for args, message, logged in cases:
             with self.subTest(args=args):
@@ -987,6 +995,58 @@ class EndToEnd(unittest.TestCase):
         last = next(k for k, line in enumerate(lines) if line.startswith("N,R5.3"))
         self.assertEqual(sorted(used - {0}), sorted(int(line.split()[0])
                                                     for line in lines[first:last]))
+
+    def test_midside_nodes_left_out_map_as_given_at_the_middle_of_their_edge(self):
+        # SOLID186 and SOLID95 bricks, SOLID187 and SOLID92 tetrahedra, their
+        # midside nodes at the middle of their edges: all given, trailing ones
+        # given as 0, or left out (an element listing fewer nodes than its type).
+        types = ("ET,1,186", "ET,2,95", "ET,3,187", "ET,4,92")
+        shapes = {
+            "brick": ([(0, 0, 0), (2, 0, 0), (2, 2, 0), (0, 2, 0),
+                       (0, 0, 2), (2, 0, 2), (2, 2, 2), (0, 2, 2)],
+                      [(0, 1), (1, 2), (2, 3), (3, 0), (4, 5), (5, 6), (6, 7), (7, 4),
+                       (0, 4), (1, 5), (2, 6), (3, 7)]),
+            "tetra": ([(0, 0, 0), (2, 0, 0), (0, 2, 0), (0, 0, 2)],
+                      [(0, 1), (1, 2), (2, 0), (0, 3), (1, 3), (2, 3)]),
+        }
+        nodes, forms = {}, {"given": [], "zeros": [], "short": []}
+        # (element, type, trailing midside nodes dropped)
+        for element, kind, drop in ((1, 1, 7), (2, 2, 12), (3, 1, 0), (4, 3, 1), (5, 4, 6),
+                                    (6, 3, 3), (7, 4, 0), (8, 2, 1)):
+            corners, edges = shapes["brick" if kind <= 2 else "tetra"]
+            shift = np.array((2.5 * (element - 1), 0.0, 0.0))
+            ids = []
+            for p in corners:
+                nodes[len(nodes) + 1] = np.array(p, float) + shift
+                ids.append(len(nodes))
+            for a, b in edges:
+                nodes[len(nodes) + 1] = (nodes[ids[a]] + nodes[ids[b]]) / 2
+                ids.append(len(nodes))
+            kept = len(ids) - drop
+            forms["given"].append((element, kind, ids))
+            forms["zeros"].append((element, kind, ids[:kept] + [0] * drop))
+            forms["short"].append((element, kind, ids[:kept]))
+        origin, spacing, dims = (-1.0, -1.0, -1.0), (0.5, 0.5, 0.5), (38, 9, 9)
+        field = lambda x, y, z: 10 * x + 20 * y + 30 * z + 100
+        write_metaimage(self.path("ct.mha"), origin, spacing, dims,
+                        sample_field(field, origin, spacing, dims))
+        conf, _ = self.config()
+        mapped = {}
+        for form, elements in forms.items():
+            write_cdb(self.path(form + ".cdb"), nodes, elements, types=types)
+            self.assert_ok(self.run_cli(form + ".cdb", "ct.mha", conf, form + "_out.vtk",
+                                        "0", "OFF"))
+            mapped[form] = self.mapped_cells(self.path(form + "_out.vtk"))
+        want = mapped["given"]
+        self.assertEqual(list(range(1, 9)), sorted(want))
+        self.assertEqual(8, len({cell[2] for cell in want.values()}))
+        for form in ("zeros", "short"):
+            got = mapped[form]
+            self.assertEqual(sorted(want), sorted(got), form)
+            for element in want:
+                self.assertEqual(want[element][0], got[element][0], (form, element))
+                np.testing.assert_array_equal(want[element][1], got[element][1])
+                self.assertEqual(want[element][2], got[element][2], (form, element))
 
     def test_a_shell_component_beside_the_bone_is_skipped_with_a_warning(self):
         mesh = self.gmsh_box("inp")

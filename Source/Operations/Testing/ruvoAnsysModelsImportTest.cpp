@@ -3,6 +3,7 @@
 // as real nodes elsewhere), components without a solid element (skipped),
 // materials without property lines (read with the defaults).
 #include "ruvoAutoPointer.h"
+#include "ruvoMeshDigestTestSupport.h"
 #include "ruvoMeshTestSupport.h"
 #include "ruvoOpExporterAbaqusFile.h"
 #include "ruvoOpExporterAnsysCDBFile.h"
@@ -27,8 +28,11 @@
 #include <vtkUnstructuredGrid.h>
 #include <vtkUnstructuredGridReader.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -37,6 +41,7 @@
 namespace {
 
 using Point = std::array<double, 3>;
+using ruvoMeshDigestTest::Reader;
 
 struct Element
 {
@@ -524,4 +529,227 @@ TEST_F(AnsysModelsImport, MaterialsWithoutPropertyLinesAreReadWithTheDefaults)
   }
   EXPECT_FALSE(log.Contains("Warning in:")) << log.Text();
   EXPECT_FALSE(log.Contains("Error in:")) << log.Text();
+}
+
+namespace {
+
+// Midside nodes of a 10-node tetrahedron and of a 20-node brick: the ends
+// of their edges, in Ansys (and VTK) order.
+const int kTetraEdges[6][2] = { { 0, 1 }, { 1, 2 }, { 2, 0 }, { 0, 3 }, { 1, 3 }, { 2, 3 } };
+const int kBrickEdges[12][2] = { { 0, 1 }, { 1, 2 }, { 2, 3 }, { 3, 0 }, { 4, 5 }, { 5, 6 },
+                                 { 6, 7 }, { 7, 4 }, { 0, 4 }, { 1, 5 }, { 2, 6 }, { 3, 7 } };
+
+// Quadratic solids of four types, each with nodes of its own, its midside
+// nodes at the middle of its edges: SOLID186 and SOLID95 bricks, SOLID187
+// and SOLID92 tetrahedra (types 3, 4, 2, 1), and how many trailing midside
+// nodes each drops.
+struct QuadraticModel
+{
+  std::vector<Point> Points;
+  std::vector<Element> Elements;
+  std::vector<int> Dropped;
+};
+const char* const kQuadraticTypes = "ET,1,92\nET,2,SOLID187\nET,3,186\nET,4,95\n";
+
+QuadraticModel QuadraticSolids()
+{
+  QuadraticModel model;
+  struct Solid
+  {
+    int Id;
+    int Type;
+    int Dropped;
+  };
+  const Solid solids[] = { { 1, 3, 0 }, { 2, 3, 7 }, { 3, 4, 12 }, { 4, 4, 1 },
+                           { 5, 2, 1 }, { 6, 2, 6 }, { 7, 1, 3 },  { 8, 1, 0 } };
+  for (const Solid& s : solids) {
+    const bool brick = s.Type >= 3;
+    const double x = 3.0 * s.Id;
+    std::vector<Point> corners;
+    if (brick) {
+      corners = { { x, 0, 0 },   { x + 2, 0, 0 },   { x + 2, 1, 0 },   { x, 1, 0 },
+                  { x, 0, 1.5 }, { x + 2, 0, 1.5 }, { x + 2, 1, 1.5 }, { x, 1, 1.5 } };
+    } else {
+      corners = { { x, 0, 0 }, { x + 2, 0, 0 }, { x, 1, 0 }, { x, 0, 1.5 } };
+    }
+    Element e{ s.Id, s.Type, 1, {} };
+    for (const Point& p : corners) {
+      model.Points.push_back(p);
+      e.Nodes.push_back(static_cast<int>(model.Points.size()));
+    }
+    const std::size_t edges = brick ? 12 : 6;
+    for (std::size_t k = 0; k < edges; ++k) {
+      const int* ends = brick ? kBrickEdges[k] : kTetraEdges[k];
+      model.Points.push_back(Middle(corners[ends[0]], corners[ends[1]]));
+      e.Nodes.push_back(static_cast<int>(model.Points.size()));
+    }
+    model.Elements.push_back(e);
+    model.Dropped.push_back(s.Dropped);
+  }
+  return model;
+}
+
+// The model's elements with the trailing midside nodes each drops left
+// out, or (`zeros`) given as 0.
+std::vector<Element> Dropping(const QuadraticModel& model, bool zeros)
+{
+  std::vector<Element> elements = model.Elements;
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    std::vector<int>& nodes = elements[i].Nodes;
+    const std::size_t kept = nodes.size() - static_cast<std::size_t>(model.Dropped[i]);
+    if (zeros) {
+      std::fill(nodes.begin() + static_cast<std::ptrdiff_t>(kept), nodes.end(), 0);
+    } else {
+      nodes.resize(kept);
+    }
+  }
+  return elements;
+}
+
+// The same elements as input file commands: "TYPE" lines, "EN" lines of up
+// to eight nodes and "EMORE" lines.
+std::string InputFile(const std::vector<Point>& points,
+                      const std::string& types,
+                      const std::vector<Element>& elements)
+{
+  char line[256];
+  std::string text = "/PREP7\n" + types;
+  for (std::size_t n = 0; n < points.size(); ++n) {
+    std::snprintf(line,
+                  sizeof(line),
+                  "N,%zu,%.17g,%.17g,%.17g\n",
+                  n + 1,
+                  points[n][0],
+                  points[n][1],
+                  points[n][2]);
+    text += line;
+  }
+  for (const Element& e : elements) {
+    text += "TYPE, " + std::to_string(e.Type) + " $ MAT, 1 $ REAL, 1\nEN," + std::to_string(e.Id);
+    for (std::size_t k = 0; k < e.Nodes.size(); ++k) {
+      if (k > 0 && k % 8 == 0) {
+        text += "\nEMORE";
+      }
+      text += "," + std::to_string(e.Nodes[k]);
+    }
+    text += "\n";
+  }
+  return text + "FINISH\n";
+}
+
+} // namespace
+
+// Elements listing fewer nodes than the 10- or 20-node solid type of their
+// ET command leave their trailing midside nodes out: they read as the same
+// elements with those nodes given as 0 (the same mesh, bit for bit, and the
+// same files written from it, where they are 0 again), and as the elements
+// with every midside node given at the middle of its edge (the same cells
+// at the same points), in archives and in input files alike.
+TEST_F(AnsysModelsImport, TrailingMidsideNodesLeftOutReadAsDroppedNodes)
+{
+  setenv("SOURCE_DATE_EPOCH", "0", 1);
+  const QuadraticModel model = QuadraticSolids();
+  struct Form
+  {
+    const char* Name;
+    std::string Text;
+    ruvoMeshDigestTest::Reader Kind;
+  };
+  const Form forms[] = {
+    { "given", Archive(model.Points, kQuadraticTypes, model.Elements), Reader::CDB },
+    { "zeros", Archive(model.Points, kQuadraticTypes, Dropping(model, true)), Reader::CDB },
+    { "short", Archive(model.Points, kQuadraticTypes, Dropping(model, false)), Reader::CDB },
+    { "short input",
+      InputFile(model.Points, kQuadraticTypes, Dropping(model, false)),
+      Reader::AnsysInput },
+  };
+  std::map<std::string, ruvoMeshDigestTest::Imported> digests;
+  std::map<std::string, std::map<int, std::vector<Point>>> cells;
+  std::map<std::string, std::string> written;
+  for (const Form& f : forms) {
+    SCOPED_TRACE(f.Name);
+    // One name for all, as the meshes take the name of their file.
+    const std::string folder = m_Temp->File(f.Name);
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + (f.Kind == Reader::CDB ? "/model.cdb" : "/model.inp");
+    ASSERT_TRUE(ruvoMeshTest::WriteText(path, f.Text));
+    ruvoTestLog log;
+    ruvoAutoPointer<ruvoVMEGeneric> root = ruvoVMEGeneric::New();
+    digests[f.Name] = ruvoMeshDigestTest::Import(f.Kind, path, m_Folder + "/Data", root);
+    ASSERT_EQ(0, digests[f.Name].Result) << log.Text();
+    EXPECT_FALSE(log.Contains("Warning in:")) << log.Text();
+    ASSERT_EQ(1, root->GetNumberOfChildren());
+    ruvoVMEMesh* mesh = ruvoVMEMesh::SafeDownCast(root->GetChild(0));
+    ASSERT_NE(nullptr, mesh);
+    vtkUnstructuredGrid* grid = mesh->GetUnstructuredGridData();
+    ASSERT_NE(nullptr, grid);
+    ASSERT_EQ(8, grid->GetNumberOfCells());
+    for (vtkIdType c = 0; c < 8; ++c) {
+      EXPECT_EQ(c < 4 ? VTK_QUADRATIC_HEXAHEDRON : VTK_QUADRATIC_TETRA, grid->GetCellType(c));
+    }
+    cells[f.Name] = CellPointsById(grid);
+    ruvoOpExporterAnsysCDBFile writer("cdb");
+    writer.SetTestMode(true);
+    writer.SetInput(mesh);
+    writer.SetElasticityGap(0);
+    writer.SetBackCalculation(0);
+    writer.SetFileName(m_Temp->File("out.cdb").c_str());
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(0, writer.Write()) << log.Text();
+    testing::internal::GetCapturedStdout();
+    written[f.Name] = ruvoMeshTest::ReadText(m_Temp->File("out.cdb"));
+  }
+  EXPECT_EQ(digests["zeros"].Digest, digests["short"].Digest);
+  EXPECT_EQ(written["zeros"], written["short"]);
+  EXPECT_EQ(written["zeros"], written["short input"]);
+  for (const char* name : { "zeros", "short", "short input" }) {
+    EXPECT_EQ(cells["given"], cells[name]) << name;
+  }
+  // Written in full, with 0 for each dropped node: element 2 lists 20 nodes,
+  // its last 7 zero; element 3 its 8 corners and 12 zeros.
+  const std::string& cdb = written["short"];
+  EXPECT_NE(std::string::npos,
+            cdb.find("  20   0   2  21  22  23  24  25  26  27  28\n"
+                     "  29  30  31  32  33   0   0   0   0   0   0   0\n"))
+    << cdb;
+  EXPECT_NE(std::string::npos,
+            cdb.find("  20   0   3  41  42  43  44  45  46  47  48\n"
+                     "   0   0   0   0   0   0   0   0   0   0   0   0\n"))
+    << cdb;
+}
+
+// A count that leaves out a corner node of its type, or that is no node
+// count read when its type gives none, is refused naming the element.
+TEST_F(AnsysModelsImport, CountsLeavingOutCornerNodesOrOfUnknownTypesAreRefused)
+{
+  struct Case
+  {
+    Element element;
+    const char* message;
+  };
+  const Case cases[] = {
+    { { 40, 3, 1, { 1, 2, 3, 4, 5, 6 } },
+      "element 40 lists 6 nodes, fewer than the 8 corner nodes of its type 3 (SOLID186, 20 "
+      "nodes)" },
+    { { 41, 2, 1, { 1, 2, 3 } },
+      "element 41 lists 3 nodes, fewer than the 4 corner nodes of its type 2 (SOLID187, 10 "
+      "nodes)" },
+    // Type 5 has no ET command, type 1 is a linear brick.
+    { { 42, 5, 1, { 1, 2, 3, 4, 5, 6, 7, 8, 9 } },
+      "element 42 has 9 nodes; solid elements of 4, 6, 8, 10 or 20 nodes are read" },
+    { { 43, 1, 1, { 1, 2, 3, 4, 5, 6, 7, 8, 9 } },
+      "element 43 has 9 nodes; solid elements of 4, 6, 8, 10 or 20 nodes are read" },
+    // Left out or not, a corner node is not dropped.
+    { { 44, 3, 1, { 1, 2, 3, 4, 5, 6, 0, 8, 9 } },
+      "element 44 drops its corner node 7 (node number 0)" },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    TearDown();
+    SetUp();
+    ruvoTestLog log;
+    EXPECT_EQ(1, ImportArchive("counts.cdb", Archive(CubeAndWedgeNodes(), kTypes, { c.element })));
+    EXPECT_TRUE(log.Contains(c.message)) << log.Text();
+    EXPECT_EQ(0, m_Root->GetNumberOfChildren());
+  }
 }

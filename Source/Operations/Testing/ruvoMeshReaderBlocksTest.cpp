@@ -19,8 +19,12 @@
 #include <gtest/gtest.h>
 
 #include <vtkCellType.h>
+#include <vtkDataArray.h>
+#include <vtkPointData.h>
+#include <vtkUnstructuredGrid.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -323,7 +327,8 @@ std::vector<int> AnsysElementNodes(int e, int count, std::initializer_list<int> 
 
 // An Ansys archive of mixed solids: a counted EBLOCK (8i8) of bricks,
 // ten-node tetrahedra and twenty-node bricks on two lines (some with
-// dropped midside nodes, some second lines in free format), wedges and
+// dropped midside nodes, given as 0 or left out at the end, some second
+// lines in free format), wedges and
 // four-node tetrahedra; an EBLOCK without counts in wider fields; two
 // element components and materials. `elements` receives what the file
 // holds.
@@ -368,11 +373,17 @@ std::string MixedAnsysArchive(std::vector<AnsysElement>& elements, AnsysFault* f
       case 1:
         a.Type = 2;
         a.Nodes = e % 4 == 1 ? AnsysElementNodes(e, 10, { 5, 9 }) : AnsysElementNodes(e, 10);
+        if (e % 12 == 7) {
+          a.Nodes.resize(9);
+        }
         break;
       case 2:
       case 5:
         a.Type = 3;
         a.Nodes = e % 4 == 2 ? AnsysElementNodes(e, 20, { 12, 19 }) : AnsysElementNodes(e, 20);
+        if (e % 12 == 11) {
+          a.Nodes.resize(e % 24 == 11 ? 13 : 8);
+        }
         break;
       case 3:
         a.Type = 4;
@@ -430,15 +441,15 @@ std::string MixedAnsysArchive(std::vector<AnsysElement>& elements, AnsysFault* f
 // twenty-node elements continued by "EMORE," lines (some with dropped
 // midside nodes), "MAT," and "ESYS," lines and blank lines between them,
 // the component commands of the writer between the groups, a form of "EN,"
-// with a comment; a group given as an EBLOCK; an element component.
+// with a comment; a group given as an EBLOCK; an element component. Every
+// type mixes node counts: types 2 and 3 have no ET command, so that their
+// elements are read by their node counts.
 std::string MixedAnsysInput(std::vector<AnsysElement>& elements, AnsysFault* fault = nullptr)
 {
   Lines out;
   elements.clear();
   out << "/PREP7"
-      << "ET,1,SOLID185"
-      << "ET,2,SOLID187"
-      << "ET,3,SOLID186";
+      << "ET,1,SOLID185";
   for (int n = 1; n <= kAnsysNodes; ++n) {
     char line[160];
     if (n % 11 == 0) {
@@ -841,6 +852,14 @@ TEST(MeshReaderBlocks, MalformedFilesGiveTheSameErrorAtTheSameLine)
   };
   const AnsysFault ansys[] = {
     { "    1700       0       0 1.0E+00 x", "malformed node line in NBLOCK of line 4" },
+    // Garbage right after the last coordinate, in fixed and in free format,
+    // and in a field after the coordinates.
+    { "    1700       0       0 1.0000000000000E+00 2.0000000000000E+00 2.5000000000000x+01",
+      "malformed node line in NBLOCK of line 4" },
+    { "1700 0 0 1.0 2.0 2.5x", "malformed node line in NBLOCK of line 4" },
+    { "    1700       0       0 1.0000000000000E+00 2.0000000000000E+00 2.5000000000000E+01"
+      " 1.0000000000000E+00 x",
+      "malformed node line in NBLOCK of line 4" },
     { "3000000000 0 0 1.0 2.0 3.0", "node number 3000000000 is not a whole number from 1" },
     { "N,R5.3,LOC,       -1,", "NBLOCK of line 4 announces 2300 nodes but holds 1699" },
   };
@@ -1431,6 +1450,17 @@ TEST(MeshReaderBlocks, MalformedAnsysElementsGiveTheSameErrorAtTheSameLine)
       0,
       "element 777 drops its corner node 2 (node number 0)" },
     { Reader::CDB, 707, { longLine }, 0, "malformed element line in EBLOCK of line" },
+    // Garbage after the last node, on the first and on the second line.
+    { Reader::CDB,
+      708,
+      EBlockLines(Head("1", "8", "9001"), NodeTexts(8, 7, "4x")),
+      0,
+      "malformed element line in EBLOCK of line" },
+    { Reader::CDB,
+      709,
+      EBlockLines(Head("1", "20", "9001"), NodeTexts(20, 19, "4x")),
+      1,
+      "malformed element line in EBLOCK of line" },
     { Reader::CDB, 900, { "      -1" }, 0, "announces 1200 elements but holds 900" },
     { Reader::AnsysInput,
       700,
@@ -1509,4 +1539,220 @@ TEST(MeshReaderBlocks, MalformedAnsysElementsGiveTheSameErrorAtTheSameLine)
   ExpectTheSameFailure([&] { return Import(Reader::CDB, file, folder.File("Data")).Result; },
                        { "line " + std::to_string(last.Line) + ": the file ends inside element " +
                          std::to_string(last.Id) });
+}
+
+namespace {
+
+// How often `needle` occurs in `text`.
+int Occurrences(const std::string& text, const std::string& needle)
+{
+  int n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+// `value` as Fortran's E format of `width` characters with 13 decimals and
+// an exponent of `digits` digits.
+std::string FortranE(double value, int width, int digits)
+{
+  char mantissa[64];
+  std::snprintf(mantissa, sizeof(mantissa), "%.13E", value);
+  std::string text(mantissa);
+  const size_t e = text.find('E');
+  const int exponent = std::atoi(text.c_str() + e + 1);
+  char tail[16];
+  std::snprintf(tail,
+                sizeof(tail),
+                "E%c%0*d",
+                exponent < 0 ? '-' : '+',
+                digits,
+                exponent < 0 ? -exponent : exponent);
+  text = text.substr(0, e) + tail;
+  return std::string(text.size() < static_cast<size_t>(width) ? width - text.size() : 0, ' ') +
+         text;
+}
+
+} // namespace
+
+// A line that a NUL byte would cut short is refused at its line, in every
+// reader and wherever it stands (a node or element line deep in a block,
+// the second line of an element, a command, a keyword line), on every
+// thread count and block size, and nothing after it is reported.
+TEST(MeshReaderBlocks, LinesHoldingANulByteAreRefusedAtTheirLine)
+{
+  ruvoMeshTest::ModeScope mode(true, false);
+  TempFolder folder;
+  ASSERT_TRUE(folder.IsValid());
+  const std::string nul(1, '\0');
+  std::vector<AnsysElement> elements;
+  struct Case
+  {
+    const char* Name;
+    Reader Kind;
+    std::string Text;
+    // The line refused, and the line itself.
+    int Line;
+    std::string Fault;
+  };
+  std::vector<Case> cases;
+  {
+    const std::string fault = "    1700       0       0 1.0000000000000E+00 2.5" + nul + "E+01";
+    int line = 0;
+    const std::string text = AnsysArchive(1700, fault, &line);
+    cases.push_back({ "node line of an NBLOCK", Reader::CDB, text, line, fault });
+  }
+  {
+    AnsysFault fault;
+    fault.Before = 705;
+    fault.Lines = EBlockLines(Head("1", "20", "9001"), NodeTexts(20));
+    fault.Lines[1][20] = '\0';
+    const std::string text = MixedAnsysArchive(elements, &fault);
+    cases.push_back(
+      { "second line of an element", Reader::CDB, text, fault.Line + 1, fault.Lines[1] });
+  }
+  const std::string inputFaults[] = { "N, 5, 1.0, 2." + nul + "5, 2",
+                                      "EN, 9001, 1, 4, 7, 1" + nul + "0" };
+  for (const std::string& line : inputFaults) {
+    AnsysFault fault;
+    fault.Before = line[0] == 'N' ? -2000 : 700;
+    fault.Lines = { line };
+    const std::string text = MixedAnsysInput(elements, &fault);
+    cases.push_back({ line[0] == 'N' ? "node command" : "element command",
+                      Reader::AnsysInput,
+                      text,
+                      fault.Line,
+                      line });
+  }
+  for (const bool inElements : { false, true }) {
+    Lines out;
+    AbaqusNodes(out, 2000, 0.0);
+    const std::string fault =
+      inElements ? "*Elem" + nul + "ent, type=C3D4" : "2001, 0.0, 1.0, 2.5" + nul + "E+01";
+    int line = 0;
+    if (!inElements) {
+      line = out.Next();
+      out << fault;
+    }
+    out << "*Element, type=C3D4";
+    AbaqusElements(out, 4, 1500, 1, 16, 2000);
+    if (inElements) {
+      line = out.Next();
+      out << fault;
+    }
+    AbaqusElements(out, 4, 300, 20001, 3, 2000);
+    cases.push_back({ inElements ? "Abaqus keyword line" : "Abaqus node line",
+                      Reader::Abaqus,
+                      out.Text(),
+                      line,
+                      fault });
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_GT(c.Line, 0);
+    const std::string file = folder.File(c.Kind == Reader::CDB ? "nul.cdb" : "nul.inp");
+    ASSERT_TRUE(WriteText(file, c.Text));
+    auto read = [&] { return Import(c.Kind, file, folder.File("Data")).Result; };
+    ExpectTheSameFailure(read,
+                         { file + ", line " + std::to_string(c.Line) +
+                           ": the line holds a NUL byte (character " +
+                           std::to_string(c.Fault.find('\0') + 1) + "); the file cannot be read" });
+    ruvoTestLog log;
+    EXPECT_EQ(read(), 1);
+    EXPECT_EQ(Occurrences(log.Text(), "Error in:"), 1) << log.Text();
+  }
+}
+
+// Node lines in other widths than their format line gives (the fields of
+// recent archives under an older format line, and the other way round),
+// where negative coordinates touch the field before them: every node is
+// read at its place, on every thread count and block size.
+TEST(MeshReaderBlocks, NodeLinesWiderOrNarrowerThanTheirFormatLineAreReadRight)
+{
+  ruvoMeshTest::ModeScope mode(true, false);
+  TempFolder folder;
+  ASSERT_TRUE(folder.IsValid());
+  struct Case
+  {
+    const char* Header;
+    int IntWidth;
+    int RealWidth;
+    int ExponentDigits;
+  } cases[] = {
+    { "(3i8,6e20.13)", 9, 21, 3 },
+    { "(3i9,6e21.13e3)", 8, 20, 2 },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Header);
+    const int nodes = 3000;
+    Lines out;
+    out << "/PREP7"
+        << "ET,1,185";
+    out << "NBLOCK,6,SOLID," + Column(nodes, 10) + "," + Column(nodes, 10);
+    out << c.Header;
+    std::vector<std::array<double, 3>> points;
+    for (int n = 1; n <= nodes; ++n) {
+      const double xyz[3] = { -10.0 - n / 7.0, 0.25 * (n % 11) - 1.0, -n * 1e-3 };
+      std::string line = Column(n, c.IntWidth) + Column(0, c.IntWidth) + Column(0, c.IntWidth);
+      std::array<double, 3> point;
+      for (int k = 0; k < 3; ++k) {
+        const std::string field = FortranE(xyz[k], c.RealWidth, c.ExponentDigits);
+        line += field;
+        point[k] = std::strtod(field.c_str(), nullptr);
+      }
+      out << line;
+      points.push_back(point);
+    }
+    out << "N,R5.3,LOC,       -1,";
+    const int count = 500;
+    out << "EBLOCK,19,SOLID," + Column(count, 10) + "," + Column(count, 10);
+    out << "(19i8)";
+    for (int e = 1; e <= count; ++e) {
+      std::string line;
+      for (int v : { 1, 1, 1, 1, 0, 0, 0, 0, 8, 0, e }) {
+        line += Column(v);
+      }
+      for (int node : AnsysElementNodes(e, 8)) {
+        line += Column(node);
+      }
+      out << line;
+    }
+    out << Column(-1);
+    const std::string file = folder.File("widths.cdb");
+    ASSERT_TRUE(WriteText(file, out.Text()));
+
+    std::string reference;
+    for (const Setting& s : kSettings) {
+      SCOPED_TRACE(std::to_string(s.Threads) + " threads, blocks of " +
+                   std::to_string(s.BlockSize));
+      BlocksScope scope(s.Threads, s.BlockSize);
+      ruvoAutoPointer<ruvoVMEGeneric> root = ruvoVMEGeneric::New();
+      ruvoTestLog log;
+      const ruvoMeshDigestTest::Imported read =
+        Import(Reader::CDB, file, folder.File("Data"), root);
+      ASSERT_EQ(read.Result, 0) << log.Text();
+      if (&s == kSettings) {
+        reference = read.Digest;
+        ruvoVMEMesh* mesh = ruvoVMEMesh::SafeDownCast(root->GetChild(0));
+        ASSERT_NE(mesh, nullptr);
+        vtkUnstructuredGrid* grid = mesh->GetUnstructuredGridData();
+        vtkDataArray* ids = grid->GetPointData()->GetArray("Id");
+        ASSERT_NE(ids, nullptr);
+        ASSERT_EQ(grid->GetNumberOfPoints(), nodes);
+        for (vtkIdType p = 0; p < grid->GetNumberOfPoints(); ++p) {
+          const int id = static_cast<int>(ids->GetComponent(p, 0));
+          ASSERT_GE(id, 1);
+          ASSERT_LE(id, nodes);
+          double x[3];
+          grid->GetPoint(p, x);
+          const std::array<double, 3>& want = points[static_cast<size_t>(id - 1)];
+          ASSERT_EQ(x[0], want[0]) << "node " << id;
+          ASSERT_EQ(x[1], want[1]) << "node " << id;
+          ASSERT_EQ(x[2], want[2]) << "node " << id;
+        }
+      }
+      EXPECT_EQ(read.Digest, reference);
+    }
+  }
 }

@@ -10,6 +10,7 @@
 #include "ruvoTestLog.h"
 #include "ruvoThreads.h"
 #include "ruvoVMEMesh.h"
+#include "ruvoVMEMeshAnsysTextImporter.h"
 #include "ruvoVMERoot.h"
 
 #include <gtest/gtest.h>
@@ -81,7 +82,10 @@ std::vector<int> Integers(const std::string& line)
 // by element id.
 struct MeshContent
 {
+  // Node ids by element, 0 for a dropped midside node (whose number the
+  // reader makes up), and the points of every element.
   std::map<int, std::vector<int>> Elements;
+  std::map<int, std::vector<std::array<double, 3>>> Points;
   std::map<int, std::array<double, 3>> Nodes;
   std::map<int, double> Moduli;
 };
@@ -92,10 +96,15 @@ MeshContent ContentOf(vtkUnstructuredGrid* grid)
   vtkIntArray* nodeIds = vtkIntArray::SafeDownCast(grid->GetPointData()->GetArray("Id"));
   vtkIntArray* elementIds = vtkIntArray::SafeDownCast(grid->GetCellData()->GetArray("Id"));
   vtkDataArray* ex = grid->GetCellData()->GetArray("EX");
+  vtkDataArray* dropped =
+    grid->GetPointData()->GetArray(ruvoVMEMeshAnsysTextImporter::DroppedNodesArrayName());
+  auto isDropped = [&](vtkIdType p) { return dropped && dropped->GetComponent(p, 0) != 0; };
   for (vtkIdType p = 0; nodeIds != nullptr && p < grid->GetNumberOfPoints(); ++p) {
     double x[3];
     grid->GetPoint(p, x);
-    content.Nodes[nodeIds->GetValue(p)] = { x[0], x[1], x[2] };
+    if (!isDropped(p)) {
+      content.Nodes[nodeIds->GetValue(p)] = { x[0], x[1], x[2] };
+    }
   }
   std::vector<vtkIdType> points;
   for (vtkIdType c = 0; elementIds != nullptr && c < grid->GetNumberOfCells(); ++c) {
@@ -103,11 +112,15 @@ MeshContent ContentOf(vtkUnstructuredGrid* grid)
     const vtkIdType* ids = nullptr;
     grid->GetCellPoints(c, n, ids);
     points.assign(ids, ids + n);
-    std::vector<int>& nodes = content.Elements[elementIds->GetValue(c)];
+    const int id = elementIds->GetValue(c);
+    std::vector<int>& nodes = content.Elements[id];
     for (vtkIdType p : points) {
-      nodes.push_back(nodeIds->GetValue(p));
+      nodes.push_back(isDropped(p) ? 0 : nodeIds->GetValue(p));
+      double x[3];
+      grid->GetPoint(p, x);
+      content.Points[id].push_back({ x[0], x[1], x[2] });
     }
-    content.Moduli[elementIds->GetValue(c)] = ex != nullptr ? ex->GetComponent(c, 0) : -1;
+    content.Moduli[id] = ex != nullptr ? ex->GetComponent(c, 0) : -1;
   }
   return content;
 }
@@ -380,6 +393,7 @@ TEST(ruvoOpExporterAnsysCDBFile, RealArchivesSurviveWritingInBothAnsysFormats)
         const MeshContent after = ContentOf(read);
         EXPECT_EQ(before.Nodes, after.Nodes);
         EXPECT_EQ(before.Elements, after.Elements);
+        EXPECT_EQ(before.Points, after.Points);
         EXPECT_EQ(before.Moduli, after.Moduli);
       }
     }

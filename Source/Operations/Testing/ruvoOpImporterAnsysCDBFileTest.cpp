@@ -77,9 +77,11 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, RealArchivesImportWithTheirCountsAndCoord
       true,
       7.0e10,
       2700.0 },
+    // Its SOLID187 elements list their four corner nodes only: ten-node
+    // tetrahedra dropping every midside node, one point made per edge.
     { "TetBeam.cdb",
-      1041,
-      { { "TetBeam", 3913, VTK_TETRA, 1, 3913 } },
+      6690,
+      { { "TetBeam", 3913, VTK_QUADRATIC_TETRA, 1, 3913 } },
       { { 1, 0.0, -0.5, -0.5 },
         { 521, 4.4999999999874, -0.015352416914605, 0.5 },
         { 1041, 5.937575340271, 0.0076067792251706, -0.25005263090134 } },

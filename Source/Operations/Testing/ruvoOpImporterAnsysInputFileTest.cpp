@@ -156,6 +156,23 @@ TEST_F(ruvoOpImporterAnsysInputFileTest, CommandGrammarCases)
       0,
       false,
       "element 1 names node 1, which is not defined" },
+    { "commands in lower case give nothing to read",
+      "/prep7\net,1,185\nn,1,0,0,0\nnblock,6,solid\n(3i8,6e20.13)\n       2       0       0 1.0\n"
+      "n,r5.3,loc,-1,\ntype, 1 $ mat, 1 $ real, 1\nen,1,1,2,3,4\neblock,19,solid\n(19i8)\n-1\n",
+      1,
+      {},
+      0,
+      false,
+      "grammar.inp: the file holds no node or element block in capitals (N, NBLOCK, EN, "
+      "EBLOCK); commands are read in capitals only" },
+    { "element commands in lower case after node commands in capitals",
+      nodes + "type, 1 $ mat, 1 $ real, 1\nen,1,1,2,3,4\n",
+      1,
+      {},
+      0,
+      false,
+      "the file holds no element block in capitals (EN, EBLOCK); commands are read in capitals "
+      "only" },
     { "eight nodes and one EMORE line of eight give sixteen nodes",
       nodes + "TYPE, 1 $ MAT, 1 $ REAL, 1\nEN,1,1,2,3,4,5,1,2,3\nEMORE,4,5,1,2,3,4,5,1\n",
       1,

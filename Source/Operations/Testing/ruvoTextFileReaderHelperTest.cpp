@@ -98,6 +98,47 @@ TEST(TextFileReaderHelper, LongLineIsCutInsideTheLineFieldAndReported)
   EXPECT_FALSE(log.Contains("line 3"));
 }
 
+// A line holding a NUL byte would end at it for the parsers: it is refused
+// with its number, and the file reads as ended there (also where the NUL
+// lies in the part of a long line that is dropped).
+TEST(TextFileReaderHelper, LineWithANulByteIsRefusedAndEndsTheReading)
+{
+  TempFolder folder;
+  const std::string path = folder.File("nul.cdb");
+  const std::string nul(1, '\0');
+  struct Case
+  {
+    std::string text;
+    const char* message;
+  };
+  const Case cases[] = {
+    { "first\n2.5" + nul + "E+01\nthird\n", ", line 2: the line holds a NUL byte (character 4)" },
+    { "first\n" + std::string(600, 'x') + nul + "\nthird\n",
+      ", line 2: the line holds a NUL byte (character 601)" },
+    { "first\n" + nul, ", line 2: the line holds a NUL byte (character 1)" },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    ASSERT_TRUE(WriteText(path, c.text));
+    ruvoTestLog log;
+    ruvoTextFileReaderHelper reader;
+    ASSERT_EQ(reader.OpenFile(path.c_str(), 1, 0, "", nullptr), 0);
+    EXPECT_EQ(ReadAll(reader), std::vector<std::string>{ "first\n" });
+    EXPECT_TRUE(reader.GetLineRefused());
+    EXPECT_EQ(reader.GetLineNumber(), 2);
+    EXPECT_TRUE(log.Contains(path + c.message + "; the file cannot be read")) << log.Text();
+    EXPECT_FALSE(log.Contains("longer than")) << log.Text();
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    EXPECT_FALSE(reader.PeekLines(1, begin, end));
+    EXPECT_EQ(reader.GetLine(), 0);
+    // Opening the file again starts afresh.
+    ASSERT_EQ(reader.OpenFile(path.c_str(), 1, 0, "", nullptr), 0);
+    EXPECT_FALSE(reader.GetLineRefused());
+    EXPECT_EQ(reader.GetLine(), 6);
+  }
+}
+
 TEST(TextFileReaderHelper, LinesAcrossBlockBoundariesArriveWhole)
 {
   TempFolder folder;
