@@ -1,14 +1,10 @@
 #include "ruvoOpImporterAnsysCDBFile.h"
 
-#include <cctype>
-#include <cstring>
+#include "ruvoAnsysFields.h"
 
-namespace {
-bool StartsWith(const char* line, const char* prefix)
-{
-  return std::strncmp(line, prefix, std::strlen(prefix)) == 0;
-}
-} // namespace
+#include <cctype>
+
+using ruvoAnsysFields::StartsWith;
 
 ruvoOpImporterAnsysCDBFile::ruvoOpImporterAnsysCDBFile(const char* label)
   : ruvoOpImporterAnsysCommon(label)

@@ -1,13 +1,8 @@
 #include "ruvoOpImporterAnsysInputFile.h"
 
-#include <cstring>
+#include "ruvoAnsysFields.h"
 
-namespace {
-bool StartsWith(const char* line, const char* prefix)
-{
-  return std::strncmp(line, prefix, std::strlen(prefix)) == 0;
-}
-} // namespace
+using ruvoAnsysFields::StartsWith;
 
 ruvoOpImporterAnsysInputFile::ruvoOpImporterAnsysInputFile(const char* label)
   : ruvoOpImporterAnsysCommon(label)
