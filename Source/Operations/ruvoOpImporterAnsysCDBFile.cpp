@@ -41,7 +41,7 @@ int ruvoOpImporterAnsysCDBFile::ParseAnsysFile(ruvoString fileName)
       break;
     }
     if (StartsWith(m_Line, "NBLOCK,")) {
-      result = ParseNBlock(m_NodesFile);
+      result = ParseNBlock();
     } else if (StartsWith(m_Line, "EBLOCK,")) {
       result = ParseEBlock();
     } else if (StartsWith(m_Line, "CMBLOCK,")) {
