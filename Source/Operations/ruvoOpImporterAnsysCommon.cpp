@@ -23,23 +23,6 @@
 
 namespace {
 const char* const kSource = ruvoAnsysModel::LogSource;
-
-// Shows or prints that a part could not be read.
-void ReportPartFailure(bool textMode)
-{
-  if (textMode) {
-    std::printf("Error parsing input files!\n");
-    std::fflush(stdout);
-  } else if (ruvoCanShowDialogs()) {
-    ruvoGUIBusyInfo::HideAll();
-    wxMessageBox(wxGetTranslation("Error parsing input files! See log window for details..."),
-                 wxGetTranslation("Error"),
-                 wxOK | wxICON_ERROR);
-    ruvoGUIBusyInfo::ShowAll();
-  } else {
-    ruvoPrintErrorBlock("Error parsing input files! See log window for details...");
-  }
-}
 } // namespace
 
 ruvoOpImporterAnsysCommon::ruvoOpImporterAnsysCommon(const char* label)
@@ -102,13 +85,44 @@ void ruvoOpImporterAnsysCommon::OpRun()
   SendToListener(&e);
 }
 
+int ruvoOpImporterAnsysCommon::Import()
+{
+  int failures = 0;
+  const int result = ImportParts(failures);
+  ShowFailures(failures);
+  return result;
+}
+
+void ruvoOpImporterAnsysCommon::ShowFailures(int failures)
+{
+  if (failures == 0) {
+    return;
+  }
+  if (m_TestMode) {
+    for (int i = 0; i < failures; ++i) {
+      std::printf("Error parsing input files!\n");
+    }
+    std::fflush(stdout);
+  } else if (ruvoCanShowDialogs()) {
+    ruvoGUIBusyInfo::HideAll();
+    wxMessageBox(wxGetTranslation("Error parsing input files! See log window for details..."),
+                 wxGetTranslation("Error"),
+                 wxOK | wxICON_ERROR);
+    ruvoGUIBusyInfo::ShowAll();
+  } else {
+    for (int i = 0; i < failures; ++i) {
+      ruvoPrintErrorBlock("Error parsing input files! See log window for details...");
+    }
+  }
+}
+
 int ruvoOpImporterAnsysCommon::BeginParse(const ruvoString& fileName, const char* label)
 {
   return ruvoAnsysBlockParser::BeginParse(
     fileName, label, m_TestMode, m_Listener, m_NodesCacheName);
 }
 
-int ruvoOpImporterAnsysCommon::Import()
+int ruvoOpImporterAnsysCommon::ImportParts(int& failures)
 {
   if (!m_Input) {
     ruvoLogError(kSource, 180, "No input node to attach the imported meshes to.");
@@ -127,7 +141,7 @@ int ruvoOpImporterAnsysCommon::Import()
       writer.WriteMaterials(m_MaterialsCacheName) != 0) {
     // A file that could not be opened has had its message already.
     if (!m_FileNotOpened) {
-      ReportPartFailure(m_TestMode);
+      ++failures;
     }
     m_Cache.reset();
     return 1;
@@ -169,7 +183,7 @@ int ruvoOpImporterAnsysCommon::Import()
       partResult = reader.Read();
     }
     if (partResult != 0 || !reader.GetMesh()) {
-      ReportPartFailure(m_TestMode);
+      ++failures;
       result = 1;
       continue;
     }
@@ -178,7 +192,7 @@ int ruvoOpImporterAnsysCommon::Import()
     vtkUnstructuredGrid* grid = vtkUnstructuredGrid::SafeDownCast(data);
     if (!grid) {
       ruvoLogError(kSource, 250, ("No mesh was read for part " + parts[i].Name).c_str());
-      ReportPartFailure(m_TestMode);
+      ++failures;
       result = 1;
       continue;
     }
@@ -195,7 +209,7 @@ int ruvoOpImporterAnsysCommon::Import()
   if (result == 0 && attached == 0) {
     ruvoLogError(
       kSource, 262, ("File " + m_FileName + ": no part holds a solid element to import").c_str());
-    ReportPartFailure(m_TestMode);
+    ++failures;
     result = 1;
   }
   m_Cache.reset();

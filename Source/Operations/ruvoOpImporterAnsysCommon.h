@@ -55,7 +55,9 @@ class ruvoMeshReaderCache;
 //
 // The grammar's blocks and commands are parsed by the bases
 // (ruvoAnsysBlockParser, ruvoAnsysCommandParser), the reader cache is
-// written by ruvoAnsysPartWriter.
+// written by ruvoAnsysPartWriter; the operation runs them and shows what
+// failed once the import is over (in text mode "Error parsing input
+// files!" for each failure, as they are printed as they happen).
 class ruvoOpImporterAnsysCommon
   : public ruvoAnsysCommandParser
   , public ruvoOp
@@ -118,6 +120,12 @@ protected:
   int BeginParse(const ruvoString& fileName, const char* label);
 
 private:
+  // The import, counting in `failures` what is shown once it is over.
+  int ImportParts(int& failures);
+  // Shows that `failures` parts (or the file) could not be read: printed
+  // in text mode, one box otherwise.
+  void ShowFailures(int failures);
+
   std::string m_CacheDataFolder;
   std::unique_ptr<ruvoMeshReaderCache> m_Cache;
   std::string m_MaterialsCacheName;
