@@ -13,6 +13,8 @@
 
 #include <gdcmDicts.h>
 #include <gdcmGlobal.h>
+#include <gdcmMediaStorage.h>
+#include <gdcmPhotometricInterpretation.h>
 #include <gdcmTransferSyntax.h>
 #include <gdcmVR.h>
 
@@ -46,6 +48,8 @@ const std::uint32_t kPixelData = 0x7fe00010u;
 const std::uint32_t kGroupLength = 0x00020000u;
 const std::uint32_t kTransferSyntax = 0x00020010u;
 const std::uint32_t kRecognitionCode = 0x00080010u;
+const std::uint32_t kSopClass = 0x00080016u;
+const std::uint32_t kPhotometric = 0x00280004u;
 const std::uint32_t kSamplesPerPixel = 0x00280002u;
 const std::uint32_t kNumberOfFrames = 0x00280008u;
 const std::uint32_t kRows = 0x00280010u;
@@ -228,6 +232,10 @@ public:
   std::string Reason;
 
   bool HasPixelData() const { return m_HasPixelData; }
+  // The top-level SOP class and photometric interpretation, without their
+  // padding; empty when absent.
+  const std::string& GetSopClass() const { return m_SopClass; }
+  const std::string& GetPhotometric() const { return m_Photometric; }
 
   // The top-level data set to the end of the stream, then the pixel data
   // against the image attributes.
@@ -475,9 +483,34 @@ private:
         }
         return Sequence(inner, depth + 1, valueEnd, true, true);
       }
-      return m_In.Skip(length - 4) ? true : Fail("cut short inside a value");
+      return KeepText(depth, tag, length, std::string(reinterpret_cast<char*>(b), 4));
     }
-    return m_In.Skip(length) ? true : Fail("cut short inside a value");
+    return KeepText(depth, tag, length, std::string());
+  }
+
+  // The rest of a value whose first bytes were `read`: kept when it is the
+  // top-level SOP class or photometric interpretation, else skipped.
+  bool KeepText(int depth, std::uint32_t tag, std::uint32_t length, std::string read)
+  {
+    std::string* kept = nullptr;
+    if (depth == 0 && tag == kSopClass) {
+      kept = &m_SopClass;
+    } else if (depth == 0 && tag == kPhotometric) {
+      kept = &m_Photometric;
+    }
+    if (!kept || length > 64) {
+      return m_In.Skip(length - read.size()) ? true : Fail("cut short inside a value");
+    }
+    char text[64];
+    const std::size_t rest = length - read.size();
+    if (!m_In.Read(text, rest)) {
+      return Fail("cut short inside a value");
+    }
+    *kept = read + std::string(text, rest);
+    while (!kept->empty() && (kept->back() == ' ' || kept->back() == '\0')) {
+      kept->pop_back();
+    }
+    return true;
   }
 
   // Items up to `end` (defined length) or to the sequence delimiter.
@@ -1158,6 +1191,8 @@ private:
   unsigned m_SamplesPerPixel = 1;
   bool m_HasFrames = false;
   std::string m_Frames;
+  std::string m_SopClass;
+  std::string m_Photometric;
 };
 
 // What the start of the file and its meta group say.
@@ -1394,6 +1429,18 @@ bool WalkDataSet(const char* fileName,
     return false;
   }
   pixelData = walker.HasPixelData();
+  // GDCM reads the pixels of a data set without meta header and without
+  // an image class it knows as an old ACR-NEMA image, and its raw decoder
+  // stops the process on colour models it does not convert.
+  typedef gdcm::PhotometricInterpretation PI;
+  const PI::PIType photometric = PI::GetPIType(walker.GetPhotometric().c_str());
+  if (layout.Plain && pixelData && !walker.GetPhotometric().empty() &&
+      gdcm::MediaStorage::GetMSType(walker.GetSopClass().c_str()) == gdcm::MediaStorage::MS_END &&
+      (photometric == PI::PI_END || photometric == PI::HSV || photometric == PI::CMYK ||
+       photometric == PI::YBR_PARTIAL_420)) {
+    reason = "a data set without meta header whose PhotometricInterpretation GDCM cannot decode";
+    return false;
+  }
   return true;
 }
 

@@ -156,6 +156,30 @@ void SplitMemberRleFrame(const std::string& folder)
   WriteBytes(path, bytes);
 }
 
+// A data set without meta header (implicit VR) turned into an old
+// ACR-NEMA image in HSV: a class GDCM does not know, and a colour model
+// its raw decoder does not convert (it does convert 12 stored bits).
+void RawMemberInHsv(const std::string& folder)
+{
+  const std::string path = folder + "/" + kMember;
+  std::string bytes = ReadBytes(path);
+  const std::string ct("1.2.840.10008.5.1.4.1.1.2\0", 26);
+  const size_t sopClass = bytes.find(ct);
+  const size_t bitsStored = FindElement(bytes, 0x0028, 0x0101);
+  const size_t highBit = FindElement(bytes, 0x0028, 0x0102);
+  ASSERT_NE(std::string::npos, sopClass);
+  ASSERT_NE(std::string::npos, bitsStored);
+  ASSERT_NE(std::string::npos, highBit);
+  PutLittle(bytes, bitsStored + 8, 12, 2);
+  PutLittle(bytes, highBit + 8, 11, 2);
+  bytes.replace(sopClass, ct.size(), "1.2.826.0.1.3680043.9.7777");
+  const size_t photometric = bytes.find("MONOCHROME2 ");
+  ASSERT_NE(std::string::npos, photometric);
+  bytes.replace(photometric, 12, "HSV ");
+  PutLittle(bytes, photometric - 4, 4, 4);
+  WriteBytes(path, bytes);
+}
+
 // The JPEG-LS stream's end marker overwritten with zeros.
 void DropJpegLsEndMarker(const std::string& folder)
 {
@@ -394,6 +418,12 @@ INSTANTIATE_TEST_SUITE_P(
               4 },
     FileCase{ "RawExplicitDataSet", { "dcmconv", "-F", "+te" } },
     FileCase{ "RawImplicitDataSet", { "dcmconv", "-F", "+ti" } },
+    FileCase{ "RawMemberInHsv",
+              { "dcmconv", "-F", "+ti" },
+              RawMemberInHsv,
+              kMember,
+              "can not be opened and will be skipped: a data set without meta header whose "
+              "PhotometricInterpretation GDCM cannot decode" },
     FileCase{ "MemberCutShort",
               {},
               CutMemberBy5000Bytes,
