@@ -20,9 +20,12 @@
 // encapsulated pixel data (an icon's too), well-formed items and
 // delimiters, nesting at most 32 deep; image attributes that describe the
 // pixel data (uncompressed: at least as many bytes as the frames need;
-// encapsulated: at most 2 GiB once decoded). The whole-file check also
-// walks the pixel data (within the file; encapsulated: an offset table,
-// then a fragment per frame) and what follows. Deflated data sets are
+// encapsulated: at most 2 GiB once decoded), in a colour model GDCM's raw
+// decoder converts where it reads the file as an ACR-NEMA image. The
+// whole-file check also walks the pixel data (within the file;
+// encapsulated: an offset table, then a fragment per frame whose stream
+// header matches the attributes, RLE frames of at most 15 segments, JPEG-LS
+// frames closed by their end marker) and what follows. Deflated data sets are
 // inflated on the fly for the walk (up to 2 GiB). Then dcmtk's parser reads
 // the same part of the file under strict settings (no recovery from parse
 // errors, the meta group length respected, no transfer syntax guessing),
