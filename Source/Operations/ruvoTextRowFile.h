@@ -154,16 +154,17 @@ bool ruvoTextRowFile::Read(OnRow& onRow, std::size_t& rows, std::size_t& columns
   // The skipped header is a row of the count (it holds a field).
   const std::size_t skipped = m_FirstLineIsText && count > 0 ? 1 : 0;
   std::vector<BlockResult> results(count);
+  // Blocks the count could not read have no rows: the parse stops at
+  // their first row, and the read error is reported in its place.
   std::size_t failedBlock = count;
-  bool read = !m_ReadFailed;
-  if (read) {
-    read = m_File.ForEach(
-      [&](std::size_t b, const char* p, const char* end) {
-        ParseBlock(b, p, end, skipped, onRow, results[b]);
-      },
-      failedBlock);
-  } else {
-    failedBlock = m_FailedBlock;
+  bool read = m_File.ForEach(
+    [&](std::size_t b, const char* p, const char* end) {
+      ParseBlock(b, p, end, skipped, onRow, results[b]);
+    },
+    failedBlock);
+  if (m_ReadFailed) {
+    read = false;
+    failedBlock = std::min(failedBlock, m_FailedBlock);
   }
 
   // The first fault in the file is the one reported.

@@ -360,6 +360,15 @@ TEST_F(TextImporterTest, MissingNamesAndFilesFail)
   EXPECT_TRUE(m_Log.Contains("File: " + m_Folder.File("absent.lis") + " does not exist"));
 
   m_Log.Clear();
+  ruvoVMEMeshAnsysTextImporter folder;
+  folder.SetNodesFileName(m_Folder.Path());
+  folder.SetElementsFileName(Put("e.lis", "1 10 11 12 13\n"));
+  folder.SetMaterialsMissing(1);
+  EXPECT_EQ(folder.Read(), 1);
+  EXPECT_TRUE(m_Log.Contains(m_Folder.Path() + ", line 1: read error")) << m_Log.Text();
+  EXPECT_TRUE(m_Log.Contains("Wrong Node file! File:" + m_Folder.Path())) << m_Log.Text();
+
+  m_Log.Clear();
   ruvoVMEMeshAnsysTextImporter noMaterials;
   noMaterials.SetNodesFileName(Put("n.lis", kNodes));
   noMaterials.SetElementsFileName(Put("e.lis", "1 1 10 11 12 13\n"));
