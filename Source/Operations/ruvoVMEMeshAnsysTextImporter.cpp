@@ -683,15 +683,9 @@ int ruvoVMEMeshAnsysTextImporter::ReadElementsFiles(
   for (size_t f = 0; f < cellOfRow.size(); ++f) {
     cellOfRow[f].reset(new size_t[std::max<size_t>(expected[f], 1)]);
   }
+  // (The rows of the one file write their offsets as they are read.)
   offset[cells] = totalNodes;
-  ruvoThreads::For(cells, stretch, [&](size_t begin, size_t end) {
-    if (order.empty()) {
-      const vtkIdType npe = files.front().NodesPerElement;
-      for (size_t c = begin; c < end; ++c) {
-        offset[c] = static_cast<vtkIdType>(c) * npe;
-      }
-      return;
-    }
+  ruvoThreads::For(order.size(), stretch, [&](size_t begin, size_t end) {
     const size_t s = begin / stretch;
     size_t next[256];
     std::copy(&fileCells[s * files.size()], &fileCells[s * files.size()] + files.size(), next);
@@ -725,6 +719,9 @@ int ruvoVMEMeshAnsysTextImporter::ReadElementsFiles(
         return false;
       }
       const size_t c = cellOf ? cellOf[r] : r;
+      if (!cellOf) {
+        offset[c] = static_cast<vtkIdType>(c) * npe;
+      }
       m_ElementLines[c] = line;
       static const int detectedCodes[] = { 424, 431, 443 };
       static const int givenCodes[] = { 553, 560, 574 };
@@ -761,7 +758,7 @@ int ruvoVMEMeshAnsysTextImporter::ReadElementsFiles(
   // Blank lines of a single file were counted as room only.
   if (rowsRead < cells) {
     cells = rowsRead;
-    const vtkIdType used = offset[cells];
+    const vtkIdType used = static_cast<vtkIdType>(cells) * files.front().NodesPerElement;
     offsets->SetNumberOfValues(static_cast<vtkIdType>(cells) + 1);
     offsets->SetValue(static_cast<vtkIdType>(cells), used);
     connectivity->SetNumberOfValues(used);
