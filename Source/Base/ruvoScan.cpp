@@ -12,7 +12,7 @@
 #include <system_error>
 #include <type_traits>
 
-// The quick conversions below round once, in the type itself.
+// The quick conversion rounds once, in the type itself.
 static_assert(FLT_EVAL_METHOD == 0, "float arithmetic must round in its own type");
 
 namespace {
@@ -27,20 +27,49 @@ locale_t CLocale()
   return c;
 }
 
-// A real type's quick conversion: a mantissa of at most Exact and a power
-// of ten up to MaxPower are both exact, so one product or quotient rounds
-// correctly.
+// The quick conversion of a real type, and strtod or strtof in the C
+// locale. Quick rounds mantissa * 10^power when one operation on exact
+// operands rounds it correctly, and is false otherwise.
 template<class T>
 struct RealType;
+
+constexpr double kPowers[] = { 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
+// Powers of ten exact in x87 extended precision (5^27 < 2^63).
+constexpr long double kLongPowers[] = { 1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
+                                        1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+                                        1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L,
+                                        1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L };
+constexpr bool kExtended = std::numeric_limits<long double>::digits == 64;
 
 template<>
 struct RealType<double>
 {
-  static constexpr std::uint64_t Exact = std::uint64_t(1) << 53;
-  static constexpr int MaxPower = 22;
-  static constexpr double Powers[] = { 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
+  static bool Quick(std::uint64_t mantissa, std::int64_t power, double& value)
+  {
+    if (mantissa <= (std::uint64_t(1) << 53) && power >= -22 && power <= 22) {
+      const double v = static_cast<double>(mantissa);
+      value = power < 0 ? v / kPowers[-power] : v * kPowers[power];
+      return true;
+    }
+    if constexpr (kExtended) {
+      // Up to 19 digits round once to 64 bits, and that rounds to the
+      // double nearest the text unless it lies on a midpoint between two
+      // doubles (its 11 bits below double precision 10000000000).
+      if (power >= -27 && power <= 27) {
+        long double v = static_cast<long double>(mantissa);
+        v = power < 0 ? v / kLongPowers[-power] : v * kLongPowers[power];
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        if ((bits & 0x7ff) != 0x400) {
+          value = static_cast<double>(v);
+          return true;
+        }
+      }
+    }
+    return false;
+  }
   static double FromText(const char* text, char** stop)
   {
     const locale_t c = CLocale();
@@ -51,10 +80,38 @@ struct RealType<double>
 template<>
 struct RealType<float>
 {
-  static constexpr std::uint64_t Exact = std::uint64_t(1) << 24;
-  static constexpr int MaxPower = 10;
-  static constexpr float Powers[] = { 1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
-                                      1e6f, 1e7f, 1e8f, 1e9f, 1e10f };
+  // Through one double rounding, then to the float nearest the text unless
+  // the double lies on a midpoint between two floats. The results lie
+  // between 1e-27 and 1e46: normal floats up to the largest.
+  static bool Quick(std::uint64_t mantissa, std::int64_t power, float& value)
+  {
+    if (mantissa <= (std::uint64_t(1) << 53) && power >= -22 && power <= 22) {
+      double v = static_cast<double>(mantissa);
+      v = power < 0 ? v / kPowers[-power] : v * kPowers[power];
+      std::uint64_t bits = 0;
+      std::memcpy(&bits, &v, sizeof bits);
+      if ((bits & 0x1fffffff) == 0x10000000) {
+        return false;
+      }
+      value = static_cast<float>(v);
+      return true;
+    }
+    if constexpr (kExtended) {
+      // The same through 64 bits; beyond the largest float is the library's.
+      if (power >= -27 && power <= 27) {
+        long double v = static_cast<long double>(mantissa);
+        v = power < 0 ? v / kLongPowers[-power] : v * kLongPowers[power];
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        if ((bits & 0xffffffffff) == 0x8000000000 || v > FLT_MAX) {
+          return false;
+        }
+        value = static_cast<float>(v);
+        return true;
+      }
+    }
+    return false;
+  }
   static float FromText(const char* text, char** stop)
   {
     const locale_t c = CLocale();
@@ -71,7 +128,7 @@ public:
   {
     const std::size_t n = static_cast<std::size_t>(end - begin);
     if (n >= sizeof(m_Local)) {
-      m_Heap.resize(n);
+      m_Heap.resize(n + 1);
       m_Text = &m_Heap[0];
     }
     for (std::size_t i = 0; i < n; ++i) {
@@ -158,10 +215,163 @@ const char* CFormExtent(const char* p, const char* end)
   return p;
 }
 
+// The decimal number at `number` (after the sign at `begin`, if any; it
+// starts with a digit or a point), correctly rounded by the library.
+template<class T>
+Result Library(const char* begin,
+               const char* number,
+               const char* end,
+               bool negative,
+               bool fortran,
+               T& value)
+{
+  T v{};
+  std::from_chars_result r = std::from_chars(number, end, v, std::chars_format::general);
+  if (r.ec == std::errc::invalid_argument) {
+    return { begin, Status::NoNumber };
+  }
+  const char* stop = r.ptr;
+  bool letterD = false;
+  if (fortran && stop < end && (*stop == 'd' || *stop == 'D')) {
+    // A d or D right after the mantissa, with digits: read as 'e'.
+    const char* q = stop + 1;
+    if (q < end && (*q == '+' || *q == '-')) {
+      ++q;
+    }
+    if (q < end && IsDigit(*q)) {
+      while (q < end && IsDigit(*q)) {
+        ++q;
+      }
+      TextCopy copy(number, q, true);
+      const char* const copyEnd = copy.Text() + (q - number);
+      T withE{};
+      const std::from_chars_result e =
+        std::from_chars(copy.Text(), copyEnd, withE, std::chars_format::general);
+      if (e.ptr == copyEnd) {
+        r.ec = e.ec;
+        v = withE;
+        stop = q;
+        letterD = true;
+      }
+    }
+  }
+  if (r.ec == std::errc()) {
+    value = negative ? -v : v;
+    return { stop, Status::Ok };
+  }
+  // Out of range: strtod tells which way, with its value.
+  return FromText(begin, stop, letterD, value);
+}
+
+// Whether the eight characters at `p` are digits, and their value.
+inline bool EightDigits(const char* p, std::uint64_t& value)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::uint64_t chunk = 0;
+  std::memcpy(&chunk, p, sizeof chunk);
+  // A byte below '0' borrows into its top bit, one above '9' carries into it.
+  if ((((chunk + 0x4646464646464646) | (chunk - 0x3030303030303030)) & 0x8080808080808080) != 0) {
+    return false;
+  }
+  chunk -= 0x3030303030303030;
+  // Pairs, then fours, then all eight digits (the first is the lowest byte).
+  chunk = (chunk * 10) + (chunk >> 8);
+  chunk = (((chunk & 0x000000ff000000ff) * 0x000f424000000064) +
+           (((chunk >> 16) & 0x000000ff000000ff) * 0x0000271000000001)) >>
+          32;
+  value = chunk;
+  return true;
+#else
+  (void)p;
+  (void)value;
+  return false;
+#endif
+}
+
+// The decimal number at `number` (after the sign at `begin`, if any) once
+// its whole digits, up to `p`, have been read into `mantissa`. The digits
+// before and after the point make one mantissa; it holds 19 digits, longer
+// ones go to the library.
+template<class T>
+Result Finish(const char* begin,
+              const char* number,
+              const char* p,
+              const char* end,
+              std::uint64_t mantissa,
+              bool negative,
+              unsigned forms,
+              T& value)
+{
+  using Type = RealType<T>;
+  const bool fortran = (forms & ruvoScan::FortranExponent) != 0;
+  auto isExponent = [fortran](char c) {
+    return c == 'e' || c == 'E' || (fortran && (c == 'd' || c == 'D'));
+  };
+  std::ptrdiff_t digits = p - number;
+  if (p == end || (*p != '.' && !isExponent(*p))) {
+    // A whole number rounds once to the real type.
+    if (digits == 0) {
+      return { begin, Status::NoNumber };
+    }
+    if (digits > 19) {
+      return Library(begin, number, end, negative, fortran, value);
+    }
+    const T v = static_cast<T>(mantissa);
+    value = negative ? -v : v;
+    return { p, Status::Ok };
+  }
+  std::int64_t power = 0;
+  if (*p == '.') {
+    const char* const fraction = ++p;
+    for (std::uint64_t eight = 0; end - p >= 8 && EightDigits(p, eight); p += 8) {
+      mantissa = mantissa * 100000000 + eight;
+    }
+    for (; p < end && IsDigit(*p); ++p) {
+      mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    }
+    power = fraction - p;
+    digits += p - fraction;
+  }
+  if (digits == 0) {
+    return { begin, Status::NoNumber };
+  }
+  if (digits > 19) {
+    return Library(begin, number, end, negative, fortran, value);
+  }
+  if (p < end && isExponent(*p)) {
+    const char* q = p + 1;
+    bool below = false;
+    if (q < end && (*q == '+' || *q == '-')) {
+      below = *q == '-';
+      ++q;
+    }
+    if (q < end && IsDigit(*q)) {
+      // Past 10^5 the power is far out of the quick range below.
+      std::int64_t exponent = 0;
+      for (; q < end && IsDigit(*q); ++q) {
+        if (exponent < 100000) {
+          exponent = exponent * 10 + (*q - '0');
+        }
+      }
+      power += below ? -exponent : exponent;
+      p = q;
+    }
+  }
+  if (mantissa == 0) {
+    value = negative ? -T(0) : T(0);
+    return { p, Status::Ok };
+  }
+  T v{};
+  if (Type::Quick(mantissa, power, v)) {
+    value = negative ? -v : v;
+    return { p, Status::Ok };
+  }
+  return Library(begin, number, end, negative, fortran, value);
+}
+
 template<class T>
 Result ScanReal(const char* begin, const char* end, T& value, unsigned forms)
 {
-  using Type = RealType<T>;
   const char* p = begin;
   bool negative = false;
   if (p < end && (*p == '+' || *p == '-')) {
@@ -176,106 +386,11 @@ Result ScanReal(const char* begin, const char* end, T& value, unsigned forms)
       return FromText(begin, CFormExtent(p, end), false, value);
     }
   }
-  // The first 19 significant digits fit the mantissa; `scale` is the power
-  // of ten of its last digit.
   std::uint64_t mantissa = 0;
-  int taken = 0;
-  bool exact = true;
-  bool digits = false;
-  std::int64_t scale = 0;
   for (; p < end && IsDigit(*p); ++p) {
-    digits = true;
-    const unsigned d = static_cast<unsigned>(*p - '0');
-    if (mantissa == 0 && d == 0) {
-      continue;
-    }
-    if (taken < 19) {
-      mantissa = mantissa * 10 + d;
-      ++taken;
-    } else {
-      exact = false;
-    }
+    mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
   }
-  if (p < end && *p == '.') {
-    ++p;
-    for (; p < end && IsDigit(*p); ++p) {
-      digits = true;
-      const unsigned d = static_cast<unsigned>(*p - '0');
-      if (mantissa == 0 && d == 0) {
-        --scale;
-      } else if (taken < 19) {
-        mantissa = mantissa * 10 + d;
-        ++taken;
-        --scale;
-      } else {
-        exact = false;
-      }
-    }
-  }
-  if (!digits) {
-    return { begin, Status::NoNumber };
-  }
-  bool fortran = false;
-  std::int64_t exponent = 0;
-  if (p < end) {
-    const char c = *p;
-    const bool letter = c == 'e' || c == 'E';
-    const bool d = (forms & ruvoScan::FortranExponent) != 0 && (c == 'd' || c == 'D');
-    if (letter || d) {
-      const char* q = p + 1;
-      bool below = false;
-      if (q < end && (*q == '+' || *q == '-')) {
-        below = *q == '-';
-        ++q;
-      }
-      if (q < end && IsDigit(*q)) {
-        for (; q < end && IsDigit(*q); ++q) {
-          // A larger exponent goes to the library, which saturates it.
-          if (exponent < 100000000) {
-            exponent = exponent * 10 + (*q - '0');
-          } else {
-            exact = false;
-          }
-        }
-        exponent = below ? -exponent : exponent;
-        fortran = d;
-        p = q;
-      }
-    }
-  }
-  if (exact) {
-    if (mantissa == 0) {
-      value = negative ? -T(0) : T(0);
-      return { p, Status::Ok };
-    }
-    const std::int64_t power = scale + exponent;
-    if (power == 0 ||
-        (mantissa <= Type::Exact && power >= -Type::MaxPower && power <= Type::MaxPower)) {
-      T v = static_cast<T>(mantissa);
-      if (power < 0) {
-        v /= Type::Powers[-power];
-      } else if (power > 0) {
-        v *= Type::Powers[power];
-      }
-      value = negative ? -v : v;
-      return { p, Status::Ok };
-    }
-  }
-  // Long mantissas and far exponents: correctly rounded by the library.
-  T v{};
-  std::from_chars_result r;
-  if (fortran) {
-    TextCopy copy(number, p, true);
-    r = std::from_chars(copy.Text(), copy.Text() + (p - number), v, std::chars_format::general);
-  } else {
-    r = std::from_chars(number, p, v, std::chars_format::general);
-  }
-  if (r.ec == std::errc()) {
-    value = negative ? -v : v;
-    return { p, Status::Ok };
-  }
-  // Out of range: strtod tells which way, with its value.
-  return FromText(begin, p, fortran, value);
+  return Finish(begin, number, p, end, mantissa, negative, forms, value);
 }
 
 template<class T>
@@ -291,21 +406,23 @@ Result ScanInteger(const char* begin, const char* end, T& value)
     return { begin, Status::NoNumber };
   }
   const char* const digits = p;
-  // Up to 19 digits always fit 64 bits.
-  const char* const quick = end - p > 19 ? p + 19 : end;
   std::uint64_t magnitude = 0;
-  for (; p < quick && IsDigit(*p); ++p) {
+  for (; p < end && IsDigit(*p); ++p) {
     magnitude = magnitude * 10 + static_cast<unsigned>(*p - '0');
   }
   if (p == digits) {
     return { begin, Status::NoNumber };
   }
+  // Up to 19 digits always fit 64 bits; longer ones are read again.
   bool over = false;
-  for (; p < end && IsDigit(*p); ++p) {
-    const unsigned d = static_cast<unsigned>(*p - '0');
-    if (magnitude > (std::numeric_limits<std::uint64_t>::max() - d) / 10) {
-      over = true;
-    } else if (!over) {
+  if (p - digits > 19) {
+    magnitude = 0;
+    for (const char* q = digits; q < p; ++q) {
+      const unsigned d = static_cast<unsigned>(*q - '0');
+      if (magnitude > (std::numeric_limits<std::uint64_t>::max() - d) / 10) {
+        over = true;
+        break;
+      }
       magnitude = magnitude * 10 + d;
     }
   }
@@ -341,42 +458,64 @@ bool ReadWholeReal(std::string_view text, T& value, unsigned forms)
 
 namespace ruvoScan {
 
-Result Real(const char* begin, const char* end, double& value, unsigned forms)
+Result Detail::Real(const char* begin, const char* end, double& value, unsigned forms)
 {
   return ScanReal(begin, end, value, forms);
 }
 
-Result Real(const char* begin, const char* end, float& value, unsigned forms)
+Result Detail::Real(const char* begin, const char* end, float& value, unsigned forms)
 {
   return ScanReal(begin, end, value, forms);
 }
 
-Result Integer(const char* begin, const char* end, int& value)
+Result Detail::Fraction(const char* begin,
+                        const char* p,
+                        const char* end,
+                        std::uint64_t whole,
+                        unsigned forms,
+                        double& value)
+{
+  const bool negative = *begin == '-';
+  return Finish(begin, begin + (negative ? 1 : 0), p, end, whole, negative, forms, value);
+}
+
+Result Detail::Fraction(const char* begin,
+                        const char* p,
+                        const char* end,
+                        std::uint64_t whole,
+                        unsigned forms,
+                        float& value)
+{
+  const bool negative = *begin == '-';
+  return Finish(begin, begin + (negative ? 1 : 0), p, end, whole, negative, forms, value);
+}
+
+Result Detail::Integer(const char* begin, const char* end, int& value)
 {
   return ScanInteger(begin, end, value);
 }
 
-Result Integer(const char* begin, const char* end, unsigned& value)
+Result Detail::Integer(const char* begin, const char* end, unsigned& value)
 {
   return ScanInteger(begin, end, value);
 }
 
-Result Integer(const char* begin, const char* end, long& value)
+Result Detail::Integer(const char* begin, const char* end, long& value)
 {
   return ScanInteger(begin, end, value);
 }
 
-Result Integer(const char* begin, const char* end, unsigned long& value)
+Result Detail::Integer(const char* begin, const char* end, unsigned long& value)
 {
   return ScanInteger(begin, end, value);
 }
 
-Result Integer(const char* begin, const char* end, long long& value)
+Result Detail::Integer(const char* begin, const char* end, long long& value)
 {
   return ScanInteger(begin, end, value);
 }
 
-Result Integer(const char* begin, const char* end, unsigned long long& value)
+Result Detail::Integer(const char* begin, const char* end, unsigned long long& value)
 {
   return ScanInteger(begin, end, value);
 }

@@ -2,7 +2,9 @@
 #define ruvoScan_h
 
 #include <cstdint>
+#include <limits>
 #include <string_view>
+#include <type_traits>
 
 // The scanner of numbers and fields that every reader and check shares: one
 // rule for what a real or an integer is, the blank and white-space classes,
@@ -57,21 +59,131 @@ enum Forms : unsigned
   CForms = 1u << 1
 };
 
+constexpr bool IsDigit(char c)
+{
+  return c >= '0' && c <= '9';
+}
+
+namespace Detail {
+Result Real(const char* begin, const char* end, double& value, unsigned forms);
+Result Real(const char* begin, const char* end, float& value, unsigned forms);
+// The rest of the number at `begin` ('-' or a digit) after its whole
+// digits, up to `p`, read as `whole`.
+Result Fraction(const char* begin,
+                const char* p,
+                const char* end,
+                std::uint64_t whole,
+                unsigned forms,
+                double& value);
+Result Fraction(const char* begin,
+                const char* p,
+                const char* end,
+                std::uint64_t whole,
+                unsigned forms,
+                float& value);
+
+// Whole numbers of up to 19 digits without '+', the most of many files,
+// are read inline, and their fractions and exponents continue out of line;
+// the other forms are read out of line from the start.
+template<class T>
+Result QuickReal(const char* begin, const char* end, T& value, unsigned forms)
+{
+  const bool negative = begin < end && *begin == '-';
+  const char* p = begin + (negative ? 1 : 0);
+  const char* const digits = p;
+  std::uint64_t whole = 0;
+  for (; p < end && IsDigit(*p); ++p) {
+    whole = whole * 10 + static_cast<unsigned>(*p - '0');
+  }
+  if (p < end) {
+    const char c = static_cast<char>(*p | 0x20);
+    if (c == '.' || c == 'e' || c == 'd') {
+      return p - digits <= 19 ? Fraction(begin, p, end, whole, forms, value)
+                              : Real(begin, end, value, forms);
+    }
+    if (c == 'x') {
+      return Real(begin, end, value, forms);
+    }
+  }
+  if (p == digits || p - digits > 19) {
+    return Real(begin, end, value, forms);
+  }
+  // Anything else after the digits ends the number in every form.
+  const T v = static_cast<T>(whole);
+  value = negative ? -v : v;
+  return { p, Status::Ok };
+}
+} // namespace Detail
+
 // Reads the real at `begin`.
-Result Real(const char* begin, const char* end, double& value, unsigned forms = Decimal);
+inline Result Real(const char* begin, const char* end, double& value, unsigned forms = Decimal)
+{
+  return Detail::QuickReal(begin, end, value, forms);
+}
 // The same rounded once to single precision (no double rounding); the range
 // is that of float.
-Result Real(const char* begin, const char* end, float& value, unsigned forms = Decimal);
+inline Result Real(const char* begin, const char* end, float& value, unsigned forms = Decimal)
+{
+  return Detail::QuickReal(begin, end, value, forms);
+}
 
-// Reads the integer at `begin`: an optional sign and decimal digits
-// (leading zeros allowed). An unsigned type takes no '-' ("-0" is no
-// number there).
+namespace Detail {
 Result Integer(const char* begin, const char* end, int& value);
 Result Integer(const char* begin, const char* end, unsigned& value);
 Result Integer(const char* begin, const char* end, long& value);
 Result Integer(const char* begin, const char* end, unsigned long& value);
 Result Integer(const char* begin, const char* end, long long& value);
 Result Integer(const char* begin, const char* end, unsigned long long& value);
+
+// Up to 18 digits without '+' within the type, inline; the rest (signs,
+// long numbers, range) out of line.
+template<class T>
+Result QuickInteger(const char* begin, const char* end, T& value)
+{
+  const bool negative = std::is_signed_v<T> && begin < end && *begin == '-';
+  const char* p = begin + (negative ? 1 : 0);
+  const char* const digits = p;
+  std::uint64_t magnitude = 0;
+  for (; p < end && IsDigit(*p); ++p) {
+    magnitude = magnitude * 10 + static_cast<unsigned>(*p - '0');
+  }
+  if (p == digits || p - digits > 18 ||
+      magnitude > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) {
+    return Integer(begin, end, value);
+  }
+  const T v = static_cast<T>(magnitude);
+  value = negative ? static_cast<T>(-v) : v;
+  return { p, Status::Ok };
+}
+} // namespace Detail
+
+// Reads the integer at `begin`: an optional sign and decimal digits
+// (leading zeros allowed). An unsigned type takes no '-' ("-0" is no
+// number there).
+inline Result Integer(const char* begin, const char* end, int& value)
+{
+  return Detail::QuickInteger(begin, end, value);
+}
+inline Result Integer(const char* begin, const char* end, unsigned& value)
+{
+  return Detail::QuickInteger(begin, end, value);
+}
+inline Result Integer(const char* begin, const char* end, long& value)
+{
+  return Detail::QuickInteger(begin, end, value);
+}
+inline Result Integer(const char* begin, const char* end, unsigned long& value)
+{
+  return Detail::QuickInteger(begin, end, value);
+}
+inline Result Integer(const char* begin, const char* end, long long& value)
+{
+  return Detail::QuickInteger(begin, end, value);
+}
+inline Result Integer(const char* begin, const char* end, unsigned long long& value)
+{
+  return Detail::QuickInteger(begin, end, value);
+}
 
 // Whether `text` is one number, in range, with nothing before or after it
 // (no blanks either). The value is set only when true.
@@ -99,10 +211,6 @@ constexpr bool IsBlank(char c)
 constexpr bool IsSpace(char c)
 {
   return c == ' ' || (c >= '\t' && c <= '\r');
-}
-constexpr bool IsDigit(char c)
-{
-  return c >= '0' && c <= '9';
 }
 
 // The first character at or after `p` that is not a blank (SkipBlanks) or

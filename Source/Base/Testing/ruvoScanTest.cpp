@@ -118,6 +118,9 @@ TEST(ruvoScan, RealSpellingsFollowTheirForms)
     { "3e2x", Decimal, 3, Status::Ok, 300 },
     { "7_000", Decimal, 1, Status::Ok, 7 },
     { "12abc", Decimal, 2, Status::Ok, 12 },
+    { "1.1234567:9", Decimal, 9, Status::Ok, 1.1234567 },
+    { "1.1234567/9", Decimal, 9, Status::Ok, 1.1234567 },
+    { "1.123456789012345;", Decimal, 17, Status::Ok, 1.123456789012345 },
     // Fortran exponents.
     { "1.5D3", Decimal, 3, Status::Ok, 1.5 },
     { "1.5D3", F, 5, Status::Ok, 1500 },
@@ -179,6 +182,12 @@ TEST(ruvoScan, RealSpellingsFollowTheirForms)
       56,
       Status::Ok,
       1.0000000000000002 },
+    // On, just below and just above midpoints between two doubles.
+    { "9007199254740993.0", Decimal, 18, Status::Ok, 9007199254740992.0 },
+    { "9007199254740995.0", Decimal, 18, Status::Ok, 9007199254740996.0 },
+    { "9007199254740992.999", Decimal, 20, Status::Ok, 9007199254740992.0 },
+    { "9007199254740993.001", Decimal, 20, Status::Ok, 9007199254740994.0 },
+    { "-1.2345678901234567e-5", Decimal, 22, Status::Ok, -1.2345678901234567e-5 },
     { "0.1", Decimal, 3, Status::Ok, 0.1 },
     { "1e22", Decimal, 4, Status::Ok, 1e22 },
     { "1e23", Decimal, 4, Status::Ok, 1e23 },
@@ -199,6 +208,34 @@ TEST(ruvoScan, RealSpellingsFollowTheirForms)
   }
 }
 
+// Numbers longer than any buffer: read whole, with their range.
+TEST(ruvoScan, LongNumbersAreReadWhole)
+{
+  const std::string zeros(400, '0');
+  const struct
+  {
+    std::string Text;
+    unsigned Forms;
+    Status State;
+    double Value;
+  } cases[] = {
+    { "1" + zeros, Decimal, Status::Overflow, kInf },
+    { "-0." + zeros + "1", Decimal, Status::Underflow, -0.0 },
+    { "0." + zeros + "1e+400", Decimal, Status::Ok, 0.1 },
+    { "1" + zeros + "D-398", FortranExponent, Status::Ok, 100.0 },
+    { "1" + zeros + "d-9", FortranExponent, Status::Overflow, kInf },
+    { "0x1" + zeros + "p-1600", CForms, Status::Ok, 0x1p0 },
+  };
+  for (const auto& c : cases) {
+    double value = -7.0;
+    const char* end = c.Text.data() + c.Text.size();
+    const ruvoScan::Result r = ruvoScan::Real(c.Text.data(), end, value, c.Forms);
+    EXPECT_EQ(r.Stop, end) << c.Text.size();
+    EXPECT_EQ(r.State, c.State) << c.Text.size() << ": " << Name(r.State);
+    EXPECT_TRUE(SameBits(value, c.Value)) << c.Text.size() << ": " << value;
+  }
+}
+
 // Single precision rounds once, from the text, and has its own range.
 TEST(ruvoScan, FloatsRoundOnceWithinTheirRange)
 {
@@ -212,6 +249,19 @@ TEST(ruvoScan, FloatsRoundOnceWithinTheirRange)
     { "-2.5e3", Status::Ok, -2500.0f },
     { "16777217", Status::Ok, 16777216.0f },
     { "16777219", Status::Ok, 16777220.0f },
+    { "16777217.0", Status::Ok, 16777216.0f },
+    { "16777217.001", Status::Ok, 16777218.0f },
+    { "16777216.999", Status::Ok, 16777216.0f },
+    // These round to double exactly on a midpoint between two floats.
+    { "5.107608985900879e+01", Status::Ok, 51.0760918f },
+    { "8.532676473259926e-02", Status::Ok, 0.0853267685f },
+    { "4.755369901657104492e+00", Status::Ok, 4.75536966f },
+    { "6.670329868793487549e-01", Status::Ok, 0.667033017f },
+    { "3.4028234e38", Status::Ok, FLT_MAX },
+    { "340282356779733661637539395458142568447", Status::Ok, FLT_MAX },
+    { "340282356779733661637539395458142568448",
+      Status::Overflow,
+      std::numeric_limits<float>::infinity() },
     // Through double this would round twice, down to 1.
     { "1.0000000596046447753906251", Status::Ok, 1.00000012f },
     { "3.4028235e38", Status::Ok, FLT_MAX },
@@ -501,6 +551,10 @@ TEST(ruvoScan, WholeTextsHoldOneNumberOnly)
   EXPECT_EQ(value, 123);
   EXPECT_TRUE(ruvoScan::ReadReal(std::string_view(digits, 2), single));
   EXPECT_EQ(single, 12.0f);
+  const char fraction[] = "1.12345678";
+  double real = 0;
+  EXPECT_TRUE(ruvoScan::ReadReal(std::string_view(fraction, 9), real));
+  EXPECT_EQ(real, 1.1234567);
 }
 
 TEST(ruvoScan, BlanksSpacesAndPrefixesFollowTheCLocale)
