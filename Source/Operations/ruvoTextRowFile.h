@@ -2,6 +2,7 @@
 #define ruvoTextRowFile_h
 
 #include "ruvoLineBlocks.h"
+#include "ruvoScan.h"
 
 #include <algorithm>
 #include <charconv>
@@ -129,60 +130,21 @@ inline bool ruvoTextRowFile::ParseLine(const char* p,
       ++p;
       continue;
     }
-    // Whole numbers of up to 18 digits read in one pass (ids, the most of
-    // every file); anything else as below.
-    {
-      const bool negative = *p == '-';
-      const char* const d = p + (negative ? 1 : 0);
-      const char* q = d;
-      uint64_t whole = 0;
-      while (q < end && q - d < 18 && static_cast<unsigned char>(*q - '0') < 10) {
-        whole = whole * 10 + static_cast<uint64_t>(*q - '0');
-        ++q;
-      }
-      if (q > d && (q == end || IsBlank(*q))) {
-        const double magnitude = static_cast<double>(whole);
-        values.push_back(negative ? -magnitude : magnitude);
-        p = q;
-        continue;
-      }
-    }
     const char* token = p;
+    double value = 0.0;
+    const ruvoScan::Result read = ruvoScan::Real(token, end, value);
+    if (read.Ok() && (read.Stop == end || IsBlank(*read.Stop)) && std::isfinite(value)) {
+      values.push_back(value);
+      p = read.Stop;
+      continue;
+    }
     while (p < end && !IsBlank(*p)) {
       ++p;
     }
-    const char* start = token;
-    if (*start == '+' && start + 1 < p && start[1] != '-' && start[1] != '+') {
-      ++start;
+    if (field) {
+      field->assign(token, p);
     }
-    // Whole numbers of up to 18 digits (ids, the most of every file): the
-    // conversion of the integer rounds as the decimal read would.
-    {
-      const bool negative = *start == '-';
-      const char* d = start + (negative ? 1 : 0);
-      if (d < p && p - d <= 18) {
-        uint64_t whole = 0;
-        const char* q = d;
-        while (q < p && *q >= '0' && *q <= '9') {
-          whole = whole * 10 + static_cast<uint64_t>(*q - '0');
-          ++q;
-        }
-        if (q == p) {
-          const double magnitude = static_cast<double>(whole);
-          values.push_back(negative ? -magnitude : magnitude);
-          continue;
-        }
-      }
-    }
-    double value = 0.0;
-    const auto result = std::from_chars(start, p, value);
-    if (result.ec != std::errc() || result.ptr != p || !std::isfinite(value)) {
-      if (field) {
-        field->assign(token, p);
-      }
-      return false;
-    }
-    values.push_back(value);
+    return false;
   }
   return true;
 }
