@@ -1,5 +1,7 @@
 #include "ruvoAnsysBlockLines.h"
 
+#include "ruvoScan.h"
+
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
@@ -10,33 +12,32 @@ namespace ruvoAnsysBlockLines {
 
 namespace {
 // The usual "EN," command: element number and up to eight node numbers,
-// each of one to nine digits without a sign, blanks (' ', '\t') around
-// them, empty node fields allowed. Fills `id` and `nodes` and returns the
+// each of digits without a sign, blanks (' ', '\t') around them, empty
+// node fields allowed. Fills `id` and `nodes` and returns the
 // node count, or -1 for any other form (read by the general path, which
 // reads the same numbers from the lines taken here).
 int SimpleElementCommand(const char* line, int& id, int* nodes)
 {
+  const char* end = line + std::strlen(line);
+  if (end > line && end[-1] == '\n') {
+    --end;
+  }
   const char* p = line + 3;
   int field = 0;
   int count = 0;
-  while (true) {
-    while (*p == ' ' || *p == '\t') {
-      ++p;
-    }
-    const bool hasDigits = *p >= '0' && *p <= '9';
+  for (;;) {
+    p = ruvoScan::SkipBlanks(p, end);
+    const bool hasDigits = p < end && ruvoScan::IsDigit(*p);
     int value = 0;
-    int digits = 0;
-    while (*p >= '0' && *p <= '9') {
-      if (++digits > 9) {
+    if (hasDigits) {
+      const ruvoScan::Result r = ruvoScan::Integer(p, end, value);
+      if (!r.Ok()) {
         return -1;
       }
-      value = value * 10 + (*p - '0');
-      ++p;
+      p = r.Stop;
     }
-    while (*p == ' ' || *p == '\t') {
-      ++p;
-    }
-    const bool last = *p == '\n' || *p == '\0';
+    p = ruvoScan::SkipBlanks(p, end);
+    const bool last = p == end;
     if (!last && *p != ',') {
       return -1;
     }
@@ -53,7 +54,7 @@ int SimpleElementCommand(const char* line, int& id, int* nodes)
     }
     ++field;
     if (last) {
-      return *p == '\n' && p[1] != '\0' ? -1 : count;
+      return count;
     }
     ++p;
   }
@@ -110,7 +111,7 @@ bool StartsInputFileCommand(const char* line)
                                "TYPE,",
                                "EN,",
                                "MAT," }) {
-    if (StartsWith(line, command)) {
+    if (ruvoScan::StartsWith(line, command)) {
       return true;
     }
   }
@@ -159,7 +160,8 @@ void ReadNodeFields(const std::vector<std::string_view>& fields,
 // The "N,R5" or "-1" line that closes an NBLOCK.
 bool IsNBlockEnd(const char* line)
 {
-  return StartsWith(line, "N,R5") || StartsWith(line, "n,r5") || StartsWith(line, "-1");
+  return ruvoScan::StartsWith(line, "N,R5") || ruvoScan::StartsWith(line, "n,r5") ||
+         ruvoScan::StartsWith(line, "-1");
 }
 } // namespace
 
@@ -291,7 +293,7 @@ NodeCommand ReadNodeCommand(const char* line,
                             double xyz[3],
                             std::string* text)
 {
-  if (!StartsWith(line, "N,")) {
+  if (!ruvoScan::StartsWith(line, "N,")) {
     return NodeCommand::Other;
   }
   SplitFields(line, f);
@@ -331,7 +333,7 @@ void ReadCommandLine(const char* line,
       *text = std::string(field);
     }
   };
-  if (StartsWith(line, "EN,")) {
+  if (ruvoScan::StartsWith(line, "EN,")) {
     c.What = CommandKind::Element;
     int quick[8];
     c.Count = SimpleElementCommand(line, c.A, quick);
@@ -357,11 +359,11 @@ void ReadCommandLine(const char* line,
         c.Fault = CommandFault::TooManyNodes;
       }
     }
-  } else if (StartsWith(line, "EMORE,")) {
+  } else if (ruvoScan::StartsWith(line, "EMORE,")) {
     c.What = CommandKind::More;
     SplitFields(line, f);
     ReadNodeFields(f, 1, ruvoAnsysElementTypes::kMaxElementNodes, c, nodes, text);
-  } else if (StartsWith(line, "MAT,")) {
+  } else if (ruvoScan::StartsWith(line, "MAT,")) {
     c.What = CommandKind::Material;
     SplitFields(line, f);
     int m = 0;
@@ -373,7 +375,7 @@ void ReadCommandLine(const char* line,
     } else if (read == IntText::Valid) {
       c.A = m;
     }
-  } else if (StartsWith(line, "TYPE,")) {
+  } else if (ruvoScan::StartsWith(line, "TYPE,")) {
     c.What = CommandKind::Type;
     std::string_view command;
     std::string_view number;

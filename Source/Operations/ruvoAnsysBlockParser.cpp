@@ -6,6 +6,7 @@
 #include "ruvoHugePages.h"
 #include "ruvoLineBlocks.h"
 #include "ruvoLog.h"
+#include "ruvoScan.h"
 #include "ruvoUtilities.h"
 
 #include <algorithm>
@@ -610,7 +611,7 @@ int ruvoAnsysBlockParser::ParseMPData()
   std::string materialText;
   std::string valueText;
   const bool archiveForm = f.size() > 1 && f[1].size() > 1 && (f[1][0] == 'R' || f[1][0] == 'r') &&
-                           std::isdigit(static_cast<unsigned char>(f[1][1]));
+                           ruvoScan::IsDigit(f[1][1]);
   if (archiveForm) {
     // MPDATA, R5.0, length, label, material, temperature index, value
     if (f.size() > 6) {

@@ -1,6 +1,6 @@
 #include "ruvoAnsysFields.h"
 
-#include "ruvoTextFileReaderHelper.h"
+#include "ruvoScan.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,107 +13,81 @@ namespace ruvoAnsysFields {
 
 namespace {
 
+using ruvoScan::IsBlank;
+
 // Reads the digits at `p` (none: 0) into `value` and moves past them; false
 // when the number exceeds 1000.
-bool ReadSmallNumber(const char*& p, int& value)
+bool ReadSmallNumber(const char*& p, const char* end, int& value)
 {
   value = 0;
-  while (std::isdigit(static_cast<unsigned char>(*p))) {
-    value = value * 10 + (*p - '0');
+  if (p == end || !ruvoScan::IsDigit(*p)) {
+    return true;
+  }
+  const ruvoScan::Result r = ruvoScan::Integer(p, end, value);
+  p = r.Stop;
+  return r.Ok() && value <= 1000;
+}
+
+// Parses an integer that fills [begin, end) but for blanks; one '+' may
+// lead a '-'.
+bool ParseIntField(const char* begin, const char* end, long long& value)
+{
+  const std::string_view text =
+    ruvoScan::TrimBlanks(std::string_view(begin, static_cast<std::size_t>(end - begin)));
+  const char* p = text.data();
+  end = p + text.size();
+  if (p < end && *p == '+') {
     ++p;
-    if (value > 1000) {
+    if (p < end && *p == '+') {
       return false;
     }
   }
+  const ruvoScan::Result r = ruvoScan::Integer(p, end, value);
+  return r.Ok() && r.Stop == end;
+}
+
+// Reads the real at `p` as strtod reads it (white space before it skipped;
+// hexadecimal numbers, inf and nan; beyond the range of double an
+// infinity, below it zero), with `forms` besides; false when there is no
+// number there or it is not finite.
+bool ScanReal(const char*& p, const char* end, unsigned forms, double& value)
+{
+  const char* q = ruvoScan::SkipSpaces(p, end);
+  double v = 0.0;
+  const ruvoScan::Result r = ruvoScan::Real(q, end, v, forms | ruvoScan::CForms);
+  if (r.State == ruvoScan::Status::NoNumber || !std::isfinite(v)) {
+    return false;
+  }
+  value = v;
+  p = r.Stop;
   return true;
 }
 
-bool IsBlank(char c)
-{
-  return c == ' ' || c == '\t';
-}
-
-// Parses an integer that fills [begin, end) but for blanks.
-bool ParseIntField(const char* begin, const char* end, long long& value)
-{
-  while (begin < end && IsBlank(*begin)) {
-    ++begin;
-  }
-  while (end > begin && IsBlank(end[-1])) {
-    --end;
-  }
-  if (begin == end) {
-    return false;
-  }
-  if (*begin == '+') {
-    ++begin;
-  }
-  auto result = std::from_chars(begin, end, value);
-  return result.ec == std::errc() && result.ptr == end;
-}
-
 // Parses a real that fills [begin, end) but for blanks; a Fortran "D"
-// exponent is accepted.
+// exponent is accepted. "nan" and "inf" are no coordinates or properties.
 bool ParseRealField(const char* begin, const char* end, double& value)
 {
-  while (begin < end && IsBlank(*begin)) {
-    ++begin;
-  }
-  while (end > begin && IsBlank(end[-1])) {
-    --end;
-  }
-  if (begin == end || end - begin > 63) {
+  const std::string_view text =
+    ruvoScan::TrimBlanks(std::string_view(begin, static_cast<std::size_t>(end - begin)));
+  const char* p = text.data();
+  end = p + text.size();
+  double v = 0.0;
+  if (p == end || !ScanReal(p, end, ruvoScan::FortranExponent, v) || p != end) {
     return false;
   }
-  const size_t n = static_cast<size_t>(end - begin);
-  const char* text = begin;
-  char copy[64];
-  if (std::memchr(begin, 'd', n) || std::memchr(begin, 'D', n)) {
-    for (size_t i = 0; i < n; ++i) {
-      copy[i] = (begin[i] == 'd' || begin[i] == 'D') ? 'E' : begin[i];
-    }
-    text = copy;
-  }
-  const char* stop = ruvoTextFileReaderHelper::ParseReal(text, text + n, value);
-  // "nan" and "inf" are no coordinates or properties.
-  return stop == text + n && std::isfinite(value);
+  value = v;
+  return true;
 }
 
 // No format: free-format fields.
 const std::vector<Field> kFreeFormat;
-
-// std::isspace, with the ASCII characters answered without the call (no
-// locale makes other ASCII characters space).
-bool IsSpace(char c)
-{
-  const unsigned char u = static_cast<unsigned char>(c);
-  if (u < 0x80) {
-    return u == ' ' || (u >= '\t' && u <= '\r');
-  }
-  return std::isspace(u) != 0;
-}
-
-std::string_view Trim(std::string_view text)
-{
-  size_t b = 0;
-  size_t e = text.size();
-  while (b < e && IsSpace(text[b])) {
-    ++b;
-  }
-  while (e > b && IsSpace(text[e - 1])) {
-    --e;
-  }
-  return text.substr(b, e - b);
-}
 } // namespace
 
 std::vector<Field> ParseFormatLine(const char* line)
 {
   std::vector<Field> fields;
-  const char* p = line;
-  while (*p == ' ' || *p == '\t') {
-    ++p;
-  }
+  const char* const end = line + std::strlen(line);
+  const char* p = ruvoScan::SkipBlanks(line, end);
   if (*p != '(') {
     return fields;
   }
@@ -123,7 +97,7 @@ std::vector<Field> ParseFormatLine(const char* line)
       ++p;
     }
     int repeat = 0;
-    if (!ReadSmallNumber(p, repeat)) {
+    if (!ReadSmallNumber(p, end, repeat)) {
       return {};
     }
     if (repeat == 0) {
@@ -135,14 +109,14 @@ std::vector<Field> ParseFormatLine(const char* line)
     }
     ++p;
     int width = 0;
-    if (!ReadSmallNumber(p, width)) {
+    if (!ReadSmallNumber(p, end, width)) {
       return {};
     }
     if (width == 0) {
       return {};
     }
     // Decimals and exponent digits do not change the field width.
-    while (*p == '.' || std::isdigit(static_cast<unsigned char>(*p)) || *p == 'e' || *p == 'E') {
+    while (*p == '.' || ruvoScan::IsDigit(*p) || *p == 'e' || *p == 'E') {
       ++p;
     }
     for (int i = 0; i < repeat; ++i) {
@@ -180,11 +154,6 @@ size_t ContentLength(const char* line)
     --n;
   }
   return n;
-}
-
-bool StartsWith(const char* line, const char* prefix)
-{
-  return std::strncmp(line, prefix, std::strlen(prefix)) == 0;
 }
 
 int ReadFields(const char* line,
@@ -241,11 +210,7 @@ int ReadFixedFields(const char* line,
       }
       if (!ok) {
         // Blanks up to the end of the line just end the data.
-        const char* q = p;
-        while (q < end && IsBlank(*q)) {
-          ++q;
-        }
-        malformed = q < end;
+        malformed = ruvoScan::SkipBlanks(p, end) < end;
         break;
       }
       if (i < wanted) {
@@ -265,8 +230,7 @@ int ReadFixedFields(const char* line,
       break;
     }
     double v = 0.0;
-    const char* stop = ruvoTextFileReaderHelper::ParseReal(p, end, v);
-    if (stop == p || !std::isfinite(v)) {
+    if (!ScanReal(p, end, ruvoScan::Decimal, v)) {
       malformed = true;
       break;
     }
@@ -274,7 +238,6 @@ int ReadFixedFields(const char* line,
       values[i] = v;
       read = i + 1;
     }
-    p = stop;
   }
   return read;
 }
@@ -289,7 +252,7 @@ bool NextTokenIsInteger(const char*& p, const char* end)
     ++p;
   }
   bool digits = false;
-  while (p < end && std::isdigit(static_cast<unsigned char>(*p))) {
+  while (p < end && ruvoScan::IsDigit(*p)) {
     ++p;
     digits = true;
   }
@@ -338,24 +301,28 @@ std::string RangeMessage(const std::string& what, const std::string& value, IntR
 
 IntText ReadIntText(std::string_view text, IntRange range, int& value)
 {
+  // One '+' may lead the number, and a '-' may follow it; no hexadecimal
+  // number; inf and nan are numbers out of range.
   if (!text.empty() && text[0] == '+') {
     text.remove_prefix(1);
   }
-  if (text.empty() || text.size() > 63 || text[0] == '+') {
+  if (text.empty() || text[0] == '+') {
     return IntText::NotANumber;
   }
-  char number[64];
-  for (size_t i = 0; i < text.size(); ++i) {
-    number[i] = text[i] == 'd' || text[i] == 'D' ? 'E' : text[i];
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const char* digits = p + (*p == '-' ? 1 : 0);
+  if (end - digits > 1 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+    return IntText::NotANumber;
   }
   double v = 0.0;
-  const char* end = number + text.size();
-  const auto r = std::from_chars(number, end, v);
-  if (r.ec == std::errc::result_out_of_range && r.ptr == end) {
-    return IntText::OutOfRange;
-  }
-  if (r.ec != std::errc() || r.ptr != end) {
+  const ruvoScan::Result r =
+    ruvoScan::Real(p, end, v, ruvoScan::FortranExponent | ruvoScan::CForms);
+  if (r.State == ruvoScan::Status::NoNumber || r.Stop != end) {
     return IntText::NotANumber;
+  }
+  if (!r.Ok()) {
+    return IntText::OutOfRange;
   }
   return ToIntInRange(v, range, value) ? IntText::Valid : IntText::OutOfRange;
 }
@@ -372,8 +339,8 @@ void SplitFields(std::string_view text, std::vector<std::string_view>& fields)
   size_t start = 0;
   for (;;) {
     const size_t comma = text.find(',', start);
-    fields.push_back(
-      Trim(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+    fields.push_back(ruvoScan::TrimSpaces(
+      text.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
     if (comma == std::string::npos) {
       break;
     }

@@ -9,8 +9,11 @@
 // The field scanner of the Ansys mesh files: Fortran format lines, data
 // lines read by field widths or in free format, comma-separated command
 // fields, and the rules for a number that must be a whole number within
-// int. Messages about a number use NumberText and RangeMessage, so that
-// every reader of the format words them alike.
+// int. Numbers, blanks and white space are scanned by ruvoScan: reals as
+// strtod reads them (hexadecimal numbers too), with a Fortran "D" exponent
+// in fixed-width fields and command fields, not in free-format lines.
+// Messages about a number use NumberText and RangeMessage, so that every
+// reader of the format words them alike.
 namespace ruvoAnsysFields {
 
 // One field of a Fortran format line: its width and whether it is a real.
@@ -29,8 +32,6 @@ std::vector<Field> ParseIntegerFormatLine(const char* line);
 
 // Length of the line without its line end.
 std::size_t ContentLength(const char* line);
-
-bool StartsWith(const char* line, const char* prefix);
 
 // Reads the fields of a data line into `values` (missing fields are 0).
 // With a format, by field widths; with an empty one, in free format

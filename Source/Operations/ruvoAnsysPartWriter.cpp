@@ -6,6 +6,7 @@
 #include "ruvoLineBlocks.h"
 #include "ruvoLog.h"
 #include "ruvoMeshReaderCache.h"
+#include "ruvoScan.h"
 #include "ruvoThreads.h"
 #include "ruvoUtilities.h"
 
@@ -51,7 +52,7 @@ void ruvoAnsysPartWriter::Prepare()
   for (const auto& typeName : m_Model.ElementTypeNames) {
     const std::string& name = typeName.second;
     size_t digits = name.size();
-    while (digits > 0 && std::isdigit(static_cast<unsigned char>(name[digits - 1]))) {
+    while (digits > 0 && ruvoScan::IsDigit(name[digits - 1])) {
       --digits;
     }
     int number = 0;

@@ -1,10 +1,10 @@
 #include "ruvoOpImporterAnsysCDBFile.h"
 
-#include "ruvoAnsysFields.h"
+#include "ruvoScan.h"
 
 #include <cctype>
 
-using ruvoAnsysFields::StartsWith;
+using ruvoScan::StartsWith;
 
 ruvoOpImporterAnsysCDBFile::ruvoOpImporterAnsysCDBFile(const char* label)
   : ruvoOpImporterAnsysCommon(label)

@@ -1,8 +1,8 @@
 #include "ruvoOpImporterAnsysInputFile.h"
 
-#include "ruvoAnsysFields.h"
+#include "ruvoScan.h"
 
-using ruvoAnsysFields::StartsWith;
+using ruvoScan::StartsWith;
 
 ruvoOpImporterAnsysInputFile::ruvoOpImporterAnsysInputFile(const char* label)
   : ruvoOpImporterAnsysCommon(label)

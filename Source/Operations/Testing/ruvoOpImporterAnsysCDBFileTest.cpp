@@ -223,6 +223,68 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, FieldsThatTouchAreReadByTheWidthsOfTheFor
   EXPECT_EQ(0.3, CellValue(grid, "NUXY", 0));
 }
 
+// The X of a node line in the spellings a field takes: by the widths of
+// the format line a Fortran "D" exponent, a sign, hexadecimal, below the
+// range of double; in free format (no format line understood) the same but
+// for the "D" exponent, which makes the line malformed.
+TEST_F(ruvoOpImporterAnsysCDBFileTest, NodeLinesReadCoordinatesInEverySpellingTheyTake)
+{
+  struct Case
+  {
+    bool Fixed;
+    std::string X;
+    // The value read; NaN: the line is malformed.
+    double Value;
+  };
+  const double malformed = std::nan("");
+  const Case cases[] = {
+    { true, "1.5000000000000D+01", 15.0 },
+    { true, "1.5d1", 15.0 },
+    { true, "+1.5", 1.5 },
+    { true, "0x1d", 29.0 },
+    { true, "1e-400", 0.0 },
+    { true, " -.5 ", -0.5 },
+    { false, "1.5E+01", 15.0 },
+    { false, "0x10", 16.0 },
+    { false, "1e-400", 0.0 },
+    { false, "1.5D+01", malformed },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.Fixed ? "fixed " : "free ") + c.X);
+    TearDown();
+    SetUp();
+    std::string text =
+      std::string("/PREP7\nNBLOCK,6,SOLID,4,4\n") + (c.Fixed ? "(3i8,6e20.13)\n" : "(free)\n");
+    for (int n = 1; n <= 4; ++n) {
+      const std::string x = n == 2 ? c.X : "0.0";
+      text += c.Fixed ? "       " + std::to_string(n) + "       0       0" +
+                          std::string(20 - x.size(), ' ') + x +
+                          " 0.0000000000000E+00 1.0000000000000E+00\n"
+                      : std::to_string(n) + " 0 0 " + x + " 0.0 1.0\n";
+    }
+    text += "N,R5.3,LOC,       -1,\nEBLOCK,19,SOLID,1,1\n(19i8)\n"
+            "       1       1       1       1       0       0       0       0       4       0"
+            "       1       1       2       3       4\n      -1\n";
+    auto op = std::make_unique<ruvoOpImporterAnsysCDBFile>();
+    ruvoTestLog log;
+    testing::internal::CaptureStdout();
+    const int result = Import(op.get(), WriteFile("spelled.cdb", text));
+    testing::internal::GetCapturedStdout();
+    op.reset();
+    if (std::isnan(c.Value)) {
+      EXPECT_EQ(1, result);
+      EXPECT_TRUE(log.Contains(", line 5: malformed node line in NBLOCK of line 2")) << log.Text();
+      continue;
+    }
+    ASSERT_EQ(0, result) << log.Text();
+    vtkUnstructuredGrid* grid = ruvoAnsysTest::OnlyGrid(m_Root);
+    ASSERT_NE(nullptr, grid);
+    double x[3];
+    grid->GetPoint(PointOfNode(grid, 2), x);
+    EXPECT_EQ(c.Value, x[0]);
+  }
+}
+
 TEST_F(ruvoOpImporterAnsysCDBFileTest, MalformedArchivesFailWithFileAndLine)
 {
   const std::string nodes3 =
