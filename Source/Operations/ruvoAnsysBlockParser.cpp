@@ -13,7 +13,6 @@
 #include <cctype>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 
 using namespace ruvoAnsysFields;
 using namespace ruvoAnsysBlockLines;
@@ -32,9 +31,12 @@ size_t ReservableItems(int64_t count, int64_t bytesLeft, int64_t bytesPerItem)
   const int64_t fit = std::max<int64_t>(bytesLeft, 0) / bytesPerItem + 1;
   return static_cast<size_t>(std::max<int64_t>(0, std::min(count, fit)));
 }
+} // namespace
 
-// One line of the nodes cache into `line`; its length.
-size_t FormatNode(char* line, size_t size, int id, const double xyz[3])
+std::size_t ruvoAnsysBlockParser::FormatNode(char* line,
+                                             std::size_t size,
+                                             int id,
+                                             const double xyz[3])
 {
   char* p = line;
   char* end = line + size;
@@ -44,9 +46,8 @@ size_t FormatNode(char* line, size_t size, int id, const double xyz[3])
     p = std::to_chars(p, end, xyz[c]).ptr;
   }
   *p++ = '\n';
-  return static_cast<size_t>(p - line);
+  return static_cast<std::size_t>(p - line);
 }
-} // namespace
 
 ruvoAnsysBlockParser::ruvoAnsysBlockParser() = default;
 
@@ -134,12 +135,6 @@ void ruvoAnsysBlockParser::ReportWarning(int sourceLine, const std::string& mess
 {
   const std::string text = "File " + m_FileName + ": " + message;
   ruvoLogWarning(kSource, sourceLine, text.c_str());
-}
-
-void ruvoAnsysBlockParser::WriteNode(int id, const double xyz[3])
-{
-  char line[128];
-  WriteNodeText(id, line, FormatNode(line, sizeof(line), id, xyz));
 }
 
 void ruvoAnsysBlockParser::WriteNodeText(int id, const char* text, std::size_t size)

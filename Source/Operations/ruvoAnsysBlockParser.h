@@ -78,9 +78,11 @@ protected:
   // counted), the first with `nodeCount` nodes.
   void ReserveEBlock(int count, int nodeCount);
 
-  // Writes one node to the nodes cache (through a buffer that EndParse
-  // empties).
-  void WriteNode(int id, const double xyz[3]);
+  // One line of the nodes cache, for node `id` at `xyz`, into `line` of
+  // `size` bytes (128 are enough); its length.
+  static std::size_t FormatNode(char* line, std::size_t size, int id, const double xyz[3]);
+  // Writes node `id`, formatted by FormatNode as `text`, to the nodes
+  // cache (through a buffer that EndParse empties).
   void WriteNodeText(int id, const char* text, std::size_t size);
   // The record of material `id`, made when missing.
   ruvoAnsysModel::MaterialRecord& GetMaterial(int id);

@@ -8,7 +8,6 @@
 #include "ruvoLineBlocks.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -63,15 +62,7 @@ int ruvoAnsysCommandParser::ParseNodeCommand()
       r.What = ReadNodeCommand(line, part.Fields, r.Id, xyz);
       if (r.What == NodeCommand::Node) {
         char text[128];
-        char* p = text;
-        char* end = text + sizeof(text);
-        p = std::to_chars(p, end, r.Id).ptr;
-        for (int c = 0; c < 3; ++c) {
-          *p++ = '\t';
-          p = std::to_chars(p, end, xyz[c]).ptr;
-        }
-        *p++ = '\n';
-        part.Text.append(text, p);
+        part.Text.append(text, FormatNode(text, sizeof(text), r.Id, xyz));
       }
       r.TextEnd = part.Text.size();
       part.Records.push_back(r);
@@ -94,6 +85,8 @@ int ruvoAnsysCommandParser::ParseNodeCommand()
       }
     },
     [&](const NodePart&, std::size_t) {
+      // The line read again from the reader's line, with the field a
+      // fault names.
       std::vector<std::string_view> fields;
       int id = 0;
       double xyz[3];
@@ -106,8 +99,8 @@ int ruvoAnsysCommandParser::ParseNodeCommand()
           ReportError(655, "malformed coordinate \"" + text + "\" of node " + std::to_string(id));
           return 1;
         case NodeCommand::Other:
-          // A line read as a whole that is no node command: the grammar
-          // examines it.
+          // A line the reader delivered (one a block could not take whole)
+          // that is no node command: the grammar examines it.
           m_LinePending = true;
           return 0;
         default:
@@ -225,6 +218,8 @@ int ruvoAnsysCommandParser::ParseElementCommands()
       return Step::Take;
     },
     [&](const CommandPart&, std::size_t) {
+      // The line read again from the reader's line, with the field a
+      // fault names.
       CommandLine c;
       std::vector<std::string_view> fields;
       std::vector<int> read;
@@ -244,7 +239,8 @@ int ruvoAnsysCommandParser::ParseElementCommands()
       }
       switch (c.Fault) {
         case CommandFault::None:
-          // A line read as a whole that another command reads.
+          // A line the reader delivered (one a block could not take whole)
+          // that another command reads.
           m_LinePending = c.What == CommandKind::Stop;
           return 0;
         case CommandFault::ElementNumber:

@@ -96,11 +96,13 @@ void ReadBlock(const ruvoLineBlocks::Block& range, Block<Part>& block, Scan& sca
 // from the current line itself, which the reader has delivered) in windows
 // of at least `window` bytes, growing to ruvoLineBlocks::GetWindowSize().
 //   scan(line, truncated, part) -> bool: appends the record of `line` to
-//     `part`; false when no later line can belong to the block. Runs on the
-//     worker threads; must not throw.
+//     `part`; false when the line ends the block, whatever came before it
+//     (the worker reads no further). Runs on the worker threads; must not
+//     throw.
 //   take(part, record, lineNumber) -> Step: takes record `record` of `part`
 //     (the line numbered `lineNumber`) or tells why not; changes nothing
-//     when it leaves the line to `decide` (Read).
+//     when it leaves the line to `decide` (Read), and may close what the
+//     block holds when it ends before the line (Stop).
 //   decide(part, record) -> int: the result for the line that ends the
 //     walk, which the reader holds (0, or 1 after a reported fault).
 //   finished() -> bool: the block has all it announced; the walk ends
