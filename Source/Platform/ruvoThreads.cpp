@@ -1,7 +1,10 @@
 #include "ruvoThreads.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <condition_variable>
 #include <cstdint>
@@ -37,7 +40,33 @@ int CountFor(const char* value, int cores, const char** warning)
 
 namespace {
 std::atomic<int> g_CountForTesting{ 0 };
+
+// The CPUs this process may run on (its affinity mask: cpusets, containers,
+// taskset), which is what TBB grants; the machine's cores when the mask
+// cannot be read.
+int UsableCpus()
+{
+  for (int cpus = CPU_SETSIZE; cpus <= (1 << 20); cpus *= 2) {
+    cpu_set_t* set = CPU_ALLOC(cpus);
+    if (set == nullptr) {
+      break;
+    }
+    const std::size_t size = CPU_ALLOC_SIZE(cpus);
+    CPU_ZERO_S(size, set);
+    const int result = sched_getaffinity(0, size, set);
+    const int count = result == 0 ? CPU_COUNT_S(size, set) : 0;
+    const bool tooSmall = result != 0 && errno == EINVAL;
+    CPU_FREE(set);
+    if (count > 0) {
+      return count;
+    }
+    if (!tooSmall) {
+      break;
+    }
+  }
+  return static_cast<int>(std::thread::hardware_concurrency());
 }
+} // namespace
 
 void SetCountForTesting(int count)
 {
@@ -51,8 +80,7 @@ int GetCount()
   }
   static const int count = [] {
     const char* warning = nullptr;
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    const int n = CountFor(std::getenv("QUORVEL_THREADS"), cores, &warning);
+    const int n = CountFor(std::getenv("QUORVEL_THREADS"), UsableCpus(), &warning);
     if (warning != nullptr) {
       std::fprintf(stderr, "Warning: %s.\n", warning);
     }

@@ -11,10 +11,11 @@
 // decoding). Work is cut into fixed blocks, so what each block computes does
 // not depend on the number of threads; only the order of the work does.
 namespace ruvoThreads {
-// Every core by default; the environment variable QUORVEL_THREADS (a whole
-// number from 1) caps it, and 1 runs everything on the calling thread. A
-// value that is not such a number is ignored with one warning on standard
-// error. Read once, at the first call.
+// Every CPU the process may run on (its affinity mask) by default; the
+// environment variable QUORVEL_THREADS (a whole number from 1) caps it, and
+// 1 runs everything on the calling thread. A value that is not such a
+// number is ignored with one warning on standard error. Read once, at the
+// first call.
 int GetCount();
 
 // Makes GetCount answer `count` (tests comparing thread counts); 0 goes
@@ -22,7 +23,7 @@ int GetCount();
 void SetCountForTesting(int count);
 
 // What GetCount reads from `value` (the variable's text, null when unset)
-// with `cores` cores; `warning` receives why a value was ignored.
+// with `cores` usable CPUs; `warning` receives why a value was ignored.
 int CountFor(const char* value, int cores, const char** warning);
 
 // Calls work(begin, end) for the blocks [0, grain), [grain, 2 grain), ...
