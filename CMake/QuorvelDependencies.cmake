@@ -22,6 +22,8 @@ if(NOT TARGET Quorvel::wx)
 endif()
 
 find_package(Threads REQUIRED)
+# TBB runs the parallel loops (VTK's own loops use it too).
+find_package(TBB REQUIRED)
 find_package(GTest REQUIRED)
 
 find_package(XercesC 3.2 REQUIRED)

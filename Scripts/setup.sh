@@ -7,7 +7,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libvtk9-dev python3-vtk9
+  libvtk9-dev python3-vtk9 libtbb-dev
   libinsighttoolkit5-dev
   libgdcm-dev libgdcm-tools libdcmtk-dev
   libwxgtk3.2-dev

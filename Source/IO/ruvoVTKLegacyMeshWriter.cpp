@@ -182,10 +182,13 @@ template<class Format>
 bool Writer::Blocks(std::size_t n, Format&& format)
 {
   if (m_Good) {
-    ruvoThreads::FormatBlocksInOrder(
-      n, kBlock, 8, format, [this](std::size_t, std::size_t, const std::string& text) {
-        return Put(text);
-      });
+    ruvoThreads::WriteInOrder(
+      n,
+      kBlock,
+      4,
+      format,
+      [this](const std::string& text) { return Put(text); },
+      [](std::size_t, std::size_t) { return true; });
   }
   return m_Good;
 }

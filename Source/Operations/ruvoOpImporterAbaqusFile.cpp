@@ -2119,10 +2119,11 @@ int ruvoOpImporterAbaqusFile::WriteElements()
           out.Char('\n');
         }
       };
-      const bool ok = ruvoOpExporterTextBlocks::FormatInOrder(
-        part.Elements.size(), format, [file](size_t, size_t, const std::string& text) {
-          return ruvoOpExporterTextBlocks::Put(file, text);
-        });
+      const bool ok = ruvoOpExporterTextBlocks::WriteInOrder(
+        part.Elements.size(),
+        format,
+        [file](const std::string& text) { return ruvoOpExporterTextBlocks::Put(file, text); },
+        [](size_t, size_t) { return true; });
       if (!CloseChecked(file) || !ok) {
         ReportError("cannot write " + name);
         return 1;

@@ -1,16 +1,24 @@
 #include "ruvoThreads.h"
 
+#include <sched.h>
+#include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
+#include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
+#include <tbb/task_arena.h>
+#include <tbb/task_group.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
-#include <condition_variable>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 namespace ruvoThreads {
 
@@ -37,11 +45,47 @@ int CountFor(const char* value, int cores, const char** warning)
 
 namespace {
 std::atomic<int> g_CountForTesting{ 0 };
-}
 
+// The CPUs this process may run on (its affinity mask: cpusets, containers,
+// taskset), which is what TBB grants; the machine's cores when the mask
+// cannot be read.
+int UsableCpus()
+{
+  for (int cpus = CPU_SETSIZE; cpus <= (1 << 20); cpus *= 2) {
+    cpu_set_t* set = CPU_ALLOC(cpus);
+    if (set == nullptr) {
+      break;
+    }
+    const std::size_t size = CPU_ALLOC_SIZE(cpus);
+    CPU_ZERO_S(size, set);
+    const int result = sched_getaffinity(0, size, set);
+    const int count = result == 0 ? CPU_COUNT_S(size, set) : 0;
+    const bool tooSmall = result != 0 && errno == EINVAL;
+    CPU_FREE(set);
+    if (count > 0) {
+      return count;
+    }
+    if (!tooSmall) {
+      break;
+    }
+  }
+  return static_cast<int>(std::thread::hardware_concurrency());
+}
+} // namespace
+
+// A count forced above the CPUs allowed still gets its threads (TBB would
+// grant only as many as there are CPUs, with a warning).
 void SetCountForTesting(int count)
 {
+  static std::mutex lock;
+  static std::unique_ptr<tbb::global_control> above;
+  std::lock_guard<std::mutex> guard(lock);
   g_CountForTesting = std::max(count, 0);
+  above.reset();
+  if (count > UsableCpus()) {
+    above = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
+                                                  static_cast<std::size_t>(count));
+  }
 }
 
 int GetCount()
@@ -51,8 +95,7 @@ int GetCount()
   }
   static const int count = [] {
     const char* warning = nullptr;
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    const int n = CountFor(std::getenv("QUORVEL_THREADS"), cores, &warning);
+    const int n = CountFor(std::getenv("QUORVEL_THREADS"), UsableCpus(), &warning);
     if (warning != nullptr) {
       std::fprintf(stderr, "Warning: %s.\n", warning);
     }
@@ -63,127 +106,49 @@ int GetCount()
 
 namespace {
 
-// Runs blocks from `next` until none is left; counts each one done.
-void RunBlocks(std::size_t n,
-               std::size_t grain,
-               std::size_t blocks,
-               const std::function<void(std::size_t, std::size_t)>& work,
-               std::atomic<std::size_t>& next,
-               const std::function<void()>& onDone)
+// The arena of `threads` threads, made at its first use and kept (never
+// destroyed: its workers may run until the process ends). One count is in
+// use outside tests.
+tbb::task_arena& Arena(int threads)
 {
-  for (std::size_t b = next++; b < blocks; b = next++) {
-    work(b * grain, std::min(n, (b + 1) * grain));
-    onDone();
+  static std::mutex lock;
+  static auto* arenas = new std::map<int, std::unique_ptr<tbb::task_arena>>;
+  std::lock_guard<std::mutex> guard(lock);
+  std::unique_ptr<tbb::task_arena>& arena = (*arenas)[threads];
+  if (!arena) {
+    arena = std::make_unique<tbb::task_arena>(threads);
+    arena->initialize();
   }
+  return *arena;
 }
 
-// Worker threads kept for the life of the process. A For hands them its
-// blocks and runs blocks itself; it returns once every block is done,
-// without waiting for a worker that has not woken yet (on a busy machine a
-// thread may start late, and starting threads for every call costs
-// milliseconds there).
-class Pool
+// The blocks of [0, n) on the arena's threads, one task each. Each block
+// runs isolated: a thread that waits inside it (a nested loop, VTK's own)
+// takes no other block of this loop, so what a block keeps on its thread
+// stays its own.
+void RunBlocks(std::size_t n,
+               std::size_t grain,
+               const std::function<void(std::size_t, std::size_t)>& work)
 {
-public:
-  static Pool& Instance()
-  {
-    // Never destroyed: its threads wait until the process ends.
-    static Pool* pool = new Pool;
-    return *pool;
-  }
-
-  // Runs the blocks on the calling thread and up to `helpers` workers;
-  // false (nothing run) when another For is using the pool.
-  bool Run(std::size_t n,
-           std::size_t grain,
-           std::size_t blocks,
-           std::size_t helpers,
-           const std::function<void(std::size_t, std::size_t)>& work)
-  {
-    std::unique_lock<std::mutex> use(m_Use, std::try_to_lock);
-    if (!use.owns_lock()) {
-      return false;
-    }
-    {
-      std::lock_guard<std::mutex> lock(m_Mutex);
-      while (m_Threads < helpers) {
-        std::thread(&Pool::Work, this).detach();
-        ++m_Threads;
+  const std::size_t blocks = (n + grain - 1) / grain;
+  tbb::parallel_for(
+    tbb::blocked_range<std::size_t>(0, blocks, 1),
+    [&](const tbb::blocked_range<std::size_t>& range) {
+      for (std::size_t b = range.begin(); b < range.end(); ++b) {
+        tbb::this_task_arena::isolate([&] { work(b * grain, std::min(n, (b + 1) * grain)); });
       }
-      m_Job = &work;
-      m_N = n;
-      m_Grain = grain;
-      m_Blocks = blocks;
-      m_Next = 0;
-      m_Finished = 0;
-      m_Joined = 0;
-      m_Wanted = helpers;
-      ++m_Generation;
-    }
-    m_Wake.notify_all();
-    RunBlocks(n, grain, blocks, work, m_Next, m_OnDone);
-    std::unique_lock<std::mutex> lock(m_Mutex);
-    m_Done.wait(lock, [&] { return m_Finished.load() == blocks; });
-    // A worker that has joined may still look for a block: it must be
-    // out before the next job resets the counters.
-    m_Job = nullptr;
-    m_Done.wait(lock, [&] { return m_Inside == 0; });
-    return true;
-  }
+    },
+    tbb::simple_partitioner());
+}
 
-private:
-  Pool()
-    : m_OnDone([this] {
-      if (m_Finished.fetch_add(1) + 1 == m_Blocks) {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_Done.notify_all();
-      }
-    })
-  {
+void RunInOrder(std::size_t n,
+                std::size_t grain,
+                const std::function<void(std::size_t, std::size_t)>& work)
+{
+  for (std::size_t begin = 0; begin < n; begin += grain) {
+    work(begin, std::min(n, begin + grain));
   }
-
-  void Work()
-  {
-    std::unique_lock<std::mutex> lock(m_Mutex);
-    uint64_t seen = m_Generation;
-    while (true) {
-      m_Wake.wait(lock, [&] { return m_Generation != seen; });
-      seen = m_Generation;
-      if (m_Job == nullptr || m_Joined >= m_Wanted) {
-        continue;
-      }
-      ++m_Joined;
-      ++m_Inside;
-      const std::function<void(std::size_t, std::size_t)>& work = *m_Job;
-      const std::size_t n = m_N;
-      const std::size_t grain = m_Grain;
-      const std::size_t blocks = m_Blocks;
-      lock.unlock();
-      RunBlocks(n, grain, blocks, work, m_Next, m_OnDone);
-      lock.lock();
-      if (--m_Inside == 0) {
-        m_Done.notify_all();
-      }
-    }
-  }
-
-  std::mutex m_Use;
-  std::mutex m_Mutex;
-  std::condition_variable m_Wake;
-  std::condition_variable m_Done;
-  std::size_t m_Threads = 0;
-  const std::function<void(std::size_t, std::size_t)>* m_Job = nullptr;
-  std::size_t m_N = 0;
-  std::size_t m_Grain = 1;
-  std::size_t m_Blocks = 0;
-  std::atomic<std::size_t> m_Next{ 0 };
-  std::atomic<std::size_t> m_Finished{ 0 };
-  std::size_t m_Joined = 0;
-  std::size_t m_Wanted = 0;
-  std::size_t m_Inside = 0;
-  uint64_t m_Generation = 0;
-  const std::function<void()> m_OnDone;
-};
+}
 
 } // namespace
 
@@ -195,34 +160,37 @@ void For(std::size_t n,
     return;
   }
   grain = std::max<std::size_t>(grain, 1);
-  const std::size_t blocks = (n + grain - 1) / grain;
-  const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(GetCount()), blocks);
-  if (threads <= 1) {
-    for (std::size_t b = 0; b < blocks; ++b) {
-      work(b * grain, std::min(n, (b + 1) * grain));
-    }
+  const int threads = GetCount();
+  if (threads <= 1 || n <= grain) {
+    RunInOrder(n, grain, work);
     return;
   }
-  if (Pool::Instance().Run(n, grain, blocks, threads - 1, work)) {
+  // Isolated too: while it waits, the calling thread takes only blocks of
+  // this loop, not those of a For that another thread runs at the time.
+  Arena(threads).execute(
+    [&] { tbb::this_task_arena::isolate([&] { RunBlocks(n, grain, work); }); });
+}
+
+void ForWhile(std::size_t n,
+              std::size_t grain,
+              const std::function<void(std::size_t begin, std::size_t end)>& work,
+              const std::function<void()>& meanwhile)
+{
+  grain = std::max<std::size_t>(grain, 1);
+  const int threads = GetCount();
+  if (threads <= 1 || n == 0) {
+    meanwhile();
+    RunInOrder(n, grain, work);
     return;
   }
-  // The pool is busy (a For inside a For, or one on another thread): threads
-  // of this call's own.
-  std::atomic<std::size_t> next{ 0 };
-  auto run = [&] {
-    for (std::size_t b = next++; b < blocks; b = next++) {
-      work(b * grain, std::min(n, (b + 1) * grain));
-    }
-  };
-  std::vector<std::thread> pool;
-  pool.reserve(threads - 1);
-  for (std::size_t t = 1; t < threads; ++t) {
-    pool.emplace_back(run);
-  }
-  run();
-  for (std::thread& t : pool) {
-    t.join();
-  }
+  Arena(threads).execute([&] {
+    tbb::this_task_arena::isolate([&] {
+      tbb::task_group group;
+      group.run([&] { RunBlocks(n, grain, work); });
+      meanwhile();
+      group.wait();
+    });
+  });
 }
 
 } // namespace ruvoThreads

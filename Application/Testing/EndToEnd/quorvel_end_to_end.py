@@ -741,6 +741,32 @@ class EndToEnd(unittest.TestCase):
             self.assertGreater(min(len(c) for c in written["1"][0]), 0, outputs)
             self.assertEqual(written["1"], written["8"], (mesh, mode, outputs))
 
+    def test_threads_above_the_cpus_allowed_are_capped_without_a_word(self):
+        allowed = sorted(os.sched_getaffinity(0))
+        if len(allowed) < 2:
+            self.skipTest("fewer than two CPUs to run on")
+        two = set(allowed[:2])
+        origin, spacing, dims = (-1.0, -1.0, -1.0), (0.5, 0.5, 0.5), (25, 25, 25)
+        write_metaimage(self.path("ct.mha"), origin, spacing, dims,
+                        sample_field(lambda x, y, z: 10 * x + 20 * y + 30 * z + 100,
+                                     origin, spacing, dims))
+        conf, _ = self.config()
+        mesh = self.gmsh_box("vtk", size=1.2)
+        runs = {}
+        for threads in ("2", "8"):
+            with self.subTest(threads=threads):
+                # Two CPUs allowed, as under taskset or a container's cpuset.
+                result = self.run_cli("ABAQUS", mesh, "ct.mha", conf, "out.inp", "20", "ON",
+                                      env_extra={"QUORVEL_THREADS": threads,
+                                                 "SOURCE_DATE_EPOCH": "1700000000"},
+                                      preexec=lambda: os.sched_setaffinity(0, two))
+                self.assert_ok(result)
+                self.assertNotIn(b"TBB", result.stderr)
+                with open(self.path("out.inp"), "rb") as f:
+                    runs[threads] = (f.read(), result.stdout, result.stderr)
+                os.remove(self.path("out.inp"))
+        self.assertEqual(runs["2"], runs["8"])
+
     def test_generic_text_mesh_in_and_out(self):
         mesh = meshio.read(self.gmsh_box("inp", size=5.0))
         tets = mesh.cells_dict["tetra"]
