@@ -3,6 +3,7 @@
 #include "ruvoScan.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 
@@ -238,14 +239,35 @@ int ReadEBlockLine(const char* line,
   double v[19];
   bool garbage = false;
   const int n = ReadFields(line, format, 19, v, &garbage);
+  // The fields that are whole numbers within int, once for both readings.
+  int whole[19];
+  uint32_t isWhole = 0;
+  for (int k = 0; k < n; ++k) {
+    if (ToIntInRange(v[k], IntRange::Signed, whole[k])) {
+      isWhole |= 1u << k;
+    }
+  }
+  // Field k as an int from `low` on.
+  auto field = [&](int k, int low, int& out) {
+    if ((isWhole >> k & 1u) == 0 || whole[k] < low) {
+      return false;
+    }
+    out = whole[k];
+    return true;
+  };
 
   // As the first line of an element: material, type, ..., node count, ...,
   // element number, nodes.
-  start = ElementStart();
+  start.What = ElementHead::Malformed;
   start.Garbage = garbage;
-  auto bad = [&](ElementHead what, double value) {
+  start.Id = 0;
+  start.Type = 0;
+  start.Material = 0;
+  start.NodeCount = 0;
+  start.Bad = 0.0;
+  auto bad = [&](ElementHead what, int k) {
     start.What = what;
-    start.Bad = value;
+    start.Bad = v[k];
   };
   if (n < 2) {
     start.What = counted                  ? ElementHead::Short
@@ -253,21 +275,21 @@ int ReadEBlockLine(const char* line,
                                           : ElementHead::End;
   } else if (truncated || n < 11 || garbage) {
     start.What = ElementHead::Malformed;
-  } else if (!ToIntInRange(v[10], IntRange::Positive, start.Id)) {
-    bad(ElementHead::BadId, v[10]);
-  } else if (!ToIntInRange(v[0], IntRange::NonNegative, start.Material)) {
-    bad(ElementHead::BadMaterial, v[0]);
-  } else if (!ToIntInRange(v[1], IntRange::NonNegative, start.Type)) {
-    bad(ElementHead::BadType, v[1]);
-  } else if (!ToIntInRange(v[8], IntRange::Positive, start.NodeCount) ||
+  } else if (!field(10, 1, start.Id)) {
+    bad(ElementHead::BadId, 10);
+  } else if (!field(0, 0, start.Material)) {
+    bad(ElementHead::BadMaterial, 0);
+  } else if (!field(1, 0, start.Type)) {
+    bad(ElementHead::BadType, 1);
+  } else if (!field(8, 1, start.NodeCount) ||
              start.NodeCount > ruvoAnsysElementTypes::kMaxElementNodes) {
-    bad(ElementHead::BadNodeCount, v[8]);
+    bad(ElementHead::BadNodeCount, 8);
   } else {
     const int onFirst = std::min(start.NodeCount, 8);
     start.What = n < 11 + onFirst ? ElementHead::FewNodes : ElementHead::Element;
     for (int k = 0; k < onFirst && start.What == ElementHead::Element; ++k) {
-      if (!ToIntInRange(v[11 + k], IntRange::Signed, start.Nodes[k])) {
-        bad(ElementHead::BadNode, v[11 + k]);
+      if (!field(11 + k, -2147483647, start.Nodes[k])) {
+        bad(ElementHead::BadNode, 11 + k);
       }
     }
   }
@@ -275,15 +297,10 @@ int ReadEBlockLine(const char* line,
   // As the second line of one: nodes 9 to 20.
   more.Garbage = garbage;
   more.Count = std::min(n, 12);
-  more.FirstBad = more.Count;
-  more.Bad = 0.0;
-  for (int k = 0; k < more.Count; ++k) {
-    if (!ToIntInRange(v[k], IntRange::Signed, more.Nodes[k])) {
-      more.FirstBad = k;
-      more.Bad = v[k];
-      break;
-    }
-  }
+  const uint32_t notWhole = ~isWhole & ((1u << more.Count) - 1);
+  more.FirstBad = notWhole != 0 ? __builtin_ctz(notWhole) : more.Count;
+  more.Bad = more.FirstBad < more.Count ? v[more.FirstBad] : 0.0;
+  std::copy(whole, whole + more.FirstBad, more.Nodes);
   return n;
 }
 

@@ -69,7 +69,8 @@ enum class ElementHead
 };
 
 // The first line of an element: material, type, ..., node count, ...,
-// element number, nodes 1 to 8. Bad: the number a fault names.
+// element number, nodes 1 to 8 (the first NodeCount of them are set). Bad:
+// the number a fault names.
 struct ElementStart
 {
   ElementHead What = ElementHead::Malformed;
@@ -78,21 +79,21 @@ struct ElementStart
   int Type = 0;
   int Material = 0;
   int NodeCount = 0;
-  int Nodes[8] = {};
+  int Nodes[8];
   double Bad = 0.0;
 };
 
 // The second line of an element: nodes 9 to 20. Count: the numbers read
 // (at most 12); FirstBad: the first of them that is no int (Count when
-// none), Bad its value; Garbage: the line holds something other than
-// numbers.
+// none; the nodes before it are set), Bad its value; Garbage: the line
+// holds something other than numbers.
 struct ElementMore
 {
   int Count = 0;
   int FirstBad = 0;
   bool Garbage = false;
   double Bad = 0.0;
-  int Nodes[12] = {};
+  int Nodes[12];
 };
 
 // Reads a line of a solid EBLOCK both ways: as the first line of an element

@@ -15,6 +15,17 @@ namespace {
 
 using ruvoScan::IsBlank;
 
+// The field [begin, end) without blanks at either end: its new start, and
+// `end` moved back. (Fields are short and read by the million.)
+inline const char* TrimBlanks(const char* begin, const char*& end)
+{
+  begin = ruvoScan::SkipBlanks(begin, end);
+  while (end > begin && IsBlank(end[-1])) {
+    --end;
+  }
+  return begin;
+}
+
 // Reads the digits at `p` (none: 0) into `value` and moves past them; false
 // when the number exceeds 1000.
 bool ReadSmallNumber(const char*& p, const char* end, int& value)
@@ -32,10 +43,7 @@ bool ReadSmallNumber(const char*& p, const char* end, int& value)
 // lead a '-'.
 bool ParseIntField(const char* begin, const char* end, long long& value)
 {
-  const std::string_view text =
-    ruvoScan::TrimBlanks(std::string_view(begin, static_cast<std::size_t>(end - begin)));
-  const char* p = text.data();
-  end = p + text.size();
+  const char* p = TrimBlanks(begin, end);
   if (p < end && *p == '+') {
     ++p;
     if (p < end && *p == '+') {
@@ -67,10 +75,7 @@ bool ScanReal(const char*& p, const char* end, unsigned forms, double& value)
 // exponent is accepted. "nan" and "inf" are no coordinates or properties.
 bool ParseRealField(const char* begin, const char* end, double& value)
 {
-  const std::string_view text =
-    ruvoScan::TrimBlanks(std::string_view(begin, static_cast<std::size_t>(end - begin)));
-  const char* p = text.data();
-  end = p + text.size();
+  const char* p = TrimBlanks(begin, end);
   double v = 0.0;
   if (p == end || !ScanReal(p, end, ruvoScan::FortranExponent, v) || p != end) {
     return false;
@@ -147,15 +152,6 @@ std::vector<Field> ParseIntegerFormatLine(const char* line)
   return fields;
 }
 
-size_t ContentLength(const char* line)
-{
-  size_t n = std::strlen(line);
-  while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) {
-    --n;
-  }
-  return n;
-}
-
 int ReadFields(const char* line,
                const std::vector<Field>& format,
                int wanted,
@@ -196,8 +192,10 @@ int ReadFixedFields(const char* line,
     const char* p = line;
     // On past the wanted fields to the end of the line, in the format's
     // fields, which repeat.
+    std::size_t next = 0;
     for (int i = 0; p < end; ++i) {
-      const Field& f = format[static_cast<size_t>(i) % format.size()];
+      const Field& f = format[next];
+      next = next + 1 < format.size() ? next + 1 : 0;
       const char* fieldEnd = std::min(end, p + f.Width);
       double value = 0.0;
       bool ok = false;
@@ -261,18 +259,6 @@ bool NextTokenIsInteger(const char*& p, const char* end)
     p = start;
   }
   return integer;
-}
-
-bool ToIntInRange(double value, IntRange range, int& out)
-{
-  const double low = range == IntRange::Positive      ? 1.0
-                     : range == IntRange::NonNegative ? 0.0
-                                                      : -static_cast<double>(INT32_MAX);
-  if (!(value >= low && value <= static_cast<double>(INT32_MAX)) || std::trunc(value) != value) {
-    return false;
-  }
-  out = static_cast<int>(value);
-  return true;
 }
 
 std::string NumberText(double value)

@@ -1,7 +1,9 @@
 #ifndef ruvoAnsysFields_h
 #define ruvoAnsysFields_h
 
+#include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,7 +33,14 @@ std::vector<Field> ParseFormatLine(const char* line);
 std::vector<Field> ParseIntegerFormatLine(const char* line);
 
 // Length of the line without its line end.
-std::size_t ContentLength(const char* line);
+inline std::size_t ContentLength(const char* line)
+{
+  std::size_t n = std::strlen(line);
+  while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) {
+    --n;
+  }
+  return n;
+}
 
 // Reads the fields of a data line into `values` (missing fields are 0).
 // With a format, by field widths; with an empty one, in free format
@@ -70,7 +79,17 @@ enum class IntRange
 };
 
 // `value` as an int when it is finite, whole and within `range`.
-bool ToIntInRange(double value, IntRange range, int& out);
+inline bool ToIntInRange(double value, IntRange range, int& out)
+{
+  const double low = range == IntRange::Positive      ? 1.0
+                     : range == IntRange::NonNegative ? 0.0
+                                                      : -2147483647.0;
+  if (!(value >= low && value <= 2147483647.0) || std::trunc(value) != value) {
+    return false;
+  }
+  out = static_cast<int>(value);
+  return true;
+}
 
 // How a text field meant to hold an integer reads.
 enum class IntText

@@ -57,11 +57,19 @@ void ReadBlock(const ruvoLineBlocks::Block& range, Block<Part>& block, Scan& sca
   block.StopLine = 0;
   block.NotWhole = false;
   const char* const end = range.End;
+  // The first NUL of the block, looked for a few kilobytes ahead of the
+  // lines read (a step may read only the first lines of a block).
+  const char* nul = nullptr;
+  const char* searched = range.Begin;
   int index = 0;
   for (const char* p = range.Begin; p < end;) {
     const char* nl = ruvoLineBlocks::LineEnd(p, end);
-    const char* nul =
-      static_cast<const char*>(std::memchr(p, '\0', static_cast<std::size_t>(nl - p)));
+    if (nul == nullptr && searched <= nl) {
+      const char* to = std::min(end, std::max(nl + 1, searched + 4096));
+      nul = static_cast<const char*>(
+        std::memchr(searched, '\0', static_cast<std::size_t>(to - searched)));
+      searched = to;
+    }
     if (!ruvoTextFileReaderHelper::DeliversWhole(p, nl, nul)) {
       block.StopAt = p;
       block.StopLine = index;
