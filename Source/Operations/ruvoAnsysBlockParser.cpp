@@ -100,8 +100,8 @@ int ruvoAnsysBlockParser::EndParse(int result)
   if (m_NodesFile) {
     if (!m_NodeText.empty()) {
       std::fwrite(m_NodeText.data(), 1, m_NodeText.size(), m_NodesFile);
-      m_NodeText.clear();
     }
+    std::string().swap(m_NodeText);
     const bool writeFailed = std::ferror(m_NodesFile) != 0;
     if (std::fclose(m_NodesFile) != 0 || writeFailed) {
       ruvoLogError(kSource, 290, ("Cannot write the node cache file " + m_NodesCacheName).c_str());
@@ -140,11 +140,14 @@ void ruvoAnsysBlockParser::ReportWarning(int sourceLine, const std::string& mess
 void ruvoAnsysBlockParser::WriteNodeText(int id, const char* text, std::size_t size)
 {
   m_Model.NodeIds.push_back(id);
-  m_NodeText.append(text, size);
-  if (m_NodeText.size() >= kNodeTextBuffer && m_NodesFile) {
+  if (m_NodeText.size() + size > kNodeTextBuffer && m_NodesFile) {
     std::fwrite(m_NodeText.data(), 1, m_NodeText.size(), m_NodesFile);
     m_NodeText.clear();
   }
+  if (m_NodeText.capacity() < kNodeTextBuffer) {
+    m_NodeText.reserve(kNodeTextBuffer);
+  }
+  m_NodeText.append(text, size);
 }
 
 ruvoAnsysModel::MaterialRecord& ruvoAnsysBlockParser::GetMaterial(int id)
