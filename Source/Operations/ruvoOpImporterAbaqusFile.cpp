@@ -1,21 +1,17 @@
 #include "ruvoOpImporterAbaqusFile.h"
 
 #include "ruvoAbaqusCacheWriter.h"
+#include "ruvoAbaqusDataLines.h"
 #include "ruvoAbaqusFields.h"
 #include "ruvoAbaqusKeyword.h"
-#include "ruvoCacheLineWriter.h"
 #include "ruvoEventBase.h"
-#include "ruvoHugePages.h"
 #include "ruvoIds.h"
-#include "ruvoLineBlocks.h"
 #include "ruvoLog.h"
 #include "ruvoMatrix.h"
 #include "ruvoMeshReaderCache.h"
-#include "ruvoOpExporterTextBlocks.h"
 #include "ruvoTagArray.h"
 #include "ruvoTagItem.h"
 #include "ruvoTextMode.h"
-#include "ruvoThreads.h"
 #include "ruvoUtilities.h"
 #include "ruvoVMEMesh.h"
 #include "ruvoVMEMeshAnsysTextImporter.h"
@@ -27,33 +23,23 @@
 #include <wx/msgdlg.h>
 
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <iterator>
 #include <string_view>
 #include <unistd.h>
 
 using ruvoAbaqusFields::Compact;
 using ruvoAbaqusFields::DataFields;
-using ruvoAbaqusFields::FieldsWithoutQuotes;
 using ruvoAbaqusFields::IsCommentOrBlank;
 using ruvoAbaqusFields::IsKeywordLine;
-using ruvoAbaqusFields::IsNumberText;
 using ruvoAbaqusFields::ParseDouble;
-using ruvoAbaqusFields::ParseId;
 using ruvoAbaqusFields::ParseInt;
-using ruvoAbaqusFields::SimpleIntegerFields;
 using ruvoAbaqusFields::Trim;
 
 namespace {
 
 const char* const kSource = "Source\\Operations\\ruvoOpImporterAbaqusFile";
-
-// Largest node count of one element.
-const int kMaxElementNodes = 20;
 
 wxString Translated(const char* text)
 {
@@ -121,128 +107,6 @@ bool IsMaterialOption(const std::string& name)
     }
   }
   return false;
-}
-
-// Reads a node line: node number, up to three coordinates (missing ones are
-// 0), then optionally the direction cosines of a normal, which are not
-// kept. 0: read; 1: malformed; 2: a number out of range (`range` says
-// which).
-int ParseNodeLine(std::string_view line,
-                  std::vector<std::string_view>& list,
-                  int& id,
-                  double xyz[3],
-                  std::string& range)
-{
-  std::string_view quick[8];
-  const std::string_view* fields = quick;
-  int n = FieldsWithoutQuotes(line, quick, 8);
-  if (n < 0) {
-    DataFields(line, list);
-    fields = list.data();
-    n = static_cast<int>(list.size());
-  }
-  id = 0;
-  xyz[0] = xyz[1] = xyz[2] = 0.0;
-  bool ok = n > 0 && n <= 7 && ParseId(fields[0], "node number", id, range);
-  if (!range.empty()) {
-    return 2;
-  }
-  for (int i = 1; ok && i < n; ++i) {
-    double value = 0.0;
-    if (Trim(fields[i]).empty()) {
-      continue;
-    }
-    ok = ParseDouble(fields[i], value);
-    if (i <= 3) {
-      xyz[i - 1] = value;
-    }
-  }
-  return ok ? 0 : 1;
-}
-
-// The whole numbers of an element line (the element number and nodes, or
-// the nodes of a continuation line) appended to `values`, at most `room`
-// of them: how many, or -1 for a line that holds anything else or more.
-int ElementLineNumbers(std::string_view line,
-                       int room,
-                       std::vector<int>& values,
-                       std::vector<std::string_view>& list)
-{
-  int quick[kMaxElementNodes + 1];
-  const int n = SimpleIntegerFields(line, quick, std::min(room, kMaxElementNodes + 1));
-  if (n >= 0) {
-    values.insert(values.end(), quick, quick + n);
-    return n;
-  }
-  DataFields(line, list);
-  if (static_cast<int>(list.size()) > room) {
-    return -1;
-  }
-  const size_t before = values.size();
-  for (const std::string_view field : list) {
-    int value = 0;
-    if (!ParseInt(field, value)) {
-      values.resize(before);
-      return -1;
-    }
-    values.push_back(value);
-  }
-  return static_cast<int>(list.size());
-}
-
-// How the walk over the data lines of a block ended: at its end, at a
-// keyword line, or at a line left to the line-by-line reading (one the
-// line reader would cut or stop inside, or one the block parser refused).
-enum class BlockStop
-{
-  None,
-  Keyword,
-  Other
-};
-
-struct BlockWalk
-{
-  BlockStop Stop = BlockStop::None;
-  // The line the walk stopped at, and its line in the block (from 0).
-  const char* StopAt = nullptr;
-  int StopLine = 0;
-  // Lines walked over (all of them without a stop).
-  int Lines = 0;
-};
-
-// Walks the lines of [begin, end) as NextDataLine reads them: comments and
-// blank lines are passed over; onData(line, index, start) takes each data
-// line (index: its line in the block, from 0) and returns false to stop
-// there.
-template<class OnData>
-BlockWalk WalkDataLines(const char* begin, const char* end, OnData&& onData)
-{
-  const char* nul = static_cast<const char*>(std::memchr(begin, '\0', end - begin));
-  BlockWalk walk;
-  int index = 0;
-  for (const char* p = begin; p < end; ++index) {
-    const char* nl = ruvoLineBlocks::LineEnd(p, end);
-    const std::string_view line(p, static_cast<size_t>(nl - p));
-    BlockStop stop = BlockStop::None;
-    if (!ruvoTextFileReaderHelper::DeliversWhole(p, nl, nul)) {
-      stop = BlockStop::Other;
-    } else if (IsCommentOrBlank(line)) {
-    } else if (IsKeywordLine(line)) {
-      stop = BlockStop::Keyword;
-    } else if (!onData(line, index, p)) {
-      stop = BlockStop::Other;
-    }
-    if (stop != BlockStop::None) {
-      walk.Stop = stop;
-      walk.StopAt = p;
-      walk.StopLine = index;
-      walk.Lines = index;
-      return walk;
-    }
-    p = nl < end ? nl + 1 : end;
-  }
-  walk.Lines = index;
-  return walk;
 }
 
 } // namespace
@@ -408,6 +272,21 @@ int ruvoOpImporterAbaqusFile::NextDataLine()
       return -1;
     }
     return 1;
+  }
+}
+
+ruvoAbaqusDataLines ruvoOpImporterAbaqusFile::DataLines()
+{
+  return ruvoAbaqusDataLines(
+    *this, [this](const std::string& message, int at) { ReportError(message, at); });
+}
+
+void ruvoOpImporterAbaqusFile::TakeEnd(ruvoAbaqusDataLines::End end)
+{
+  if (end == ruvoAbaqusDataLines::End::KeywordRead) {
+    m_PendingLine = true;
+  } else if (end == ruvoAbaqusDataLines::End::File) {
+    m_EndOfFile = true;
   }
 }
 
@@ -727,354 +606,11 @@ int ruvoOpImporterAbaqusFile::ParseNodes(const Keyword& keyword, int line)
     ReportError("*NODE with SYSTEM=" + system + " is not supported", line);
     return 1;
   }
-  PartRecord& part = m_Parts[m_CurrentPart];
   FILE* file = m_CurrentPart != 0 && m_PartNodeFile ? m_PartNodeFile : m_NodeFile;
-  if (!ParseNodeBlocks(file)) {
-    ReportError("cannot write the nodes cache");
-    return 1;
-  }
-  ruvoCacheLineWriter out(file);
-  std::vector<std::string_view> list;
-  int r;
-  while ((r = NextDataLine()) == 1) {
-    int id = 0;
-    double xyz[3];
-    std::string range;
-    const int read = ParseNodeLine(m_Line, list, id, xyz, range);
-    if (read == 2) {
-      ReportError(range);
-      return 1;
-    }
-    if (read != 0) {
-      ReportError("malformed node line (expected: number, x, y, z)");
-      return 1;
-    }
-    part.NodeIds.push_back(id);
-    ruvoAbaqusCacheWriter::WriteNodeLine(out, id, xyz);
-  }
-  if (!out.Flush()) {
-    ReportError("cannot write the nodes cache");
-    return 1;
-  }
-  return r < 0 ? 1 : 0;
-}
-
-bool ruvoOpImporterAbaqusFile::ParseNodeBlocks(FILE* file)
-{
-  struct NodeBlock
-  {
-    std::vector<int> Ids;
-    std::string Text;
-    BlockWalk Walk;
-  };
-  std::vector<int>& ids = m_Parts[m_CurrentPart].NodeIds;
-  std::vector<NodeBlock> parts;
-  const char* begin = nullptr;
-  const char* end = nullptr;
-  while (PeekLines(ruvoLineBlocks::GetWindowSize(), begin, end)) {
-    const std::vector<ruvoLineBlocks::Block> blocks = ruvoLineBlocks::Cut(begin, end);
-    if (parts.size() < blocks.size()) {
-      parts.resize(blocks.size());
-    }
-    ruvoLineBlocks::ForEach(blocks.size(), [&](size_t b) {
-      NodeBlock& part = parts[b];
-      part.Ids.clear();
-      part.Text.clear();
-      std::vector<std::string_view> list;
-      ruvoCacheLineWriter out(part.Text);
-      part.Walk =
-        WalkDataLines(blocks[b].Begin, blocks[b].End, [&](std::string_view line, int, const char*) {
-          int id = 0;
-          double xyz[3];
-          std::string range;
-          if (ParseNodeLine(line, list, id, xyz, range) != 0) {
-            return false;
-          }
-          part.Ids.push_back(id);
-          ruvoAbaqusCacheWriter::WriteNodeLine(out, id, xyz);
-          return true;
-        });
-      out.Flush();
-    });
-    // In file order, up to the first block that stopped.
-    int lines = 0;
-    for (size_t b = 0; b < blocks.size(); ++b) {
-      const NodeBlock& part = parts[b];
-      ids.insert(ids.end(), part.Ids.begin(), part.Ids.end());
-      if (!part.Text.empty() &&
-          std::fwrite(part.Text.data(), 1, part.Text.size(), file) != part.Text.size()) {
-        return false;
-      }
-      if (part.Walk.Stop != BlockStop::None) {
-        SkipLines(part.Walk.StopAt, lines + part.Walk.StopLine);
-        return true;
-      }
-      lines += part.Walk.Lines;
-    }
-    SkipLines(end, lines);
-  }
-  return true;
-}
-
-namespace {
-
-// A data line of an element block: where it starts, its line in the block
-// (from 0) and how many numbers it holds.
-struct ElementDataLine
-{
-  const char* At;
-  int Line;
-  int Count;
-};
-
-// The elements of a block's data lines, read from a given state.
-struct ElementScan
-{
-  // Numbers of the element in progress read before the block (0: the
-  // block starts with an element).
-  int EntryHave = 0;
-  // The same at the end of the block (or where the reading stops).
-  int Have = 0;
-  // Data lines taken, elements started and node numbers taken in them.
-  int Used = 0;
-  int Starts = 0;
-  int64_t Values = 0;
-  // The data line of the last start (-1: none) and the node numbers
-  // taken in the block before it.
-  int LastStart = -1;
-  int64_t LastStartValues = 0;
-  enum Stop
-  {
-    None,
-    // At data line Used: not the start of an element.
-    AtLine,
-    // At the start of the element in progress.
-    AtElement,
-    // Where the walk over the block's lines stopped.
-    AtWalk
-  } Stop = None;
-  // Where the block's elements and node numbers go in the part's lists,
-  // and the lines of the window before the block.
-  size_t ElementAt = 0;
-  size_t NodeAt = 0;
-  int LinesBefore = 0;
-};
-
-// How ParseElementBlocks takes the data lines of a block in order, from
-// `have` numbers of an element already read; `numbers`: the numbers of an
-// element (its number and its nodes).
-ElementScan ScanElementLines(const std::vector<ElementDataLine>& lines,
-                             const int* values,
-                             BlockStop walkStop,
-                             int numbers,
-                             int have)
-{
-  ElementScan scan;
-  scan.EntryHave = have;
-  const int* v = values;
-  size_t i = 0;
-  for (; i < lines.size(); ++i) {
-    const ElementDataLine& line = lines[i];
-    if (have == 0) {
-      if (line.Count == 0 || v[0] <= 0) {
-        scan.Stop = ElementScan::AtLine;
-        break;
-      }
-      scan.LastStart = static_cast<int>(i);
-      scan.LastStartValues = scan.Values;
-      ++scan.Starts;
-      scan.Values += line.Count - 1;
-    } else if (have + line.Count > numbers) {
-      scan.Stop = ElementScan::AtElement;
-      break;
-    } else {
-      scan.Values += line.Count;
-    }
-    have += line.Count;
-    v += line.Count;
-    if (have == numbers) {
-      have = 0;
-    }
-  }
-  scan.Used = static_cast<int>(i);
-  if (scan.Stop == ElementScan::None && walkStop != BlockStop::None) {
-    scan.Stop = have == 0 ? ElementScan::AtWalk : ElementScan::AtElement;
-  }
-  scan.Have = have;
-  return scan;
-}
-
-} // namespace
-
-void ruvoOpImporterAbaqusFile::ParseElementBlocks(int nodeCount, int setIndex)
-{
-  struct ElementBlock
-  {
-    std::vector<int> Values;
-    std::vector<ElementDataLine> Lines;
-    BlockWalk Walk;
-    ElementScan Scan;
-  };
-  PartRecord& part = m_Parts[m_CurrentPart];
-  List<int>* members = setIndex >= 0 ? &part.ElementSets[setIndex].Elements : nullptr;
-  const int numbers = nodeCount + 1;
-  std::vector<ElementBlock> parts;
-  size_t want = ruvoLineBlocks::GetWindowSize();
-  const char* begin = nullptr;
-  const char* end = nullptr;
-  while (PeekLines(want, begin, end)) {
-    const std::vector<ruvoLineBlocks::Block> blocks = ruvoLineBlocks::Cut(begin, end);
-    if (parts.size() < blocks.size()) {
-      parts.resize(blocks.size());
-    }
-    // The numbers of every line, and the elements of each block as if it
-    // started with an element (as nearly all blocks do).
-    ruvoLineBlocks::ForEach(blocks.size(), [&](size_t b) {
-      ElementBlock& block = parts[b];
-      block.Values.clear();
-      block.Lines.clear();
-      std::vector<std::string_view> list;
-      block.Walk = WalkDataLines(
-        blocks[b].Begin, blocks[b].End, [&](std::string_view line, int index, const char* at) {
-          const int n = ElementLineNumbers(line, numbers, block.Values, list);
-          if (n < 0) {
-            return false;
-          }
-          block.Lines.push_back({ at, index, n });
-          return true;
-        });
-      block.Scan = ScanElementLines(block.Lines, block.Values.data(), block.Walk.Stop, numbers, 0);
-    });
-
-    // In file order: an element starts at the line after the one where the
-    // numbers of the element before it are complete (a block that starts
-    // inside an element is read again from there). Where anything is not
-    // plainly right, the line-by-line reading takes over from the first
-    // line of the element, and reports as it always has.
-    const int firstLine = GetLineNumber() + 1;
-    const size_t firstElement = part.Elements.size();
-    const size_t firstMember = members ? members->size() : 0;
-    int lines = 0;
-    int have = 0;
-    size_t elements = firstElement;
-    size_t nodes = part.ElementNodes.size();
-    // The element in progress: its first line, the lines before it in the
-    // window, and its first node number in the part's list.
-    const char* elementAt = nullptr;
-    int elementLines = 0;
-    size_t elementNodes = 0;
-    const char* resume = nullptr;
-    int resumeLines = 0;
-    size_t used = 0;
-    for (size_t b = 0; b < blocks.size() && !resume; ++b, ++used) {
-      ElementBlock& block = parts[b];
-      if (have != 0) {
-        block.Scan =
-          ScanElementLines(block.Lines, block.Values.data(), block.Walk.Stop, numbers, have);
-      }
-      ElementScan& scan = block.Scan;
-      scan.ElementAt = elements;
-      scan.NodeAt = nodes;
-      scan.LinesBefore = lines;
-      if (scan.LastStart >= 0) {
-        const ElementDataLine& start = block.Lines[static_cast<size_t>(scan.LastStart)];
-        elementAt = start.At;
-        elementLines = lines + start.Line;
-        elementNodes = nodes + static_cast<size_t>(scan.LastStartValues);
-      }
-      elements += static_cast<size_t>(scan.Starts);
-      nodes += static_cast<size_t>(scan.Values);
-      have = scan.Have;
-      switch (scan.Stop) {
-        case ElementScan::None:
-          break;
-        case ElementScan::AtLine:
-          resume = block.Lines[static_cast<size_t>(scan.Used)].At;
-          resumeLines = lines + block.Lines[static_cast<size_t>(scan.Used)].Line;
-          break;
-        case ElementScan::AtElement:
-          resume = elementAt;
-          resumeLines = elementLines;
-          break;
-        case ElementScan::AtWalk:
-          resume = block.Walk.StopAt;
-          resumeLines = lines + block.Walk.StopLine;
-          break;
-      }
-      lines += block.Walk.Lines;
-    }
-    // The element in progress at the stop or the end of the window is not
-    // taken.
-    if (have != 0) {
-      --elements;
-      nodes = elementNodes;
-    }
-    part.Elements.resize(elements);
-    part.ElementNodes.resize(nodes);
-    if (members) {
-      members->resize(firstMember + (elements - firstElement));
-    }
-    // The elements and node numbers into their places, block by block.
-    ruvoLineBlocks::ForEach(used, [&](size_t b) {
-      const ElementBlock& block = parts[b];
-      const ElementScan& scan = block.Scan;
-      const int* v = block.Values.data();
-      int state = scan.EntryHave;
-      size_t e = scan.ElementAt;
-      size_t n = scan.NodeAt;
-      for (size_t i = 0; i < static_cast<size_t>(scan.Used); ++i) {
-        const ElementDataLine& line = block.Lines[i];
-        int from = 0;
-        if (state == 0) {
-          if (e >= elements) {
-            break;
-          }
-          part.Elements[e] = ruvoAbaqusRecords::MakeElement(
-            v[0], nodeCount, static_cast<int64_t>(n), firstLine + scan.LinesBefore + line.Line);
-          if (members) {
-            (*members)[firstMember + (e - firstElement)] = v[0];
-          }
-          ++e;
-          from = 1;
-        }
-        const size_t take =
-          std::min(static_cast<size_t>(line.Count - from), nodes - std::min(n, nodes));
-        if (take > 0) {
-          std::copy(v + from, v + from + take, part.ElementNodes.data() + n);
-        }
-        n += static_cast<size_t>(line.Count - from);
-        state += line.Count;
-        v += line.Count;
-        if (state == numbers) {
-          state = 0;
-        }
-      }
-    });
-
-    const bool fileEnds = static_cast<size_t>(end - begin) < want;
-    if (!resume) {
-      if (have == 0) {
-        SkipLines(end, lines);
-        want = ruvoLineBlocks::GetWindowSize();
-        continue;
-      }
-      if (!fileEnds) {
-        // The last element runs on past the window: the next one starts
-        // with it (a larger window when it is the window's only element).
-        if (elementAt == begin) {
-          want *= 2;
-        } else {
-          SkipLines(elementAt, elementLines);
-          want = ruvoLineBlocks::GetWindowSize();
-        }
-        continue;
-      }
-      resume = elementAt;
-      resumeLines = elementLines;
-    }
-    SkipLines(resume, resumeLines);
-    return;
-  }
+  ruvoAbaqusDataLines::End end = ruvoAbaqusDataLines::End::Keyword;
+  const int result = DataLines().ReadNodes(m_Parts[m_CurrentPart], file, end);
+  TakeEnd(end);
+  return result;
 }
 
 int ruvoOpImporterAbaqusFile::ParseElements(const Keyword& keyword, int line)
@@ -1100,94 +636,10 @@ int ruvoOpImporterAbaqusFile::ParseElements(const Keyword& keyword, int line)
                 line);
     return 1;
   }
-  return ParseElementLines(count, setIndex);
-}
-
-int ruvoOpImporterAbaqusFile::ParseElementLines(int nodeCount, int setIndex)
-{
-  PartRecord& part = m_Parts[m_CurrentPart];
-  if (part.Elements.empty()) {
-    // Room for what the rest of the file may hold (element lines are rarely
-    // shorter than 24 bytes); memory is only touched as it is used.
-    const int64_t guess = std::max<int64_t>(0, GetFileSize() - GetBytesConsumed()) / 24;
-    part.Elements.reserve(static_cast<size_t>(guess));
-    part.ElementNodes.reserve(static_cast<size_t>(guess) * nodeCount);
-    ruvoAdviseHugePages(part.Elements.data(), part.Elements.capacity() * sizeof(ElementRecord));
-    ruvoAdviseHugePages(part.ElementNodes.data(), part.ElementNodes.capacity() * sizeof(int));
-  }
-  if (setIndex >= 0 && part.ElementSets[setIndex].Elements.empty()) {
-    List<int>& members = part.ElementSets[setIndex].Elements;
-    members.reserve(part.Elements.capacity() - part.Elements.size());
-    ruvoAdviseHugePages(members.data(), members.capacity() * sizeof(int));
-  }
-  ParseElementBlocks(nodeCount, setIndex);
-  std::vector<std::string_view> fields;
-  int r;
-  while ((r = NextDataLine()) == 1) {
-    // The usual line, the element number and all its nodes, read at once.
-    int quick[kMaxElementNodes + 1];
-    if (SimpleIntegerFields(m_Line, quick, nodeCount + 1) == nodeCount + 1 && quick[0] > 0) {
-      const ElementRecord element = ruvoAbaqusRecords::MakeElement(
-        quick[0], nodeCount, static_cast<int64_t>(part.ElementNodes.size()), GetLineNumber());
-      part.ElementNodes.insert(part.ElementNodes.end(), quick + 1, quick + 1 + nodeCount);
-      part.Elements.push_back(element);
-      if (setIndex >= 0) {
-        part.ElementSets[setIndex].Elements.push_back(element.Id);
-      }
-      continue;
-    }
-    DataFields(m_Line, fields);
-    ElementRecord element =
-      ruvoAbaqusRecords::MakeElement(0, nodeCount, static_cast<int64_t>(part.ElementNodes.size()), GetLineNumber());
-    std::string range;
-    if (fields.empty() || !ParseId(fields[0], "element number", element.Id, range)) {
-      ReportError(range.empty() ? "malformed element line (expected: number, nodes)" : range);
-      return 1;
-    }
-    int read = 0;
-    size_t next = 1;
-    // The element continues on the following lines until all its nodes
-    // are read.
-    while (true) {
-      for (; next < fields.size(); ++next) {
-        int node = 0;
-        if (read == nodeCount) {
-          ReportError("element " + std::to_string(element.Id) + " has more than " +
-                      std::to_string(nodeCount) + " nodes");
-          return 1;
-        }
-        if (!ParseInt(fields[next], node)) {
-          ReportError(IsNumberText(fields[next])
-                        ? "node number " + std::string(Trim(fields[next])) + " of element " +
-                            std::to_string(element.Id) +
-                            " is not an integer from -2147483648 to 2147483647"
-                        : "malformed node number in element " + std::to_string(element.Id));
-          return 1;
-        }
-        part.ElementNodes.push_back(node);
-        ++read;
-      }
-      if (read == nodeCount) {
-        break;
-      }
-      const int more = NextDataLine();
-      if (more != 1) {
-        if (more == 0) {
-          ReportError("element " + std::to_string(element.Id) + " has " + std::to_string(read) +
-                        " of its " + std::to_string(nodeCount) + " nodes",
-                      element.Line);
-        }
-        return 1;
-      }
-      DataFields(m_Line, fields);
-      next = 0;
-    }
-    part.Elements.push_back(element);
-    if (setIndex >= 0) {
-      part.ElementSets[setIndex].Elements.push_back(element.Id);
-    }
-  }
-  return r < 0 ? 1 : 0;
+  ruvoAbaqusDataLines::End end = ruvoAbaqusDataLines::End::Keyword;
+  const int result = DataLines().ReadElements(m_Parts[m_CurrentPart], count, setIndex, end);
+  TakeEnd(end);
+  return result;
 }
 
 int ruvoOpImporterAbaqusFile::ParseElementSet(const Keyword& keyword, int line)

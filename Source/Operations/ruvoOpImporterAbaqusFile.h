@@ -1,6 +1,7 @@
 #ifndef ruvoOpImporterAbaqusFile_h
 #define ruvoOpImporterAbaqusFile_h
 
+#include "ruvoAbaqusDataLines.h"
 #include "ruvoAbaqusRecords.h"
 #include "ruvoAutoPointer.h"
 #include "ruvoOp.h"
@@ -125,8 +126,10 @@ protected:
   int ElementSetOf(const std::string& name, int line);
 
   // The keyword handlers. Each starts on its keyword line (`line`) and
-  // leaves in m_Line the first line it did not use (m_PendingLine set).
-  // 0 success, 1 malformed data or a file that cannot be written (logged).
+  // stops before the first line it does not use: the reader's next line,
+  // or the line left in m_Line (m_PendingLine set). The data lines of
+  // *NODE and *ELEMENT are read by ruvoAbaqusDataLines. 0 success, 1
+  // malformed data or a file that cannot be written (logged).
   int ParsePart(const Keyword& keyword, int line);
   int ParseEndPart(const Keyword& keyword, int line);
   // Translation line, then the optional rotation line.
@@ -142,22 +145,14 @@ protected:
   // TYPE empty, ISO or ISOTROPIC is read; other types are warned about.
   int ParseElastic(const Keyword& keyword, int line);
 
-  // The element lines of a block: elements of `nodeCount` nodes into the
-  // current part, added to its set `setIndex` (-1: none).
-  int ParseElementLines(int nodeCount, int setIndex);
-  // The data lines ahead, cut into blocks (ruvoLineBlocks) and parsed on
-  // the worker threads, then taken in file order: node lines into the
-  // current part and `file` (its nodes cache; false when writing fails),
-  // element lines as ParseElementLines takes them. Each stops before the
-  // keyword line that ends the data lines, the end of the file, or the
-  // first line (or element) that is not plainly right; the line-by-line
-  // reading goes on from there and reports what is wrong as it always has.
-  bool ParseNodeBlocks(FILE* file);
-  void ParseElementBlocks(int nodeCount, int setIndex);
   // Skips the rest of a block's data lines, logging `warning` once at the
   // first of them unless `warned`; 0, or 1 on a malformed line.
   int SkipFurtherDataLines(bool warned, const std::string& warning);
 
+  // The parser of the data lines of *NODE and *ELEMENT blocks over this
+  // reader, reporting through ReportError; TakeEnd takes where it ended.
+  ruvoAbaqusDataLines DataLines();
+  void TakeEnd(ruvoAbaqusDataLines::End end);
   // Reads the next line (upper-cased) unless one is pending; false at the
   // end of the file.
   bool NextLine();
