@@ -34,14 +34,35 @@ namespace {
 // Largest node count of one element.
 const int kMaxElementNodes = 20;
 
-// Whether the line reader delivers the line [begin, lineEnd) of a text
-// that ends at `end` as it stands: it cuts a line that does not fit its
-// line field (line feed included) and refuses one holding a NUL byte
-// (`firstNul`: the first NUL at or after `begin`, or null).
-bool ReaderTakesWhole(const char* begin, const char* lineEnd, const char* end, const char* firstNul)
+// What the line reader makes of the line [begin, lineEnd) of a text that
+// ends at `end` (`firstNul`: the first NUL at or after `begin`, or null).
+// It delivers a line that fits its line field (line feed included) as it
+// stands; it cuts a longer one to the field, and refuses one holding a NUL
+// byte.
+enum class ReaderLine
 {
-  const size_t span = static_cast<size_t>(lineEnd - begin) + (lineEnd < end ? 1 : 0);
-  return span < ruvoTextFileReaderHelper::MaxLineLength && !(firstNul && firstNul < lineEnd);
+  Whole,
+  // Cut, and then a comment or blank line.
+  CutComment,
+  // Refused, or cut and then a keyword or data line.
+  Odd
+};
+ReaderLine HowTheReaderTakes(const char* begin,
+                             const char* lineEnd,
+                             const char* end,
+                             const char* firstNul)
+{
+  if (firstNul && firstNul < lineEnd) {
+    return ReaderLine::Odd;
+  }
+  const bool lineFeed = lineEnd < end;
+  const size_t span = static_cast<size_t>(lineEnd - begin) + (lineFeed ? 1 : 0);
+  if (span < ruvoTextFileReaderHelper::MaxLineLength) {
+    return ReaderLine::Whole;
+  }
+  // What the cut line keeps before its line end.
+  const size_t kept = ruvoTextFileReaderHelper::MaxLineLength - (lineFeed ? 2 : 1);
+  return IsCommentOrBlank(std::string_view(begin, kept)) ? ReaderLine::CutComment : ReaderLine::Odd;
 }
 
 // The line as the reader delivers it (upper-cased), for the reports that
@@ -170,8 +191,8 @@ std::string ElementLineFault(std::string_view line, int nodeCount, int have, int
 }
 
 // How the walk over the lines of a block ended: at its end, before a
-// keyword line, before a line the reader does not deliver as it stands, or
-// at a data line that is not read.
+// keyword line, before a line the reader refuses or cuts (other than a
+// comment), or at a data line that is not read.
 enum class WalkStop
 {
   None,
@@ -188,6 +209,9 @@ struct BlockWalk
   int StopLine = 0;
   // Lines walked over (all of them without a stop).
   int Lines = 0;
+  // The comment and blank lines the reader cuts: where they start and
+  // their lines in the block.
+  std::vector<std::pair<const char*, int>> Cut;
 };
 
 // Walks the lines of [begin, end): comments and blank lines are passed
@@ -202,8 +226,11 @@ BlockWalk WalkDataLines(const char* begin, const char* end, OnData&& onData)
   for (const char* p = begin; p < end; ++index) {
     const char* nl = ruvoLineBlocks::LineEnd(p, end);
     const std::string_view line(p, static_cast<size_t>(nl - p));
+    const ReaderLine taken = HowTheReaderTakes(p, nl, end, nul);
     WalkStop stop = WalkStop::None;
-    if (!ReaderTakesWhole(p, nl, end, nul)) {
+    if (taken == ReaderLine::CutComment) {
+      walk.Cut.emplace_back(p, index);
+    } else if (taken == ReaderLine::Odd) {
       stop = WalkStop::OddLine;
     } else if (IsCommentOrBlank(line)) {
     } else if (IsKeywordLine(line)) {
@@ -223,6 +250,42 @@ BlockWalk WalkDataLines(const char* begin, const char* end, OnData&& onData)
   walk.Lines = index;
   return walk;
 }
+
+// The reader's place in a window of lines: the lines of it passed so far.
+class WindowCursor
+{
+public:
+  explicit WindowCursor(ruvoTextFileReaderHelper& reader)
+    : m_Reader(reader)
+  {
+  }
+  // Passes over the lines up to `to`, the start of line `line` of the
+  // window (or its end).
+  void MoveTo(const char* to, int line)
+  {
+    if (line > m_Line) {
+      m_Reader.SkipLines(to, line - m_Line);
+      m_Line = line;
+    }
+  }
+  // Reads the cut lines of a block, `before` lines into the window, that
+  // come before its line `upTo` through the reader, which warns of each.
+  void ReadCutLines(const BlockWalk& walk, int before, int upTo)
+  {
+    for (const auto& cut : walk.Cut) {
+      if (cut.second >= upTo) {
+        break;
+      }
+      MoveTo(cut.first, before + cut.second);
+      m_Reader.GetLine(1);
+      ++m_Line;
+    }
+  }
+
+private:
+  ruvoTextFileReaderHelper& m_Reader;
+  int m_Line = 0;
+};
 
 // The line that starts at `at` in the window that ends at `end`, and the
 // start of the line after it.
@@ -332,6 +395,22 @@ ruvoAbaqusDataLines::OddLine ruvoAbaqusDataLines::TakeOddLine()
   return IsKeywordLine(text) ? OddLine::Keyword : OddLine::Data;
 }
 
+bool ruvoAbaqusDataLines::NextWindow(size_t& bytes, const char*& begin, const char*& end)
+{
+  // A block of data lines is often short (a file may hold thousands of
+  // them): windows start small and grow to the full size.
+  const size_t full = ruvoLineBlocks::GetWindowSize();
+  bytes = bytes == 0 ? std::min<size_t>(4096, full) : std::min(bytes * 4, full);
+  if (!m_Reader.PeekLines(bytes, begin, end)) {
+    return false;
+  }
+  if (static_cast<size_t>(end - begin) > bytes) {
+    const char* nl = ruvoLineBlocks::LineEnd(begin + bytes - 1, end);
+    end = nl < end ? nl + 1 : end;
+  }
+  return true;
+}
+
 int ruvoAbaqusDataLines::ReadNodes(PartRecord& part, FILE* file, End& end)
 {
   struct NodeBlock
@@ -344,7 +423,8 @@ int ruvoAbaqusDataLines::ReadNodes(PartRecord& part, FILE* file, End& end)
   std::vector<NodeBlock> parsed;
   const char* begin = nullptr;
   const char* windowEnd = nullptr;
-  while (m_Reader.PeekLines(ruvoLineBlocks::GetWindowSize(), begin, windowEnd)) {
+  size_t want = 0;
+  while (NextWindow(want, begin, windowEnd)) {
     const std::vector<ruvoLineBlocks::Block> blocks = ruvoLineBlocks::Cut(begin, windowEnd);
     if (parsed.size() < blocks.size()) {
       parsed.resize(blocks.size());
@@ -371,10 +451,12 @@ int ruvoAbaqusDataLines::ReadNodes(PartRecord& part, FILE* file, End& end)
     });
 
     // In file order, up to the first block that stopped.
+    WindowCursor cursor(m_Reader);
     int lines = 0;
     const BlockWalk* stopped = nullptr;
     for (size_t b = 0; b < blocks.size() && !stopped; ++b) {
       const NodeBlock& block = parsed[b];
+      cursor.ReadCutLines(block.Walk, lines, block.Walk.Lines);
       ids.insert(ids.end(), block.Ids.begin(), block.Ids.end());
       if (!block.Text.empty() &&
           std::fwrite(block.Text.data(), 1, block.Text.size(), file) != block.Text.size()) {
@@ -388,10 +470,11 @@ int ruvoAbaqusDataLines::ReadNodes(PartRecord& part, FILE* file, End& end)
       }
     }
     if (!stopped) {
-      m_Reader.SkipLines(windowEnd, lines);
+      cursor.MoveTo(windowEnd, lines);
       continue;
     }
-    m_Reader.SkipLines(stopped->StopAt, lines + stopped->StopLine);
+    const int stopLine = lines + stopped->StopLine;
+    cursor.MoveTo(stopped->StopAt, stopLine);
     if (stopped->Stop == WalkStop::Keyword) {
       end = End::Keyword;
       return 0;
@@ -399,7 +482,7 @@ int ruvoAbaqusDataLines::ReadNodes(PartRecord& part, FILE* file, End& end)
     if (stopped->Stop == WalkStop::Data) {
       const char* next = nullptr;
       const std::string text = Delivered(LineAt(stopped->StopAt, windowEnd, next));
-      m_Reader.SkipLines(next, 1);
+      cursor.MoveTo(next, stopLine + 1);
       m_Error(NodeLineFault(text), m_Reader.GetLineNumber());
       return 1;
     }
@@ -462,7 +545,8 @@ int ruvoAbaqusDataLines::ReadElements(PartRecord& part, int nodeCount, int setIn
   std::vector<ElementBlock> parsed;
   const char* begin = nullptr;
   const char* windowEnd = nullptr;
-  while (m_Reader.PeekLines(ruvoLineBlocks::GetWindowSize(), begin, windowEnd)) {
+  size_t want = 0;
+  while (NextWindow(want, begin, windowEnd)) {
     const std::vector<ruvoLineBlocks::Block> blocks = ruvoLineBlocks::Cut(begin, windowEnd);
     if (parsed.size() < blocks.size()) {
       parsed.resize(blocks.size());
@@ -552,30 +636,43 @@ int ruvoAbaqusDataLines::ReadElements(PartRecord& part, int nodeCount, int setIn
       }
     });
 
+    // Where the blocks taken stop: at a data line the element in progress
+    // (or a new one) cannot take, or where the walk stopped.
+    const char* stopAt = nullptr;
+    int stopLine = 0;
+    bool fault = false;
+    if (stopped) {
+      const ElementScan& scan = stopped->Scan;
+      if (scan.Stop == ElementScan::AtLine) {
+        stopAt = stopped->Lines[static_cast<size_t>(scan.Used)].At;
+        stopLine = stopped->Lines[static_cast<size_t>(scan.Used)].Line;
+        fault = true;
+      } else {
+        stopAt = stopped->Walk.StopAt;
+        stopLine = stopped->Walk.StopLine;
+        fault = stopped->Walk.Stop == WalkStop::Data;
+      }
+    }
+    WindowCursor cursor(m_Reader);
+    for (size_t b = 0; b < used; ++b) {
+      const ElementBlock& block = parsed[b];
+      cursor.ReadCutLines(
+        block.Walk, block.Scan.LinesBefore, &block == stopped ? stopLine : block.Walk.Lines);
+    }
     if (!stopped) {
-      m_Reader.SkipLines(windowEnd, lines);
+      cursor.MoveTo(windowEnd, lines);
       continue;
     }
-    const ElementScan& scan = stopped->Scan;
-    const char* faultAt = nullptr;
-    int faultLine = 0;
-    if (scan.Stop == ElementScan::AtLine) {
-      faultAt = stopped->Lines[static_cast<size_t>(scan.Used)].At;
-      faultLine = stopped->Lines[static_cast<size_t>(scan.Used)].Line;
-    } else if (stopped->Walk.Stop == WalkStop::Data) {
-      faultAt = stopped->Walk.StopAt;
-      faultLine = stopped->Walk.StopLine;
-    }
-    if (faultAt) {
-      m_Reader.SkipLines(faultAt, lines + faultLine);
+    stopLine += lines;
+    cursor.MoveTo(stopAt, stopLine);
+    if (fault) {
       const char* next = nullptr;
-      const std::string text = Delivered(LineAt(faultAt, windowEnd, next));
-      m_Reader.SkipLines(next, 1);
+      const std::string text = Delivered(LineAt(stopAt, windowEnd, next));
+      cursor.MoveTo(next, stopLine + 1);
       m_Error(ElementLineFault(text, nodeCount, have, have != 0 ? part.Elements.back().Id : 0),
               m_Reader.GetLineNumber());
       return 1;
     }
-    m_Reader.SkipLines(stopped->Walk.StopAt, lines + stopped->Walk.StopLine);
     if (stopped->Walk.Stop == WalkStop::Keyword) {
       end = End::Keyword;
       return have != 0 ? unfinished() : 0;

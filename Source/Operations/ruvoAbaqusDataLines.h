@@ -3,6 +3,7 @@
 
 #include "ruvoAbaqusRecords.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -63,6 +64,11 @@ private:
   };
   // Reads such a line through the reader (which reports it).
   OddLine TakeOddLine();
+  // The next window of lines ahead of the reader: [begin, end), whole
+  // lines, about `bytes` bytes (0 before the first window; each window
+  // larger than the last up to ruvoLineBlocks::GetWindowSize()). False at
+  // the end of the file.
+  bool NextWindow(std::size_t& bytes, const char*& begin, const char*& end);
 
   ruvoTextFileReaderHelper& m_Reader;
   Report m_Error;
