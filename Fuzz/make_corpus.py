@@ -363,7 +363,11 @@ def dicom_seeds():
                     ("j2k", ["gdcmconv", "--j2k"]),
                     ("dcmtk_rle_offsets", ["dcmcrle", "+ot"]),
                     ("dcmtk_jpegls_offsets", ["dcmcjpls", "+ot"]),
-                    ("dcmtk_jpeg_offsets", ["dcmcjpeg", "+e1"])]
+                    ("dcmtk_jpeg_offsets", ["dcmcjpeg", "+e1"]),
+                    # An icon encapsulated as the image is.
+                    ("rle_icon", ["gdcmconv", "--rle", "--generate-icon", "--compress-icon"]),
+                    # A data set without meta header, in explicit VR.
+                    ("raw_explicit", ["dcmconv", "-F", "+te"])]
         for name, command in encoders:
             if shutil.which(command[0]) is None:
                 continue

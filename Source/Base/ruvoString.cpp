@@ -1,5 +1,7 @@
 #include "ruvoString.h"
 
+#include "ruvoScan.h"
+
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -302,12 +304,7 @@ int ruvoString::Compare(const char* a, const char* b)
 
 bool ruvoString::StartsWith(const char* text) const
 {
-  const char* t = GetCStr();
-  if (t == nullptr || text == nullptr) {
-    return false;
-  }
-  const size_t n = std::strlen(text);
-  return n <= std::strlen(t) && std::strncmp(t, text, n) == 0;
+  return text != nullptr && ruvoScan::StartsWith(GetCStr(), text);
 }
 
 bool ruvoString::EndsWith(const char* text) const

@@ -3,16 +3,15 @@
 #include "ruvoLog.h"
 #include "ruvoObject.h"
 #include "ruvoObjectFactory.h"
+#include "ruvoScan.h"
 #include "ruvoStorable.h"
 #include "ruvoStorage.h"
 
 #include <cctype>
 #include <climits>
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 #include <memory>
 #include <string>
 
@@ -23,12 +22,6 @@ const char* const kSource = "Source\\IO\\ruvoStorageElement";
 // Deepest element that RestoreObject still descends into; a deeper
 // document is refused rather than allowed to exhaust the stack.
 const int kMaxObjectDepth = 1024;
-
-locale_t CLocale()
-{
-  static locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return locale;
-}
 
 std::string Text(const char* text)
 {
@@ -81,7 +74,10 @@ double ruvoStorageElement::ParseDouble(const char* text)
   if (text == nullptr) {
     return 0.0;
   }
-  return strtod_l(text, nullptr, CLocale());
+  const char* end = text + std::strlen(text);
+  double value = 0.0;
+  ruvoScan::Real(ruvoScan::SkipSpaces(text, end), end, value, ruvoScan::CForms);
+  return value;
 }
 
 bool ruvoStorageElement::ParseInteger(const char* text, int& value)

@@ -4,22 +4,13 @@
 #include "ruvoLog.h"
 #include "ruvoStorageElement.h"
 
-#include <cstdlib>
-#include <locale.h>
 #include <string>
 
 namespace {
 // atof in the C locale: the leading number of the text, else 0.
 double ToDouble(const char* text)
 {
-  if (text == nullptr) {
-    return 0.0;
-  }
-  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  if (c == static_cast<locale_t>(nullptr)) {
-    return std::strtod(text, nullptr);
-  }
-  return strtod_l(text, nullptr, c);
+  return ruvoStorageElement::ParseDouble(text);
 }
 
 ruvoString NumberText(double value)

@@ -4,11 +4,10 @@
 #include "ruvoAbsLogicManager.h"
 #include "ruvoAttribute.h"
 #include "ruvoLog.h"
+#include "ruvoScan.h"
 #include "ruvoStorage.h"
 #include "ruvoStorageElement.h"
 
-#include <cctype>
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -39,27 +38,8 @@ public:
 // trailing characters, infinities and NaN, and for values outside lo..hi.
 bool ParseStoredInteger(const char* text, int lo, int hi, int& value)
 {
-  if (text == nullptr) {
-    return false;
-  }
-  const char* p = text;
-  while (*p != '\0' && std::isspace(static_cast<unsigned char>(*p))) {
-    ++p;
-  }
-  if (*p == '+' && p[1] != '-') {
-    ++p;
-  }
-  const char* end = p + std::strlen(p);
   double number = 0;
-  const auto result = std::from_chars(p, end, number);
-  if (result.ec != std::errc() || result.ptr == p) {
-    return false;
-  }
-  const char* rest = result.ptr;
-  while (rest < end && std::isspace(static_cast<unsigned char>(*rest))) {
-    ++rest;
-  }
-  if (rest != end || !std::isfinite(number)) {
+  if (text == nullptr || !ruvoScan::ReadReal(ruvoScan::TrimSpaces(text), number)) {
     return false;
   }
   const double whole = std::trunc(number);

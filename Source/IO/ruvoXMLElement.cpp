@@ -2,18 +2,16 @@
 
 #include "ruvoLog.h"
 #include "ruvoMatrix.h"
+#include "ruvoScan.h"
 #include "ruvoUtilities.h"
 #include "ruvoXMLStorage.h"
 #include "ruvoXMLString.h"
 
 #include <xercesc/dom/DOM.hpp>
 
-#include <cerrno>
 #include <climits>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 #include <memory>
 #include <string>
 
@@ -22,12 +20,6 @@ XERCES_CPP_NAMESPACE_USE
 namespace {
 
 const char* const kSource = "Source\\IO\\ruvoXMLElement";
-
-locale_t CLocale()
-{
-  static locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return locale;
-}
 
 std::string Text(const char* text)
 {
@@ -53,55 +45,47 @@ std::string NumberList(const T* values, int count)
   return text;
 }
 
-bool IsBlank(char c)
-{
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 // Reads up to `count` numbers separated by white space, stopping at the
 // first token that is not a number of the target type; returns how many
-// were stored.
+// were stored. Reals are read as strtod reads them.
 int ReadNumbers(const char* text, double* out, int count)
 {
+  if (text == nullptr) {
+    return 0;
+  }
   int read = 0;
   const char* cursor = text;
-  while (cursor != nullptr && read < count) {
-    while (IsBlank(*cursor)) {
-      ++cursor;
-    }
-    if (*cursor == '\0') {
-      break;
-    }
-    char* end = nullptr;
-    double value = strtod_l(cursor, &end, CLocale());
-    if (end == cursor) {
+  const char* const end = text + std::strlen(text);
+  while (read < count) {
+    cursor = ruvoScan::SkipSpaces(cursor, end);
+    double value = 0.0;
+    const ruvoScan::Result r = ruvoScan::Real(cursor, end, value, ruvoScan::CForms);
+    if (r.State == ruvoScan::Status::NoNumber) {
       break;
     }
     out[read++] = value;
-    cursor = end;
+    cursor = r.Stop;
   }
   return read;
 }
 
 int ReadNumbers(const char* text, int* out, int count)
 {
+  if (text == nullptr) {
+    return 0;
+  }
   int read = 0;
   const char* cursor = text;
-  while (cursor != nullptr && read < count) {
-    while (IsBlank(*cursor)) {
-      ++cursor;
-    }
-    if (*cursor == '\0') {
+  const char* const end = text + std::strlen(text);
+  while (read < count) {
+    cursor = ruvoScan::SkipSpaces(cursor, end);
+    int value = 0;
+    const ruvoScan::Result r = ruvoScan::Integer(cursor, end, value);
+    if (!r.Ok()) {
       break;
     }
-    char* end = nullptr;
-    errno = 0;
-    long value = strtol_l(cursor, &end, 10, CLocale());
-    if (end == cursor || errno == ERANGE || value < INT_MIN || value > INT_MAX) {
-      break;
-    }
-    out[read++] = static_cast<int>(value);
-    cursor = end;
+    out[read++] = value;
+    cursor = r.Stop;
   }
   return read;
 }

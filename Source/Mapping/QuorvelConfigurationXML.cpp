@@ -4,6 +4,7 @@
 #include "QuorvelReplaceFile.h"
 #include "qxuDOMTreeErrorReporter.h"
 #include "ruvoLog.h"
+#include "ruvoScan.h"
 #include "ruvoString.h"
 #include "ruvoVMEMesh.h"
 #include "ruvoXMLStorage.h"
@@ -18,7 +19,6 @@
 
 #include <cerrno>
 #include <clocale>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,17 +77,14 @@ std::string FormatNumber(double value)
 }
 
 // The whole text (surrounding blanks allowed) as a number in the C locale.
+// A real too small for a double reads as zero.
 bool ParseNumber(const std::string& text, double& value)
 {
-  std::istringstream in(text);
-  in.imbue(std::locale::classic());
+  const std::string_view number = ruvoScan::TrimSpaces(text);
+  const char* const end = number.data() + number.size();
   double parsed = 0;
-  in >> parsed;
-  if (in.fail()) {
-    return false;
-  }
-  in >> std::ws;
-  if (!in.eof() || !std::isfinite(parsed)) {
+  const ruvoScan::Result r = ruvoScan::Real(number.data(), end, parsed);
+  if (r.Stop != end || !(r.Ok() || r.State == ruvoScan::Status::Underflow)) {
     return false;
   }
   value = parsed;

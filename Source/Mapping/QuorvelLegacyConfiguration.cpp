@@ -3,9 +3,9 @@
 #include "QuorvelConfiguration.h"
 #include "QuorvelReplaceFile.h"
 #include "ruvoLog.h"
+#include "ruvoScan.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -74,23 +74,22 @@ void Fail(const std::string& path, const std::string& problem, int line)
 }
 
 // The whole token as a number in the C locale; integers only when asked.
+// A real too small for a double reads as zero.
 bool ParseToken(const std::string& token, bool integer, double& value)
 {
-  std::istringstream in(token);
-  in.imbue(std::locale::classic());
   if (integer) {
     long long parsed = 0;
-    in >> parsed;
-    if (in.fail() || !in.eof() || parsed < std::numeric_limits<int>::min() ||
+    if (!ruvoScan::ReadInteger(token, parsed) || parsed < std::numeric_limits<int>::min() ||
         parsed > std::numeric_limits<int>::max()) {
       return false;
     }
     value = static_cast<double>(parsed);
     return true;
   }
+  const char* const end = token.data() + token.size();
   double parsed = 0;
-  in >> parsed;
-  if (in.fail() || !in.eof() || !std::isfinite(parsed)) {
+  const ruvoScan::Result r = ruvoScan::Real(token.data(), end, parsed);
+  if (r.Stop != end || !(r.Ok() || r.State == ruvoScan::Status::Underflow)) {
     return false;
   }
   value = parsed;

@@ -13,6 +13,8 @@
 
 #include <gdcmDicts.h>
 #include <gdcmGlobal.h>
+#include <gdcmMediaStorage.h>
+#include <gdcmPhotometricInterpretation.h>
 #include <gdcmTransferSyntax.h>
 #include <gdcmVR.h>
 
@@ -46,6 +48,8 @@ const std::uint32_t kPixelData = 0x7fe00010u;
 const std::uint32_t kGroupLength = 0x00020000u;
 const std::uint32_t kTransferSyntax = 0x00020010u;
 const std::uint32_t kRecognitionCode = 0x00080010u;
+const std::uint32_t kSopClass = 0x00080016u;
+const std::uint32_t kPhotometric = 0x00280004u;
 const std::uint32_t kSamplesPerPixel = 0x00280002u;
 const std::uint32_t kNumberOfFrames = 0x00280008u;
 const std::uint32_t kRows = 0x00280010u;
@@ -227,6 +231,12 @@ public:
 
   std::string Reason;
 
+  bool HasPixelData() const { return m_HasPixelData; }
+  // The top-level SOP class and photometric interpretation, without their
+  // padding; empty when absent.
+  const std::string& GetSopClass() const { return m_SopClass; }
+  const std::string& GetPhotometric() const { return m_Photometric; }
+
   // The top-level data set to the end of the stream, then the pixel data
   // against the image attributes.
   bool WalkFile(const Encoding& encoding)
@@ -361,10 +371,17 @@ private:
         }
         m_HasPixelData = true;
         if (m_HeaderOnly) {
+          // Only the fragments' items: the pixel data must end in the file.
           m_Stopped = true;
-          return true;
+          return FragmentItems(end);
         }
         return Fragments(end);
+      }
+      if (tag == kPixelData && m_Encapsulated && e.Explicit &&
+          (vr == gdcm::VR::OB || vr == gdcm::VR::OW)) {
+        // An icon's pixel data, encapsulated as the image's are; only GDCM
+        // decodes it, and only when asked.
+        return FragmentItems(end);
       }
       if (!e.Explicit || vr == gdcm::VR::SQ) {
         return Sequence(e, depth + 1, end, false);
@@ -382,7 +399,7 @@ private:
       m_HasPixelData = true;
       m_PixelLength = length;
       m_Stopped = true;
-      return true;
+      return Fits(tag, length, end);
     }
     if (!Fits(tag, length, end)) {
       return false;
@@ -466,9 +483,34 @@ private:
         }
         return Sequence(inner, depth + 1, valueEnd, true, true);
       }
-      return m_In.Skip(length - 4) ? true : Fail("cut short inside a value");
+      return KeepText(depth, tag, length, std::string(reinterpret_cast<char*>(b), 4));
     }
-    return m_In.Skip(length) ? true : Fail("cut short inside a value");
+    return KeepText(depth, tag, length, std::string());
+  }
+
+  // The rest of a value whose first bytes were `read`: kept when it is the
+  // top-level SOP class or photometric interpretation, else skipped.
+  bool KeepText(int depth, std::uint32_t tag, std::uint32_t length, std::string read)
+  {
+    std::string* kept = nullptr;
+    if (depth == 0 && tag == kSopClass) {
+      kept = &m_SopClass;
+    } else if (depth == 0 && tag == kPhotometric) {
+      kept = &m_Photometric;
+    }
+    if (!kept || length > 64) {
+      return m_In.Skip(length - read.size()) ? true : Fail("cut short inside a value");
+    }
+    char text[64];
+    const std::size_t rest = length - read.size();
+    if (!m_In.Read(text, rest)) {
+      return Fail("cut short inside a value");
+    }
+    *kept = read + std::string(text, rest);
+    while (!kept->empty() && (kept->back() == ' ' || kept->back() == '\0')) {
+      kept->pop_back();
+    }
+    return true;
   }
 
   // Items up to `end` (defined length) or to the sequence delimiter.
@@ -552,6 +594,9 @@ private:
         if (nextStart != starts.size()) {
           return Fail("an offset table that points between fragments");
         }
+        if (m_Codec == JPEG_LS_CODEC && items > 1 && !m_StreamEnded) {
+          return Fail("a JPEG-LS frame without its end marker");
+        }
         m_Fragments = items - 1;
         return true;
       }
@@ -596,6 +641,32 @@ private:
     }
   }
 
+  // Encapsulated pixel data walked by their items alone: items of defined
+  // even length within `end`, then the sequence delimiter.
+  bool FragmentItems(std::uint64_t end)
+  {
+    const Encoding little;
+    while (true) {
+      std::uint32_t tag = 0;
+      std::uint32_t length = 0;
+      if (!ReadTag(little, tag) || !ReadLength32(little, length)) {
+        return false;
+      }
+      if (tag == kSequenceDelimiter) {
+        return length == 0 ? true : Fail("a sequence delimiter with a length");
+      }
+      if (tag != kItem || length == kUndefinedLength) {
+        return Fail("encapsulated pixel data with a damaged fragment");
+      }
+      if (length % 2 != 0) {
+        return Fail("encapsulated pixel data with a fragment of odd length");
+      }
+      if (!Fits(kItem, length, end) || !m_In.Skip(length)) {
+        return false;
+      }
+    }
+  }
+
   // The basic offset table of `length` bytes: one offset per frame, the
   // first 0, increasing.
   bool OffsetTable(std::uint32_t length,
@@ -625,14 +696,33 @@ private:
   // A fragment of a JPEG family stream. A frame's first fragment (from the
   // offset table; without one, every fragment that opens with the stream's
   // start marker) must describe the image of the attributes: GDCM decodes
-  // into a buffer sized by them, and a larger stream overruns it.
+  // into a buffer sized by them, and a larger stream overruns it. A JPEG-LS
+  // frame's last fragment must end with the end marker: the decoder spends
+  // seconds on a stream that stops short of it.
   bool CodecFragment(std::uint32_t length, bool firstFragment, bool table, bool frameStart)
   {
     const std::size_t head = std::min<std::uint32_t>(length, 262144);
     std::vector<unsigned char> bytes(head);
-    if (!m_In.Read(bytes.data(), head) || !m_In.Skip(length - head)) {
+    std::vector<unsigned char> tail;
+    const std::uint32_t tailLength =
+      m_Codec == JPEG_LS_CODEC ? std::min<std::uint32_t>(length, 16) : 0;
+    if (!m_In.Read(bytes.data(), head)) {
       return Fail("encapsulated pixel data cut short");
     }
+    if (length - head >= tailLength) {
+      tail.resize(tailLength);
+      if (!m_In.Skip(length - head - tailLength) || !m_In.Read(tail.data(), tailLength)) {
+        return Fail("encapsulated pixel data cut short");
+      }
+    } else {
+      // The tail lies within the head.
+      if (!m_In.Skip(length - head)) {
+        return Fail("encapsulated pixel data cut short");
+      }
+      tail.assign(bytes.end() - tailLength, bytes.end());
+    }
+    const bool previousEnded = m_StreamEnded;
+    m_StreamEnded = EndsWithEndMarker(tail);
     if (m_Codec == JPEG2000_CODEC) {
       // Some writers wrap the codestream in JP2 boxes, which GDCM reads.
       Jp2Codestream(bytes);
@@ -650,6 +740,9 @@ private:
     if (!frameStart) {
       return true;
     }
+    if (m_Codec == JPEG_LS_CODEC && m_FrameStarts > 0 && !previousEnded) {
+      return Fail("a JPEG-LS frame without its end marker");
+    }
     ++m_FrameStarts;
     StreamImage image;
     if (!(m_Codec == JPEG2000_CODEC ? ReadSiz(bytes, image) : ReadSof(bytes, image))) {
@@ -666,6 +759,17 @@ private:
                   std::to_string(m_BitsAllocated) + " bits");
     }
     return true;
+  }
+
+  // True when `tail` holds the end marker followed by nothing but zeros
+  // (padding to an even length).
+  static bool EndsWithEndMarker(const std::vector<unsigned char>& tail)
+  {
+    std::size_t end = tail.size();
+    while (end > 0 && tail[end - 1] == 0) {
+      --end;
+    }
+    return end >= 2 && tail[end - 2] == 0xff && tail[end - 1] == 0xd9;
   }
 
   struct StreamImage
@@ -904,6 +1008,11 @@ private:
     }
     const std::uint64_t need = static_cast<std::uint64_t>(m_Rows) * m_Columns;
     const std::uint32_t segments = m_SamplesPerPixel * (m_BitsAllocated / 8);
+    // The header holds 15 segment offsets.
+    if (segments > 15) {
+      return Fail("RLE pixel data of " + std::to_string(segments) +
+                  " segments a frame where RLE holds at most 15");
+    }
     unsigned char header[64];
     if (length < 64 || !m_In.Read(header, 64)) {
       return Fail("an RLE frame without its header");
@@ -919,6 +1028,10 @@ private:
     offsets[segments] = length;
     if (offsets[0] != 64) {
       return Fail("an RLE frame whose first segment does not follow its header");
+    }
+    // As where a writer split a frame over several fragments.
+    if (offsets[segments - 1] >= length) {
+      return Fail("an RLE frame whose segments run past its fragment");
     }
     for (std::uint32_t i = 0; i < segments; ++i) {
       if (offsets[i + 1] <= offsets[i]) {
@@ -1062,8 +1175,10 @@ private:
   const bool m_Rle;
   const Codec m_Codec;
   int m_FrameStarts = 0;
-  // Stop at the pixel data: their value is neither walked nor required to
-  // be in the file.
+  // The last fragment walked ends a JPEG-LS stream.
+  bool m_StreamEnded = false;
+  // Stop at the pixel data: their value is not walked (encapsulated, only
+  // their items are), but must end within the file.
   const bool m_HeaderOnly;
   bool m_Stopped = false;
   std::uint64_t m_FileEnd = 0;
@@ -1076,6 +1191,8 @@ private:
   unsigned m_SamplesPerPixel = 1;
   bool m_HasFrames = false;
   std::string m_Frames;
+  std::string m_SopClass;
+  std::string m_Photometric;
 };
 
 // What the start of the file and its meta group say.
@@ -1088,7 +1205,7 @@ struct Layout
   bool Encapsulated = false;
   bool Rle = false;
   Walker::Codec Codec = Walker::NO_CODEC;
-  // No meta group: a plain implicit little-endian data set.
+  // No meta group: a plain little-endian data set.
   bool Plain = false;
 };
 
@@ -1115,9 +1232,13 @@ bool ReadLayout(const char* fileName, std::uint64_t size, Layout& layout, std::s
   } else if (group(0) == 0x0002) {
     metaStart = 0;
   } else if (group(0) == 0x0008 && got >= 8) {
+    // A data set without meta header: explicit when the first element
+    // names a VR where an implicit one holds its length.
+    const gdcm::VR::VRType vr =
+      gdcm::VR::GetVRTypeFromFile(reinterpret_cast<const char*>(head + 4));
     layout.Plain = true;
     layout.DataSetStart = 0;
-    layout.DataSet = Encoding{ false, false };
+    layout.DataSet = Encoding{ vr != gdcm::VR::INVALID && vr != gdcm::VR::VR_END, false };
     return true;
   } else {
     reason = "not a DICOM file (no DICM marker)";
@@ -1278,6 +1399,7 @@ bool WalkDataSet(const char* fileName,
                  std::uint64_t size,
                  const Layout& layout,
                  bool headerOnly,
+                 bool& pixelData,
                  std::string& reason)
 {
   std::uint64_t dataSetSize = size - layout.DataSetStart;
@@ -1306,6 +1428,19 @@ bool WalkDataSet(const char* fileName,
     reason = walker.Reason.empty() ? "damaged data set" : walker.Reason;
     return false;
   }
+  pixelData = walker.HasPixelData();
+  // GDCM reads the pixels of a data set without meta header and without
+  // an image class it knows as an old ACR-NEMA image, and its raw decoder
+  // stops the process on colour models it does not convert.
+  typedef gdcm::PhotometricInterpretation PI;
+  const PI::PIType photometric = PI::GetPIType(walker.GetPhotometric().c_str());
+  if (layout.Plain && pixelData && !walker.GetPhotometric().empty() &&
+      gdcm::MediaStorage::GetMSType(walker.GetSopClass().c_str()) == gdcm::MediaStorage::MS_END &&
+      (photometric == PI::PI_END || photometric == PI::HSV || photometric == PI::CMYK ||
+       photometric == PI::YBR_PARTIAL_420)) {
+    reason = "a data set without meta header whose PhotometricInterpretation GDCM cannot decode";
+    return false;
+  }
   return true;
 }
 
@@ -1316,10 +1451,14 @@ bool ParseWithDcmtk(const char* fileName,
 {
   ConfigureDcmtk();
   try {
+    E_TransferSyntax syntax = EXS_Unknown;
+    if (layout.Plain) {
+      syntax = layout.DataSet.Explicit ? EXS_LittleEndianExplicit : EXS_LittleEndianImplicit;
+    }
     DcmFileFormat file;
     const OFCondition status =
       file.loadFileUntilTag(OFFilename(fileName),
-                            layout.Plain ? EXS_LittleEndianImplicit : EXS_Unknown,
+                            syntax,
                             EGL_noChange,
                             kMaxReadLength,
                             layout.Plain ? ERM_dataset : ERM_fileOnly,
@@ -1337,9 +1476,15 @@ bool ParseWithDcmtk(const char* fileName,
 
 } // namespace
 
-bool ruvoDicomFileCheck::Check(const char* fileName, Scope scope, std::string& reason)
+bool ruvoDicomFileCheck::Check(const char* fileName,
+                               Scope scope,
+                               std::string& reason,
+                               bool* pixelData)
 {
   reason.clear();
+  if (pixelData) {
+    *pixelData = false;
+  }
   if (!fileName || !*fileName) {
     reason = "no file name";
     return false;
@@ -1360,18 +1505,22 @@ bool ruvoDicomFileCheck::Check(const char* fileName, Scope scope, std::string& r
   const std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
   const bool headerOnly = scope == HEADER;
   bool passed = false;
+  bool hasPixelData = false;
   std::string failure;
   // The walk asks GDCM's dictionaries and dcmtk's parser, which assert too.
   if (!ruvoAssertGuard::Run(
         [&] {
           Layout layout;
           passed = ReadLayout(fileName, size, layout, reason) &&
-                   WalkDataSet(fileName, size, layout, headerOnly, reason) &&
+                   WalkDataSet(fileName, size, layout, headerOnly, hasPixelData, reason) &&
                    ParseWithDcmtk(fileName, layout, headerOnly, reason);
         },
         failure)) {
     reason = failure;
     return false;
+  }
+  if (pixelData) {
+    *pixelData = passed && hasPixelData;
   }
   return passed;
 }

@@ -16,18 +16,7 @@ namespace ruvoLineBlocks {
 namespace {
 constexpr std::size_t kBlockSize = 128 * 1024;
 std::atomic<std::size_t> g_BlockSizeForTesting{ 0 };
-std::atomic<bool> g_ReadInBlocks{ true };
 } // namespace
-
-void SetReadInBlocksForTesting(bool inBlocks)
-{
-  g_ReadInBlocks = inBlocks;
-}
-
-bool GetReadInBlocks()
-{
-  return g_ReadInBlocks.load();
-}
 
 std::size_t GetBlockSize()
 {
@@ -87,30 +76,67 @@ std::size_t CountLineFeeds(const char* begin, const char* end)
 
 BlockFile::~BlockFile()
 {
-  if (m_Descriptor >= 0) {
-    ::close(m_Descriptor);
-  }
+  Close();
 }
 
-bool BlockFile::Open(const std::string& name)
+void BlockFile::Close()
 {
   if (m_Descriptor >= 0) {
     ::close(m_Descriptor);
     m_Descriptor = -1;
   }
+  m_Size = 0;
+  m_Blocks = 0;
+  m_Held.clear();
+  m_HeldBlocks.clear();
+  m_HeldReadFailed = false;
+}
+
+bool BlockFile::Open(const std::string& name)
+{
+  return OpenFile(name, false);
+}
+
+bool BlockFile::OpenOrRead(const std::string& name)
+{
+  return OpenFile(name, true);
+}
+
+bool BlockFile::OpenFile(const std::string& name, bool readOthers)
+{
+  Close();
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     return false;
   }
   struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0) {
+    m_Descriptor = fd;
+    m_Size = static_cast<std::size_t>(info.st_size);
+    m_BlockSize = GetBlockSize();
+    m_Blocks = (m_Size + m_BlockSize - 1) / m_BlockSize;
+    return true;
+  }
+  if (!readOthers) {
     ::close(fd);
     return false;
   }
-  m_Descriptor = fd;
-  m_Size = static_cast<std::size_t>(info.st_size);
-  m_BlockSize = GetBlockSize();
-  m_Blocks = (m_Size + m_BlockSize - 1) / m_BlockSize;
+  // Read on the same descriptor: a pipe opened twice may lose what its
+  // writer wrote in between.
+  Reader reader;
+  if (!reader.Open(fd)) {
+    return false;
+  }
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  while (reader.Next(begin, end)) {
+    m_Held.emplace_back(begin, end);
+    const std::vector<char>& window = m_Held.back();
+    const std::vector<Block> blocks = Cut(window.data(), window.data() + window.size());
+    m_HeldBlocks.insert(m_HeldBlocks.end(), blocks.begin(), blocks.end());
+  }
+  m_HeldReadFailed = reader.Failed();
+  m_Blocks = m_HeldBlocks.size();
   return true;
 }
 
@@ -161,51 +187,65 @@ struct BlockBuffer
 };
 } // namespace
 
+bool BlockFile::ReadBlock(std::size_t b,
+                          const std::function<void(const char*, const char*)>& work) const
+{
+  if (b >= m_Blocks) {
+    return false;
+  }
+  if (m_Descriptor < 0) {
+    work(m_HeldBlocks[b].Begin, m_HeldBlocks[b].End);
+    return true;
+  }
+  BlockBuffer buffer;
+  // From the byte before the block, so that a line starting at the
+  // block's first byte is found as one.
+  const std::size_t from = b * m_BlockSize;
+  const std::size_t stop = std::min(m_Size, from + m_BlockSize);
+  const std::size_t at = from > 0 ? from - 1 : 0;
+  bool ok = buffer.Append(m_Descriptor, at, stop - at);
+  const char* const data = buffer.data.get();
+  std::size_t begin = 0;
+  if (ok && from > 0) {
+    const void* nl = std::memchr(data, '\n', buffer.size);
+    // No line starts in the block when its lines began before it.
+    begin = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - data) + 1 : buffer.size;
+  }
+  // The last line that starts in the block, read to its end.
+  std::size_t end = buffer.size;
+  if (ok && begin < end && data[end - 1] != '\n' && at + buffer.size < m_Size) {
+    for (std::size_t more = 256; ok; more *= 2) {
+      const std::size_t size = buffer.size;
+      ok = buffer.Append(m_Descriptor, at + size, more);
+      const char* grown = buffer.data.get();
+      const void* nl = std::memchr(grown + size, '\n', buffer.size - size);
+      if (nl || buffer.size == size) {
+        end = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - grown) + 1 : buffer.size;
+        break;
+      }
+    }
+  }
+  if (!ok) {
+    return false;
+  }
+  const char* const bytes = buffer.data.get();
+  work(bytes + std::min(begin, end), bytes + end);
+  return true;
+}
+
 bool BlockFile::ForEach(const std::function<void(std::size_t, const char*, const char*)>& work,
                         std::size_t& failedBlock) const
 {
   std::atomic<std::size_t> failed{ m_Blocks };
   ruvoLineBlocks::ForEach(m_Blocks, [&](std::size_t b) {
-    BlockBuffer buffer;
-    // From the byte before the block, so that a line starting at the
-    // block's first byte is found as one.
-    const std::size_t from = b * m_BlockSize;
-    const std::size_t stop = std::min(m_Size, from + m_BlockSize);
-    const std::size_t at = from > 0 ? from - 1 : 0;
-    bool ok = buffer.Append(m_Descriptor, at, stop - at);
-    const char* const data = buffer.data.get();
-    std::size_t begin = 0;
-    if (ok && from > 0) {
-      const void* nl = std::memchr(data, '\n', buffer.size);
-      // No line starts in the block when its lines began before it.
-      begin = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - data) + 1 : buffer.size;
-    }
-    // The last line that starts in the block, read to its end.
-    std::size_t end = buffer.size;
-    if (ok && begin < end && data[end - 1] != '\n' && at + buffer.size < m_Size) {
-      for (std::size_t more = 256; ok; more *= 2) {
-        const std::size_t size = buffer.size;
-        ok = buffer.Append(m_Descriptor, at + size, more);
-        const char* grown = buffer.data.get();
-        const void* nl = std::memchr(grown + size, '\n', buffer.size - size);
-        if (nl || buffer.size == size) {
-          end =
-            nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - grown) + 1 : buffer.size;
-          break;
-        }
-      }
-    }
-    if (!ok) {
+    if (!ReadBlock(b, [&](const char* begin, const char* end) { work(b, begin, end); })) {
       std::size_t first = failed.load();
       while (b < first && !failed.compare_exchange_weak(first, b)) {
       }
-      return;
     }
-    const char* const bytes = buffer.data.get();
-    work(b, bytes + std::min(begin, end), bytes + end);
   });
   failedBlock = failed.load();
-  return failedBlock == m_Blocks;
+  return failedBlock == m_Blocks && !(m_Descriptor < 0 && m_HeldReadFailed);
 }
 
 Reader::~Reader()
@@ -218,6 +258,15 @@ Reader::~Reader()
 bool Reader::Open(const std::string& name)
 {
   m_File = std::fopen(name.c_str(), "rb");
+  return m_File != nullptr;
+}
+
+bool Reader::Open(int descriptor)
+{
+  m_File = ::fdopen(descriptor, "rb");
+  if (!m_File) {
+    ::close(descriptor);
+  }
   return m_File != nullptr;
 }
 

@@ -49,11 +49,6 @@ inline const char* LineEnd(const char* p, const char* end)
   return nl ? static_cast<const char*>(nl) : end;
 }
 
-// Whether the row readers read regular files in blocks with BlockFile
-// (default) or in windows with Reader (tests of both ways on one file).
-void SetReadInBlocksForTesting(bool inBlocks);
-bool GetReadInBlocks();
-
 // A regular file read in blocks of lines on the worker threads, each
 // block by the thread that works on it (no thread waits for another's
 // reading). Block k holds the lines that start in bytes [k s, (k + 1) s)
@@ -65,26 +60,43 @@ public:
   BlockFile() = default;
   ~BlockFile();
   // Opens `name`; false when it cannot be opened or is not a regular
-  // file (read those with Reader).
+  // file (read those with Reader, or with OpenOrRead).
   bool Open(const std::string& name);
+  // Opens a regular file as Open does. Any other file (a pipe) is read
+  // through to its end in windows (Reader) and its lines are held, in
+  // blocks of about GetBlockSize() bytes cut from each window; a read
+  // error there fails ForEach after the blocks read before it. False when
+  // `name` cannot be opened.
+  bool OpenOrRead(const std::string& name);
   std::size_t GetNumberOfBlocks() const { return m_Blocks; }
   // Calls work(b, begin, end) for every block b on the worker threads
   // (in order on the calling thread with one thread), [begin, end) the
   // block's lines (the last line of the file may lack its line feed; a
   // block may hold none) in a buffer valid during the call. False when a
-  // read failed: `failedBlock` then receives the first block not read.
-  // `work` must not throw.
+  // read failed: `failedBlock` then receives the first block not read
+  // (GetNumberOfBlocks() when the held lines of a pipe end in a read
+  // error). `work` must not throw.
   bool ForEach(const std::function<void(std::size_t, const char*, const char*)>& work,
                std::size_t& failedBlock) const;
+  // Calls work(begin, end) for block b < GetNumberOfBlocks() on the
+  // calling thread, as ForEach does; false when its read failed.
+  bool ReadBlock(std::size_t b, const std::function<void(const char*, const char*)>& work) const;
 
   BlockFile(const BlockFile&) = delete;
   BlockFile& operator=(const BlockFile&) = delete;
 
 private:
+  void Close();
+  bool OpenFile(const std::string& name, bool readOthers);
+
   int m_Descriptor = -1;
   std::size_t m_Size = 0;
   std::size_t m_BlockSize = 0;
   std::size_t m_Blocks = 0;
+  // The lines of a file that is not regular, and their blocks.
+  std::vector<std::vector<char>> m_Held;
+  std::vector<Block> m_HeldBlocks;
+  bool m_HeldReadFailed = false;
 };
 
 // Reads a file in windows of whole lines, so that a large file is never
@@ -96,6 +108,9 @@ public:
   ~Reader();
   // Opens `name` for reading; false when it cannot be opened.
   bool Open(const std::string& name);
+  // Reads the open file `descriptor`, which it then owns (and closes);
+  // false when that fails.
+  bool Open(int descriptor);
   // The next window [begin, end): whole lines, at least GetWindowSize()
   // bytes unless the file ends first (the file's last line may lack its
   // line feed). False at the end of the file and after a read error.

@@ -1,9 +1,9 @@
 #include "ruvoMetaImageCheck.h"
 
+#include "ruvoScan.h"
+
 #include <algorithm>
 #include <cctype>
-#include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -123,12 +123,7 @@ bool EqualNoCase(const std::string& a, const char* b)
 
 std::string Trim(const std::string& text)
 {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) {
-    return std::string();
-  }
-  const std::size_t last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
+  return std::string(ruvoScan::TrimBlanks(text));
 }
 
 std::vector<std::string> Tokens(const std::string& text)
@@ -147,23 +142,15 @@ std::vector<std::string> Tokens(const std::string& text)
   return tokens;
 }
 
+// An integer as the header writes it: no plus sign.
 bool ParseInteger(const std::string& token, long long& value)
 {
-  const char* begin = token.data();
-  const char* end = begin + token.size();
-  const auto result = std::from_chars(begin, end, value);
-  return result.ec == std::errc() && result.ptr == end && !token.empty();
+  return !token.empty() && token[0] != '+' && ruvoScan::ReadInteger(token, value);
 }
 
 bool ParseNumber(const std::string& token, double& value)
 {
-  const char* begin = token.data();
-  const char* end = begin + token.size();
-  if (begin != end && *begin == '+') {
-    ++begin;
-  }
-  const auto result = std::from_chars(begin, end, value, std::chars_format::general);
-  return result.ec == std::errc() && result.ptr == end && begin != end && std::isfinite(value);
+  return ruvoScan::ReadReal(token, value);
 }
 
 // Whether `value` is exactly `count` finite numbers.

@@ -143,6 +143,7 @@ const gdcm::Tag kRows(0x0028, 0x0010);
 const gdcm::Tag kColumns(0x0028, 0x0011);
 const gdcm::Tag kModality(0x0008, 0x0060);
 const gdcm::Tag kSOPClassUID(0x0008, 0x0016);
+const gdcm::Tag kMediaStorageSOPClassUID(0x0002, 0x0002);
 const gdcm::Tag kPixelSpacing(0x0028, 0x0030);
 const gdcm::Tag kNominalScannedPixelSpacing(0x0018, 0x2010);
 const gdcm::Tag kImagerPixelSpacing(0x0018, 0x1164);
@@ -324,15 +325,30 @@ std::string ReadSelectedTags(gdcm::Reader& reader,
   return std::string();
 }
 
+// A text value without its trailing blanks and NULs.
+std::string TrimmedValue(const ruvoString& value)
+{
+  std::string text = value.GetCStr();
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) {
+    text.pop_back();
+  }
+  return text;
+}
+
+// The name of a storage class (its UID when dcmtk has no name for it), or
+// "no storage class" without one.
+std::string StorageName(const ruvoString& sopClass)
+{
+  const std::string uid = TrimmedValue(sopClass);
+  return uid.empty() ? "no storage class" : dcmFindNameOfUID(uid.c_str(), uid.c_str());
+}
+
 // The name of a storage class that holds no image of a series, or empty
 // (an image class, or one GDCM does not know). A segmentation holds labels
 // on the series' grid, not an image of it.
 std::string NonImageStorageName(const ruvoString& sopClass)
 {
-  std::string uid = sopClass.GetCStr();
-  while (!uid.empty() && (uid.back() == ' ' || uid.back() == '\0')) {
-    uid.pop_back();
-  }
+  const std::string uid = TrimmedValue(sopClass);
   if (uid.empty()) {
     return std::string();
   }
@@ -341,7 +357,7 @@ std::string NonImageStorageName(const ruvoString& sopClass)
       (gdcm::MediaStorage::IsImage(type) && type != gdcm::MediaStorage::SegmentationStorage)) {
     return std::string();
   }
-  return dcmFindNameOfUID(uid.c_str(), uid.c_str());
+  return StorageName(sopClass);
 }
 
 bool IsFolder(const std::string& path)
@@ -771,7 +787,8 @@ bool SplitFrames(const char* fileName,
 void ReadSliceHeader(const char* fileName, SliceHeader& header, SliceLog& log)
 try {
   std::string reason;
-  if (!ruvoDicomFileCheck::Check(fileName, ruvoDicomFileCheck::HEADER, reason)) {
+  bool pixelData = false;
+  if (!ruvoDicomFileCheck::Check(fileName, ruvoDicomFileCheck::HEADER, reason, &pixelData)) {
     log.Message(
       "Warning: File <%s> can not be opened and will be skipped: %s", fileName, reason.c_str());
     return;
@@ -801,12 +818,27 @@ try {
     return;
   }
   const gdcm::DataSet& dataSet = reader.GetFile().GetDataSet();
-  // Plans, structure sets, reports and the like sit beside the images in
-  // exported folders.
-  const std::string nonImage =
-    NonImageStorageName(ruvoOpImporterDicom::DicomTagAsString(kSOPClassUID, dataSet));
+  // Plans, structure sets, reports, directories and the like sit beside
+  // the images in exported folders. A directory names its class in the
+  // meta header only.
+  ruvoString sopClass = ruvoOpImporterDicom::DicomTagAsString(kSOPClassUID, dataSet);
+  if (sopClass.IsEmpty()) {
+    sopClass =
+      ruvoOpImporterDicom::DicomTagAsString(kMediaStorageSOPClassUID, reader.GetFile().GetHeader());
+  }
+  std::string nonImage = NonImageStorageName(sopClass);
+  const bool sized = ReadUnsignedShort(kRows, dataSet) * ReadUnsignedShort(kColumns, dataSet) != 0;
+  if (nonImage.empty() && !pixelData && !sized) {
+    // A class without pixels that GDCM does not know (a colour palette).
+    nonImage = StorageName(sopClass);
+  }
   if (!nonImage.empty()) {
     log.Message("File <%s> holds no image (%s) and will be skipped", fileName, nonImage.c_str());
+    return;
+  }
+  if (!pixelData) {
+    log.Message("Warning: File <%s> can not be opened and will be skipped: no pixel data",
+                fileName);
     return;
   }
 
@@ -821,6 +853,11 @@ try {
   slice->PatientName = ruvoOpImporterDicom::DicomTagAsString(kPatientName, dataSet);
   slice->PhotometricInterpretation =
     ruvoOpImporterDicom::DicomTagAsString(kPhotometricInterpretation, dataSet);
+  // Its values index colour tables: no density of any kind.
+  if (TrimmedValue(slice->PhotometricInterpretation) == "PALETTE COLOR") {
+    log.Message("File <%s> holds no gray image (PALETTE COLOR) and will be skipped", fileName);
+    return;
+  }
   slice->Rows = ReadUnsignedShort(kRows, dataSet);
   slice->Columns = ReadUnsignedShort(kColumns, dataSet);
   double triggerTime = 0.0;

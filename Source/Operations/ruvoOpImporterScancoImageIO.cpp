@@ -4,6 +4,7 @@
 #include "ruvoImporterSupport.h"
 #include "ruvoLog.h"
 #include "ruvoProgressBarHelper.h"
+#include "ruvoScan.h"
 #include "ruvoTagArray.h"
 #include "ruvoTagItem.h"
 #include "ruvoTextMode.h"
@@ -19,7 +20,6 @@
 #include <wx/string.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -264,29 +264,19 @@ std::string FormatScancoDate(std::uint64_t stamp)
   return text;
 }
 
-// Numbers at the start of a log value, in the C locale.
+// The number at the start of a log value, in the C locale with strtod's
+// forms; 0 when there is none or it is out of range.
 long ParseInteger(const std::string& text)
 {
-  const char* first = text.c_str();
-  const char* last = first + text.size();
-  if (first != last && *first == '+') {
-    ++first;
-  }
   long value = 0;
-  std::from_chars(first, last, value);
-  return value;
+  return ruvoScan::Integer(text.data(), text.data() + text.size(), value).Ok() ? value : 0;
 }
 
 double ParseReal(const std::string& text)
 {
-  const char* first = text.c_str();
-  const char* last = first + text.size();
-  if (first != last && *first == '+') {
-    ++first;
-  }
   double value = 0.0;
-  std::from_chars(first, last, value);
-  return value;
+  const char* end = text.data() + text.size();
+  return ruvoScan::Real(text.data(), end, value, ruvoScan::CForms).Ok() ? value : 0.0;
 }
 
 // A processing-log entry: its key and where its value goes; a Whole value

@@ -1,16 +1,15 @@
 #include "ruvoPLYCheck.h"
 
 #include "ruvoMappedFile.h"
+#include "ruvoScan.h"
 
 #include <algorithm>
 #include <cfloat>
-#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 namespace {
@@ -69,11 +68,11 @@ std::vector<std::string_view> Words(std::string_view line)
   std::vector<std::string_view> words;
   std::size_t i = 0;
   while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) {
+    while (i < line.size() && ruvoScan::IsBlank(line[i])) {
       ++i;
     }
     const std::size_t begin = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t') {
+    while (i < line.size() && !ruvoScan::IsBlank(line[i])) {
       ++i;
     }
     if (i > begin) {
@@ -83,30 +82,10 @@ std::vector<std::string_view> Words(std::string_view line)
   return words;
 }
 
-bool ParseInteger(std::string_view word, long long& value)
-{
-  if (!word.empty() && word[0] == '+') {
-    word.remove_prefix(1);
-  }
-  if (word.empty() || word[0] == '+') {
-    return false;
-  }
-  const auto result = std::from_chars(word.data(), word.data() + word.size(), value);
-  return result.ec == std::errc() && result.ptr == word.data() + word.size();
-}
-
 bool ParseReal(std::string_view word)
 {
-  std::string_view body = word;
-  if (!body.empty() && (body[0] == '+' || body[0] == '-')) {
-    body.remove_prefix(1);
-  }
-  if (body.empty() || !((body[0] >= '0' && body[0] <= '9') || body[0] == '.')) {
-    return false;
-  }
   double value = 0.0;
-  const auto result = std::from_chars(body.data(), body.data() + body.size(), value);
-  return result.ec == std::errc() && result.ptr == body.data() + body.size();
+  return ruvoScan::ReadReal(word, value);
 }
 
 // Whether an integer fits the scalar type.
@@ -229,7 +208,7 @@ bool Checker::Header()
       format = true;
     } else if (key == "element") {
       long long count = -1;
-      if (words.size() != 3 || !ParseInteger(words[2], count) || count < 0 || count > INT_MAX) {
+      if (words.size() != 3 || !ruvoScan::ReadInteger(words[2], count) || count < 0 || count > INT_MAX) {
         return Fail("bad element line" + where);
       }
       for (const Element& element : m_Elements) {
@@ -385,7 +364,7 @@ bool Checker::AsciiBody()
         const std::string_view word = words[w++];
         long long number = 0;
         const bool good =
-          type.Real ? ParseReal(word) : ParseInteger(word, number) && Fits(number, type);
+          type.Real ? ParseReal(word) : ruvoScan::ReadInteger(word, number) && Fits(number, type);
         if (!good) {
           return Fail("the value '" + std::string(word.substr(0, 40)) + "' does not fit its type" +
                       where);

@@ -11,6 +11,7 @@
 
 #include <vtkType.h>
 
+class ruvoTextRowFile;
 class ruvoVMEMesh;
 class vtkUnstructuredGrid;
 
@@ -25,7 +26,8 @@ class vtkUnstructuredGrid;
 // array "Id"; elements the cell arrays "Id" and, with materials, "Material";
 // the material table becomes field data ("material_id", "EX", "NUXY",
 // "DENS") and per-element cell arrays of the properties. Points are kept in
-// double precision.
+// double precision. Each file is read in blocks of lines on the worker
+// threads (ruvoTextRowFile), a pipe too.
 //
 // The importer holds one reference to its mesh and releases it when
 // destroyed; callers take the grid into meshes of their own first.
@@ -141,11 +143,16 @@ protected:
   // Each returns 0 on success and -1 on failure, except DetectElementType
   // (the element kind, or -1) and FEMDataToCellData (0 or -1).
   // Reads a numeric text table (one row per line, every row as wide as the
-  // first; a header line that is not numeric is skipped). `rowLines`, when
-  // given, receives the 1-based file line of each row.
-  int ReadMatrix(Table& table, const std::string& fileName, std::vector<int>* rowLines = nullptr);
+  // first; a header line that is not numeric is skipped, see
+  // ruvoTextRowFile); its values are kept when its rows are `width` wide.
+  // `rowLines`, when given, receives the 1-based file line of each row.
+  int ReadMatrix(Table& table,
+                 const std::string& fileName,
+                 size_t width,
+                 std::vector<int>* rowLines = nullptr);
   int ParseNodesFile(vtkUnstructuredGrid* grid);
-  int DetectElementType();
+  // From the first line of the elements file `file` that holds a number.
+  int DetectElementType(ruvoTextRowFile& file);
   int ParseElementsFile(vtkUnstructuredGrid* grid);
   // One row of an elements file: the element id, the material (when
   // `material` is set) and `nodes` point indices from column `first` on.
@@ -165,6 +172,14 @@ protected:
                       int& code,
                       std::string& message) const;
   int ParseElementsFiles(vtkUnstructuredGrid* grid);
+  // Reads the cells of `files` into `grid`, the rows of each file in its
+  // row file of `rowFiles`, in `order` (see SetElementsFiles). With
+  // `detected`, the one file's node count came from its first line.
+  int ReadElementsFiles(vtkUnstructuredGrid* grid,
+                        const std::vector<ElementsFile>& files,
+                        const std::vector<unsigned char>& order,
+                        std::vector<std::unique_ptr<ruvoTextRowFile>>& rowFiles,
+                        bool detected);
   // Gives every dropped midside node of the `cells` cells of `conn` (-1
   // there) its point at the middle of its edge; -1 (logged) when the node
   // ids run out.
@@ -220,6 +235,8 @@ protected:
     size_t m_Size = 0;
   };
   ElementLines m_ElementLines;
+  // File line of each row of the materials table.
+  std::vector<int> m_MaterialLines;
   // Elements files of one grid and the file of each cell.
   std::vector<ElementsFile> m_ElementsFiles;
   std::vector<unsigned char> m_ElementFileOrder;

@@ -4,6 +4,7 @@
 #include "ruvoEvent.h"
 #include "ruvoGUI.h"
 #include "ruvoLog.h"
+#include "ruvoScan.h"
 #include "ruvoStentMeshBuilder.h"
 #include "ruvoStentPolyData.h"
 #include "ruvoStorageElement.h"
@@ -21,8 +22,6 @@
 #include <wx/intl.h>
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <climits>
 #include <cstring>
 #include <exception>
@@ -751,15 +750,13 @@ int RestoreTubeList(ruvoStorageElement* node, const char* name, std::vector<doub
   const char* cursor = text.GetCStr() != nullptr ? text.GetCStr() : "";
   const char* end = cursor + std::strlen(cursor);
   for (;;) {
-    while (cursor < end && std::isspace(static_cast<unsigned char>(*cursor))) {
-      ++cursor;
-    }
+    cursor = ruvoScan::SkipSpaces(cursor, end);
     if (cursor == end) {
       break;
     }
     double value = 0.0;
-    const auto parsed = std::from_chars(cursor, end, value);
-    if (parsed.ec != std::errc() || parsed.ptr == cursor) {
+    const ruvoScan::Result parsed = ruvoScan::Real(cursor, end, value, ruvoScan::CForms);
+    if (!parsed.Ok()) {
       std::string message = "I/O error restoring the stent: <";
       message += name;
       message += "> holds something other than numbers.";
@@ -767,7 +764,7 @@ int RestoreTubeList(ruvoStorageElement* node, const char* name, std::vector<doub
       return 1;
     }
     values.push_back(value);
-    cursor = parsed.ptr;
+    cursor = parsed.Stop;
   }
   list.swap(values);
   return 0;

@@ -10,6 +10,7 @@
 #include "ruvoIndent.h"
 #include "ruvoLog.h"
 #include "ruvoMatrix.h"
+#include "ruvoScan.h"
 #include "ruvoStorageElement.h"
 #include "ruvoTextMode.h"
 #include "ruvoTransform.h"
@@ -38,8 +39,6 @@
 #include <wx/listbox.h>
 #include <wx/msgdlg.h>
 
-#include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -401,20 +400,17 @@ bool ReadStoredInts(ruvoStorageElement* element, std::vector<int>& values)
   const char* at = content.c_str();
   const char* end = at + content.size();
   while (true) {
-    while (at < end && std::isspace(static_cast<unsigned char>(*at))) {
-      ++at;
-    }
+    at = ruvoScan::SkipSpaces(at, end);
     if (at == end) {
       return true;
     }
     int value = 0;
-    const std::from_chars_result read = std::from_chars(at, end, value);
-    if (read.ec != std::errc() ||
-        (read.ptr < end && !std::isspace(static_cast<unsigned char>(*read.ptr)))) {
+    const ruvoScan::Result read = ruvoScan::Integer(at, end, value);
+    if (!read.Ok() || (read.Stop < end && !ruvoScan::IsSpace(*read.Stop))) {
       return false;
     }
     values.push_back(value);
-    at = read.ptr;
+    at = read.Stop;
   }
 }
 

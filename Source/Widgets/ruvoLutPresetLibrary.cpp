@@ -1,11 +1,11 @@
 #include "ruvoLutPresetLibrary.h"
 
 #include "ruvoLog.h"
+#include "ruvoScan.h"
 #include "ruvoTemporaryPaths.h"
 
 #include <cerrno>
 #include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -107,10 +107,7 @@ public:
     if (!Word(word)) {
       return false;
     }
-    const char* end = word.data() + word.size();
-    const std::from_chars_result r =
-      std::from_chars(word.data(), end, value, std::chars_format::general);
-    return r.ec == std::errc() && r.ptr == end && std::isfinite(value);
+    return ruvoScan::ReadReal(word, value);
   }
   bool Integer(int& value)
   {
@@ -118,9 +115,7 @@ public:
     if (!Word(word)) {
       return false;
     }
-    const char* end = word.data() + word.size();
-    const std::from_chars_result r = std::from_chars(word.data(), end, value, 10);
-    return r.ec == std::errc() && r.ptr == end;
+    return ruvoScan::ReadInteger(word, value);
   }
 
 private:

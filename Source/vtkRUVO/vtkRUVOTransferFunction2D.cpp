@@ -1,5 +1,7 @@
 #include "vtkRUVOTransferFunction2D.h"
 
+#include "ruvoScan.h"
+
 #include <vtkObjectFactory.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <type_traits>
 #include <vector>
 
@@ -101,64 +102,25 @@ void AppendNumber(std::string& text, double value)
   text.append(buffer, r.ptr);
 }
 
-bool IsBlank(char c)
-{
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 // Reads a decimal number ([sign] digits [. digits] [exponent]) at `pos`
 // after white space, as a scanf conversion would.
 template<typename T>
 bool ScanNumber(std::string_view line, size_t& pos, T& value)
 {
-  while (pos < line.size() && IsBlank(line[pos])) {
-    ++pos;
-  }
-  size_t i = pos;
-  bool negative = false;
-  if (i < line.size() && (line[i] == '+' || line[i] == '-')) {
-    negative = line[i] == '-';
-    ++i;
-  }
-  size_t digitsStart = i;
-  auto digits = [&line](size_t& k) {
-    size_t from = k;
-    while (k < line.size() && line[k] >= '0' && line[k] <= '9') {
-      ++k;
-    }
-    return k - from;
-  };
-  size_t count = digits(i);
-  if constexpr (std::is_floating_point_v<T>) {
-    if (i < line.size() && line[i] == '.') {
-      ++i;
-      count += digits(i);
-    }
-    if (count > 0 && i < line.size() && (line[i] == 'e' || line[i] == 'E')) {
-      size_t e = i + 1;
-      if (e < line.size() && (line[e] == '+' || line[e] == '-')) {
-        ++e;
-      }
-      if (digits(e) > 0) {
-        i = e;
-      }
-    }
-  }
-  if (count == 0) {
-    return false;
-  }
-  std::string number;
-  if (negative) {
-    number = "-";
-  }
-  number.append(line.data() + digitsStart, i - digitsStart);
+  const char* const end = line.data() + line.size();
+  const char* const p = ruvoScan::SkipSpaces(line.data() + pos, end);
   T parsed{};
-  std::from_chars_result r = std::from_chars(number.data(), number.data() + number.size(), parsed);
-  if (r.ec != std::errc() || r.ptr != number.data() + number.size()) {
+  ruvoScan::Result r;
+  if constexpr (std::is_floating_point_v<T>) {
+    r = ruvoScan::Real(p, end, parsed);
+  } else {
+    r = ruvoScan::Integer(p, end, parsed);
+  }
+  if (!r.Ok()) {
     return false;
   }
   value = parsed;
-  pos = i;
+  pos = static_cast<size_t>(r.Stop - line.data());
   return true;
 }
 
@@ -173,7 +135,7 @@ bool ScanLine(std::string_view line, const char* pattern, double* doubles, int* 
   int ni = 0;
   for (const char* p = pattern; *p != '\0';) {
     if (*p == ' ') {
-      while (pos < line.size() && IsBlank(line[pos])) {
+      while (pos < line.size() && ruvoScan::IsSpace(line[pos])) {
         ++pos;
       }
       ++p;
@@ -226,11 +188,6 @@ bool ScanField(std::string_view line, TransferFunction2DWidget& w)
     return false;
   }
   return true;
-}
-
-bool StartsWith(const char* text, const char* prefix)
-{
-  return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
 } // namespace
@@ -648,7 +605,7 @@ char* vtkRUVOTransferFunction2D::SaveToString() const
 
 bool vtkRUVOTransferFunction2D::LoadFromString(const char* text)
 {
-  if (text == nullptr || !StartsWith(text, Header)) {
+  if (text == nullptr || !ruvoScan::StartsWith(text, Header)) {
     return false;
   }
   while (this->NumberOfWidgets > 0) {
@@ -658,7 +615,7 @@ bool vtkRUVOTransferFunction2D::LoadFromString(const char* text)
   TransferFunction2DWidget working; // defaults of a new widget
   const char* p = text + std::strlen(Header);
   for (;;) {
-    if (StartsWith(p, Footer)) {
+    if (ruvoScan::StartsWith(p, Footer)) {
       return true;
     }
     while (*p == ' ') {

@@ -25,14 +25,23 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using ruvoMeshDigestTest::Import;
 using ruvoMeshDigestTest::ImportText;
@@ -1026,21 +1035,80 @@ TEST(MeshReaderBlocks, WritersGiveTheSameBytesForTheArchiveOnOneAndEightThreads)
 
 namespace {
 
-// Regular files read in blocks, or in windows, for the scope of a read.
-class BlockReadScope
+// Files that `Put` replaces by named pipes for the scope of a read: a
+// thread for each writes its text into the pipe once the read opens it.
+class Pipes
 {
 public:
-  explicit BlockReadScope(bool inBlocks) { ruvoLineBlocks::SetReadInBlocksForTesting(inBlocks); }
-  ~BlockReadScope() { ruvoLineBlocks::SetReadInBlocksForTesting(true); }
-  BlockReadScope(const BlockReadScope&) = delete;
-  BlockReadScope& operator=(const BlockReadScope&) = delete;
+  ~Pipes() { Finish(); }
+  // Makes `path` a named pipe that gives `text`.
+  bool Put(const std::string& path, const std::string& text)
+  {
+    ::unlink(path.c_str());
+    if (::mkfifo(path.c_str(), 0600) != 0) {
+      return false;
+    }
+    m_Writers.emplace_back([this, path, text] { Write(path, text); });
+    return true;
+  }
+  // Stops the writers of pipes that no read opened.
+  void Finish()
+  {
+    m_Stop = true;
+    for (std::thread& writer : m_Writers) {
+      writer.join();
+    }
+    m_Writers.clear();
+    m_Stop = false;
+  }
+
+private:
+  void Write(const std::string& path, const std::string& text)
+  {
+    // A reader that stops early must not end the test process.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int fd = -1;
+    while (fd < 0 && !m_Stop && std::chrono::steady_clock::now() < deadline) {
+      fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    if (fd < 0) {
+      return;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    for (size_t done = 0; done < text.size();) {
+      const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+      if (n <= 0) {
+        break;
+      }
+      done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+  }
+
+  std::vector<std::thread> m_Writers;
+  std::atomic<bool> m_Stop{ false };
 };
 
-// What `read` gives (its digest, or its log when it fails) read in windows
-// on one thread, and the same from every setting, in blocks and in windows.
-void ExpectTheSameFromMapAndWindows(const std::function<ruvoMeshDigestTest::Imported()>& read,
-                                    int result,
-                                    const std::vector<std::string>& logged = {})
+// The texts of the files of a read, by path.
+using Texts = std::vector<std::pair<std::string, std::string>>;
+
+// What `read` gives (its digest, or its log when it fails) from `files`
+// on one thread: `result`, with every text of `logged` in the log; and the
+// same at every setting, and through named pipes on one thread and on
+// several.
+void ExpectTheSameAtEverySetting(const std::function<ruvoMeshDigestTest::Imported()>& read,
+                                 const Texts& files,
+                                 bool pipes,
+                                 int result,
+                                 const std::vector<std::string>& logged = {},
+                                 std::string* digest = nullptr)
 {
   auto outcome = [&] {
     ruvoTestLog log;
@@ -1048,23 +1116,39 @@ void ExpectTheSameFromMapAndWindows(const std::function<ruvoMeshDigestTest::Impo
     EXPECT_EQ(imported.Result, result) << log.Text();
     return result == 0 ? imported.Digest : log.Text();
   };
+  for (const auto& file : files) {
+    ASSERT_TRUE(WriteText(file.first, file.second));
+  }
   std::string reference;
-  {
-    BlockReadScope windows(false);
-    BlocksScope scope(1, 0);
-    reference = outcome();
-  }
-  for (const std::string& text : logged) {
-    EXPECT_NE(reference.find(text), std::string::npos) << text << " in " << reference;
-  }
-  for (const bool map : { true, false }) {
-    BlockReadScope scope(map);
-    for (const Setting& s : kSettings) {
-      SCOPED_TRACE(std::string(map ? "in blocks, " : "in windows, ") + std::to_string(s.Threads) +
-                   " threads, blocks of " + std::to_string(s.BlockSize));
-      BlocksScope blocks(s.Threads, s.BlockSize);
-      EXPECT_EQ(outcome(), reference);
+  for (const Setting& s : kSettings) {
+    SCOPED_TRACE(std::to_string(s.Threads) + " threads, blocks of " + std::to_string(s.BlockSize));
+    BlocksScope scope(s.Threads, s.BlockSize);
+    const std::string got = outcome();
+    if (&s == kSettings) {
+      reference = got;
+      for (const std::string& text : logged) {
+        EXPECT_NE(reference.find(text), std::string::npos) << text << " in " << reference;
+      }
     }
+    EXPECT_EQ(got, reference);
+  }
+  for (const Setting& s :
+       pipes ? std::vector<Setting>{ { 1, 0 }, { 4, 37 } } : std::vector<Setting>{}) {
+    SCOPED_TRACE("through pipes, " + std::to_string(s.Threads) + " threads, blocks of " +
+                 std::to_string(s.BlockSize));
+    BlocksScope scope(s.Threads, s.BlockSize);
+    Pipes through;
+    for (const auto& file : files) {
+      ASSERT_TRUE(through.Put(file.first, file.second));
+    }
+    EXPECT_EQ(outcome(), reference);
+    through.Finish();
+    for (const auto& file : files) {
+      ::unlink(file.first.c_str());
+    }
+  }
+  if (digest) {
+    *digest = reference;
   }
 }
 
@@ -1147,13 +1231,60 @@ TEST(MeshReaderBlocks, FilesReadInBlocksGiveEveryLineInTheBlockItStartsIn)
   EXPECT_FALSE(absent.Open(folder.Path()));
 }
 
-// The generic text files and the reader cache of the solver importers read
-// in blocks give the meshes, and the errors at the lines, that reading
-// them in windows gives, on every thread count and block size: CR LF line
-// ends without a last line feed, header lines, a node id defined again in
-// a late block (the later row wins), and faults in late blocks and on the
-// last line.
-TEST(MeshReaderBlocks, FilesReadInBlocksGiveTheMeshesAndErrorsOfFilesReadInWindows)
+// A file that is not regular (a named pipe) is read through when opened
+// and handed out in blocks of whole lines, in order, one block at a time
+// or all on the worker threads; a folder opens but fails its reading.
+TEST(MeshReaderBlocks, PipesReadThroughGiveTheirLinesInBlocks)
+{
+  TempFolder folder;
+  ASSERT_TRUE(folder.IsValid());
+  std::string many;
+  for (int n = 0; n < 3000; ++n) {
+    many += std::to_string(n) + (n % 100 == 0 ? std::string(5000, ' ') : "") + " 1 2\n";
+  }
+  const std::string path = folder.File("pipe");
+  for (const std::string& text : { std::string(), std::string("1 2 3"), many, many + "end" }) {
+    for (const Setting& s : { Setting{ 1, 0 }, Setting{ 4, 7 } }) {
+      SCOPED_TRACE(std::to_string(s.Threads) + " threads, " + std::to_string(text.size()) +
+                   " bytes");
+      BlocksScope scope(s.Threads, s.BlockSize);
+      Pipes pipe;
+      ASSERT_TRUE(pipe.Put(path, text));
+      ruvoLineBlocks::BlockFile file;
+      ASSERT_TRUE(file.OpenOrRead(path));
+      pipe.Finish();
+      std::vector<std::string> blocks(file.GetNumberOfBlocks());
+      size_t failed = 0;
+      ASSERT_TRUE(file.ForEach(
+        [&](size_t b, const char* begin, const char* end) { blocks[b].assign(begin, end); },
+        failed));
+      std::string joined, inOrder;
+      for (size_t b = 0; b < blocks.size(); ++b) {
+        EXPECT_FALSE(blocks[b].empty());
+        EXPECT_TRUE(blocks[b].back() == '\n' || b + 1 == blocks.size());
+        joined += blocks[b];
+        ASSERT_TRUE(file.ReadBlock(
+          b, [&](const char* begin, const char* end) { inOrder.append(begin, end); }));
+      }
+      EXPECT_EQ(joined, text);
+      EXPECT_EQ(inOrder, text);
+      ::unlink(path.c_str());
+    }
+  }
+  ruvoLineBlocks::BlockFile directory;
+  ASSERT_TRUE(directory.OpenOrRead(folder.Path()));
+  size_t failed = 1;
+  EXPECT_FALSE(directory.ForEach([](size_t, const char*, const char*) {}, failed));
+  EXPECT_EQ(failed, 0u);
+  EXPECT_FALSE(directory.OpenOrRead(folder.File("absent.txt")));
+}
+
+// The generic text files read at every thread count and block size, and
+// through named pipes, give the same mesh and the same error at the same
+// line: CR LF line ends without a last line feed, header lines, a node id
+// defined again in a late block (the later row wins), empty and blank
+// files, and faults in late blocks and on the last line.
+TEST(MeshReaderBlocks, TextFilesGiveTheSameMeshesAndErrorsAtEverySetting)
 {
   ruvoMeshTest::ModeScope mode(true, false);
   TempFolder folder;
@@ -1172,26 +1303,45 @@ TEST(MeshReaderBlocks, FilesReadInBlocksGiveTheMeshesAndErrorsOfFilesReadInWindo
     std::string Elements;
     int Result;
     std::vector<std::string> Logged;
+    // Gives the mesh of the file as written.
+    bool AsWritten = false;
   } cases[] = {
-    { "as written", mesh.Nodes, mesh.Elements, 0, {} },
+    { "as written", mesh.Nodes, mesh.Elements, 0, {}, true },
     { "CR LF, no last line feed",
       WindowsLinesWithoutLastFeed(mesh.Nodes),
       WindowsLinesWithoutLastFeed(mesh.Elements),
       0,
-      {} },
-    { "node defined again late", WithLine(mesh.Nodes, 1900, "30 7 8 9"), mesh.Elements, 0, {} },
-    { "header line of elements", mesh.Nodes, "EL MAT N1\n" + mesh.Elements, 0, {} },
+      {},
+      true },
+    { "node defined again late",
+      WithLine(mesh.Nodes, 1900, "30 7 8 9"),
+      mesh.Elements,
+      0,
+      {},
+      false },
+    { "header line of elements", mesh.Nodes, "EL MAT N1\n" + mesh.Elements, 0, {}, true },
     { "text on a late node line",
       WithLine(mesh.Nodes, 1950, "5 1 2 3\n6 1 y 3"),
       mesh.Elements,
       1,
       { nodes + ", line 1951: \"y\" is not a number" } },
+    { "NUL on a late node line",
+      WithLine(mesh.Nodes, 1950, std::string("6 1 2\0 3", 8)),
+      mesh.Elements,
+      1,
+      { nodes + ", line 1950: \"2" } },
     { "short last node line without line feed",
       mesh.Nodes + "7 1 2",
       mesh.Elements,
       1,
       { nodes + ", line " + std::to_string(lastNode + 1) +
         ": the row holds 3 numbers instead of 4" } },
+    { "empty nodes file", "", mesh.Elements, 1, { nodes + ", line 0: no numbers found" } },
+    { "blank nodes file",
+      "  \n\t\r\n\n",
+      mesh.Elements,
+      1,
+      { nodes + ", line 3: no numbers found" } },
     { "undefined node on the last element line",
       mesh.Nodes,
       mesh.Elements + "3001 1 3 6 9 12 15 18 21 24 27 31",
@@ -1204,25 +1354,69 @@ TEST(MeshReaderBlocks, FilesReadInBlocksGiveTheMeshesAndErrorsOfFilesReadInWindo
       1,
       { elements + ", line 2999: the row holds 13 numbers instead of 12" } },
   };
+  std::string written;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    ASSERT_TRUE(WriteText(nodes, c.Nodes));
-    ASSERT_TRUE(WriteText(elements, c.Elements));
-    ASSERT_TRUE(WriteText(materials, WindowsLinesWithoutLastFeed(mesh.Materials)));
-    ExpectTheSameFromMapAndWindows(readText, c.Result, c.Logged);
+    std::string digest;
+    ExpectTheSameAtEverySetting(readText,
+                                { { nodes, c.Nodes },
+                                  { elements, c.Elements },
+                                  { materials, WindowsLinesWithoutLastFeed(mesh.Materials) } },
+                                true,
+                                c.Result,
+                                c.Logged,
+                                &digest);
+    if (&c == cases) {
+      written = digest;
+    } else if (c.Result == 0) {
+      EXPECT_EQ(digest == written, c.AsWritten);
+    }
   }
+
+  // Node 30 defined again late: both points are in the grid, and the
+  // elements naming it use the later one.
+  ASSERT_TRUE(WriteText(nodes, WithLine(mesh.Nodes, 1900, "30 7 8 9")));
+  ASSERT_TRUE(WriteText(elements, mesh.Elements));
+  ruvoVMEMeshAnsysTextImporter reader;
+  reader.SetNodesFileName(nodes);
+  reader.SetElementsFileName(elements);
+  reader.SetMaterialsMissing(1);
+  ASSERT_EQ(reader.Read(), 0);
+  vtkUnstructuredGrid* grid = reader.GetMesh()->GetUnstructuredGridData();
+  vtkDataArray* ids = grid->GetPointData()->GetArray("Id");
+  std::vector<vtkIdType> thirty;
+  for (vtkIdType p = 0; p < grid->GetNumberOfPoints(); ++p) {
+    if (ids->GetTuple1(p) == 30) {
+      thirty.push_back(p);
+    }
+  }
+  ASSERT_EQ(thirty.size(), 2u);
+  EXPECT_EQ(grid->GetPoint(thirty[1])[0], 7.0);
+  size_t uses = 0;
+  for (vtkIdType c = 0; c < grid->GetNumberOfCells(); ++c) {
+    vtkIdType count = 0;
+    const vtkIdType* points = nullptr;
+    grid->GetCellPoints(c, count, points);
+    for (vtkIdType k = 0; k < count; ++k) {
+      EXPECT_NE(points[k], thirty[0]);
+      uses += points[k] == thirty[1] ? 1 : 0;
+    }
+  }
+  EXPECT_GT(uses, 0u);
 
   // The cache of an Abaqus file of several parts mixing element kinds: one
   // elements file for each node count, read in the order of the cells.
-  ASSERT_TRUE(WriteText(folder.File("mixed.inp"), MixedAbaqus()));
-  ExpectTheSameFromMapAndWindows(
-    [&] { return Import(Reader::Abaqus, folder.File("mixed.inp"), folder.File("Data")); }, 0);
+  ExpectTheSameAtEverySetting(
+    [&] { return Import(Reader::Abaqus, folder.File("mixed.inp"), folder.File("Data")); },
+    { { folder.File("mixed.inp"), MixedAbaqus() } },
+    false,
+    0);
 }
 
-// Several elements files read in the order of their cells, in blocks or in
-// windows: the same grid, and the same error where a late block of a file
-// holds one row too many or names an undefined node.
-TEST(MeshReaderBlocks, ElementsFilesInAnOrderGiveTheSameGridInBlocksAndInWindows)
+// Several elements files read in the order of their cells: the same grid at
+// every setting, and the same error where a late block of a file holds one
+// row too many or names an undefined node.
+TEST(MeshReaderBlocks, ElementsFilesInAnOrderGiveTheSameGridAtEverySetting)
 {
   ruvoMeshTest::ModeScope mode(true, false);
   TempFolder folder;
@@ -1283,11 +1477,21 @@ TEST(MeshReaderBlocks, ElementsFilesInAnOrderGiveTheSameGridInBlocksAndInWindows
       1,
       { files[1].FileName + ", line 1000: element 9000 names node 19" } },
   };
+  std::string written;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    ASSERT_TRUE(WriteText(files[0].FileName, c.Tets));
-    ASSERT_TRUE(WriteText(files[1].FileName, c.Wedges));
-    ExpectTheSameFromMapAndWindows(read, c.Result, c.Logged);
+    std::string digest;
+    ExpectTheSameAtEverySetting(read,
+                                { { files[0].FileName, c.Tets }, { files[1].FileName, c.Wedges } },
+                                false,
+                                c.Result,
+                                c.Logged,
+                                &digest);
+    if (&c == cases) {
+      written = digest;
+    } else if (c.Result == 0) {
+      EXPECT_EQ(digest, written);
+    }
   }
 }
 

@@ -788,7 +788,8 @@ TEST_F(DicomImport, SlicesWithoutPositionAreSkippedOrPlacedAtTheOrigin)
 
 TEST_F(DicomImport, DamagedSlicesFailTheBuildWithoutAVolume)
 {
-  // A slice cut inside its pixel data.
+  // A slice cut inside its pixel data is skipped at the scan; the others
+  // build.
   {
     Series series;
     WriteSeries(series);
@@ -798,11 +799,13 @@ TEST_F(DicomImport, DamagedSlicesFailTheBuildWithoutAVolume)
     ruvoTestLog log;
     ruvoOpImporterDicom importer;
     int result = 0;
-    EXPECT_EQ(nullptr, Import(importer, &result));
-    EXPECT_EQ(1, result);
-    EXPECT_EQ(nullptr, importer.GetOutput());
-    EXPECT_EQ(0, m_Root->GetNumberOfChildren());
-    EXPECT_TRUE(log.Contains("slice2.dcm"));
+    EXPECT_NE(nullptr, Import(importer, &result));
+    EXPECT_EQ(OP_RUN_OK, result);
+    EXPECT_EQ(3, importer.GetSelectedSeries()->GetNumberOfSlices());
+    EXPECT_EQ(1, m_Root->GetNumberOfChildren());
+    EXPECT_TRUE(log.Contains("slice2.dcm> can not be opened and will be skipped: (7fe0,0010) "
+                             "length 384 runs past the end of the file"))
+      << log.Text();
   }
   // Slices whose rescaling gives another scalar type.
   {

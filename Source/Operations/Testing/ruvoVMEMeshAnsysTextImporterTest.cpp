@@ -299,6 +299,11 @@ TEST_F(TextImporterTest, MalformedFilesFailWithFileAndLine)
       "1 1 10 11 12 13\n",
       "1.5 1 0.3 1\n",
       "%M, line 1: the material id is out of range." },
+    { "material table id that is not a whole number, after a header and a blank line",
+      kNodes,
+      "1 1 10 11 12 13\n",
+      "MAT_N EX NUXY DENS\n1 1 0.3 1\n\n1.5 1 0.3 1\n",
+      "%M, line 4: the material id is out of range." },
     { "element node beyond int",
       kNodes,
       "1 10 11 12 3000000000\n",
@@ -353,6 +358,15 @@ TEST_F(TextImporterTest, MissingNamesAndFilesFail)
   absent.SetElementsFileName(m_Folder.File("absent.lis"));
   EXPECT_EQ(absent.Read(), 1);
   EXPECT_TRUE(m_Log.Contains("File: " + m_Folder.File("absent.lis") + " does not exist"));
+
+  m_Log.Clear();
+  ruvoVMEMeshAnsysTextImporter folder;
+  folder.SetNodesFileName(m_Folder.Path());
+  folder.SetElementsFileName(Put("e.lis", "1 10 11 12 13\n"));
+  folder.SetMaterialsMissing(1);
+  EXPECT_EQ(folder.Read(), 1);
+  EXPECT_TRUE(m_Log.Contains(m_Folder.Path() + ", line 1: read error")) << m_Log.Text();
+  EXPECT_TRUE(m_Log.Contains("Wrong Node file! File:" + m_Folder.Path())) << m_Log.Text();
 
   m_Log.Clear();
   ruvoVMEMeshAnsysTextImporter noMaterials;
