@@ -5,6 +5,7 @@
 #include "ruvoCacheLineWriter.h"
 #include "ruvoHugePages.h"
 #include "ruvoLineBlocks.h"
+#include "ruvoScan.h"
 #include "ruvoTextFileReaderHelper.h"
 
 #include <algorithm>
@@ -24,7 +25,6 @@ using ruvoAbaqusFields::ParseDouble;
 using ruvoAbaqusFields::ParseId;
 using ruvoAbaqusFields::ParseInt;
 using ruvoAbaqusFields::SimpleIntegerFields;
-using ruvoAbaqusFields::Trim;
 using ruvoAbaqusRecords::ElementRecord;
 using ruvoAbaqusRecords::List;
 using ruvoAbaqusRecords::PartRecord;
@@ -102,7 +102,7 @@ int ParseNodeLine(std::string_view line,
   }
   for (int i = 1; ok && i < n; ++i) {
     double value = 0.0;
-    if (Trim(fields[i]).empty()) {
+    if (ruvoScan::TrimSpaces(fields[i]).empty()) {
       continue;
     }
     ok = ParseDouble(fields[i], value);
@@ -181,8 +181,8 @@ std::string ElementLineFault(std::string_view line, int nodeCount, int have, int
     }
     if (!ParseInt(fields[next], node)) {
       return IsNumberText(fields[next])
-               ? "node number " + std::string(Trim(fields[next])) + " of element " + element +
-                   " is not an integer from -2147483648 to 2147483647"
+               ? "node number " + std::string(ruvoScan::TrimSpaces(fields[next])) + " of element " +
+                   element + " is not an integer from -2147483648 to 2147483647"
                : "malformed node number in element " + element;
     }
   }

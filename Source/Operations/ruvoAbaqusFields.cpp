@@ -1,20 +1,25 @@
 #include "ruvoAbaqusFields.h"
 
-#include <charconv>
+#include "ruvoScan.h"
+
 #include <cmath>
 
 namespace ruvoAbaqusFields {
 
-std::string_view Trim(std::string_view text)
+namespace {
+
+// A field without white space around it; a '+' before a '-' is passed
+// over, as these files have always been read ("+-5" is -5).
+std::string_view Number(std::string_view text)
 {
-  while (!text.empty() && IsBlank(text.front())) {
+  text = ruvoScan::TrimSpaces(text);
+  if (ruvoScan::StartsWith(text, "+-")) {
     text.remove_prefix(1);
-  }
-  while (!text.empty() && IsBlank(text.back())) {
-    text.remove_suffix(1);
   }
   return text;
 }
+
+} // namespace
 
 std::string Compact(std::string_view text)
 {
@@ -24,7 +29,7 @@ std::string Compact(std::string_view text)
   for (char c : text) {
     if (c == '"') {
       quoted = !quoted;
-    } else if (quoted || !IsBlank(c)) {
+    } else if (quoted || !ruvoScan::IsSpace(c)) {
       out.push_back(c);
     }
   }
@@ -49,45 +54,33 @@ void SplitFields(std::string_view text, std::vector<std::string_view>& fields)
 
 bool IsCommentOrBlank(std::string_view line)
 {
-  size_t i = 0;
-  while (i < line.size() && IsBlank(line[i])) {
-    ++i;
-  }
-  return i == line.size() || (line[i] == '*' && i + 1 < line.size() && line[i + 1] == '*');
+  const std::string_view text = ruvoScan::TrimSpaces(line);
+  return text.empty() || ruvoScan::StartsWith(text, "**");
 }
 
 bool IsKeywordLine(std::string_view line)
 {
-  size_t i = 0;
-  while (i < line.size() && IsBlank(line[i])) {
-    ++i;
-  }
-  return i < line.size() && line[i] == '*' && !(i + 1 < line.size() && line[i + 1] == '*');
+  const std::string_view text = ruvoScan::TrimSpaces(line);
+  return ruvoScan::StartsWith(text, "*") && !ruvoScan::StartsWith(text, "**");
 }
 
 bool ParseInt(std::string_view text, int& value)
 {
-  text = Trim(text);
-  if (!text.empty() && text.front() == '+') {
-    text.remove_prefix(1);
-  }
-  if (text.empty()) {
-    return false;
-  }
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  return result.ec == std::errc() && result.ptr == text.data() + text.size();
+  return ruvoScan::ReadInteger(Number(text), value);
 }
 
 bool IsNumberText(std::string_view text)
 {
-  text = Trim(text);
-  if (!text.empty() && text.front() == '+') {
-    text.remove_prefix(1);
+  text = Number(text);
+  const char* const end = text.data() + text.size();
+  // Hexadecimal numbers are no numbers of these files.
+  const size_t sign = ruvoScan::StartsWith(text, "-") || ruvoScan::StartsWith(text, "+") ? 1 : 0;
+  if (ruvoScan::StartsWithNoCase(text.substr(sign), "0x")) {
+    return false;
   }
   double value = 0.0;
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  return !text.empty() && result.ptr == text.data() + text.size() &&
-         (result.ec == std::errc() || result.ec == std::errc::result_out_of_range);
+  const ruvoScan::Result r = ruvoScan::Real(text.data(), end, value, ruvoScan::CForms);
+  return r.State != ruvoScan::Status::NoNumber && r.Stop == end;
 }
 
 bool ParseId(std::string_view text, const char* what, int& value, std::string& message)
@@ -95,7 +88,7 @@ bool ParseId(std::string_view text, const char* what, int& value, std::string& m
   if (ParseInt(text, value) && value > 0) {
     return true;
   }
-  const std::string field(Trim(text));
+  const std::string field(ruvoScan::TrimSpaces(text));
   message = IsNumberText(text) || ParseInt(text, value)
               ? std::string(what) + " " + field + " is not an integer from 1 to 2147483647"
               : std::string();
@@ -104,33 +97,21 @@ bool ParseId(std::string_view text, const char* what, int& value, std::string& m
 
 bool ParseDouble(std::string_view text, double& value)
 {
-  text = Trim(text);
-  if (!text.empty() && text.front() == '+') {
-    text.remove_prefix(1);
-  }
-  if (text.empty() || text.size() > 64) {
+  double read = 0.0;
+  if (!ruvoScan::ReadReal(Number(text), read, ruvoScan::FortranExponent) || !std::isfinite(read)) {
     return false;
   }
-  char buffer[72];
-  size_t n = 0;
-  for (char c : text) {
-    buffer[n++] = (c == 'D' || c == 'd') ? 'E' : c;
-  }
-  const char* begin = buffer;
-  if (n > 1 && buffer[0] == '-' && buffer[1] == '+') {
-    return false;
-  }
-  const auto result = std::from_chars(begin, buffer + n, value);
-  return result.ec == std::errc() && result.ptr == buffer + n && std::isfinite(value);
+  value = read;
+  return true;
 }
 
 void DataFields(std::string_view line, std::vector<std::string_view>& fields)
 {
-  SplitFields(Trim(line), fields);
-  while (fields.size() > 1 && Trim(fields.back()).empty()) {
+  SplitFields(ruvoScan::TrimSpaces(line), fields);
+  while (fields.size() > 1 && ruvoScan::TrimSpaces(fields.back()).empty()) {
     fields.pop_back();
   }
-  if (fields.size() == 1 && Trim(fields[0]).empty()) {
+  if (fields.size() == 1 && ruvoScan::TrimSpaces(fields[0]).empty()) {
     fields.clear();
   }
 }
@@ -141,39 +122,27 @@ int SimpleIntegerFields(std::string_view line, int* values, int room)
   const char* const end = p + line.size();
   int n = 0;
   while (true) {
-    while (p < end && IsBlank(*p)) {
-      ++p;
-    }
+    p = ruvoScan::SkipSpaces(p, end);
     if (p == end) {
       // The end of the line, or an empty field after a last comma.
       return n > 0 ? n : -1;
     }
-    if (*p < '0' || *p > '9' || n == room) {
+    if (!ruvoScan::IsDigit(*p) || n == room) {
       return -1;
     }
-    int value = 0;
-    int digits = 0;
-    while (p < end && *p >= '0' && *p <= '9') {
-      if (++digits > 9) {
-        return -1;
-      }
-      value = value * 10 + (*p - '0');
-      ++p;
+    const ruvoScan::Result r = ruvoScan::Integer(p, end, values[n]);
+    if (!r.Ok()) {
+      return -1;
     }
-    values[n++] = value;
-    while (p < end && IsBlank(*p)) {
-      ++p;
-    }
+    ++n;
+    p = ruvoScan::SkipSpaces(r.Stop, end);
     if (p < end && *p == ',') {
-      ++p;
       // Two commas in a row make an empty field.
-      const char* q = p;
-      while (q < end && IsBlank(*q)) {
-        ++q;
-      }
+      const char* q = ruvoScan::SkipSpaces(p + 1, end);
       if (q < end && *q == ',') {
         return -1;
       }
+      p = q;
     } else if (p < end) {
       return -1;
     }
@@ -182,7 +151,7 @@ int SimpleIntegerFields(std::string_view line, int* values, int room)
 
 int FieldsWithoutQuotes(std::string_view line, std::string_view* fields, int room)
 {
-  const std::string_view text = Trim(line);
+  const std::string_view text = ruvoScan::TrimSpaces(line);
   if (text.find('"') != std::string_view::npos) {
     return -1;
   }
@@ -199,10 +168,10 @@ int FieldsWithoutQuotes(std::string_view line, std::string_view* fields, int roo
     }
     start = comma + 1;
   }
-  while (n > 1 && Trim(fields[n - 1]).empty()) {
+  while (n > 1 && ruvoScan::TrimSpaces(fields[n - 1]).empty()) {
     --n;
   }
-  if (n == 1 && Trim(fields[0]).empty()) {
+  if (n == 1 && ruvoScan::TrimSpaces(fields[0]).empty()) {
     n = 0;
   }
   return n;

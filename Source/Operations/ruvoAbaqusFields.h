@@ -11,14 +11,6 @@
 // Nothing here keeps state, so the block parsers call it on every thread.
 namespace ruvoAbaqusFields {
 
-// White space: blank, tab, carriage return, line feed, vertical tab, form
-// feed.
-inline bool IsBlank(char c)
-{
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-// `text` without white space at either end.
-std::string_view Trim(std::string_view text);
 // `text` without white space outside double quotes, and without the quotes.
 std::string Compact(std::string_view text);
 // Splits `text` at commas outside double quotes into `fields` (one field

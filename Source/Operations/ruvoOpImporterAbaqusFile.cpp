@@ -9,6 +9,7 @@
 #include "ruvoLog.h"
 #include "ruvoMatrix.h"
 #include "ruvoMeshReaderCache.h"
+#include "ruvoScan.h"
 #include "ruvoTagArray.h"
 #include "ruvoTagItem.h"
 #include "ruvoTextMode.h"
@@ -23,9 +24,7 @@
 #include <wx/msgdlg.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstring>
 #include <string_view>
 #include <unistd.h>
 
@@ -35,7 +34,6 @@ using ruvoAbaqusFields::IsCommentOrBlank;
 using ruvoAbaqusFields::IsKeywordLine;
 using ruvoAbaqusFields::ParseDouble;
 using ruvoAbaqusFields::ParseInt;
-using ruvoAbaqusFields::Trim;
 
 namespace {
 
@@ -50,22 +48,19 @@ wxString Translated(const char* text)
 // type is not one (beams, shells, springs, network elements, ...).
 int SolidNodeCount(const std::string& type)
 {
-  static const char* const prefixes[] = { "C3D", "DC3D", "AC3D", "F3D" };
-  for (const char* prefix : prefixes) {
-    const size_t length = std::strlen(prefix);
-    if (type.compare(0, length, prefix) != 0) {
+  static const std::string_view prefixes[] = { "C3D", "DC3D", "AC3D", "F3D" };
+  for (const std::string_view prefix : prefixes) {
+    if (!ruvoScan::StartsWith(type, prefix)) {
       continue;
     }
-    size_t end = length;
-    while (end < type.size() && end - length < 9 && type[end] >= '0' && type[end] <= '9') {
-      ++end;
-    }
+    // The digits after the prefix, nine at most.
+    const char* digits = type.data() + prefix.size();
+    const char* end = digits + std::min<size_t>(9, type.size() - prefix.size());
     int count = 0;
-    if (end == length ||
-        std::from_chars(type.data() + length, type.data() + end, count).ec != std::errc()) {
+    if (digits == end || !ruvoScan::IsDigit(*digits)) {
       return 0;
     }
-    return count;
+    return ruvoScan::Integer(digits, end, count).Ok() ? count : 0;
   }
   return 0;
 }
@@ -440,7 +435,7 @@ int ruvoOpImporterAbaqusFile::ParseAbaqusFile(ruvoString fileName)
       continue;
     }
     // A keyword line ending in a comma continues on the next line.
-    std::string text = std::string(Trim(m_Line));
+    std::string text = std::string(ruvoScan::TrimSpaces(m_Line));
     const int keywordLine = GetLineNumber();
     if (GetLineTruncated()) {
       ReportError("keyword line too long", keywordLine);
@@ -452,7 +447,7 @@ int ruvoOpImporterAbaqusFile::ParseAbaqusFile(ruvoString fileName)
         m_EndOfFile = true;
         break;
       }
-      text += std::string(Trim(m_Line));
+      text += std::string(ruvoScan::TrimSpaces(m_Line));
     }
     keyword.Parse(text);
     result = HandleKeyword(keyword, keywordLine);
@@ -661,7 +656,7 @@ int ruvoOpImporterAbaqusFile::ParseElementSet(const Keyword& keyword, int line)
       RangeRecord range;
       if (fields.size() < 2 || fields.size() > 3 || !ParseInt(fields[0], range.First) ||
           !ParseInt(fields[1], range.Last) ||
-          (fields.size() == 3 && !Trim(fields[2]).empty() &&
+          (fields.size() == 3 && !ruvoScan::TrimSpaces(fields[2]).empty() &&
            !ParseInt(fields[2], range.Increment))) {
         ReportError("malformed GENERATE line of element set " + name +
                     " (expected: first, last, increment)");
@@ -676,7 +671,7 @@ int ruvoOpImporterAbaqusFile::ParseElementSet(const Keyword& keyword, int line)
       continue;
     }
     for (const std::string_view field : fields) {
-      const std::string_view item = Trim(field);
+      const std::string_view item = ruvoScan::TrimSpaces(field);
       if (item.empty()) {
         continue;
       }
@@ -711,7 +706,8 @@ int ruvoOpImporterAbaqusFile::ParseDensity(const Keyword& /*keyword*/, int /*lin
   }
   DataFields(m_Line, fields);
   double density = 0.0;
-  if (fields.empty() || (!Trim(fields[0]).empty() && !ParseDouble(fields[0], density))) {
+  if (fields.empty() ||
+      (!ruvoScan::TrimSpaces(fields[0]).empty() && !ParseDouble(fields[0], density))) {
     ReportError("malformed *DENSITY data line");
     return 1;
   }
@@ -750,8 +746,10 @@ int ruvoOpImporterAbaqusFile::ParseElastic(const Keyword& keyword, int /*line*/)
     DataFields(m_Line, fields);
     double modulus = 0.0;
     double ratio = 0.0;
-    if (fields.empty() || (!Trim(fields[0]).empty() && !ParseDouble(fields[0], modulus)) ||
-        (fields.size() > 1 && !Trim(fields[1]).empty() && !ParseDouble(fields[1], ratio))) {
+    if (fields.empty() ||
+        (!ruvoScan::TrimSpaces(fields[0]).empty() && !ParseDouble(fields[0], modulus)) ||
+        (fields.size() > 1 && !ruvoScan::TrimSpaces(fields[1]).empty() &&
+         !ParseDouble(fields[1], ratio))) {
       ReportError("malformed *ELASTIC data line (expected: modulus, ratio)");
       return 1;
     }
@@ -792,7 +790,7 @@ int ruvoOpImporterAbaqusFile::ParseInstance(const Keyword& keyword, int line)
     double t[3] = { 0.0, 0.0, 0.0 };
     bool ok = fields.size() == 3;
     for (size_t i = 0; ok && i < 3; ++i) {
-      ok = Trim(fields[i]).empty() || ParseDouble(fields[i], t[i]);
+      ok = ruvoScan::TrimSpaces(fields[i]).empty() || ParseDouble(fields[i], t[i]);
     }
     if (!ok) {
       ReportError("malformed translation line of instance of part " + partName +
@@ -808,7 +806,7 @@ int ruvoOpImporterAbaqusFile::ParseInstance(const Keyword& keyword, int line)
       double v[7] = { 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0 };
       ok = fields.size() == 7;
       for (size_t i = 0; ok && i < 7; ++i) {
-        ok = Trim(fields[i]).empty() || ParseDouble(fields[i], v[i]);
+        ok = ruvoScan::TrimSpaces(fields[i]).empty() || ParseDouble(fields[i], v[i]);
       }
       if (!ok) {
         ReportError("malformed rotation line of instance of part " + partName +

@@ -1278,3 +1278,69 @@ TEST_F(OpImporterAbaqusFileTest, ElementsRunningOverWindowEdgesAreReadWhole)
     EXPECT_EQ(import.Grid(0)->GetNumberOfCells(), elements);
   }
 }
+
+// Numbers of node lines in every spelling these files use: Fortran
+// exponents, signs, points without digits on one side, numbers of any
+// length; other texts (a sign twice, hexadecimal, infinities, numbers
+// beyond the range of double) are refused, named as numbers where they are
+// node numbers that are numbers.
+TEST_F(OpImporterAbaqusFileTest, NumbersOfNodeLinesAreReadInTheirSpellings)
+{
+  const std::string longNumber = "0." + std::string(68, '0') + "1";
+  struct Case
+  {
+    std::string Node;
+    double X;
+    const char* Error;
+  } cases[] = {
+    { "1, 1.5D+03, 0, 0", 1500.0, nullptr },
+    { "1, 1.5d3, 0, 0", 1500.0, nullptr },
+    { "1, -2.5e-3, 0, 0", -2.5e-3, nullptr },
+    { "1, .5, 0, 0", 0.5, nullptr },
+    { "1, 5., 0, 0", 5.0, nullptr },
+    { "1, +5, 0, 0", 5.0, nullptr },
+    // A plus before a minus has always been passed over.
+    { "1, +-5, 0, 0", -5.0, nullptr },
+    { "1, " + longNumber + ", 0, 0", 1e-69, nullptr },
+    { "1, 4.9e-324, 0, 0", 4.9e-324, nullptr },
+    { "1, ++5, 0, 0", 0.0, "malformed node line" },
+    { "1, -+5, 0, 0", 0.0, "malformed node line" },
+    { "1, 0x10, 0, 0", 0.0, "malformed node line" },
+    { "1, 1e400, 0, 0", 0.0, "malformed node line" },
+    { "1, 1e-400, 0, 0", 0.0, "malformed node line" },
+    { "1, inf, 0, 0", 0.0, "malformed node line" },
+    { "1, nan, 0, 0", 0.0, "malformed node line" },
+    { "1, 1.5D, 0, 0", 0.0, "malformed node line" },
+    { "0x10, 0, 0, 0", 0.0, "malformed node line" },
+    { "1e3, 0, 0, 0", 0.0, "node number 1E3 is not an integer from 1" },
+    { "inf, 0, 0, 0", 0.0, "node number INF is not an integer from 1" },
+    { "+-7, 0, 0, 0", 0.0, "node number +-7 is not an integer from 1" },
+    { "99999999999, 0, 0, 0", 0.0, "node number 99999999999 is not an integer from 1" },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Node);
+    const std::string file = Write("numbers.inp",
+                                   "*Node\n" + c.Node +
+                                     "\n2, 1., 0., 0.\n3, 0., 1., 0.\n4, 0., 0., 1.\n"
+                                     "*Element, type=C3D4\n10, 1, 2, 3, 4\n");
+    ruvoTestLog log;
+    AbaqusImport import(CacheFolder());
+    const int result = import.Run(file);
+    if (c.Error) {
+      EXPECT_EQ(result, 1);
+      EXPECT_TRUE(log.Contains(file + ":2: " + c.Error)) << log.Text();
+      continue;
+    }
+    ASSERT_EQ(result, 0) << log.Text();
+    vtkUnstructuredGrid* grid = import.Grid(0);
+    vtkIntArray* ids = vtkIntArray::SafeDownCast(grid->GetPointData()->GetArray("Id"));
+    ASSERT_NE(ids, nullptr);
+    for (vtkIdType p = 0; p < grid->GetNumberOfPoints(); ++p) {
+      if (ids->GetValue(p) == 1) {
+        double x[3];
+        grid->GetPoint(p, x);
+        EXPECT_EQ(x[0], c.X);
+      }
+    }
+  }
+}
