@@ -19,6 +19,14 @@ std::string_view Number(std::string_view text)
   return text;
 }
 
+// The line from its first character that is not white space.
+std::string_view FromFirstCharacter(std::string_view line)
+{
+  const char* const end = line.data() + line.size();
+  const char* p = ruvoScan::SkipSpaces(line.data(), end);
+  return std::string_view(p, static_cast<size_t>(end - p));
+}
+
 } // namespace
 
 std::string Compact(std::string_view text)
@@ -54,17 +62,18 @@ void SplitFields(std::string_view text, std::vector<std::string_view>& fields)
 
 bool IsCommentOrBlank(std::string_view line)
 {
-  const std::string_view text = ruvoScan::TrimSpaces(line);
+  const std::string_view text = FromFirstCharacter(line);
   return text.empty() || ruvoScan::StartsWith(text, "**");
 }
 
 bool IsKeywordLine(std::string_view line)
 {
-  const std::string_view text = ruvoScan::TrimSpaces(line);
+  const std::string_view text = FromFirstCharacter(line);
   return ruvoScan::StartsWith(text, "*") && !ruvoScan::StartsWith(text, "**");
 }
 
-bool ParseInt(std::string_view text, int& value)
+// The integer scan inline (the most of a file's numbers are read here).
+__attribute__((flatten)) bool ParseInt(std::string_view text, int& value)
 {
   return ruvoScan::ReadInteger(Number(text), value);
 }
@@ -116,7 +125,7 @@ void DataFields(std::string_view line, std::vector<std::string_view>& fields)
   }
 }
 
-int SimpleIntegerFields(std::string_view line, int* values, int room)
+__attribute__((flatten)) int SimpleIntegerFields(std::string_view line, int* values, int room)
 {
   const char* p = line.data();
   const char* const end = p + line.size();
