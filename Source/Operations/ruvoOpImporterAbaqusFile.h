@@ -43,6 +43,11 @@ class ruvoVMEMesh;
 // ruvoTextFileReaderHelper, which then stops reading). A part may mix
 // element node counts (several *Element blocks): its mesh holds every
 // element in file order.
+//
+// The keyword grammar is here. The fields of lines are scanned by
+// ruvoAbaqusFields, keyword lines read by ruvoAbaqusKeyword, the data lines
+// of nodes and elements parsed in blocks on the worker threads by
+// ruvoAbaqusDataLines, and the cache files written by ruvoAbaqusCacheWriter.
 class ruvoOpImporterAbaqusFile
   : public ruvoTextFileReaderHelper
   , public ruvoOp
