@@ -506,20 +506,22 @@ int ruvoAbaqusDataLines::ReadNodes(PartRecord& part, FILE* file, End& end)
 
 int ruvoAbaqusDataLines::ReadElements(PartRecord& part, int nodeCount, int setIndex, End& end)
 {
+  List<int>* members = setIndex >= 0 ? &part.ElementSets[setIndex].Elements : nullptr;
   if (part.Elements.empty()) {
     // Room for what the rest of the file may hold (element lines are rarely
-    // shorter than 24 bytes); memory is only touched as it is used.
+    // shorter than 24 bytes), in the lists of the part and of the set of
+    // its first block (a file may hold thousands of sets: those of later
+    // blocks grow as they fill); memory is only touched as it is used.
     const int64_t guess =
       std::max<int64_t>(0, m_Reader.GetFileSize() - m_Reader.GetBytesConsumed()) / 24;
     part.Elements.reserve(static_cast<size_t>(guess));
     part.ElementNodes.reserve(static_cast<size_t>(guess) * nodeCount);
     ruvoAdviseHugePages(part.Elements.data(), part.Elements.capacity() * sizeof(ElementRecord));
     ruvoAdviseHugePages(part.ElementNodes.data(), part.ElementNodes.capacity() * sizeof(int));
-  }
-  List<int>* members = setIndex >= 0 ? &part.ElementSets[setIndex].Elements : nullptr;
-  if (members && members->empty()) {
-    members->reserve(part.Elements.capacity() - part.Elements.size());
-    ruvoAdviseHugePages(members->data(), members->capacity() * sizeof(int));
+    if (members && members->empty()) {
+      members->reserve(static_cast<size_t>(guess));
+      ruvoAdviseHugePages(members->data(), members->capacity() * sizeof(int));
+    }
   }
 
   struct ElementBlock
