@@ -1,21 +1,20 @@
 #ifndef ruvoOpImporterAbaqusFile_h
 #define ruvoOpImporterAbaqusFile_h
 
+#include "ruvoAbaqusDataLines.h"
+#include "ruvoAbaqusRecords.h"
 #include "ruvoAutoPointer.h"
 #include "ruvoOp.h"
 #include "ruvoString.h"
 #include "ruvoTextFileReaderHelper.h"
-#include "ruvoVMEMeshAnsysTextImporter.h"
 
-#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
+class ruvoAbaqusKeyword;
 class ruvoEventBase;
 class ruvoMatrix;
 class ruvoMeshReaderCache;
@@ -44,6 +43,11 @@ class ruvoVMEMesh;
 // ruvoTextFileReaderHelper, which then stops reading). A part may mix
 // element node counts (several *Element blocks): its mesh holds every
 // element in file order.
+//
+// The keyword grammar is here. The fields of lines are scanned by
+// ruvoAbaqusFields, keyword lines read by ruvoAbaqusKeyword, the data lines
+// of nodes and elements parsed in blocks on the worker threads by
+// ruvoAbaqusDataLines, and the cache files written by ruvoAbaqusCacheWriter.
 class ruvoOpImporterAbaqusFile
   : public ruvoTextFileReaderHelper
   , public ruvoOp
@@ -51,114 +55,16 @@ class ruvoOpImporterAbaqusFile
 public:
   ruvoObjectMacro(ruvoOpImporterAbaqusFile, ruvoOp);
 
-  // Leaves the elements that a resize adds unset: the lists of elements are
-  // grown at once and filled on the worker threads.
+  // What the parse holds (ruvoAbaqusRecords).
   template<class T>
-  struct UnsetAllocator : std::allocator<T>
-  {
-    template<class U>
-    struct rebind
-    {
-      using other = UnsetAllocator<U>;
-    };
-    UnsetAllocator() = default;
-    template<class U>
-    UnsetAllocator(const UnsetAllocator<U>&) noexcept
-    {
-    }
-    template<class U>
-    void construct(U* p) noexcept(std::is_nothrow_default_constructible<U>::value)
-    {
-      ::new (static_cast<void*>(p)) U;
-    }
-    template<class U, class... Args>
-    void construct(U* p, Args&&... args)
-    {
-      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-  };
-  template<class T>
-  using List = std::vector<T, UnsetAllocator<T>>;
-
-  // One element of a part (no defaults: the lists of them are filled
-  // without being cleared first; see MakeElement).
-  struct ElementRecord
-  {
-    int Id;
-    int NodeCount;
-    // Always 3 here (kept for the cache's element layout).
-    int Type;
-    // Line of the file where the element starts.
-    int Line;
-    // Index of the first node number in the part's node list.
-    int64_t FirstNode;
-  };
-  static ElementRecord MakeElement(int id, int nodeCount, int64_t firstNode, int line)
-  {
-    return ElementRecord{ id, nodeCount, 3, line, firstNode };
-  }
-  // A range of element numbers First, First + Increment, ... <= Last.
-  struct RangeRecord
-  {
-    int First = 0;
-    int Last = 0;
-    int Increment = 1;
-  };
-  // An element set of a part.
-  struct ElementSetRecord
-  {
-    std::string Name;
-    List<int> Elements;
-    std::vector<RangeRecord> Ranges;
-    // Other sets of the part whose elements this one includes.
-    std::vector<int> Sets;
-    int Line = 0;
-  };
-  // A solid section: the material of the elements of a set.
-  struct SectionRecord
-  {
-    std::string SetName;
-    std::string MaterialName;
-    int Line = 0;
-  };
-  // A part; part 0 holds what stands outside any part.
-  struct PartRecord
-  {
-    std::string Name;
-    List<ElementRecord> Elements;
-    List<int> ElementNodes;
-    std::vector<ElementSetRecord> ElementSets;
-    std::vector<SectionRecord> Sections;
-    // Node numbers written to the part's node file (sorted after the parse).
-    std::vector<int> NodeIds;
-    std::string NodesFileName;
-    std::string ElementsFileName;
-    // The elements files of the part, one per node count (the single one
-    // named ElementsFileName when the part has one count), and the file of
-    // every element in file order (empty with one file).
-    std::vector<ruvoVMEMeshAnsysTextImporter::ElementsFile> ElementsFiles;
-    std::vector<unsigned char> ElementOrder;
-    // Whether the part's elements files carry a material column.
-    bool HasMaterials = false;
-  };
-  // An instance of the assembly.
-  struct InstanceRecord
-  {
-    std::string PartName;
-    // Row-major pose.
-    double Pose[16];
-    int Line = 0;
-  };
-  // A material, by name.
-  struct MaterialRecord
-  {
-    std::string Name;
-    int Index = 0;
-    double Modulus = 0.0;
-    double Ratio = 0.3;
-    double Density = 0.0;
-    int Line = 0;
-  };
+  using List = ruvoAbaqusRecords::List<T>;
+  using ElementRecord = ruvoAbaqusRecords::ElementRecord;
+  using RangeRecord = ruvoAbaqusRecords::RangeRecord;
+  using ElementSetRecord = ruvoAbaqusRecords::ElementSetRecord;
+  using SectionRecord = ruvoAbaqusRecords::SectionRecord;
+  using PartRecord = ruvoAbaqusRecords::PartRecord;
+  using InstanceRecord = ruvoAbaqusRecords::InstanceRecord;
+  using MaterialRecord = ruvoAbaqusRecords::MaterialRecord;
 
   explicit ruvoOpImporterAbaqusFile(const char* label = "AbaqusImporter");
   ~ruvoOpImporterAbaqusFile() override;
@@ -210,8 +116,7 @@ public:
   ruvoString m_FileName;
 
 protected:
-  // A keyword line: the keyword and its parameters by name.
-  struct Keyword;
+  using Keyword = ruvoAbaqusKeyword;
 
   // The one pass over the file; 0 success, 1 failure (logged).
   int ParseAbaqusFile(ruvoString fileName);
@@ -221,15 +126,15 @@ protected:
   // index -1: a new part named `name`; an existing index: that part
   // (renamed when `name` is not empty). Returns the part index, or -1.
   int SelectPart(const std::string& name, int index);
-  // Index of the element set `name` of `part`, or -1.
-  static int FindElementSet(const PartRecord& part, const std::string& name);
   // Index of the element set `name` of the current part, added (defined on
   // `line`) when it is new.
   int ElementSetOf(const std::string& name, int line);
 
   // The keyword handlers. Each starts on its keyword line (`line`) and
-  // leaves in m_Line the first line it did not use (m_PendingLine set).
-  // 0 success, 1 malformed data or a file that cannot be written (logged).
+  // stops before the first line it does not use: the reader's next line,
+  // or the line left in m_Line (m_PendingLine set). The data lines of
+  // *NODE and *ELEMENT are read by ruvoAbaqusDataLines. 0 success, 1
+  // malformed data or a file that cannot be written (logged).
   int ParsePart(const Keyword& keyword, int line);
   int ParseEndPart(const Keyword& keyword, int line);
   // Translation line, then the optional rotation line.
@@ -245,26 +150,14 @@ protected:
   // TYPE empty, ISO or ISOTROPIC is read; other types are warned about.
   int ParseElastic(const Keyword& keyword, int line);
 
-  // The element lines of a block: elements of `nodeCount` nodes into the
-  // current part, added to its set `setIndex` (-1: none).
-  int ParseElementLines(int nodeCount, int setIndex);
-  // The data lines ahead, cut into blocks (ruvoLineBlocks) and parsed on
-  // the worker threads, then taken in file order: node lines into the
-  // current part and `file` (its nodes cache; false when writing fails),
-  // element lines as ParseElementLines takes them. Each stops before the
-  // keyword line that ends the data lines, the end of the file, or the
-  // first line (or element) that is not plainly right; the line-by-line
-  // reading goes on from there and reports what is wrong as it always has.
-  bool ParseNodeBlocks(FILE* file);
-  void ParseElementBlocks(int nodeCount, int setIndex);
   // Skips the rest of a block's data lines, logging `warning` once at the
   // first of them unless `warned`; 0, or 1 on a malformed line.
   int SkipFurtherDataLines(bool warned, const std::string& warning);
-  // Resolves the materials of every part and writes the elements cache
-  // files; 0 success, 1 failure (logged).
-  int WriteElements();
-  int WriteMaterials();
 
+  // The parser of the data lines of *NODE and *ELEMENT blocks over this
+  // reader, reporting through ReportError; TakeEnd takes where it ended.
+  ruvoAbaqusDataLines DataLines();
+  void TakeEnd(ruvoAbaqusDataLines::End end);
   // Reads the next line (upper-cased) unless one is pending; false at the
   // end of the file.
   bool NextLine();
@@ -277,9 +170,6 @@ protected:
   std::string Located(const std::string& message, int line) const;
   void ReportError(const std::string& message, int line = -1);
   void ReportWarning(const std::string& message, int line = -1);
-
-  // The material index of `name`, 0 when there is none.
-  int FindMaterial(const std::string& name) const;
 
   void ResetParse();
 

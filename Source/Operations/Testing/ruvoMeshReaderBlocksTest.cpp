@@ -932,9 +932,9 @@ TEST(MeshReaderBlocks, MalformedFilesGiveTheSameErrorAtTheSameLine)
 
 // Element faults that the block merge meets where an element runs over
 // several lines (more numbers than the element takes, a bad line right
-// after a continued element, a line without numbers) are reported by the
-// line-by-line reading at the same line on every thread count and block
-// size, ahead of the good elements that follow.
+// after a continued element, a line without numbers) are reported at the
+// same line on every thread count and block size, ahead of the good
+// elements that follow.
 TEST(MeshReaderBlocks, FaultsAfterContinuedElementsGiveTheSameErrorAtTheSameLine)
 {
   ruvoMeshTest::ModeScope mode(true, false);

@@ -3,12 +3,14 @@
 #include "ruvoAutoPointer.h"
 #include "ruvoEventBase.h"
 #include "ruvoIds.h"
+#include "ruvoLineBlocks.h"
 #include "ruvoMatrix.h"
 #include "ruvoMeshTestSupport.h"
 #include "ruvoObserver.h"
 #include "ruvoTagArray.h"
 #include "ruvoTagItem.h"
 #include "ruvoTestLog.h"
+#include "ruvoThreads.h"
 #include "ruvoVMEGeneric.h"
 #include "ruvoVMEMesh.h"
 #include "ruvoVMEOutput.h"
@@ -34,6 +36,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using ruvoMeshTest::TempFolder;
@@ -983,5 +986,361 @@ TEST_F(OpImporterAbaqusFileTest, DataLinesInEveryLayoutReadAsThePlainOne)
     EXPECT_EQ(origin[0], 0.0);
     EXPECT_EQ(origin[1], 0.0);
     EXPECT_EQ(origin[2], 0.0);
+  }
+}
+
+namespace {
+
+// Thread count and block size for the scope of a read.
+class ThreadsAndBlocks
+{
+public:
+  ThreadsAndBlocks(int threads, size_t blockSize)
+  {
+    ruvoThreads::SetCountForTesting(threads);
+    ruvoLineBlocks::SetBlockSizeForTesting(blockSize);
+  }
+  ~ThreadsAndBlocks()
+  {
+    ruvoThreads::SetCountForTesting(0);
+    ruvoLineBlocks::SetBlockSizeForTesting(0);
+  }
+  ThreadsAndBlocks(const ThreadsAndBlocks&) = delete;
+  ThreadsAndBlocks& operator=(const ThreadsAndBlocks&) = delete;
+};
+
+// Thread counts and block sizes, the first the reference: one thread,
+// blocks of the default size.
+const std::pair<int, size_t> kSettings[] = { { 1, 0 },   { 4, 1 },    { 3, 37 },
+                                             { 8, 500 }, { 2, 4096 }, { 8, 0 } };
+
+// `text` padded with blanks to `length` characters.
+std::string Padded(std::string text, size_t length)
+{
+  text.resize(length, ' ');
+  return text;
+}
+
+} // namespace
+
+// Lines at the edge of the line reader's field (510 characters and a line
+// end): whole lines are data like any other; the reader cuts longer ones
+// and says so, and then a cut comment or blank line is passed over (also
+// between the lines of an element), a cut data or keyword line is refused
+// at its line, and a NUL byte ends the reading with that one error. Block
+// and window edges fall anywhere: the same on every thread count and
+// block size.
+TEST_F(OpImporterAbaqusFileTest, LinesAtTheEdgeOfTheLineFieldAreTakenInTheirPlace)
+{
+  ruvoMeshTest::ModeScope mode(true, false);
+  // 300 nodes, `InNodes` after node 150, then 200 ten-node elements on two
+  // lines each, `InElement` between the lines of element 100, then `AtEnd`.
+  struct Case
+  {
+    const char* Name;
+    std::string InNodes;
+    std::string InElement;
+    std::string AtEnd;
+    // Whether the reader cuts a line (and warns).
+    bool Cut;
+    // The nodes read; 0: the file is refused with `Message` at line `Line`
+    // (counted from the first line put in, from 0).
+    int Nodes;
+    int Line = 0;
+    const char* Message = nullptr;
+  };
+  const std::string node = "1001, 1., 2., 3.";
+  const std::string nul(1, '\0');
+  const Case cases[] = {
+    { "node line of 510 characters", Padded(node, 510) + "\n", "", "", false, 301 },
+    { "node line of 509 characters and CR LF", Padded(node, 509) + "\r\n", "", "", false, 301 },
+    { "last line of 511 characters", "", "", "*Node\n" + Padded(node, 511), false, 301 },
+    { "blank line of 600 characters", std::string(600, ' ') + "\n", "", "", true, 300 },
+    { "comment of 600 characters in an element",
+      "",
+      Padded("** a long comment", 600) + "\n",
+      "",
+      true,
+      300 },
+    { "node line of 511 characters",
+      Padded(node, 511) + "\n",
+      "",
+      "",
+      true,
+      0,
+      0,
+      "data line too long" },
+    { "node line of 510 characters and CR LF",
+      Padded(node, 510) + "\r\n",
+      "",
+      "",
+      true,
+      0,
+      0,
+      "data line too long" },
+    { "last line of 512 characters",
+      "",
+      "",
+      "*Node\n" + Padded(node, 512),
+      true,
+      0,
+      1,
+      "data line too long" },
+    { "continuation line of 600 characters",
+      "",
+      Padded("11", 600) + "\n",
+      "",
+      true,
+      0,
+      0,
+      "data line too long" },
+    { "keyword line of 600 characters",
+      Padded("*Elset, elset=A", 600) + "\n",
+      "",
+      "",
+      true,
+      0,
+      0,
+      "keyword line too long" },
+    // A fault ends the reading before a cut line after it.
+    { "malformed node line before a cut comment",
+      "1001, x, 0, 0\n" + Padded("** cut", 600) + "\n",
+      "",
+      "",
+      false,
+      0,
+      0,
+      "malformed node line" },
+    { "element line of too many nodes before a cut comment",
+      "",
+      "8, 9, 10, 11, 12\n" + Padded("** cut", 600) + "\n",
+      "",
+      false,
+      0,
+      0,
+      "element 100 has more than 10 nodes" },
+    { "NUL byte in an element",
+      "",
+      "8, 9" + nul + ", 10\n",
+      "",
+      false,
+      0,
+      0,
+      "the line holds a NUL byte (character 5); the file cannot be read" },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string text = "*Node\n";
+    int line = 1;
+    int inserted = 0;
+    for (int n = 1; n <= 300; ++n) {
+      text += std::to_string(n) + ", " + std::to_string(n % 7) + ".5, " + std::to_string(n % 3) +
+              ", -" + std::to_string(n) + "e-3\n";
+      ++line;
+      if (n == 150 && !c.InNodes.empty()) {
+        inserted = line + 1;
+        text += c.InNodes;
+        line += static_cast<int>(std::count(c.InNodes.begin(), c.InNodes.end(), '\n'));
+      }
+    }
+    text += "*Element, type=C3D10, elset=ALL\n";
+    ++line;
+    for (int e = 1; e <= 200; ++e) {
+      std::string first = std::to_string(e);
+      for (int k = 0; k < 6; ++k) {
+        first += ", " + std::to_string(1 + (e + 37 * k) % 300);
+      }
+      text += first + ",\n";
+      ++line;
+      if (e == 100 && !c.InElement.empty()) {
+        inserted = line + 1;
+        text += c.InElement;
+        line += static_cast<int>(std::count(c.InElement.begin(), c.InElement.end(), '\n'));
+      }
+      text += std::to_string(1 + (e + 11) % 300) + ", " + std::to_string(1 + (e + 22) % 300) +
+              ", " + std::to_string(1 + (e + 33) % 300) + ", " +
+              std::to_string(1 + (e + 44) % 300) + "\n";
+      ++line;
+    }
+    if (!c.AtEnd.empty()) {
+      inserted = line + 1;
+      text += c.AtEnd;
+    }
+    const std::string file = Write("edge.inp", text);
+    std::string reference;
+    for (const auto& setting : kSettings) {
+      SCOPED_TRACE(std::to_string(setting.first) + " threads, blocks of " +
+                   std::to_string(setting.second));
+      ThreadsAndBlocks scope(setting.first, setting.second);
+      ruvoTestLog log;
+      AbaqusImport import(CacheFolder());
+      const int result = import.Run(file);
+      if (&setting == kSettings) {
+        reference = log.Text();
+        EXPECT_EQ(log.Contains("the line is longer than 510 characters"), c.Cut) << log.Text();
+      }
+      EXPECT_EQ(log.Text(), reference);
+      if (c.Nodes > 0) {
+        ASSERT_EQ(result, 0) << log.Text();
+        ASSERT_EQ(import.Op()->GetParts().size(), 1u);
+        EXPECT_EQ(import.Op()->GetParts()[0].NodeIds.size(), static_cast<size_t>(c.Nodes));
+        ASSERT_EQ(import.Meshes(), 1);
+        EXPECT_EQ(import.Grid(0)->GetNumberOfCells(), 200);
+        continue;
+      }
+      EXPECT_EQ(result, 1);
+      const std::string at = std::to_string(inserted + c.Line);
+      EXPECT_TRUE(log.Contains(file + ":" + at + ": " + c.Message) ||
+                  log.Contains(file + ", line " + at + ": " + c.Message))
+        << log.Text();
+      size_t errors = 0;
+      for (size_t p = log.Text().find("Error in:"); p != std::string::npos;
+           p = log.Text().find("Error in:", p + 1)) {
+        ++errors;
+      }
+      EXPECT_EQ(errors, 1u) << log.Text();
+    }
+  }
+}
+
+// Data lines are parsed in windows that grow from a few kilobytes, and
+// this file is larger than the reader's buffer too; elements of twenty
+// nodes on three lines, with comments and cut comment lines among their
+// lines, run over the edges of windows and blocks: every element is read
+// whole, with its nodes in order and its line, on every thread count and
+// block size.
+TEST_F(OpImporterAbaqusFileTest, ElementsRunningOverWindowEdgesAreReadWhole)
+{
+  ruvoMeshTest::ModeScope mode(true, false);
+  const int nodes = 2000;
+  const int elements = 12000;
+  auto nodeOf = [&](int e, int k) { return 1 + (e * 7 + k * 101) % nodes; };
+  std::string text = "*Node\n";
+  for (int n = 1; n <= nodes; ++n) {
+    text += std::to_string(n) + ", " + std::to_string(n % 17) + ", " + std::to_string(n % 5) +
+            ", " + std::to_string(n / 100) + "\n";
+  }
+  text += "*Element, type=C3D20R\n";
+  int line = nodes + 3;
+  std::vector<int> lines;
+  for (int e = 1; e <= elements; ++e) {
+    lines.push_back(line);
+    std::string row = std::to_string(e);
+    for (int k = 0; k < 20; ++k) {
+      row += ", " + std::to_string(nodeOf(e, k));
+      if (k == 6 || k == 14) {
+        text += row + ",\n";
+        ++line;
+        row.clear();
+        if (e % 97 == 0) {
+          text += e % 3 == 0 ? Padded("** cut", 700) + "\n" : "** between\n";
+          ++line;
+        }
+        row = std::to_string(nodeOf(e, ++k));
+      }
+    }
+    text += row + "\n";
+    ++line;
+  }
+  ASSERT_GT(text.size(), size_t(1) << 20);
+  const std::string file = Write("windows.inp", text);
+
+  std::string reference;
+  for (const auto& setting : kSettings) {
+    // Blocks of 37 bytes already put an edge in nearly every element; one
+    // of a byte is only slow on a file this large.
+    if (setting.second == 1) {
+      continue;
+    }
+    SCOPED_TRACE(std::to_string(setting.first) + " threads, blocks of " +
+                 std::to_string(setting.second));
+    ThreadsAndBlocks scope(setting.first, setting.second);
+    ruvoTestLog log;
+    AbaqusImport import(CacheFolder());
+    ASSERT_EQ(import.Run(file), 0) << log.Text();
+    if (&setting == kSettings) {
+      reference = log.Text();
+    }
+    EXPECT_EQ(log.Text(), reference);
+    const ruvoOpImporterAbaqusFile::PartRecord& part = import.Op()->GetParts()[0];
+    ASSERT_EQ(part.Elements.size(), static_cast<size_t>(elements));
+    for (int e = 1; e <= elements; ++e) {
+      const ruvoOpImporterAbaqusFile::ElementRecord& element = part.Elements[e - 1];
+      ASSERT_EQ(element.Id, e);
+      ASSERT_EQ(element.NodeCount, 20);
+      ASSERT_EQ(element.Line, lines[e - 1]) << "element " << e;
+      for (int k = 0; k < 20; ++k) {
+        ASSERT_EQ(part.ElementNodes[element.FirstNode + k], nodeOf(e, k))
+          << "element " << e << ", node " << k;
+      }
+    }
+    ASSERT_EQ(import.Meshes(), 1);
+    EXPECT_EQ(import.Grid(0)->GetNumberOfCells(), elements);
+  }
+}
+
+// Numbers of node lines in every spelling these files use: Fortran
+// exponents, signs, points without digits on one side, numbers of any
+// length; other texts (a sign twice, hexadecimal, infinities, numbers
+// beyond the range of double) are refused, named as numbers where they are
+// node numbers that are numbers.
+TEST_F(OpImporterAbaqusFileTest, NumbersOfNodeLinesAreReadInTheirSpellings)
+{
+  const std::string longNumber = "0." + std::string(68, '0') + "1";
+  struct Case
+  {
+    std::string Node;
+    double X;
+    const char* Error;
+  } cases[] = {
+    { "1, 1.5D+03, 0, 0", 1500.0, nullptr },
+    { "1, 1.5d3, 0, 0", 1500.0, nullptr },
+    { "1, -2.5e-3, 0, 0", -2.5e-3, nullptr },
+    { "1, .5, 0, 0", 0.5, nullptr },
+    { "1, 5., 0, 0", 5.0, nullptr },
+    { "1, +5, 0, 0", 5.0, nullptr },
+    // A plus before a minus has always been passed over.
+    { "1, +-5, 0, 0", -5.0, nullptr },
+    { "1, " + longNumber + ", 0, 0", 1e-69, nullptr },
+    { "1, 4.9e-324, 0, 0", 4.9e-324, nullptr },
+    { "1, ++5, 0, 0", 0.0, "malformed node line" },
+    { "1, -+5, 0, 0", 0.0, "malformed node line" },
+    { "1, 0x10, 0, 0", 0.0, "malformed node line" },
+    { "1, 1e400, 0, 0", 0.0, "malformed node line" },
+    { "1, 1e-400, 0, 0", 0.0, "malformed node line" },
+    { "1, inf, 0, 0", 0.0, "malformed node line" },
+    { "1, nan, 0, 0", 0.0, "malformed node line" },
+    { "1, 1.5D, 0, 0", 0.0, "malformed node line" },
+    { "0x10, 0, 0, 0", 0.0, "malformed node line" },
+    { "1e3, 0, 0, 0", 0.0, "node number 1E3 is not an integer from 1" },
+    { "inf, 0, 0, 0", 0.0, "node number INF is not an integer from 1" },
+    { "+-7, 0, 0, 0", 0.0, "node number +-7 is not an integer from 1" },
+    { "99999999999, 0, 0, 0", 0.0, "node number 99999999999 is not an integer from 1" },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Node);
+    const std::string file = Write("numbers.inp",
+                                   "*Node\n" + c.Node +
+                                     "\n2, 1., 0., 0.\n3, 0., 1., 0.\n4, 0., 0., 1.\n"
+                                     "*Element, type=C3D4\n10, 1, 2, 3, 4\n");
+    ruvoTestLog log;
+    AbaqusImport import(CacheFolder());
+    const int result = import.Run(file);
+    if (c.Error) {
+      EXPECT_EQ(result, 1);
+      EXPECT_TRUE(log.Contains(file + ":2: " + c.Error)) << log.Text();
+      continue;
+    }
+    ASSERT_EQ(result, 0) << log.Text();
+    vtkUnstructuredGrid* grid = import.Grid(0);
+    vtkIntArray* ids = vtkIntArray::SafeDownCast(grid->GetPointData()->GetArray("Id"));
+    ASSERT_NE(ids, nullptr);
+    for (vtkIdType p = 0; p < grid->GetNumberOfPoints(); ++p) {
+      if (ids->GetValue(p) == 1) {
+        double x[3];
+        grid->GetPoint(p, x);
+        EXPECT_EQ(x[0], c.X);
+      }
+    }
   }
 }
