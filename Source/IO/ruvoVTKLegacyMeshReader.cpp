@@ -663,6 +663,7 @@ vtkSmartPointer<vtkDataArray> Parser::Array(Kind kind, long long tuples, long lo
 {
   vtkSmartPointer<vtkDataArray> array = NewArray(kind);
   if (array == nullptr || tuples < 0 || components < 1 ||
+      components > std::numeric_limits<int>::max() ||
       (tuples > 0 && components > (std::numeric_limits<long long>::max() / 16) / tuples)) {
     return nullptr;
   }
@@ -800,11 +801,15 @@ bool Parser::Cells(vtkUnstructuredGrid* grid, vtkSmartPointer<vtkCellArray>& cel
     const int* in = legacy->GetPointer(0);
     auto* off = static_cast<vtkTypeInt64*>(offsets->GetVoidPointer(0));
     auto* conn = static_cast<vtkTypeInt64*>(connectivity->GetVoidPointer(0));
+    // Each cell takes its count and its points; a count may not take the
+    // room of the counts still to come (the connectivity holds
+    // second - first ids).
+    const long long room = second - first;
     long long at = 0;
     long long used = 0;
     for (long long c = 0; c < first; ++c) {
       off[c] = used;
-      if (at >= second || in[at] < 0 || in[at] > second - at - 1) {
+      if (in[at] < 0 || in[at] > room - used) {
         return false;
       }
       const int n = in[at++];

@@ -9,12 +9,14 @@
 #include "ruvoMeshTestSupport.h"
 #include "ruvoOpExporterVTK.h"
 #include "ruvoOpImporterVTK.h"
+#include "ruvoTestLog.h"
 #include "ruvoThreads.h"
 #include "ruvoVMEMesh.h"
 #include "ruvoVMEOutput.h"
 #include "ruvoVMERoot.h"
 #include "ruvoVTKLegacyCheck.h"
 #include "ruvoVTKLegacyMeshReader.h"
+#include "ruvoVTKLegacyMeshTypes.h"
 #include "ruvoVTKLegacyMeshWriter.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +44,7 @@
 #include <vtkUnstructuredGrid.h>
 #include <vtkUnstructuredGridReader.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -533,6 +536,130 @@ TEST_F(ruvoVTKLegacyMeshTest, ExporterWritesVTKsBytesForAMesh)
         files += entry.is_regular_file() ? 1 : 0;
       }
       EXPECT_EQ(1u, files);
+    }
+  }
+}
+
+// Eight points, then the "n size" cell list `entries` declared as
+// `cells` cells (tetrahedra by their types), ASCII or binary.
+std::string CellListFile(const char* version, bool binary, int cells, const std::vector<int>& entries)
+{
+  std::string text = std::string("# vtk DataFile Version ") + version + "\nlist\n" +
+                     (binary ? "BINARY" : "ASCII") + "\nDATASET UNSTRUCTURED_GRID\n";
+  const auto values = [&](const std::vector<int>& ints) {
+    for (const int v : ints) {
+      if (binary) {
+        char bytes[4];
+        ruvoVTKLegacyMeshTypes::ToBigEndian(static_cast<std::int32_t>(v), bytes);
+        text.append(bytes, 4);
+      } else {
+        text += std::to_string(v) + " ";
+      }
+    }
+    text += "\n";
+  };
+  text += "POINTS 8 float\n";
+  for (int p = 0; p < 8; ++p) {
+    for (int a = 0; a < 3; ++a) {
+      const float v = static_cast<float>(p == a ? 1 : 0);
+      if (binary) {
+        char bytes[4];
+        ruvoVTKLegacyMeshTypes::ToBigEndian(v, bytes);
+        text.append(bytes, 4);
+      } else {
+        text += std::to_string(static_cast<int>(v)) + " ";
+      }
+    }
+  }
+  text += "\nCELLS " + std::to_string(cells) + " " + std::to_string(entries.size()) + "\n";
+  values(entries);
+  text += "CELL_TYPES " + std::to_string(cells) + "\n";
+  values(std::vector<int>(static_cast<std::size_t>(cells), VTK_TETRA));
+  return text;
+}
+
+// A cell whose count runs into the entries of the cells after it, or past
+// the list: refused in every version and encoding, at every thread count
+// and block size, with the reason of the cell list.
+TEST_F(ruvoVTKLegacyMeshTest, CellsClaimingMoreEntriesThanTheListLeavesAreRefused)
+{
+  std::vector<int> all(1, 1999);
+  for (int i = 0; i < 1999; ++i) {
+    all.push_back(i % 8);
+  }
+  const struct
+  {
+    const char* Name;
+    int Cells;
+    std::vector<int> Entries;
+    const char* Reason;
+  } cases[] = {
+    { "the first cell claims all but one entry",
+      1000,
+      all,
+      "CELLS (line 8): 1000 cells declared, the list of 2000 entries holds 1" },
+    { "a middle cell takes the entries of the cell after it",
+      3,
+      { 4, 0, 1, 2, 3, 9, 0, 1, 2, 3, 4, 5, 6, 7, 0 },
+      "3 cells declared, the list of 15 entries holds 2" },
+    { "the last cell runs past the list",
+      2,
+      { 4, 0, 1, 2, 3, 7, 0, 1, 2, 3 },
+      "2 cells declared, the list of 10 entries holds 2 and a cut cell" },
+    { "a count beyond the whole list", 2, { 4, 0, 1, 2, 3, 11, 0, 1, 2, 3 }, "cell 1 has 11 points" },
+  };
+  const std::string path = Path("cells.vtk");
+  for (const auto& c : cases) {
+    for (const char* version : { "1.0", "2.0", "3.0", "4.0", "4.1", "4.2" }) {
+      for (const bool binary : { false, true }) {
+        SCOPED_TRACE(std::string(c.Name) + ", version " + version + (binary ? " binary" : " ASCII"));
+        const std::string text = CellListFile(version, binary, c.Cells, c.Entries);
+        std::string reason;
+        EXPECT_EQ(1, ruvoCheckVTKLegacyBuffer(text.data(), text.size(), reason));
+        EXPECT_NE(std::string::npos, reason.find(c.Reason)) << reason;
+        for (const auto& s : kReadSettings) {
+          ThreadsScope threads(s.Threads);
+          EXPECT_EQ(nullptr, ruvoVTKLegacyMeshReader::Read(text.data(), text.size(), s.BlockSize).Get())
+            << s.Threads << " threads, block " << s.BlockSize;
+        }
+        ASSERT_TRUE(WriteText(path, text));
+        for (const int threads : { 1, 4 }) {
+          ThreadsScope scope(threads);
+          ruvoOpImporterVTK op("VTKImporter");
+          op.SetTestMode(true);
+          op.SetInput(m_Root.GetPointer());
+          op.SetFileName(path.c_str());
+          ruvoTestLog log;
+          testing::internal::CaptureStdout();
+          EXPECT_EQ(1, op.Import());
+          testing::internal::GetCapturedStdout();
+          EXPECT_EQ(nullptr, op.GetOutput());
+          EXPECT_TRUE(log.Contains(c.Reason)) << log.Text();
+        }
+      }
+    }
+  }
+}
+
+// Every cut of a file VTK wrote, with point and cell data, is refused or
+// read; what the reader takes the structural check passes.
+TEST_F(ruvoVTKLegacyMeshTest, EveryCutOfAFileIsRefusedOrPassesTheCheck)
+{
+  vtkSmartPointer<vtkUnstructuredGrid> grid = Grids()[2].Make();
+  for (const int version : { 42, 51 }) {
+    for (const bool binary : { false, true }) {
+      SCOPED_TRACE(std::to_string(version) + (binary ? " binary" : " ASCII"));
+      const std::string full = WriteWithVTK(grid, binary, Path("full.vtk"), version);
+      for (std::size_t size = 0; size < full.size(); ++size) {
+        for (const auto& s : kReadSettings) {
+          ThreadsScope threads(s.Threads);
+          if (ruvoVTKLegacyMeshReader::Read(full.data(), size, s.BlockSize) != nullptr) {
+            std::string reason;
+            EXPECT_EQ(0, ruvoCheckVTKLegacyBuffer(full.data(), size, reason))
+              << size << " bytes: " << reason;
+          }
+        }
+      }
     }
   }
 }
