@@ -33,7 +33,8 @@ std::string Big(std::uint32_t v)
 std::string Overclaiming(const char* version, bool binary)
 {
   std::string text = std::string("# vtk DataFile Version ") + version + "\nmesh\n" +
-                     (binary ? "BINARY" : "ASCII") + "\nDATASET UNSTRUCTURED_GRID\nPOINTS 8 float\n";
+                     (binary ? "BINARY" : "ASCII") +
+                     "\nDATASET UNSTRUCTURED_GRID\nPOINTS 8 float\n";
   for (int v = 0; v < 24; ++v) {
     const float value = static_cast<float>(v % 3);
     std::uint32_t raw = 0;
@@ -131,16 +132,17 @@ TEST(appRunRefusedMesh, CellsOverrunningTheirListEndWithTwoItsReasonAndNoFolderL
         SCOPED_TRACE(std::string(version) + (binary ? " binary, " : " ASCII, ") + threads +
                      " threads");
         const EnvironmentScope count("QUORVEL_THREADS", threads);
-        const appCLIResult run = appRunCLI(
-          { mesh, "ct.vtk", "conf.xml", "out.vtk", "0", "OFF" }, work.string(), (root / "home").string());
+        const appCLIResult run = appRunCLI({ mesh, "ct.vtk", "conf.xml", "out.vtk", "0", "OFF" },
+                                           work.string(),
+                                           (root / "home").string());
         EXPECT_EQ(2, run.status) << run.out << run.err;
         EXPECT_NE(std::string::npos,
                   run.out.find("-----ERROR-----\nVTK import error on file: " + mesh +
                                "\n---------------\n"))
           << run.out;
         EXPECT_NE(std::string::npos,
-                  run.err.find("Cannot read VTK file: " + mesh +
-                               "\nlegacy VTK file, CELLS (line " + (binary ? "8" : "114") +
+                  run.err.find("Cannot read VTK file: " + mesh + "\nlegacy VTK file, CELLS (line " +
+                               (binary ? "8" : "114") +
                                "): 1000 cells declared, the list of 2000 entries holds 1\n"))
           << run.err;
         EXPECT_TRUE(Entries(root / "tmp").empty());

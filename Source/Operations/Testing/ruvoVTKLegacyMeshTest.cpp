@@ -1,9 +1,9 @@
-// The legacy VTK mesh reader and writer of the worker threads against
+// The legacy VTK mesh reading and writer of the worker threads against
 // VTK's own classes: for a table of grids, the writer's bytes are
 // vtkDataSetWriter's (ASCII and binary, one thread and eight), and the
-// reader gives the grid vtkUnstructuredGridReader gives, whatever the thread
-// count and the block size. Files outside the fast path give no grid, so
-// that the importer hands them to VTK as before.
+// reading builds the grid vtkUnstructuredGridReader gives, whatever the
+// thread count and the block size. Files outside the common subset give no
+// grid, so that the importer hands them to VTK as before.
 
 #include "ruvoImporterTestSupport.h"
 #include "ruvoMeshTestSupport.h"
@@ -14,10 +14,9 @@
 #include "ruvoVMEMesh.h"
 #include "ruvoVMEOutput.h"
 #include "ruvoVMERoot.h"
-#include "ruvoVTKLegacyCheck.h"
-#include "ruvoVTKLegacyMeshReader.h"
 #include "ruvoVTKLegacyMeshTypes.h"
 #include "ruvoVTKLegacyMeshWriter.h"
+#include "ruvoVTKLegacyReader.h"
 
 #include <gtest/gtest.h>
 
@@ -277,33 +276,37 @@ const struct
 {
   int Threads;
   std::size_t BlockSize;
-} kReadSettings[] = { { 1, ruvoVTKLegacyMeshReader::kDefaultBlockSize },
-                      { 8, ruvoVTKLegacyMeshReader::kDefaultBlockSize },
+} kReadSettings[] = { { 1, ruvoVTKLegacyReader::kDefaultBlockSize },
+                      { 8, ruvoVTKLegacyReader::kDefaultBlockSize },
                       { 8, 1 },
                       { 3, 7 },
                       { 4, 64 } };
 
-// The reader's grid of `text` in every setting: VTK's grid of the same
-// file when `covered`, null otherwise.
+// The reading of `path` in every setting: VTK's grid of the same file when
+// `covered`, no grid otherwise; the same verdict whether it builds or only
+// checks.
 void ExpectReadAsVTK(const std::string& path, bool covered)
 {
   const std::string text = ReadText(path);
   vtkSmartPointer<vtkUnstructuredGrid> reference = ReadWithVTK(path);
-  // The importer skips the structural check for what the reader takes.
-  std::string reason;
-  if (covered) {
-    EXPECT_EQ(0, ruvoCheckVTKLegacyBuffer(text.data(), text.size(), reason)) << reason;
-  }
   for (const auto& s : kReadSettings) {
     SCOPED_TRACE("threads " + std::to_string(s.Threads) + ", block " + std::to_string(s.BlockSize));
     ThreadsScope threads(s.Threads);
-    vtkSmartPointer<vtkUnstructuredGrid> grid =
-      ruvoVTKLegacyMeshReader::Read(text.data(), text.size(), s.BlockSize);
+    const ruvoVTKLegacyReader::Result read =
+      ruvoVTKLegacyReader::Read(text.data(), text.size(), true, s.BlockSize);
+    const ruvoVTKLegacyReader::Result checked =
+      ruvoVTKLegacyReader::Read(text.data(), text.size(), false, s.BlockSize);
+    EXPECT_EQ(checked.Status, read.Status);
+    EXPECT_EQ(checked.Reason, read.Reason);
+    EXPECT_EQ(checked.Kind, read.Kind);
+    EXPECT_EQ(nullptr, checked.Grid.Get());
     if (!covered) {
-      EXPECT_EQ(nullptr, grid.Get());
+      EXPECT_EQ(nullptr, read.Grid.Get());
       continue;
     }
-    ExpectSameGrid(reference, grid);
+    EXPECT_EQ(0, read.Status) << read.Reason;
+    EXPECT_EQ(4, read.Kind);
+    ExpectSameGrid(reference, read.Grid);
   }
 }
 
@@ -542,7 +545,10 @@ TEST_F(ruvoVTKLegacyMeshTest, ExporterWritesVTKsBytesForAMesh)
 
 // Eight points, then the "n size" cell list `entries` declared as
 // `cells` cells (tetrahedra by their types), ASCII or binary.
-std::string CellListFile(const char* version, bool binary, int cells, const std::vector<int>& entries)
+std::string CellListFile(const char* version,
+                         bool binary,
+                         int cells,
+                         const std::vector<int>& entries)
 {
   std::string text = std::string("# vtk DataFile Version ") + version + "\nlist\n" +
                      (binary ? "BINARY" : "ASCII") + "\nDATASET UNSTRUCTURED_GRID\n";
@@ -606,21 +612,29 @@ TEST_F(ruvoVTKLegacyMeshTest, CellsClaimingMoreEntriesThanTheListLeavesAreRefuse
       2,
       { 4, 0, 1, 2, 3, 7, 0, 1, 2, 3 },
       "2 cells declared, the list of 10 entries holds 2 and a cut cell" },
-    { "a count beyond the whole list", 2, { 4, 0, 1, 2, 3, 11, 0, 1, 2, 3 }, "cell 1 has 11 points" },
+    { "a count beyond the whole list",
+      2,
+      { 4, 0, 1, 2, 3, 11, 0, 1, 2, 3 },
+      "cell 1 has 11 points" },
   };
   const std::string path = Path("cells.vtk");
   for (const auto& c : cases) {
     for (const char* version : { "1.0", "2.0", "3.0", "4.0", "4.1", "4.2" }) {
       for (const bool binary : { false, true }) {
-        SCOPED_TRACE(std::string(c.Name) + ", version " + version + (binary ? " binary" : " ASCII"));
+        SCOPED_TRACE(std::string(c.Name) + ", version " + version +
+                     (binary ? " binary" : " ASCII"));
         const std::string text = CellListFile(version, binary, c.Cells, c.Entries);
-        std::string reason;
-        EXPECT_EQ(1, ruvoCheckVTKLegacyBuffer(text.data(), text.size(), reason));
-        EXPECT_NE(std::string::npos, reason.find(c.Reason)) << reason;
         for (const auto& s : kReadSettings) {
+          SCOPED_TRACE(std::to_string(s.Threads) + " threads, block " +
+                       std::to_string(s.BlockSize));
           ThreadsScope threads(s.Threads);
-          EXPECT_EQ(nullptr, ruvoVTKLegacyMeshReader::Read(text.data(), text.size(), s.BlockSize).Get())
-            << s.Threads << " threads, block " << s.BlockSize;
+          for (const bool build : { false, true }) {
+            const ruvoVTKLegacyReader::Result r =
+              ruvoVTKLegacyReader::Read(text.data(), text.size(), build, s.BlockSize);
+            EXPECT_EQ(1, r.Status);
+            EXPECT_NE(std::string::npos, r.Reason.find(c.Reason)) << r.Reason;
+            EXPECT_EQ(nullptr, r.Grid.Get());
+          }
         }
         ASSERT_TRUE(WriteText(path, text));
         for (const int threads : { 1, 4 }) {
@@ -642,8 +656,9 @@ TEST_F(ruvoVTKLegacyMeshTest, CellsClaimingMoreEntriesThanTheListLeavesAreRefuse
 }
 
 // Every cut of a file VTK wrote, with point and cell data, is refused or
-// read; what the reader takes the structural check passes.
-TEST_F(ruvoVTKLegacyMeshTest, EveryCutOfAFileIsRefusedOrPassesTheCheck)
+// read, with the same verdict whether the grid is built or only checked; a
+// grid built of a cut is VTK's grid of it.
+TEST_F(ruvoVTKLegacyMeshTest, EveryCutOfAFileIsRefusedOrReadAsByVTK)
 {
   vtkSmartPointer<vtkUnstructuredGrid> grid = Grids()[2].Make();
   for (const int version : { 42, 51 }) {
@@ -651,13 +666,22 @@ TEST_F(ruvoVTKLegacyMeshTest, EveryCutOfAFileIsRefusedOrPassesTheCheck)
       SCOPED_TRACE(std::to_string(version) + (binary ? " binary" : " ASCII"));
       const std::string full = WriteWithVTK(grid, binary, Path("full.vtk"), version);
       for (std::size_t size = 0; size < full.size(); ++size) {
+        SCOPED_TRACE(std::to_string(size) + " bytes");
+        vtkSmartPointer<vtkUnstructuredGrid> built;
         for (const auto& s : kReadSettings) {
           ThreadsScope threads(s.Threads);
-          if (ruvoVTKLegacyMeshReader::Read(full.data(), size, s.BlockSize) != nullptr) {
-            std::string reason;
-            EXPECT_EQ(0, ruvoCheckVTKLegacyBuffer(full.data(), size, reason))
-              << size << " bytes: " << reason;
-          }
+          const ruvoVTKLegacyReader::Result read =
+            ruvoVTKLegacyReader::Read(full.data(), size, true, s.BlockSize);
+          const ruvoVTKLegacyReader::Result checked =
+            ruvoVTKLegacyReader::Read(full.data(), size, false, s.BlockSize);
+          EXPECT_EQ(checked.Status, read.Status);
+          EXPECT_EQ(checked.Reason, read.Reason);
+          EXPECT_EQ(read.Status == 0, read.Reason.empty());
+          built = read.Grid;
+        }
+        if (built != nullptr) {
+          ASSERT_TRUE(WriteText(Path("cut.vtk"), full.substr(0, size)));
+          ExpectSameGrid(ReadWithVTK(Path("cut.vtk")), built);
         }
       }
     }
