@@ -21,6 +21,7 @@
 #include <vtkUnsignedShortArray.h>
 
 #include <climits>
+#include <memory>
 #include <type_traits>
 
 namespace ruvoVTKLegacy {
@@ -34,7 +35,7 @@ constexpr Int kMaxComponents = INT_MAX;
 // Values swapped per task in binary data.
 constexpr std::size_t kBinaryGrain = 1 << 16;
 // Integer values checked per run when they are not stored.
-constexpr std::size_t kRun = 1 << 18;
+constexpr std::size_t kRun = 1 << 20;
 
 bool MultiplyFits(Int a, Int b, Int& product)
 {
@@ -183,31 +184,29 @@ bool Parser::ScanFault(const ScanResult& scan,
 
 bool Parser::Integers(const Type& type, std::size_t count, const char* what, const Sink& sink)
 {
-  std::vector<Int> run(std::min(count, kRun));
+  // Not zeroed: the workers fill it.
+  const std::size_t size = std::min(count, kRun);
+  const std::unique_ptr<Int[]> run(new Int[size]);
   std::size_t bad = 0;
   if (m_Binary) {
     m_RunStart = m_Text.Pos();
-    for (std::size_t first = 0; first < count; first += run.size()) {
-      const std::size_t n = std::min(run.size(), count - first);
-      const char* from = m_Text.Data() + m_RunStart + first * type.Bytes;
-      for (std::size_t i = 0; i < n; ++i) {
-        run[i] = type.Bytes == 4 ? static_cast<Int>(FromBigEndian<std::int32_t>(from + 4 * i))
-                                 : static_cast<Int>(FromBigEndian<std::uint64_t>(from + 8 * i));
-      }
-      if (!sink(run.data(), n, first, bad)) {
+    for (std::size_t first = 0; first < count; first += size) {
+      const std::size_t n = std::min(size, count - first);
+      SwapAs(type, m_Text.Data() + m_RunStart + first * type.Bytes, n, run.get());
+      if (!sink(run.get(), n, first, bad)) {
         return Refuse(bad, m_Pending);
       }
     }
     m_Text.SetPos(m_RunStart + count * type.Bytes);
     return true;
   }
-  for (std::size_t first = 0; first < count; first += run.size()) {
-    const std::size_t n = std::min(run.size(), count - first);
+  for (std::size_t first = 0; first < count; first += size) {
+    const std::size_t n = std::min(size, count - first);
     const ScanResult scan = m_Text.Scan(n, [&](std::size_t i, const char* b, const char* e) {
       return ParseValue(type, b, e, &run[i]);
     });
     const std::size_t good = std::min(scan.Found, scan.Bad);
-    if (good > 0 && !sink(run.data(), good, first, bad)) {
+    if (good > 0 && !sink(run.get(), good, first, bad)) {
       return Refuse(bad, m_Pending);
     }
     if (!ScanFault(scan, type, first, what)) {
@@ -380,7 +379,7 @@ bool Parser::Array(const std::string& typeName,
   if (!Peek(components, array)) {
     return false;
   }
-  if (target != nullptr && m_Build) {
+  if (target != nullptr) {
     *target = array;
   }
   return true;

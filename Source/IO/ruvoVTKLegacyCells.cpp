@@ -31,12 +31,57 @@ bool MultiplyFits(Int a, Int b, Int& product)
 
 bool SupportedCellType(Int type)
 {
-  return type >= 0 && type <= 255 && ruvoCellTypeNodeCount(static_cast<int>(type)) >= 0;
+  static const struct Table
+  {
+    Table()
+    {
+      for (int t = 0; t < 256; ++t) {
+        Supported[t] = ruvoCellTypeNodeCount(t) >= 0;
+      }
+    }
+    bool Supported[256];
+  } kTable;
+  return type >= 0 && type <= 255 && kTable.Supported[type];
 }
 
 std::string Unsupported(std::size_t cell, Int type)
 {
   return "cell " + std::to_string(cell) + " has the unsupported type " + std::to_string(type);
+}
+
+// Values per part of a range checked on the worker threads.
+constexpr std::size_t kPart = 1 << 16;
+
+std::size_t Parts(std::size_t n)
+{
+  return (n + kPart - 1) / kPart;
+}
+
+// Runs part(p, begin, end) for the Parts(n) parts of [0, n) on the workers.
+template<class Part>
+void ForParts(std::size_t n, const Part& part)
+{
+  ruvoThreads::For(Parts(n), 1, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t p = begin; p < end; ++p) {
+      part(p, p * kPart, std::min(n, (p + 1) * kPart));
+    }
+  });
+}
+
+// The first index in [0, n) for which `bad(i)` holds, n when none does.
+template<class Bad>
+std::size_t FirstWhere(std::size_t n, const Bad& bad)
+{
+  std::vector<std::size_t> first(Parts(n), n);
+  ForParts(n, [&](std::size_t p, std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      if (bad(i)) {
+        first[p] = i;
+        return;
+      }
+    }
+  });
+  return first.empty() ? n : *std::min_element(first.begin(), first.end());
 }
 
 } // namespace
@@ -105,34 +150,45 @@ bool Parser::Offsets(Int first, Int second, Int minimum, bool keepSizes)
   Int previous = 0;
   const Int connectivity = second;
   const Sink offset = [&](const Int* values, std::size_t n, std::size_t, std::size_t& bad) {
-    for (std::size_t j = 0; j < n; ++j) {
+    // Offset j against the one before it: 1 out of order, 2 too large a
+    // cell, 0 sound.
+    const auto fault = [&](std::size_t j) {
       const Int value = values[j];
-      if ((index == 0 && value != 0) || value < previous || value > connectivity ||
-          (index > 0 && value - previous < minimum)) {
-        m_Pending = "offset " + std::to_string(index) + " (" + std::to_string(value) +
-                    ") is out of order, beyond the connectivity size " +
-                    std::to_string(connectivity) + " or makes a cell of too few points";
-        bad = j;
-        return false;
+      const Int before = j > 0 ? values[j - 1] : previous;
+      const bool first = index == 0 && j == 0;
+      if ((first && value != 0) || value < before || value > connectivity ||
+          (!first && value - before < minimum)) {
+        return 1;
       }
-      if (index > 0 && keepSizes) {
-        if (value - previous > INT_MAX) {
-          m_Pending = "a cell is too large";
-          bad = j;
-          return false;
-        }
-        m_CellSizes.push_back(static_cast<int>(value - previous));
-      }
-      previous = value;
-      ++index;
+      return !first && keepSizes && value - before > INT_MAX ? 2 : 0;
+    };
+    bad = FirstWhere(n, [&](std::size_t j) { return fault(j) != 0; });
+    if (bad < n) {
+      m_Pending = fault(bad) == 2
+                    ? std::string("a cell is too large")
+                    : "offset " + std::to_string(index + static_cast<Int>(bad)) + " (" +
+                        std::to_string(values[bad]) +
+                        ") is out of order, beyond the connectivity size " +
+                        std::to_string(connectivity) + " or makes a cell of too few points";
+      return false;
     }
+    // Stored offsets give the sizes later.
+    if (keepSizes && !m_Build) {
+      for (std::size_t j = index == 0 ? 1 : 0; j < n; ++j) {
+        m_CellSizes.push_back(static_cast<int>(values[j] - (j > 0 ? values[j - 1] : previous)));
+      }
+    }
+    previous = values[n - 1];
+    index += static_cast<Int>(n);
     return true;
   };
   m_Section += " OFFSETS";
   if (keepSizes) {
     m_CellSizes.clear();
-    m_CellSizes.reserve(static_cast<std::size_t>(
-      std::min<std::uint64_t>(first - 1, m_Text.Left() / (m_Binary ? 4 : 2) + 1)));
+    if (!m_Build) {
+      m_CellSizes.reserve(static_cast<std::size_t>(
+        std::min<std::uint64_t>(first - 1, m_Text.Left() / (m_Binary ? 4 : 2) + 1)));
+    }
   }
   vtkSmartPointer<vtkDataArray> offsets;
   if (!Array(offsetsType, rawType, first, 1, &offsets, &offset)) {
@@ -143,6 +199,7 @@ bool Parser::Offsets(Int first, Int second, Int minimum, bool keepSizes)
                 std::to_string(connectivity));
   }
   m_Section.resize(m_Section.size() - 8);
+  m_Offsets = vtkTypeInt64Array::SafeDownCast(offsets);
   std::string connectivityType;
   if (!Keyword(keyword, "CONNECTIVITY keyword", &raw)) {
     return false;
@@ -161,33 +218,29 @@ bool Parser::Offsets(Int first, Int second, Int minimum, bool keepSizes)
   }
   Int position = 0;
   const Sink id = [&](const Int* values, std::size_t n, std::size_t, std::size_t& bad) {
-    // The largest id and the first negative one, in parts on the workers.
-    constexpr std::size_t kPart = 1 << 16;
-    const std::size_t parts = (n + kPart - 1) / kPart;
-    std::vector<Int> max(parts, -1);
-    std::vector<std::size_t> negative(parts, n);
-    ruvoThreads::For(parts, 1, [&](std::size_t begin, std::size_t end) {
-      for (std::size_t p = begin; p < end; ++p) {
-        Int m = -1;
-        for (std::size_t j = p * kPart; j < std::min(n, (p + 1) * kPart); ++j) {
-          if (values[j] < 0) {
-            negative[p] = j;
-            break;
-          }
-          m = std::max(m, values[j]);
-        }
-        max[p] = m;
+    // The first negative id and the largest, in one pass on the workers.
+    std::vector<std::size_t> negative(Parts(n), n);
+    std::vector<Int> max(negative.size(), -1);
+    ForParts(n, [&](std::size_t p, std::size_t begin, std::size_t end) {
+      Int m = -1;
+      Int low = 0;
+      for (std::size_t i = begin; i < end; ++i) {
+        m = std::max(m, values[i]);
+        low = std::min(low, values[i]);
+      }
+      max[p] = m;
+      if (low < 0) {
+        negative[p] = static_cast<std::size_t>(
+          std::find_if(values + begin, values + end, [](Int v) { return v < 0; }) - values);
       }
     });
-    for (std::size_t p = 0; p < parts; ++p) {
-      if (negative[p] < n) {
-        bad = negative[p];
-        m_Pending = "connectivity entry " + std::to_string(position + static_cast<Int>(bad)) +
-                    " names point " + std::to_string(values[bad]);
-        return false;
-      }
-      m_MaxId = std::max(m_MaxId, max[p]);
+    bad = *std::min_element(negative.begin(), negative.end());
+    if (bad < n) {
+      m_Pending = "connectivity entry " + std::to_string(position + static_cast<Int>(bad)) +
+                  " names point " + std::to_string(values[bad]);
+      return false;
     }
+    m_MaxId = std::max(m_MaxId, *std::max_element(max.begin(), max.end()));
     position += static_cast<Int>(n);
     return true;
   };
@@ -198,7 +251,6 @@ bool Parser::Offsets(Int first, Int second, Int minimum, bool keepSizes)
   }
   m_Section.resize(m_Section.size() - 13);
   if (m_Build) {
-    m_Offsets = vtkTypeInt64Array::SafeDownCast(offsets);
     m_Connectivity = vtkTypeInt64Array::SafeDownCast(ids);
   }
   return true;
@@ -224,9 +276,6 @@ bool Parser::LegacyCells(Int first, Int second, Int minimum, bool keepSizes)
     ids->SetNumberOfValues(second - first);
     off = offsets->GetPointer(0);
     conn = ids->GetPointer(0);
-    if (keepSizes) {
-      m_CellSizes.reserve(static_cast<std::size_t>(first));
-    }
   } else {
     NoGrid();
   }
@@ -237,15 +286,16 @@ bool Parser::LegacyCells(Int first, Int second, Int minimum, bool keepSizes)
   Int left = -1; // ids still to come in the current cell; -1 between cells
   Int used = 0;
   const Sink take = [&](const Int* values, std::size_t n, std::size_t, std::size_t& bad) {
-    for (std::size_t j = 0; j < n; ++j) {
-      const Int value = values[j];
+    for (std::size_t j = 0; j < n;) {
       if (left < 0) {
+        const Int value = values[j];
         if (value < minimum || value > second) {
           m_Pending = "cell " + std::to_string(found) + " has " + std::to_string(value) + " points";
           bad = j;
           return false;
         }
-        if (keepSizes) {
+        // Stored offsets give the sizes later.
+        if (keepSizes && offsets == nullptr) {
           m_CellSizes.push_back(static_cast<int>(value));
         }
         if (off != nullptr) {
@@ -258,19 +308,36 @@ bool Parser::LegacyCells(Int first, Int second, Int minimum, bool keepSizes)
           }
         }
         ++found;
-        left = value;
-      } else {
-        if (value < 0) {
-          m_Pending = "cell " + std::to_string(found - 1) + " names point " + std::to_string(value);
-          bad = j;
-          return false;
-        }
-        m_MaxId = std::max(m_MaxId, value);
-        if (conn != nullptr) {
-          conn[used++] = value;
-        }
-        --left;
+        left = value == 0 ? -1 : value;
+        ++j;
+        continue;
       }
+      // The ids of the current cell that this run holds.
+      const std::size_t ids = std::min(static_cast<std::size_t>(left), n - j);
+      // Without a branch per id; a negative one is looked for only when
+      // there is one.
+      Int max = m_MaxId;
+      Int min = 0;
+      for (std::size_t k = j; k < j + ids; ++k) {
+        max = std::max(max, values[k]);
+        min = std::min(min, values[k]);
+        if (conn != nullptr) {
+          conn[used + static_cast<Int>(k - j)] = values[k];
+        }
+      }
+      if (min < 0) {
+        bad = static_cast<std::size_t>(
+          std::find_if(values + j, values + j + ids, [](Int v) { return v < 0; }) - values);
+        m_Pending =
+          "cell " + std::to_string(found - 1) + " names point " + std::to_string(values[bad]);
+        return false;
+      }
+      m_MaxId = max;
+      if (conn != nullptr) {
+        used += static_cast<Int>(ids);
+      }
+      left -= static_cast<Int>(ids);
+      j += ids;
       if (left == 0) {
         left = -1;
       }
@@ -292,12 +359,10 @@ bool Parser::LegacyCells(Int first, Int second, Int minimum, bool keepSizes)
     return Fail(std::to_string(first) + " cells declared, the list of " + std::to_string(second) +
                 " entries holds " + std::to_string(found) + (left >= 0 ? " and a cut cell" : ""));
   }
-  if (off != nullptr && m_Build) {
+  if (off != nullptr) {
     off[first] = used;
     m_Offsets = offsets;
     m_Connectivity = ids;
-  } else {
-    NoGrid();
   }
   return true;
 }
@@ -323,14 +388,16 @@ bool Parser::CellTypes()
   if (m_Binary) {
     m_RunStart = m_Text.Pos();
     const char* from = m_Text.Data() + m_RunStart;
-    for (Int i = 0; i < count; ++i) {
+    const auto n = static_cast<std::size_t>(count);
+    const std::size_t bad = FirstWhere(n, [&](std::size_t i) {
       const Int type = FromBigEndian<std::int32_t>(from + 4 * i);
-      if (!SupportedCellType(type)) {
-        return Refuse(static_cast<std::size_t>(i), Unsupported(static_cast<std::size_t>(i), type));
-      }
       out[i] = static_cast<unsigned char>(type);
+      return !SupportedCellType(type);
+    });
+    if (bad < n) {
+      return Refuse(bad, Unsupported(bad, FromBigEndian<std::int32_t>(from + 4 * bad)));
     }
-    m_Text.SetPos(m_RunStart + static_cast<std::size_t>(count) * 4);
+    m_Text.SetPos(m_RunStart + n * 4);
   } else {
     const Type& integer = *FindType("int");
     const ScanResult scan = m_Text.Scan(
@@ -386,6 +453,7 @@ bool Parser::EndGeometry()
     const bool good = EndCells();
     m_CellSizes.clear();
     m_CellSizes.shrink_to_fit();
+    m_Offsets = nullptr;
     return good;
   }
   return EndStructured();
@@ -413,7 +481,11 @@ bool Parser::EndCells()
     return true;
   }
   const auto types = static_cast<std::size_t>(m_CellTypes->GetNumberOfValues());
-  if (static_cast<Int>(types) != m_Cells || m_CellSizes.size() != types) {
+  const vtkTypeInt64* offsets = m_Offsets != nullptr ? m_Offsets->GetPointer(0) : nullptr;
+  const std::size_t sizes = offsets != nullptr
+                              ? static_cast<std::size_t>(m_Offsets->GetNumberOfValues() - 1)
+                              : m_CellSizes.size();
+  if (static_cast<Int>(types) != m_Cells || sizes != types) {
     return Fail(std::to_string(m_Cells) + " cells, but " + std::to_string(types) + " cell types");
   }
   // The sizes each type allows: exactly `expected` (0: any), at least
@@ -427,17 +499,33 @@ bool Parser::EndCells()
     fixed[t] = ruvoVTKLegacyMeshTypes::PointsOfCell(t) != 0;
   }
   const unsigned char* type = m_CellTypes->GetPointer(0);
-  bool allFixed = true;
-  for (std::size_t c = 0; c < types; ++c) {
-    const int t = type[c];
-    const int size = m_CellSizes[c];
-    if ((expected[t] > 0 && size != expected[t]) || size < minimum[t] || (t == 0 && size != 0)) {
-      return Fail("cell " + std::to_string(c) + " of type " + std::to_string(t) + " has " +
-                  std::to_string(size) + " points");
+  const auto size = [&](std::size_t c) {
+    return offsets != nullptr ? offsets[c + 1] - offsets[c] : Int(m_CellSizes[c]);
+  };
+  // The first cell whose size its type refuses, and whether all are of a
+  // fixed size, in one pass on the workers.
+  std::vector<std::size_t> first(Parts(types), types);
+  std::vector<char> variable(first.size(), 0);
+  ForParts(types, [&](std::size_t p, std::size_t begin, std::size_t end) {
+    bool all = true;
+    for (std::size_t c = begin; c < end; ++c) {
+      const int t = type[c];
+      const Int points = size(c);
+      if ((expected[t] > 0 && points != expected[t]) || points < minimum[t] ||
+          (t == 0 && points != 0)) {
+        first[p] = c;
+        break;
+      }
+      all = all && fixed[t];
     }
-    allFixed = allFixed && fixed[t];
+    variable[p] = all ? 0 : 1;
+  });
+  const std::size_t bad = first.empty() ? types : *std::min_element(first.begin(), first.end());
+  if (bad < types) {
+    return Fail("cell " + std::to_string(bad) + " of type " + std::to_string(type[bad]) + " has " +
+                std::to_string(size(bad)) + " points");
   }
-  if (!allFixed) {
+  if (std::find(variable.begin(), variable.end(), 1) != variable.end()) {
     NoGrid();
   }
   if (m_Build) {
@@ -449,7 +537,6 @@ bool Parser::EndCells()
     cells->SetData(m_Offsets, m_Connectivity);
     m_Grid->SetCells(m_CellTypes, cells);
     m_PointArray = nullptr;
-    m_Offsets = nullptr;
     m_Connectivity = nullptr;
   }
   return true;

@@ -50,6 +50,10 @@ bool Lexer::Line(std::string_view& line)
 void Lexer::Index()
 {
   m_Blocks.clear();
+  // One thread reads word by word: no pass to count the words first.
+  if (ruvoThreads::GetCount() <= 1) {
+    return;
+  }
   const char* p = m_Data + m_Pos;
   const char* end = m_Data + m_Size;
   while (p < end) {
@@ -123,6 +127,15 @@ std::string_view Lexer::WordAt(std::size_t word) const
 
 std::size_t Lexer::PositionAfter(std::size_t i) const
 {
+  if (m_Blocks.empty()) {
+    // Walked again from the start of the scan.
+    Lexer walk(m_Data, m_Size, m_BlockSize);
+    walk.SetPos(m_ScanStart);
+    std::string_view word;
+    for (std::size_t w = 0; w <= i && walk.Word(word); ++w) {
+    }
+    return walk.Pos();
+  }
   const std::string_view word = WordAt(m_ScanFirst + i);
   return static_cast<std::size_t>(word.data() + word.size() - m_Data);
 }

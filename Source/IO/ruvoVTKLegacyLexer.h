@@ -55,7 +55,8 @@ public:
   bool Line(std::string_view& line);
 
   // Indexes the text from the cursor to the end (the cursor not inside a
-  // word); scans of values then run on the worker threads.
+  // word) when there are several worker threads; scans of values then run
+  // on them.
   void Index();
 
   // Scans the next `count` words: `parse(i, begin, end)` for word i gives
@@ -96,8 +97,9 @@ private:
   // A position known not to be inside a word and the words before it.
   std::size_t m_KnownPos = std::numeric_limits<std::size_t>::max();
   std::size_t m_KnownWords = 0;
-  // The first word of the last scan.
+  // The first word of the last scan and where it started.
   std::size_t m_ScanFirst = 0;
+  std::size_t m_ScanStart = 0;
 };
 
 template<class Parse>
@@ -115,6 +117,7 @@ template<class Parse>
 ScanResult Lexer::ScanInOrder(std::size_t count, const Parse& parse)
 {
   ScanResult result;
+  m_ScanStart = m_Pos;
   m_ScanFirst = m_Blocks.empty() ? 0 : WordsBefore(m_Pos);
   std::string_view word;
   for (std::size_t i = 0; i < count; ++i) {
@@ -139,6 +142,7 @@ ScanResult Lexer::ScanBlocks(std::size_t count, const Parse& parse)
 {
   ScanResult result;
   const std::size_t first = WordsBefore(m_Pos);
+  m_ScanStart = m_Pos;
   m_ScanFirst = first;
   result.Found = std::min(count, m_Words - first);
   if (result.Found == 0) {

@@ -155,7 +155,6 @@ void Parser::NoGrid()
 {
   m_Build = false;
   m_PointArray = nullptr;
-  m_Offsets = nullptr;
   m_Connectivity = nullptr;
   m_Grid = nullptr;
   m_Current = nullptr;
@@ -436,6 +435,9 @@ bool Parser::Geometry()
       if (good && m_Build && m_PointArray->GetDataType() != VTK_FLOAT &&
           m_PointArray->GetDataType() != VTK_DOUBLE) {
         NoGrid();
+      }
+      if (!m_Build) {
+        m_PointArray = nullptr;
       }
     } else if (structured && keyword == "dimensions") {
       good = Dimensions();

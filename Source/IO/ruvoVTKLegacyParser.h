@@ -129,7 +129,8 @@ private:
 
   // Array data (ruvoVTKLegacyArrays.cpp). `rawType` is the type as
   // written; with `target` the values are stored in a new array when the
-  // grid is being built (*target null otherwise); `sink` checks integer
+  // grid is being built (*target null otherwise; a stored array is handed
+  // over even when the building stopped after it); `sink` checks integer
   // values.
   bool Array(const std::string& typeName,
              std::string_view rawType,
@@ -188,6 +189,7 @@ private:
   Int m_Dims[3] = { -1, -1, -1 };
   Int m_Coordinates[3] = { -1, -1, -1 };
   bool m_CellsRead = false;
+  // The cell sizes when the offsets are not stored.
   std::vector<int> m_CellSizes;
   vtkSmartPointer<vtkUnsignedCharArray> m_CellTypes;
   bool m_TypesRead = false;
@@ -199,6 +201,8 @@ private:
   // 2 CELL_TYPES, 3 attributes.
   int m_Step = 0;
   vtkSmartPointer<vtkDataArray> m_PointArray;
+  // Kept, once stored, until the end of the geometry: it gives the cell
+  // sizes then.
   vtkSmartPointer<vtkTypeInt64Array> m_Offsets;
   vtkSmartPointer<vtkTypeInt64Array> m_Connectivity;
   vtkSmartPointer<vtkUnstructuredGrid> m_Grid;
