@@ -18,13 +18,11 @@
 #include "ruvoVMESurface.h"
 #include "ruvoVMEVolumeGray.h"
 #include "ruvoVMEVolumeRGB.h"
-#include "ruvoVTKLegacyCheck.h"
-#include "ruvoVTKLegacyMeshReader.h"
+#include "ruvoVTKLegacyReader.h"
 
 #include <vtkCellData.h>
 #include <vtkDataArray.h>
 #include <vtkDataReader.h>
-#include <vtkDataSetReader.h>
 #include <vtkImageData.h>
 #include <vtkMatrix3x3.h>
 #include <vtkOutputWindow.h>
@@ -296,32 +294,28 @@ int ruvoOpImporterVTK::Import()
   m_Output = nullptr;
 
   const std::string fileName = m_File.GetCStr();
-  // An unstructured grid is read on the worker threads; that reader
-  // refuses all that the structural check below refuses. What it does not
-  // take goes to VTK's legacy readers, which trust the file's counts and
-  // cell lists: they see only a file whose whole structure holds.
-  const ruvoMappedFile file(fileName.c_str());
-  vtkSmartPointer<vtkDataSet> data;
-  if (file.Data() != nullptr) {
-    data = ruvoVTKLegacyMeshReader::Read(file.Data(), file.Size(), ruvoLineBlocks::GetBlockSize());
-  }
-  int kind = 4;
-  if (data == nullptr) {
-    std::string reason;
-    const int checked = file.Data() != nullptr
-                          ? ruvoCheckVTKLegacyBuffer(file.Data(), file.Size(), reason)
-                          : ruvoCheckVTKLegacyFile(fileName.c_str(), reason);
-    if (checked != 0) {
-      const std::string message = "Cannot read VTK file: " + fileName + "\n" + reason + "\n";
-      ruvoLogError(kSource, 262, message.c_str());
-      ruvoImporterReportIOError("Error reading VTK file.", m_TestMode);
-      return 1;
+  // One pass over the file: an unstructured grid in the common subset is
+  // built on the worker threads; any other file is checked, and VTK's
+  // legacy reader of its kind, which trusts the file's counts and cell
+  // lists, gets it only when its whole structure holds.
+  ruvoVTKLegacyReader::Result parsed;
+  {
+    const ruvoMappedFile file(fileName.c_str());
+    if (file.Data() != nullptr) {
+      parsed =
+        ruvoVTKLegacyReader::Read(file.Data(), file.Size(), true, ruvoLineBlocks::GetBlockSize());
+    } else {
+      parsed.Reason = file.Error();
     }
-    ScopedReaderMessages ignored;
-    auto probe = vtkSmartPointer<vtkDataSetReader>::New();
-    probe->SetFileName(fileName.c_str());
-    kind = fileName.empty() ? -1 : probe->ReadOutputType();
   }
+  if (parsed.Status != 0) {
+    const std::string message = "Cannot read VTK file: " + fileName + "\n" + parsed.Reason + "\n";
+    ruvoLogError(kSource, 262, message.c_str());
+    ruvoImporterReportIOError("Error reading VTK file.", m_TestMode);
+    return 1;
+  }
+  vtkSmartPointer<vtkDataSet> data = parsed.Grid;
+  const int kind = parsed.Kind;
   vtkSmartPointer<vtkDataReader> reader = ReaderForKind(kind);
   if (reader == nullptr) {
     const std::string message = "Cannot tell the data-set kind of VTK file: " + fileName + "\n";

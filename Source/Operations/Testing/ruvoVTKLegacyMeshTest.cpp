@@ -1,21 +1,22 @@
-// The legacy VTK mesh reader and writer of the worker threads against
+// The legacy VTK mesh reading and writer of the worker threads against
 // VTK's own classes: for a table of grids, the writer's bytes are
 // vtkDataSetWriter's (ASCII and binary, one thread and eight), and the
-// reader gives the grid vtkUnstructuredGridReader gives, whatever the thread
-// count and the block size. Files outside the fast path give no grid, so
-// that the importer hands them to VTK as before.
+// reading builds the grid vtkUnstructuredGridReader gives, whatever the
+// thread count and the block size. Files outside the common subset give no
+// grid, so that the importer hands them to VTK as before.
 
 #include "ruvoImporterTestSupport.h"
 #include "ruvoMeshTestSupport.h"
 #include "ruvoOpExporterVTK.h"
 #include "ruvoOpImporterVTK.h"
+#include "ruvoTestLog.h"
 #include "ruvoThreads.h"
 #include "ruvoVMEMesh.h"
 #include "ruvoVMEOutput.h"
 #include "ruvoVMERoot.h"
-#include "ruvoVTKLegacyCheck.h"
-#include "ruvoVTKLegacyMeshReader.h"
+#include "ruvoVTKLegacyMeshTypes.h"
 #include "ruvoVTKLegacyMeshWriter.h"
+#include "ruvoVTKLegacyReader.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,7 @@
 #include <vtkUnstructuredGrid.h>
 #include <vtkUnstructuredGridReader.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -274,33 +276,37 @@ const struct
 {
   int Threads;
   std::size_t BlockSize;
-} kReadSettings[] = { { 1, ruvoVTKLegacyMeshReader::kDefaultBlockSize },
-                      { 8, ruvoVTKLegacyMeshReader::kDefaultBlockSize },
+} kReadSettings[] = { { 1, ruvoVTKLegacyReader::kDefaultBlockSize },
+                      { 8, ruvoVTKLegacyReader::kDefaultBlockSize },
                       { 8, 1 },
                       { 3, 7 },
                       { 4, 64 } };
 
-// The reader's grid of `text` in every setting: VTK's grid of the same
-// file when `covered`, null otherwise.
+// The reading of `path` in every setting: VTK's grid of the same file when
+// `covered`, no grid otherwise; the same verdict whether it builds or only
+// checks.
 void ExpectReadAsVTK(const std::string& path, bool covered)
 {
   const std::string text = ReadText(path);
   vtkSmartPointer<vtkUnstructuredGrid> reference = ReadWithVTK(path);
-  // The importer skips the structural check for what the reader takes.
-  std::string reason;
-  if (covered) {
-    EXPECT_EQ(0, ruvoCheckVTKLegacyBuffer(text.data(), text.size(), reason)) << reason;
-  }
   for (const auto& s : kReadSettings) {
     SCOPED_TRACE("threads " + std::to_string(s.Threads) + ", block " + std::to_string(s.BlockSize));
     ThreadsScope threads(s.Threads);
-    vtkSmartPointer<vtkUnstructuredGrid> grid =
-      ruvoVTKLegacyMeshReader::Read(text.data(), text.size(), s.BlockSize);
+    const ruvoVTKLegacyReader::Result read =
+      ruvoVTKLegacyReader::Read(text.data(), text.size(), true, s.BlockSize);
+    const ruvoVTKLegacyReader::Result checked =
+      ruvoVTKLegacyReader::Read(text.data(), text.size(), false, s.BlockSize);
+    EXPECT_EQ(checked.Status, read.Status);
+    EXPECT_EQ(checked.Reason, read.Reason);
+    EXPECT_EQ(checked.Kind, read.Kind);
+    EXPECT_EQ(nullptr, checked.Grid.Get());
     if (!covered) {
-      EXPECT_EQ(nullptr, grid.Get());
+      EXPECT_EQ(nullptr, read.Grid.Get());
       continue;
     }
-    ExpectSameGrid(reference, grid);
+    EXPECT_EQ(0, read.Status) << read.Reason;
+    EXPECT_EQ(4, read.Kind);
+    ExpectSameGrid(reference, read.Grid);
   }
 }
 
@@ -533,6 +539,151 @@ TEST_F(ruvoVTKLegacyMeshTest, ExporterWritesVTKsBytesForAMesh)
         files += entry.is_regular_file() ? 1 : 0;
       }
       EXPECT_EQ(1u, files);
+    }
+  }
+}
+
+// Eight points, then the "n size" cell list `entries` declared as
+// `cells` cells (tetrahedra by their types), ASCII or binary.
+std::string CellListFile(const char* version,
+                         bool binary,
+                         int cells,
+                         const std::vector<int>& entries)
+{
+  std::string text = std::string("# vtk DataFile Version ") + version + "\nlist\n" +
+                     (binary ? "BINARY" : "ASCII") + "\nDATASET UNSTRUCTURED_GRID\n";
+  const auto values = [&](const std::vector<int>& ints) {
+    for (const int v : ints) {
+      if (binary) {
+        char bytes[4];
+        ruvoVTKLegacyMeshTypes::ToBigEndian(static_cast<std::int32_t>(v), bytes);
+        text.append(bytes, 4);
+      } else {
+        text += std::to_string(v) + " ";
+      }
+    }
+    text += "\n";
+  };
+  text += "POINTS 8 float\n";
+  for (int p = 0; p < 8; ++p) {
+    for (int a = 0; a < 3; ++a) {
+      const float v = static_cast<float>(p == a ? 1 : 0);
+      if (binary) {
+        char bytes[4];
+        ruvoVTKLegacyMeshTypes::ToBigEndian(v, bytes);
+        text.append(bytes, 4);
+      } else {
+        text += std::to_string(static_cast<int>(v)) + " ";
+      }
+    }
+  }
+  text += "\nCELLS " + std::to_string(cells) + " " + std::to_string(entries.size()) + "\n";
+  values(entries);
+  text += "CELL_TYPES " + std::to_string(cells) + "\n";
+  values(std::vector<int>(static_cast<std::size_t>(cells), VTK_TETRA));
+  return text;
+}
+
+// A cell whose count runs into the entries of the cells after it, or past
+// the list: refused in every version and encoding, at every thread count
+// and block size, with the reason of the cell list.
+TEST_F(ruvoVTKLegacyMeshTest, CellsClaimingMoreEntriesThanTheListLeavesAreRefused)
+{
+  std::vector<int> all(1, 1999);
+  for (int i = 0; i < 1999; ++i) {
+    all.push_back(i % 8);
+  }
+  const struct
+  {
+    const char* Name;
+    int Cells;
+    std::vector<int> Entries;
+    const char* Reason;
+  } cases[] = {
+    { "the first cell claims all but one entry",
+      1000,
+      all,
+      "CELLS (line 8): 1000 cells declared, the list of 2000 entries holds 1" },
+    { "a middle cell takes the entries of the cell after it",
+      3,
+      { 4, 0, 1, 2, 3, 9, 0, 1, 2, 3, 4, 5, 6, 7, 0 },
+      "3 cells declared, the list of 15 entries holds 2" },
+    { "the last cell runs past the list",
+      2,
+      { 4, 0, 1, 2, 3, 7, 0, 1, 2, 3 },
+      "2 cells declared, the list of 10 entries holds 2 and a cut cell" },
+    { "a count beyond the whole list",
+      2,
+      { 4, 0, 1, 2, 3, 11, 0, 1, 2, 3 },
+      "cell 1 has 11 points" },
+  };
+  const std::string path = Path("cells.vtk");
+  for (const auto& c : cases) {
+    for (const char* version : { "1.0", "2.0", "3.0", "4.0", "4.1", "4.2" }) {
+      for (const bool binary : { false, true }) {
+        SCOPED_TRACE(std::string(c.Name) + ", version " + version +
+                     (binary ? " binary" : " ASCII"));
+        const std::string text = CellListFile(version, binary, c.Cells, c.Entries);
+        for (const auto& s : kReadSettings) {
+          SCOPED_TRACE(std::to_string(s.Threads) + " threads, block " +
+                       std::to_string(s.BlockSize));
+          ThreadsScope threads(s.Threads);
+          for (const bool build : { false, true }) {
+            const ruvoVTKLegacyReader::Result r =
+              ruvoVTKLegacyReader::Read(text.data(), text.size(), build, s.BlockSize);
+            EXPECT_EQ(1, r.Status);
+            EXPECT_NE(std::string::npos, r.Reason.find(c.Reason)) << r.Reason;
+            EXPECT_EQ(nullptr, r.Grid.Get());
+          }
+        }
+        ASSERT_TRUE(WriteText(path, text));
+        for (const int threads : { 1, 4 }) {
+          ThreadsScope scope(threads);
+          ruvoOpImporterVTK op("VTKImporter");
+          op.SetTestMode(true);
+          op.SetInput(m_Root.GetPointer());
+          op.SetFileName(path.c_str());
+          ruvoTestLog log;
+          testing::internal::CaptureStdout();
+          EXPECT_EQ(1, op.Import());
+          testing::internal::GetCapturedStdout();
+          EXPECT_EQ(nullptr, op.GetOutput());
+          EXPECT_TRUE(log.Contains(c.Reason)) << log.Text();
+        }
+      }
+    }
+  }
+}
+
+// Every cut of a file VTK wrote, with point and cell data, is refused or
+// read, with the same verdict whether the grid is built or only checked; a
+// grid built of a cut is VTK's grid of it.
+TEST_F(ruvoVTKLegacyMeshTest, EveryCutOfAFileIsRefusedOrReadAsByVTK)
+{
+  vtkSmartPointer<vtkUnstructuredGrid> grid = Grids()[2].Make();
+  for (const int version : { 42, 51 }) {
+    for (const bool binary : { false, true }) {
+      SCOPED_TRACE(std::to_string(version) + (binary ? " binary" : " ASCII"));
+      const std::string full = WriteWithVTK(grid, binary, Path("full.vtk"), version);
+      for (std::size_t size = 0; size < full.size(); ++size) {
+        SCOPED_TRACE(std::to_string(size) + " bytes");
+        vtkSmartPointer<vtkUnstructuredGrid> built;
+        for (const auto& s : kReadSettings) {
+          ThreadsScope threads(s.Threads);
+          const ruvoVTKLegacyReader::Result read =
+            ruvoVTKLegacyReader::Read(full.data(), size, true, s.BlockSize);
+          const ruvoVTKLegacyReader::Result checked =
+            ruvoVTKLegacyReader::Read(full.data(), size, false, s.BlockSize);
+          EXPECT_EQ(checked.Status, read.Status);
+          EXPECT_EQ(checked.Reason, read.Reason);
+          EXPECT_EQ(read.Status == 0, read.Reason.empty());
+          built = read.Grid;
+        }
+        if (built != nullptr) {
+          ASSERT_TRUE(WriteText(Path("cut.vtk"), full.substr(0, size)));
+          ExpectSameGrid(ReadWithVTK(Path("cut.vtk")), built);
+        }
+      }
     }
   }
 }
