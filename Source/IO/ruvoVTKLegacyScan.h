@@ -3,18 +3,18 @@
 
 // How the legacy VTK parser tells characters, words and numbers apart, in
 // the C locale as VTK's legacy readers do: white space, blank lines,
-// integers and decimal numbers, the prefixes of keywords. Every number of
-// the format is scanned here.
+// integers and decimal numbers, the prefixes of keywords. The numbers and
+// character classes are the Base scanner's; this adds the format's words.
+
+#include "ruvoScan.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <type_traits>
 
 namespace ruvoVTKLegacyScan {
@@ -22,13 +22,13 @@ namespace ruvoVTKLegacyScan {
 // White space between words, as the C locale's streams see it.
 inline bool IsSpace(char c)
 {
-  return c == ' ' || (c >= '\t' && c <= '\r');
+  return ruvoScan::IsSpace(c);
 }
 
 // The blanks of a line that counts as empty.
 inline bool IsBlank(char c)
 {
-  return c == ' ' || c == '\t' || c == '\r';
+  return ruvoScan::IsBlank(c) || c == '\r';
 }
 
 inline bool IsBlank(std::string_view text)
@@ -49,24 +49,14 @@ inline std::string Lower(std::string_view text)
 
 inline bool StartsWith(std::string_view text, std::string_view prefix)
 {
-  return text.substr(0, prefix.size()) == prefix;
+  return ruvoScan::StartsWith(text, prefix);
 }
 
 // Whether `text` starts with "metadata" in any case (VTK's reader takes
 // such a line after an array for a METADATA block).
 inline bool StartsWithMetadata(std::string_view text)
 {
-  static const char kWord[] = "metadata";
-  if (text.size() < 8) {
-    return false;
-  }
-  for (std::size_t i = 0; i < 8; ++i) {
-    const char c = text[i];
-    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kWord[i]) {
-      return false;
-    }
-  }
-  return true;
+  return ruvoScan::StartsWithNoCase(text, "metadata");
 }
 
 // 1 for white space, 0 for a word byte, without a branch.
@@ -95,34 +85,20 @@ inline std::size_t CountWords(const char* p, const char* end)
 // magnitude within 64 bits.
 inline bool ParseInteger(const char* b, const char* e, bool& negative, std::uint64_t& magnitude)
 {
-  negative = false;
+  negative = b < e && *b == '-';
   if (b < e && (*b == '+' || *b == '-')) {
-    negative = *b == '-';
     ++b;
   }
-  if (b == e) {
+  // One sign only: the digits follow it.
+  if (b == e || !ruvoScan::IsDigit(*b)) {
     return false;
   }
-  if (e - b < 20) {
-    // Fewer than 20 digits always fit.
-    std::uint64_t v = 0;
-    for (; b < e; ++b) {
-      const unsigned d = static_cast<unsigned char>(*b) - '0';
-      if (d > 9) {
-        return false;
-      }
-      v = v * 10 + d;
-    }
-    magnitude = v;
-    return true;
+  unsigned long long value = 0;
+  if (!ruvoScan::ReadInteger(std::string_view(b, static_cast<std::size_t>(e - b)), value)) {
+    return false;
   }
-  for (const char* p = b; p < e; ++p) {
-    if (*p < '0' || *p > '9') {
-      return false;
-    }
-  }
-  const auto result = std::from_chars(b, e, magnitude);
-  return result.ec == std::errc() && result.ptr == e;
+  magnitude = value;
+  return true;
 }
 
 inline bool ParseInteger(std::string_view word, bool& negative, std::uint64_t& magnitude)
@@ -150,68 +126,27 @@ inline long long SignedValue(bool negative, std::uint64_t magnitude)
                                    : static_cast<long long>(magnitude);
 }
 
-// Whether [b, e) is a decimal number: [+-] digits [. digits] [e [+-]
-// digits], with at least one mantissa digit.
-inline bool IsDecimal(const char* b, const char* e)
-{
-  const char* p = b;
-  if (p < e && (*p == '+' || *p == '-')) {
-    ++p;
-  }
-  std::size_t digits = 0;
-  while (p < e && *p >= '0' && *p <= '9') {
-    ++p;
-    ++digits;
-  }
-  if (p < e && *p == '.') {
-    ++p;
-    while (p < e && *p >= '0' && *p <= '9') {
-      ++p;
-      ++digits;
-    }
-  }
-  if (digits == 0) {
-    return false;
-  }
-  if (p < e && (*p == 'e' || *p == 'E')) {
-    ++p;
-    if (p < e && (*p == '+' || *p == '-')) {
-      ++p;
-    }
-    const char* exponent = p;
-    while (p < e && *p >= '0' && *p <= '9') {
-      ++p;
-    }
-    if (p == exponent) {
-      return false;
-    }
-  }
-  return p == e;
-}
-
-// A whole word as a decimal number of type T, correctly rounded as the C
+// A whole word as a decimal number of type T ([+-] digits [. digits]
+// [e [+-] digits], at least one mantissa digit), correctly rounded as the C
 // locale's streams read it; out of range (overflow or underflow of T, or
 // beyond the largest float for a float) gives false.
 template<class T>
 bool ParseReal(const char* b, const char* e, T& value)
 {
-  if (!IsDecimal(b, e)) {
-    return false;
-  }
-  if (*b == '+') {
-    ++b;
-  }
-  const auto result = std::from_chars(b, e, value, std::chars_format::general);
-  if (result.ec != std::errc() || result.ptr != e) {
+  T read{};
+  if (!ruvoScan::ReadReal(std::string_view(b, static_cast<std::size_t>(e - b)), read)) {
     return false;
   }
   if constexpr (std::is_same_v<T, float>) {
     // Rounded down to the largest float, but beyond it.
-    if (std::abs(value) == std::numeric_limits<float>::max()) {
+    if (std::abs(read) == std::numeric_limits<float>::max()) {
       double wide = 0.0;
-      return ParseReal(b, e, wide) && std::abs(wide) <= std::numeric_limits<float>::max();
+      if (!ParseReal(b, e, wide) || std::abs(wide) > std::numeric_limits<float>::max()) {
+        return false;
+      }
     }
   }
+  value = read;
   return true;
 }
 
