@@ -915,11 +915,11 @@ bool ParseWithDcmtk(const char* fileName,
 bool ruvoDicomFileCheck::Check(const char* fileName,
                                Scope scope,
                                std::string& reason,
-                               bool* pixelData)
+                               Contents* contents)
 {
   reason.clear();
-  if (pixelData) {
-    *pixelData = false;
+  if (contents) {
+    *contents = Contents();
   }
   if (!fileName || !*fileName) {
     reason = "no file name";
@@ -941,7 +941,7 @@ bool ruvoDicomFileCheck::Check(const char* fileName,
   const std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
   const bool headerOnly = scope == HEADER;
   bool passed = false;
-  bool hasPixelData = false;
+  Contents found;
   std::string failure;
   // dcmtk's parser asserts too.
   if (!ruvoAssertGuard::Run(
@@ -952,14 +952,15 @@ bool ruvoDicomFileCheck::Check(const char* fileName,
                    WalkDataSet(fileName, size, layout, headerOnly, attributes, reason) &&
                    CheckAttributes(layout, attributes, reason) &&
                    ParseWithDcmtk(fileName, layout, headerOnly, attributes, reason);
-          hasPixelData = attributes.PixelData;
+          found.PixelData = attributes.PixelData;
+          found.Deflated = layout.Deflated;
         },
         failure)) {
     reason = failure;
     return false;
   }
-  if (pixelData) {
-    *pixelData = passed && hasPixelData;
+  if (contents && passed) {
+    *contents = found;
   }
   return passed;
 }

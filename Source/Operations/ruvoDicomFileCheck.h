@@ -57,13 +57,22 @@ public:
     WHOLE_FILE
   };
 
+  // What a passed file holds.
+  struct Contents
+  {
+    bool PixelData = false;
+    // A deflated data set: GDCM cannot seek in it, so it is read up to the
+    // pixel data rather than by selected elements.
+    bool Deflated = false;
+  };
+
   // True when GDCM may read the part of the file the scope names;
   // otherwise false and `reason` says in a few words what is wrong. When
-  // given, `pixelData` tells whether a passed file holds pixel data.
+  // given, `contents` tells what a passed file holds.
   static bool Check(const char* fileName,
                     Scope scope,
                     std::string& reason,
-                    bool* pixelData = nullptr);
+                    Contents* contents = nullptr);
 
   ruvoDicomFileCheck() = delete;
 };

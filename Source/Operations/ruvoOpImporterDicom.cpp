@@ -297,11 +297,13 @@ bool GuardGdcm(const std::function<void()>& work, std::string& failure)
   return false;
 }
 
-// Reads the selected elements of the file under the assertion guard: an
-// empty text, or the message that skips the file.
+// Reads the selected elements of the file under the assertion guard (of a
+// deflated data set, in which GDCM cannot seek, every element up to the
+// pixel data): an empty text, or the message that skips the file.
 std::string ReadSelectedTags(gdcm::Reader& reader,
                              const char* fileName,
-                             const std::set<gdcm::Tag>& tags)
+                             const std::set<gdcm::Tag>& tags,
+                             bool deflated)
 {
   reader.SetFileName(fileName);
   bool canRead = false;
@@ -311,7 +313,9 @@ std::string ReadSelectedTags(gdcm::Reader& reader,
   if (!GuardGdcm(
         [&] {
           canRead = reader.CanRead();
-          read = canRead && reader.ReadSelectedTags(tags, true);
+          const gdcm::Tag pixelData(0x7fe0, 0x0010);
+          read = canRead && (deflated ? reader.ReadUpToTag(pixelData, { pixelData })
+                                      : reader.ReadSelectedTags(tags, true));
         },
         failure)) {
     return file + " can not be opened and will be skipped: " + failure;
@@ -563,6 +567,8 @@ struct SliceHeader
   std::vector<std::unique_ptr<ruvoDicomSlice>> Slices;
   // ImagePositionPatient unreadable: the settings decide.
   bool NoPosition = false;
+  // The file's data set is deflated.
+  bool Deflated = false;
 };
 
 // The text of `tag` in the first item of `sequence` within a functional
@@ -734,7 +740,7 @@ bool SplitFrames(const char* fileName,
     // The functional groups, read only for the files that may have them.
     gdcm::Reader reader;
     const std::string refusal =
-      ReadSelectedTags(reader, fileName, { kSharedGroups, kPerFrameGroups });
+      ReadSelectedTags(reader, fileName, { kSharedGroups, kPerFrameGroups }, header.Deflated);
     if (!refusal.empty()) {
       log.Message("%s", refusal.c_str());
       return false;
@@ -787,8 +793,8 @@ bool SplitFrames(const char* fileName,
 void ReadSliceHeader(const char* fileName, SliceHeader& header, SliceLog& log)
 try {
   std::string reason;
-  bool pixelData = false;
-  if (!ruvoDicomFileCheck::Check(fileName, ruvoDicomFileCheck::HEADER, reason, &pixelData)) {
+  ruvoDicomFileCheck::Contents contents;
+  if (!ruvoDicomFileCheck::Check(fileName, ruvoDicomFileCheck::HEADER, reason, &contents)) {
     log.Message(
       "Warning: File <%s> can not be opened and will be skipped: %s", fileName, reason.c_str());
     return;
@@ -812,7 +818,8 @@ try {
                                      kFrameIncrementPointer,
                                      kSpacingBetweenSlices };
   gdcm::Reader reader;
-  const std::string refusal = ReadSelectedTags(reader, fileName, tags);
+  header.Deflated = contents.Deflated;
+  const std::string refusal = ReadSelectedTags(reader, fileName, tags, contents.Deflated);
   if (!refusal.empty()) {
     log.Message("%s", refusal.c_str());
     return;
@@ -828,7 +835,7 @@ try {
   }
   std::string nonImage = NonImageStorageName(sopClass);
   const bool sized = ReadUnsignedShort(kRows, dataSet) * ReadUnsignedShort(kColumns, dataSet) != 0;
-  if (nonImage.empty() && !pixelData && !sized) {
+  if (nonImage.empty() && !contents.PixelData && !sized) {
     // A class without pixels that GDCM does not know (a colour palette).
     nonImage = StorageName(sopClass);
   }
@@ -836,7 +843,7 @@ try {
     log.Message("File <%s> holds no image (%s) and will be skipped", fileName, nonImage.c_str());
     return;
   }
-  if (!pixelData) {
+  if (!contents.PixelData) {
     log.Message("Warning: File <%s> can not be opened and will be skipped: no pixel data",
                 fileName);
     return;
@@ -1876,7 +1883,8 @@ try {
   }
   const char* fileName = m_SelectedSeries->Slices.front()->FileName.GetCStr();
   std::string reason;
-  if (!ruvoDicomFileCheck::Check(fileName, ruvoDicomFileCheck::HEADER, reason)) {
+  ruvoDicomFileCheck::Contents contents;
+  if (!ruvoDicomFileCheck::Check(fileName, ruvoDicomFileCheck::HEADER, reason, &contents)) {
     ruvoLogMessage("File <%s> can not be opened and will be skipped: %s", fileName, reason.c_str());
     return;
   }
@@ -1886,7 +1894,7 @@ try {
   }
   RequestExtraTags(tags);
   gdcm::Reader reader;
-  const std::string refusal = ReadSelectedTags(reader, fileName, tags);
+  const std::string refusal = ReadSelectedTags(reader, fileName, tags, contents.Deflated);
   if (!refusal.empty()) {
     ruvoLogMessage("%s", refusal.c_str());
     return;
