@@ -451,6 +451,12 @@ def dicom_multiframe_seeds(tmp, rows, columns):
         out = os.path.join(tmp, name + ".dcm")
         subprocess.run(["dump2dcm", "+te", dump, out], check=True)
         put("dicom_slice", name + ".dcm", read(out))
+        # Deflated: GDCM cannot seek in the data set.
+        deflated = os.path.join(tmp, name + "_deflated.dcm")
+        if shutil.which("dcmconv") and subprocess.run(
+                ["dcmconv", "+td", out, deflated],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
+            put("dicom_slice", name + "_deflated.dcm", read(deflated))
 
 
 def dicom_dose_seed(tmp):

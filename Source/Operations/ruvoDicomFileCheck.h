@@ -3,33 +3,48 @@
 
 #include <string>
 
-// Decides whether a file may be handed to GDCM. GDCM stops the process on
-// some malformed files (Debian builds it with its assertions on) and sizes
-// buffers by the length fields it reads, so the DICOM importer passes every
-// file through here first: the header before the folder scan and the tag
-// import, the whole file before each pixel read.
+// Decides whether a file may be handed to GDCM. GDCM sizes its buffers by
+// the length fields it reads, recurses once per nested sequence, and its
+// decoders write into buffers sized by the image attributes; some damaged
+// files make it fail an assertion (Debian builds it with its assertions
+// on), which the importer's assertion guard turns into the failure of that
+// file. The DICOM importer passes every file through here first: the
+// header before the folder scan and the tag import, the whole file before
+// each pixel read.
 //
-// Two checks run. An own walk over the element headers, with nothing
-// allocated from a length field: a regular, non-empty file; the preamble
-// and "DICM" with an explicit little-endian meta group whose group length
-// (when given) matches, or a plain little-endian data set starting with
-// group 0008 (explicit when its first element names a VR, else implicit);
-// a transfer syntax both GDCM and dcmtk know; in the data set every VR one
-// GDCM reads, every length within the file or the enclosing item, even
-// sequence and item lengths, undefined lengths only on sequences and
-// encapsulated pixel data (an icon's too), well-formed items and
-// delimiters, nesting at most 32 deep; image attributes that describe the
-// pixel data (uncompressed: at least as many bytes as the frames need;
-// encapsulated: at most 2 GiB once decoded), in a colour model GDCM's raw
-// decoder converts where it reads the file as an ACR-NEMA image. The
-// whole-file check also walks the pixel data (within the file;
-// encapsulated: an offset table, then a fragment per frame whose stream
-// header matches the attributes, RLE frames of at most 15 segments, JPEG-LS
-// frames closed by their end marker) and what follows. Deflated data sets are
-// inflated on the fly for the walk (up to 2 GiB). Then dcmtk's parser reads
-// the same part of the file under strict settings (no recovery from parse
-// errors, the meta group length respected, no transfer syntax guessing),
-// with values over 4 KiB left unread and its own log off.
+// Refused, each with its reason:
+// - what is not a regular, non-empty file (a pipe would block the reader);
+// - a start other than the preamble and "DICM" or a meta group, or a plain
+//   little-endian data set from group 0008 (explicit when its first
+//   element names a VR, else implicit);
+// - a meta group (explicit little endian) whose group length, when given,
+//   does not match it (GDCM and dcmtk would start the data set at other
+//   places), or whose transfer syntax GDCM or dcmtk does not know;
+// - in the data set, walked before either parser reads it and with nothing
+//   allocated from a length field: element headers cut short or with a VR
+//   GDCM does not know, lengths past the file or the enclosing item,
+//   undefined lengths outside sequences and encapsulated pixel data (an
+//   icon's too), misplaced items and delimiters, sequences nested more
+//   than 32 deep (both parsers recurse per level, and dcmtk's stack runs
+//   out some ten thousand levels down), a deflated data set over 2 GiB;
+// - pixel data that do not match the image attributes: Rows, Columns,
+//   BitsAllocated and SamplesPerPixel that are not one US value, bits or
+//   samples no decoder takes, a NumberOfFrames that is not a positive
+//   number; uncompressed, fewer bytes than the frames need; encapsulated,
+//   over 2 GiB once decoded, and (whole file) frames that fail
+//   ruvoDicomFrameCheck;
+// - whatever dcmtk's parser refuses when it reads the same part of the
+//   file under strict settings (no recovery from parse errors, the meta
+//   group length respected, no transfer syntax guessing; values over 4 KiB
+//   left in the file, its own log off);
+// - three files GDCM would fail an assertion on, named here where the scan
+//   can skip them: one that ends with its meta header, a Recognition Code
+//   that names no ACR-NEMA version, and a data set without meta header and
+//   without an image class GDCM knows (read as an ACR-NEMA image) in a
+//   colour model GDCM's raw decoder does not convert.
+// GDCM's other assertions on what a file holds (a typed attribute in a
+// foreign VR, say) fail the file under the guard, with the assertion's
+// text.
 class ruvoDicomFileCheck
 {
 public:
@@ -42,13 +57,22 @@ public:
     WHOLE_FILE
   };
 
+  // What a passed file holds.
+  struct Contents
+  {
+    bool PixelData = false;
+    // A deflated data set: GDCM cannot seek in it, so it is read up to the
+    // pixel data rather than by selected elements.
+    bool Deflated = false;
+  };
+
   // True when GDCM may read the part of the file the scope names;
   // otherwise false and `reason` says in a few words what is wrong. When
-  // given, `pixelData` tells whether a passed file holds pixel data.
+  // given, `contents` tells what a passed file holds.
   static bool Check(const char* fileName,
                     Scope scope,
                     std::string& reason,
-                    bool* pixelData = nullptr);
+                    Contents* contents = nullptr);
 
   ruvoDicomFileCheck() = delete;
 };

@@ -61,6 +61,12 @@ struct ruvoDicomStudyList;
 // preview objects and the scan, and tells the listener the result. The
 // wizard, pages and panels are the importer's; the interaction device
 // (m_Mouse) is the application's.
+//
+// The members are defined by concern: the operation itself here, the
+// folder scan and the series choice in ruvoOpImporterDicomScan.cpp, the
+// slices, preview, crop and build in ruvoOpImporterDicomBuild.cpp, the
+// tags in ruvoOpImporterDicomTags.cpp and the interactive run in
+// ruvoOpImporterDicomWizard.cpp.
 class ruvoOpImporterDicom : public ruvoOp
 {
 public:

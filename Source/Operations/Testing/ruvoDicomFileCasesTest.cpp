@@ -1,10 +1,10 @@
 // Files of a CT series as converters and damage leave them: icons in
 // compressed files, frames in fragments, data sets without meta header,
-// members cut short, without pixel data or in palette colour, streams the
-// decoders must not see, a directory and a colour palette beside the
-// slices. Each case maps with the voxels GDCM decodes from the uncompressed
-// series (without the member skipped at the scan, with one line naming
-// it), or fails the build with its reason.
+// members cut short, nested too deep, without pixel data or in palette
+// colour, streams the decoders must not see, a directory and a colour
+// palette beside the slices. Each case maps with the voxels GDCM decodes
+// from the uncompressed series (without the member skipped at the scan,
+// with one line naming it), or fails the build with its reason.
 
 #include "ruvoOpImporterDicom.h"
 
@@ -188,6 +188,28 @@ void DropJpegLsEndMarker(const std::string& folder)
   const size_t end = bytes.rfind("\xff\xd9");
   ASSERT_NE(std::string::npos, end);
   bytes[end] = bytes[end + 1] = '\0';
+  WriteBytes(path, bytes);
+}
+
+// 50,000 sequences of undefined length nested in one another before the
+// patient's name (a parser that recursed per level would run out of stack).
+void NestMemberFiftyThousandDeep(const std::string& folder)
+{
+  const std::string path = folder + "/" + kMember;
+  std::string bytes = ReadBytes(path);
+  const size_t name = FindElement(bytes, 0x0010, 0x0010, "PN");
+  ASSERT_NE(std::string::npos, name);
+  const std::string open("\x08\x00\x40\x11SQ\0\0\xff\xff\xff\xff\xfe\xff\x00\xe0\xff\xff\xff\xff",
+                         20);
+  const std::string close("\xfe\xff\x0d\xe0\0\0\0\0\xfe\xff\xdd\xe0\0\0\0\0", 16);
+  std::string nested;
+  for (int d = 0; d < 50000; ++d) {
+    nested += open;
+  }
+  for (int d = 0; d < 50000; ++d) {
+    nested += close;
+  }
+  bytes.insert(name, nested);
   WriteBytes(path, bytes);
 }
 
@@ -440,6 +462,11 @@ INSTANTIATE_TEST_SUITE_P(
               DropMemberPixelData,
               kMember,
               "can not be opened and will be skipped: no pixel data" },
+    FileCase{ "MemberNestedFiftyThousandDeep",
+              {},
+              NestMemberFiftyThousandDeep,
+              kMember,
+              "can not be opened and will be skipped: sequences nested too deep" },
     FileCase{ "RleNamedOverNativePixels",
               {},
               NameRleOverNativePixels,

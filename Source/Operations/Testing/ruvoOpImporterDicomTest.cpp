@@ -730,32 +730,41 @@ TEST_F(DicomImport, SingleSliceSeriesAreDroppedWhenVolumesAreFixed)
 
 TEST_F(DicomImport, HeaderTagsAreCopiedOntoTheVolume)
 {
-  Series series;
-  series.ExtraLines = { "(0018,0060) DS [120]" };
-  WriteSeries(series);
-  ruvoOpImporterDicom importer;
-  ruvoVMEVolumeGray* volume = Import(importer);
-  ASSERT_NE(nullptr, volume);
-  ruvoTagArray* tags = volume->GetTagArray();
-  struct Expected
-  {
-    const char* Name;
-    const char* Value;
-  };
-  const Expected expected[] = {
-    // "^" stays; the blank that pads an odd length stays.
-    { "PatientsName", "DOE^JANE" },    { "PixelSpacing", "1.5\\0.5 " }, { "Modality", "CT" },
-    { "SeriesDescription", "Thorax" }, { "Manufacturer", "ACME" },      { "KVP", "120 " },
-    { "SliceThickness", "2.5 " },      { "VME_NATURE", "NATURAL" },
-  };
-  for (const Expected& e : expected) {
-    SCOPED_TRACE(e.Name);
-    const ruvoTagItem* item = tags->GetTag(e.Name);
-    ASSERT_NE(nullptr, item);
-    EXPECT_STREQ(e.Value, item->GetValue());
+  // As written, and deflated (a stream GDCM cannot seek in).
+  for (const char* syntax : { "+te", "+td" }) {
+    SCOPED_TRACE(syntax);
+    TempFolder folder;
+    Series series;
+    series.DumpSyntax = syntax;
+    series.ExtraLines = { "(0018,0060) DS [120]" };
+    WriteSeries(series, folder.Path());
+    ruvoTestLog log;
+    ruvoOpImporterDicom importer;
+    int result = 0;
+    ruvoVMEVolumeGray* volume = Import(importer, &result, folder.Path());
+    ASSERT_NE(nullptr, volume) << log.Text();
+    EXPECT_FALSE(log.Contains("skipped")) << log.Text();
+    ruvoTagArray* tags = volume->GetTagArray();
+    struct Expected
+    {
+      const char* Name;
+      const char* Value;
+    };
+    const Expected expected[] = {
+      // "^" stays; the blank that pads an odd length stays.
+      { "PatientsName", "DOE^JANE" },    { "PixelSpacing", "1.5\\0.5 " }, { "Modality", "CT" },
+      { "SeriesDescription", "Thorax" }, { "Manufacturer", "ACME" },      { "KVP", "120 " },
+      { "SliceThickness", "2.5 " },      { "VME_NATURE", "NATURAL" },
+    };
+    for (const Expected& e : expected) {
+      SCOPED_TRACE(e.Name);
+      const ruvoTagItem* item = tags->GetTag(e.Name);
+      ASSERT_NE(nullptr, item);
+      EXPECT_STREQ(e.Value, item->GetValue());
+    }
+    EXPECT_FALSE(tags->IsTagPresent("InstitutionName"));
+    EXPECT_FALSE(tags->IsTagPresent("PatientsAge"));
   }
-  EXPECT_FALSE(tags->IsTagPresent("InstitutionName"));
-  EXPECT_FALSE(tags->IsTagPresent("PatientsAge"));
 }
 
 TEST_F(DicomImport, SlicesWithoutPositionAreSkippedOrPlacedAtTheOrigin)
@@ -1600,10 +1609,10 @@ TEST_F(DicomImport, MultiFrameFilesGiveEveryFrame)
   // (gdcmconv would make them enhanced CT objects, with their geometry
   // elsewhere.)
   const std::vector<std::vector<std::string>> encoders = {
-    {}, { "dcmcrle" }, { "dcmcjpls" }, { "dcmcjpeg", "+e1" }
+    {}, { "dcmcrle" }, { "dcmcjpls" }, { "dcmcjpeg", "+e1" }, { "dcmconv", "+td" }
   };
   for (const std::vector<std::string>& encoder : encoders) {
-    SCOPED_TRACE(encoder.empty() ? "uncompressed" : encoder.front());
+    SCOPED_TRACE(encoder.empty() ? "uncompressed" : encoder.back());
     TempFolder folder;
     Series series;
     series.Frames = 2;
@@ -1611,7 +1620,7 @@ TEST_F(DicomImport, MultiFrameFilesGiveEveryFrame)
     series.ExtraLines = { "(0018,0088) DS [2.5]" };
     series.Encoder = encoder;
     WriteSeries(series, folder.Path());
-    if (!encoder.empty()) {
+    if (!encoder.empty() && encoder.front() != "dcmconv") {
       EXPECT_EQ(8, OffsetTableLength(ReadBytes(folder.File("slice0.dcm"))));
     }
     ruvoTestLog log;
