@@ -14,6 +14,8 @@
 #include <dcmtk/dcmdata/dcxfer.h>
 #include <dcmtk/oflog/oflog.h>
 
+#include <gdcmDicts.h>
+#include <gdcmGlobal.h>
 #include <gdcmMediaStorage.h>
 #include <gdcmPhotometricInterpretation.h>
 #include <gdcmTransferSyntax.h>
@@ -58,6 +60,33 @@ const std::uint32_t kNumberOfFrames = 0x00280008u;
 const std::uint32_t kRows = 0x00280010u;
 const std::uint32_t kColumns = 0x00280011u;
 const std::uint32_t kBitsAllocated = 0x00280100u;
+
+// The dictionary VR of the tags GDCM reads into typed attributes when it
+// builds an image: the image pixel group and the geometry tags. INVALID for
+// every other tag. In another VR GDCM misreads them (a pixel spacing it
+// cannot read becomes 1 mm) or asserts, so such a file is skipped at the
+// scan with its reason.
+gdcm::VR::VRType CheckedVR(std::uint32_t tag)
+{
+  switch (tag) {
+    case 0x00180050u: // SliceThickness
+    case 0x00180088u: // SpacingBetweenSlices
+    case 0x00181164u: // ImagerPixelSpacing
+    case 0x00182010u: // NominalScannedPixelSpacing
+    case 0x0018602cu: // PhysicalDeltaX
+    case 0x0018602eu: // PhysicalDeltaY
+    case 0x00200032u: // ImagePositionPatient
+    case 0x00200037u: // ImageOrientationPatient
+    case 0x3004000cu: // GridFrameOffsetVector
+      break;
+    default:
+      if ((tag >> 16) != 0x0028) {
+        return gdcm::VR::INVALID;
+      }
+  }
+  static const gdcm::Dicts& dicts = gdcm::Global::GetInstance().GetDicts();
+  return dicts.GetDictEntry(gdcm::Tag(tag >> 16, tag & 0xffffu)).GetVR();
+}
 
 typedef ruvoDicomFrameCheck::Codec Codec;
 
@@ -492,6 +521,13 @@ private:
       Kept.PixelData = true;
       Kept.PixelLength = length;
       return m_In.Skip(length) ? true : Fail("cut short inside the pixel data");
+    }
+    if (e.Explicit && vr != gdcm::VR::UN) {
+      const gdcm::VR::VRType expected = CheckedVR(tag);
+      if (expected != gdcm::VR::INVALID && !gdcm::VR(expected).Compatible(gdcm::VR(vr))) {
+        return Fail(TagText(tag) + " has VR " + gdcm::VR::GetVRString(vr) + " where " +
+                    gdcm::VR::GetVRString(expected) + " belongs");
+      }
     }
     if (depth == 0 &&
         (tag == kRows || tag == kColumns || tag == kBitsAllocated || tag == kSamplesPerPixel)) {

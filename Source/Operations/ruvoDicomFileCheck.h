@@ -37,14 +37,15 @@
 //   file under strict settings (no recovery from parse errors, the meta
 //   group length respected, no transfer syntax guessing; values over 4 KiB
 //   left in the file, its own log off);
-// - three files GDCM would fail an assertion on, named here where the scan
-//   can skip them: one that ends with its meta header, a Recognition Code
-//   that names no ACR-NEMA version, and a data set without meta header and
+// - files GDCM would fail an assertion on or misread, named here where the
+//   scan can skip them: one that ends with its meta header, a Recognition
+//   Code that names no ACR-NEMA version, a data set without meta header and
 //   without an image class GDCM knows (read as an ACR-NEMA image) in a
-//   colour model GDCM's raw decoder does not convert.
-// GDCM's other assertions on what a file holds (a typed attribute in a
-// foreign VR, say) fail the file under the guard, with the assertion's
-// text.
+//   colour model GDCM's raw decoder does not convert, and an image pixel
+//   or geometry attribute in another VR than its own (GDCM asserts, or
+//   reads a pixel spacing it cannot parse as 1 mm).
+// GDCM's other assertions on what a file holds fail the file under the
+// guard, with the assertion's text.
 class ruvoDicomFileCheck
 {
 public:

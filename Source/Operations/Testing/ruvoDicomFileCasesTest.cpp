@@ -125,6 +125,17 @@ void DropMemberPixelData(const std::string& folder)
   WriteBytes(path, bytes.substr(0, at));
 }
 
+// The member's PixelSpacing relabelled SH: GDCM would read it as 1 mm.
+void RelabelMemberPixelSpacing(const std::string& folder)
+{
+  const std::string path = folder + "/" + kMember;
+  std::string bytes = ReadBytes(path);
+  const size_t at = FindElement(bytes, 0x0028, 0x0030, "DS");
+  ASSERT_NE(std::string::npos, at);
+  bytes.replace(at + 4, 2, "SH");
+  WriteBytes(path, bytes);
+}
+
 // The meta header names RLE (a UID of the same length) over native pixels.
 void NameRleOverNativePixels(const std::string& folder)
 {
@@ -462,6 +473,11 @@ INSTANTIATE_TEST_SUITE_P(
               DropMemberPixelData,
               kMember,
               "can not be opened and will be skipped: no pixel data" },
+    FileCase{ "MemberWithPixelSpacingInAnotherVR",
+              {},
+              RelabelMemberPixelSpacing,
+              kMember,
+              "can not be opened and will be skipped: (0028,0030) has VR SH where DS belongs" },
     FileCase{ "MemberNestedFiftyThousandDeep",
               {},
               NestMemberFiftyThousandDeep,
