@@ -334,25 +334,21 @@ class DicomFileCases : public ::testing::TestWithParam<FileCase>
 protected:
   void SetUp() override
   {
-    ASSERT_FALSE(m_Home.Path().empty());
-    const char* old = std::getenv("HOME");
-    m_OldHome = old ? old : "";
-    ::setenv("HOME", m_Home.Path().c_str(), 1);
-    ruvoSettingsStoreReset();
-    m_Settings = std::make_unique<ruvoGUIDicomSettings>(nullptr, "DICOM");
+    m_Home = std::make_unique<DicomSettingsHome>();
+    ASSERT_TRUE(m_Home->Ready());
+    m_Settings = m_Home->Settings();
   }
   void TearDown() override
   {
-    m_Settings.reset();
-    ruvoSettingsStoreReset();
-    ::setenv("HOME", m_OldHome.c_str(), 1);
+    m_Settings = nullptr;
+    m_Home.reset();
   }
 
   // The console sequence over the folder; the build's result.
   int Import(ruvoOpImporterDicom& importer, const std::string& folder)
   {
     importer.SetTestMode(true);
-    importer.SetSettings(m_Settings.get());
+    importer.SetSettings(m_Settings);
     importer.SetInput(m_Root.GetPointer());
     importer.CreateSliceVTKPipeline();
     importer.OpenDir(folder.c_str());
@@ -366,9 +362,8 @@ protected:
     return built;
   }
 
-  TempFolder m_Home;
-  std::string m_OldHome;
-  std::unique_ptr<ruvoGUIDicomSettings> m_Settings;
+  std::unique_ptr<DicomSettingsHome> m_Home;
+  ruvoGUIDicomSettings* m_Settings = nullptr;
   ruvoAutoPointer<ruvoVMERoot> m_Root = ruvoVMERoot::New();
   int m_Sop = 0;
 };

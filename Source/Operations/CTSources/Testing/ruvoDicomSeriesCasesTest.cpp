@@ -256,25 +256,21 @@ class DicomSeries : public ::testing::Test
 protected:
   void SetUp() override
   {
-    ASSERT_FALSE(m_Home.Path().empty());
-    const char* old = std::getenv("HOME");
-    m_OldHome = old ? old : "";
-    ::setenv("HOME", m_Home.Path().c_str(), 1);
-    ruvoSettingsStoreReset();
-    m_Settings = std::make_unique<ruvoGUIDicomSettings>(nullptr, "DICOM");
+    m_Home = std::make_unique<DicomSettingsHome>();
+    ASSERT_TRUE(m_Home->Ready());
+    m_Settings = m_Home->Settings();
   }
   void TearDown() override
   {
-    m_Settings.reset();
-    ruvoSettingsStoreReset();
-    ::setenv("HOME", m_OldHome.c_str(), 1);
+    m_Settings = nullptr;
+    m_Home.reset();
   }
 
   // The console sequence on the folder: its result, and the volume.
   int Import(ruvoOpImporterDicom& importer, const TempFolder& folder, ruvoVMEVolumeGray*& volume)
   {
     importer.SetTestMode(true);
-    importer.SetSettings(m_Settings.get());
+    importer.SetSettings(m_Settings);
     importer.SetInput(m_Root.GetPointer());
     importer.CreateSliceVTKPipeline();
     importer.OpenDir(folder.Path().c_str());
@@ -290,9 +286,8 @@ protected:
     return result;
   }
 
-  TempFolder m_Home;
-  std::string m_OldHome;
-  std::unique_ptr<ruvoGUIDicomSettings> m_Settings;
+  std::unique_ptr<DicomSettingsHome> m_Home;
+  ruvoGUIDicomSettings* m_Settings = nullptr;
   ruvoAutoPointer<ruvoVMERoot> m_Root = ruvoVMERoot::New();
   int m_Sop = 0;
 };
@@ -373,7 +368,7 @@ TEST_F(DicomSeries, FramesOfOneFileBecomeImagesWhereTheyLie)
   ruvoTestLog log;
   ruvoOpImporterDicom importer;
   importer.SetTestMode(true);
-  importer.SetSettings(m_Settings.get());
+  importer.SetSettings(m_Settings);
   importer.SetInput(m_Root.GetPointer());
   importer.CreateSliceVTKPipeline();
   ASSERT_TRUE(importer.OpenDir(folder.Path().c_str()));

@@ -6,6 +6,9 @@
 // HU = 10x + 20y + 30z + 100 in patient millimetres. The folders are private
 // (mkdtemp) and removed with the object.
 
+#include "ruvoGUIDicomSettings.h"
+#include "ruvoSettingsStore.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -15,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,6 +93,39 @@ private:
 };
 
 // One series to write.
+// A private HOME with a fresh settings store, and the DICOM importer's
+// settings object in it, for as long as it lives.
+class DicomSettingsHome
+{
+public:
+  DicomSettingsHome()
+  {
+    const char* old = std::getenv("HOME");
+    m_OldHome = old ? old : "";
+    if (Ready()) {
+      ::setenv("HOME", m_Home.Path().c_str(), 1);
+    }
+    ruvoSettingsStoreReset();
+    m_Settings = std::make_unique<ruvoGUIDicomSettings>(nullptr, "DICOM");
+  }
+  ~DicomSettingsHome()
+  {
+    m_Settings.reset();
+    ruvoSettingsStoreReset();
+    ::setenv("HOME", m_OldHome.c_str(), 1);
+  }
+  bool Ready() const { return !m_Home.Path().empty(); }
+  ruvoGUIDicomSettings* Settings() const { return m_Settings.get(); }
+
+  DicomSettingsHome(const DicomSettingsHome&) = delete;
+  DicomSettingsHome& operator=(const DicomSettingsHome&) = delete;
+
+private:
+  TempFolder m_Home;
+  std::string m_OldHome;
+  std::unique_ptr<ruvoGUIDicomSettings> m_Settings;
+};
+
 struct Series
 {
   std::string StudyUID = "1.2.826.0.1.3680043.9.7777.1";

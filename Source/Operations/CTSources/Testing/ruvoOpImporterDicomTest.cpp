@@ -54,19 +54,15 @@ class DicomImport : public ::testing::Test
 protected:
   void SetUp() override
   {
-    ASSERT_FALSE(m_Home.Path().empty());
     ASSERT_FALSE(m_Folder.Path().empty());
-    const char* old = std::getenv("HOME");
-    m_OldHome = old ? old : "";
-    ::setenv("HOME", m_Home.Path().c_str(), 1);
-    ruvoSettingsStoreReset();
-    m_Settings = std::make_unique<ruvoGUIDicomSettings>(nullptr, "DICOM");
+    m_Home = std::make_unique<DicomSettingsHome>();
+    ASSERT_TRUE(m_Home->Ready());
+    m_Settings = m_Home->Settings();
   }
   void TearDown() override
   {
-    m_Settings.reset();
-    ruvoSettingsStoreReset();
-    ::setenv("HOME", m_OldHome.c_str(), 1);
+    m_Settings = nullptr;
+    m_Home.reset();
   }
 
   void WriteSeries(const Series& series, const std::string& folder = "")
@@ -79,7 +75,7 @@ protected:
   void Configure(ruvoOpImporterDicom& importer)
   {
     importer.SetTestMode(true);
-    importer.SetSettings(m_Settings.get());
+    importer.SetSettings(m_Settings);
   }
 
   // The console sequence; the built volume or null.
@@ -105,10 +101,9 @@ protected:
     return ruvoVMEVolumeGray::SafeDownCast(importer.GetOutput());
   }
 
-  TempFolder m_Home;
+  std::unique_ptr<DicomSettingsHome> m_Home;
   TempFolder m_Folder;
-  std::string m_OldHome;
-  std::unique_ptr<ruvoGUIDicomSettings> m_Settings;
+  ruvoGUIDicomSettings* m_Settings = nullptr;
   ruvoAutoPointer<ruvoVMERoot> m_Root = ruvoVMERoot::New();
   int m_Sop = 0;
 };

@@ -127,12 +127,9 @@ protected:
   void SetUp() override
   {
     ASSERT_TRUE(StartGUI());
-    ASSERT_FALSE(m_Home.Path().empty());
-    const char* old = std::getenv("HOME");
-    m_OldHome = old ? old : "";
-    ::setenv("HOME", m_Home.Path().c_str(), 1);
-    ruvoSettingsStoreReset();
-    m_Settings = std::make_unique<ruvoGUIDicomSettings>(nullptr, "DICOM");
+    m_Home = std::make_unique<DicomSettingsHome>();
+    ASSERT_TRUE(m_Home->Ready());
+    m_Settings = m_Home->Settings();
     m_Mouse = ruvoDeviceButtonsPadMouse::New();
     m_Mouse->Register(nullptr);
     ASSERT_TRUE(Write(m_Series, m_Folder.Path(), &m_Sop)) << "dump2dcm failed";
@@ -141,15 +138,14 @@ protected:
   {
     ruvoTestYield();
     m_Mouse->UnRegister(nullptr);
-    m_Settings.reset();
-    ruvoSettingsStoreReset();
-    ::setenv("HOME", m_OldHome.c_str(), 1);
+    m_Settings = nullptr;
+    m_Home.reset();
   }
 
   std::unique_ptr<ruvoOpImporterDicom> NewImporter()
   {
     auto importer = std::make_unique<ruvoOpImporterDicom>();
-    importer->SetSettings(m_Settings.get());
+    importer->SetSettings(m_Settings);
     importer->SetListener(&m_Results);
     importer->m_Mouse = m_Mouse;
     return importer;
@@ -179,7 +175,7 @@ protected:
                                    int zEnd)
   {
     importer.SetTestMode(true);
-    importer.SetSettings(m_Settings.get());
+    importer.SetSettings(m_Settings);
     importer.CreateSliceVTKPipeline();
     EXPECT_TRUE(importer.OpenDir(m_Folder.Path().c_str()));
     importer.SelectSeriesWithMostSlices();
@@ -192,10 +188,9 @@ protected:
   }
 
   Series m_Series;
-  TempFolder m_Home;
+  std::unique_ptr<DicomSettingsHome> m_Home;
   TempFolder m_Folder;
-  std::string m_OldHome;
-  std::unique_ptr<ruvoGUIDicomSettings> m_Settings;
+  ruvoGUIDicomSettings* m_Settings = nullptr;
   ruvoDeviceButtonsPadMouse* m_Mouse = nullptr;
   ResultRecorder m_Results;
   int m_Sop = 0;
