@@ -1,11 +1,12 @@
 // VTK legacy file as the input mesh: the console's import, the mesh grids
 // and the connectivity check, on one thread and on four with small blocks.
-// A file the threaded reader takes must pass the structural check and give
-// the grid VTK's reader gives.
+// The legacy reading gives the same verdict, reason and kind whether it
+// builds the grid or only checks, on one thread and on four, and a grid it
+// builds is the grid VTK's reader gives.
 #include "quorvelFuzzSupport.h"
 #include "ruvoOpImporterVTK.h"
-#include "ruvoVTKLegacyCheck.h"
-#include "ruvoVTKLegacyMeshReader.h"
+#include "ruvoThreads.h"
+#include "ruvoVTKLegacyReader.h"
 
 #include <vtkCellArray.h>
 #include <vtkCellData.h>
@@ -62,7 +63,7 @@ std::string Digest(vtkUnstructuredGrid* grid)
 
 void Abort(const char* what)
 {
-  std::fprintf(stderr, "the threaded VTK reader %s\n", what);
+  std::fprintf(stderr, "the legacy VTK reading %s\n", what);
   std::abort();
 }
 
@@ -75,16 +76,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   quorvelFuzz::ImportMeshFile<ruvoOpImporterVTK>("VTKImporter", file, true);
 
   const char* text = reinterpret_cast<const char*>(data);
-  vtkSmartPointer<vtkUnstructuredGrid> grid = ruvoVTKLegacyMeshReader::Read(text, size, 7);
-  if (grid != nullptr) {
-    std::string reason;
-    if (ruvoCheckVTKLegacyBuffer(text, size, reason) != 0) {
-      Abort(("took a file the structural check refuses: " + reason).c_str());
+  std::string built;
+  for (const int threads : { 1, 4 }) {
+    ruvoThreads::SetCountForTesting(threads);
+    const ruvoVTKLegacyReader::Result read = ruvoVTKLegacyReader::Read(text, size, true, 7);
+    const ruvoVTKLegacyReader::Result checked = ruvoVTKLegacyReader::Read(text, size, false, 7);
+    ruvoThreads::SetCountForTesting(0);
+    if (read.Status != checked.Status || read.Reason != checked.Reason ||
+        read.Kind != checked.Kind || checked.Grid != nullptr) {
+      Abort(
+        ("gave another verdict when building: " + read.Reason + " / " + checked.Reason).c_str());
     }
-    auto reader = vtkSmartPointer<vtkUnstructuredGridReader>::New();
-    reader->SetFileName(file.c_str());
-    reader->Update();
-    if (Digest(reader->GetOutput()) != Digest(grid)) {
+    if (read.Grid == nullptr) {
+      continue;
+    }
+    if (built.empty()) {
+      auto reader = vtkSmartPointer<vtkUnstructuredGridReader>::New();
+      reader->SetFileName(file.c_str());
+      reader->Update();
+      built = Digest(reader->GetOutput());
+    }
+    if (Digest(read.Grid) != built) {
       Abort("gave another grid than VTK's reader");
     }
   }

@@ -82,6 +82,19 @@ TET_CELLS = [(0, 1, 2, 3), (1, 2, 3, 4)]
 HEX_POINTS = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0), (0, 0, 1), (1, 0, 1), (1, 1, 1), (0, 1, 1)]
 
 
+def cell_list_file(version, binary, cells, entries):
+    """TET_POINTS and the "n size" cell list `entries` of `cells` tetrahedra."""
+    def values(fmt, items):
+        if binary:
+            return struct.pack(">%d%s" % (len(items), fmt), *items) + b"\n"
+        return (" ".join(str(v) for v in items) + "\n").encode()
+    text = ("# vtk DataFile Version %s\nlist\n%s\nDATASET UNSTRUCTURED_GRID\nPOINTS %d float\n" %
+            (version, "BINARY" if binary else "ASCII", len(TET_POINTS))).encode()
+    text += values("f", [float(c) for p in TET_POINTS for c in p])
+    text += ("CELLS %d %d\n" % (cells, len(entries))).encode() + values("i", entries)
+    return text + ("CELL_TYPES %d\n" % cells).encode() + values("i", [10] * cells)
+
+
 def mesh_seeds():
     for name in ("widefields.cdb",):
         put("ansys_cdb", name, read(os.path.join(DATA, "Ansys", name)))
@@ -123,6 +136,18 @@ def mesh_seeds():
     for name, grid in (("tetra", tets), ("hexa", hexa)):
         put("vtk_mesh", name + "_ascii.vtk", vtk_text(vtk.vtkUnstructuredGridWriter, grid, False))
         put("vtk_mesh", name + "_binary.vtk", vtk_text(vtk.vtkUnstructuredGridWriter, grid, True))
+    # Cell lists whose counts run into the entries of the cells after them.
+    for version in ("1.0", "4.2"):
+        for binary in (False, True):
+            put("vtk_mesh", "overclaiming_%s_%s.vtk" % (version, "binary" if binary else "ascii"),
+                cell_list_file(version, binary, 1000, [1999] + [i % 5 for i in range(1999)]))
+    put("vtk_mesh", "middle_cell_overclaiming.vtk",
+        cell_list_file("4.2", True, 3, [4, 0, 1, 2, 3, 9, 0, 1, 2, 3, 4, 0, 1, 2, 3]))
+    # A binary file cut in its cell list, and one cut in its cell data.
+    cut = vtk_text(vtk.vtkUnstructuredGridWriter, tets, True)
+    cells = cut.index(b"CELLS")
+    put("vtk_mesh", "tetra_binary_cut_in_cells.vtk", cut[:cells + 30])
+    put("vtk_mesh", "tetra_binary_cut_at_end.vtk", cut[:-3])
 
 
 def fortran_e(value, width, digits):
@@ -426,6 +451,12 @@ def dicom_multiframe_seeds(tmp, rows, columns):
         out = os.path.join(tmp, name + ".dcm")
         subprocess.run(["dump2dcm", "+te", dump, out], check=True)
         put("dicom_slice", name + ".dcm", read(out))
+        # Deflated: GDCM cannot seek in the data set.
+        deflated = os.path.join(tmp, name + "_deflated.dcm")
+        if shutil.which("dcmconv") and subprocess.run(
+                ["dcmconv", "+td", out, deflated],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
+            put("dicom_slice", name + "_deflated.dcm", read(deflated))
 
 
 def dicom_dose_seed(tmp):

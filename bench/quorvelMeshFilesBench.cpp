@@ -28,7 +28,7 @@
 #include "ruvoThreads.h"
 #include "ruvoVMEMesh.h"
 #include "ruvoVMERoot.h"
-#include "ruvoVTKLegacyMeshReader.h"
+#include "ruvoVTKLegacyReader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -503,7 +503,7 @@ vtkIdType ReadVTK(const std::string& path, int which)
   if (which == 1) {
     const ruvoMappedFile file(path.c_str());
     vtkSmartPointer<vtkUnstructuredGrid> grid =
-      ruvoVTKLegacyMeshReader::Read(file.Data(), file.Size());
+      ruvoVTKLegacyReader::Read(file.Data(), file.Size(), true).Grid;
     return grid != nullptr ? grid->GetNumberOfCells() : 0;
   }
   ruvoVMERoot* root = ruvoVMERoot::New();

@@ -19,7 +19,7 @@ import zlib
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from quorvel_end_to_end import CONFIG, DEFAULT_LAW  # noqa: E402
+from quorvel_end_to_end_support import CONFIG, DEFAULT_LAW  # noqa: E402
 
 CLI = None
 

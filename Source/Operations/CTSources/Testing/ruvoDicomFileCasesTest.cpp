@@ -1,0 +1,521 @@
+// Files of a CT series as converters and damage leave them: icons in
+// compressed files, frames in fragments, data sets without meta header,
+// members cut short, nested too deep, without pixel data or in palette
+// colour, streams the decoders must not see, a directory and a colour
+// palette beside the slices. Each case maps with the voxels GDCM decodes
+// from the uncompressed series (without the member skipped at the scan,
+// with one line naming it), or fails the build with its reason.
+
+#include "ruvoOpImporterDicom.h"
+
+#include "ruvoAutoPointer.h"
+#include "ruvoDicomTestSupport.h"
+#include "ruvoGUIDicomSettings.h"
+#include "ruvoIds.h"
+#include "ruvoSettingsStore.h"
+#include "ruvoTestLog.h"
+#include "ruvoVMEOutput.h"
+#include "ruvoVMERoot.h"
+#include "ruvoVMEVolumeGray.h"
+
+#include <gtest/gtest.h>
+
+#include <vtkDataArray.h>
+#include <vtkDataSet.h>
+#include <vtkPointData.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace ruvoDicomTest;
+
+namespace {
+
+// The member that a case damages.
+const char* const kMember = "slice3.dcm";
+
+// 7 slices of 64 x 48 signed values (6144 bytes of pixel data each), or
+// of `scale` times as many columns and rows.
+Series CtSeries(int scale = 1)
+{
+  Series series;
+  series.Columns = 64 * scale;
+  series.Rows = 48 * scale;
+  series.Unsigned = false;
+  series.BitsStored = 16;
+  series.Intercept = 2000.0;
+  series.Offsets = { 0.0, 2.5, 5.0, 7.5, 10.0, 12.5, 15.0 };
+  return series;
+}
+
+// The scalar type, bounds and values of a built volume.
+struct Voxels
+{
+  int Type = -1;
+  double Bounds[6] = { 0, 0, 0, 0, 0, 0 };
+  std::vector<double> Values;
+};
+
+Voxels VoxelsOf(ruvoVMEVolumeGray* volume)
+{
+  Voxels voxels;
+  vtkDataSet* data = volume ? volume->GetOutput()->GetVTKData() : nullptr;
+  vtkDataArray* scalars = data ? data->GetPointData()->GetScalars() : nullptr;
+  if (!scalars) {
+    return voxels;
+  }
+  voxels.Type = scalars->GetDataType();
+  data->GetBounds(voxels.Bounds);
+  for (vtkIdType i = 0; i < scalars->GetNumberOfTuples(); ++i) {
+    voxels.Values.push_back(scalars->GetTuple1(i));
+  }
+  return voxels;
+}
+
+void ExpectSameVoxels(const Voxels& expected, const Voxels& actual)
+{
+  EXPECT_EQ(expected.Type, actual.Type);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_NEAR(expected.Bounds[i], actual.Bounds[i], 1e-9) << "bound " << i;
+  }
+  ASSERT_EQ(expected.Values.size(), actual.Values.size());
+  int bad = 0;
+  for (size_t i = 0; i < expected.Values.size(); ++i) {
+    if (expected.Values[i] != actual.Values[i] && bad++ < 5) {
+      ADD_FAILURE() << "voxel " << i << ": " << actual.Values[i] << " instead of "
+                    << expected.Values[i];
+    }
+  }
+  EXPECT_EQ(0, bad);
+}
+
+int Occurrences(const std::string& text, const std::string& needle)
+{
+  int count = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// ---- What a case does to the written folder ----
+
+void CutMemberBy5000Bytes(const std::string& folder)
+{
+  const std::string path = folder + "/" + kMember;
+  std::filesystem::resize_file(path, std::filesystem::file_size(path) - 5000);
+}
+
+void CutMemberBy100Bytes(const std::string& folder)
+{
+  const std::string path = folder + "/" + kMember;
+  std::filesystem::resize_file(path, std::filesystem::file_size(path) - 100);
+}
+
+// The pixel data element is the last one.
+void DropMemberPixelData(const std::string& folder)
+{
+  const std::string path = folder + "/" + kMember;
+  const std::string bytes = ReadBytes(path);
+  const size_t at = FindElement(bytes, 0x7fe0, 0x0010, "OW");
+  ASSERT_NE(std::string::npos, at);
+  WriteBytes(path, bytes.substr(0, at));
+}
+
+// The member's PixelSpacing relabelled SH: GDCM would read it as 1 mm.
+void RelabelMemberPixelSpacing(const std::string& folder)
+{
+  const std::string path = folder + "/" + kMember;
+  std::string bytes = ReadBytes(path);
+  const size_t at = FindElement(bytes, 0x0028, 0x0030, "DS");
+  ASSERT_NE(std::string::npos, at);
+  bytes.replace(at + 4, 2, "SH");
+  WriteBytes(path, bytes);
+}
+
+// The meta header names RLE (a UID of the same length) over native pixels.
+void NameRleOverNativePixels(const std::string& folder)
+{
+  const std::string path = folder + "/" + kMember;
+  std::string bytes = ReadBytes(path);
+  const std::string explicitLittle("1.2.840.10008.1.2.1\0", 20);
+  const size_t at = bytes.find(explicitLittle);
+  ASSERT_NE(std::string::npos, at);
+  bytes.replace(at, explicitLittle.size(), std::string("1.2.840.10008.1.2.5\0", 20));
+  WriteBytes(path, bytes);
+}
+
+// The RLE frame split into two fragments after its header.
+void SplitMemberRleFrame(const std::string& folder)
+{
+  const std::string path = folder + "/" + kMember;
+  std::string bytes = ReadBytes(path);
+  const size_t pixelData = FindElement(bytes, 0x7fe0, 0x0010, "OB");
+  ASSERT_NE(std::string::npos, pixelData);
+  // Element header (12 bytes), the offset table item, the frame's item.
+  const size_t table = pixelData + 12;
+  const size_t frame = table + 8 + GetLittle(bytes, table + 4, 4);
+  const uint32_t length = GetLittle(bytes, frame + 4, 4);
+  ASSERT_GT(length, 64u);
+  PutLittle(bytes, frame + 4, 64, 4);
+  std::string second("\xfe\xff\x00\xe0\0\0\0\0", 8);
+  PutLittle(second, 4, length - 64, 4);
+  bytes.insert(frame + 8 + 64, second);
+  WriteBytes(path, bytes);
+}
+
+// A data set without meta header (implicit VR) turned into an old
+// ACR-NEMA image in HSV: a class GDCM does not know, and a colour model
+// its raw decoder does not convert (it does convert 12 stored bits).
+void RawMemberInHsv(const std::string& folder)
+{
+  const std::string path = folder + "/" + kMember;
+  std::string bytes = ReadBytes(path);
+  const std::string ct("1.2.840.10008.5.1.4.1.1.2\0", 26);
+  const size_t sopClass = bytes.find(ct);
+  const size_t bitsStored = FindElement(bytes, 0x0028, 0x0101);
+  const size_t highBit = FindElement(bytes, 0x0028, 0x0102);
+  ASSERT_NE(std::string::npos, sopClass);
+  ASSERT_NE(std::string::npos, bitsStored);
+  ASSERT_NE(std::string::npos, highBit);
+  PutLittle(bytes, bitsStored + 8, 12, 2);
+  PutLittle(bytes, highBit + 8, 11, 2);
+  bytes.replace(sopClass, ct.size(), "1.2.826.0.1.3680043.9.7777");
+  const size_t photometric = bytes.find("MONOCHROME2 ");
+  ASSERT_NE(std::string::npos, photometric);
+  bytes.replace(photometric, 12, "HSV ");
+  PutLittle(bytes, photometric - 4, 4, 4);
+  WriteBytes(path, bytes);
+}
+
+// The JPEG-LS stream's end marker overwritten with zeros.
+void DropJpegLsEndMarker(const std::string& folder)
+{
+  const std::string path = folder + "/" + kMember;
+  std::string bytes = ReadBytes(path);
+  const size_t end = bytes.rfind("\xff\xd9");
+  ASSERT_NE(std::string::npos, end);
+  bytes[end] = bytes[end + 1] = '\0';
+  WriteBytes(path, bytes);
+}
+
+// 50,000 sequences of undefined length nested in one another before the
+// patient's name (a parser that recursed per level would run out of stack).
+void NestMemberFiftyThousandDeep(const std::string& folder)
+{
+  const std::string path = folder + "/" + kMember;
+  std::string bytes = ReadBytes(path);
+  const size_t name = FindElement(bytes, 0x0010, 0x0010, "PN");
+  ASSERT_NE(std::string::npos, name);
+  const std::string open("\x08\x00\x40\x11SQ\0\0\xff\xff\xff\xff\xfe\xff\x00\xe0\xff\xff\xff\xff",
+                         20);
+  const std::string close("\xfe\xff\x0d\xe0\0\0\0\0\xfe\xff\xdd\xe0\0\0\0\0", 16);
+  std::string nested;
+  for (int d = 0; d < 50000; ++d) {
+    nested += open;
+  }
+  for (int d = 0; d < 50000; ++d) {
+    nested += close;
+  }
+  bytes.insert(name, nested);
+  WriteBytes(path, bytes);
+}
+
+// Two samples of 64 bits, and a frame header that counts their 16
+// segments (one more than it has room for).
+void SixteenRleSegments(const std::string& folder)
+{
+  const std::string path = folder + "/" + kMember;
+  std::string bytes = ReadBytes(path);
+  const size_t samples = FindElement(bytes, 0x0028, 0x0002, "US");
+  const size_t bits = FindElement(bytes, 0x0028, 0x0100, "US");
+  const size_t pixelData = FindElement(bytes, 0x7fe0, 0x0010, "OB");
+  ASSERT_NE(std::string::npos, samples);
+  ASSERT_NE(std::string::npos, bits);
+  ASSERT_NE(std::string::npos, pixelData);
+  PutLittle(bytes, samples + 8, 2, 2);
+  PutLittle(bytes, bits + 8, 64, 2);
+  const size_t table = pixelData + 12;
+  PutLittle(bytes, table + 8 + GetLittle(bytes, table + 4, 4) + 8, 16, 4);
+  WriteBytes(path, bytes);
+}
+
+// The member rewritten as a palette colour image: its values index colour
+// tables (here a ramp, so that they would pass for the series' values).
+void MemberInPaletteColour(const std::string& folder)
+{
+  Series palette = CtSeries();
+  palette.Photometric = "PALETTE COLOR";
+  palette.Unsigned = true;
+  palette.Intercept = 0.0;
+  palette.FilePrefix = "palette";
+  palette.Offsets.resize(4);
+  std::string table;
+  for (int i = 0; i < 65536; ++i) {
+    table.push_back(static_cast<char>(i & 0xff));
+    table.push_back(static_cast<char>(i >> 8));
+  }
+  const std::string lut = folder + "/lut.raw";
+  WriteBytes(lut, table);
+  for (const char* colour : { "1", "2", "3" }) {
+    palette.ExtraLines.push_back(std::string("(0028,110") + colour + ") US 0\\0\\16");
+    palette.ExtraLines.push_back(std::string("(0028,120") + colour + ") OW =" + lut);
+  }
+  int sop = 100;
+  ASSERT_TRUE(Write(palette, folder, &sop));
+  std::filesystem::rename(folder + "/palette3.dcm", folder + "/" + kMember);
+  for (const char* name : { "/palette0.dcm", "/palette1.dcm", "/palette2.dcm", "/lut.raw" }) {
+    std::filesystem::remove(folder + name);
+  }
+}
+
+// Files renamed to DICOM file IDs and a DICOMDIR made over them.
+void AddDicomdir(const std::string& folder)
+{
+  for (int k = 0; k < 7; ++k) {
+    const std::string name = folder + "/slice" + std::to_string(k);
+    std::filesystem::rename(name + ".dcm", folder + "/IM" + std::to_string(k));
+  }
+  ASSERT_EQ(0, Run({ "dcmmkdir", "+I", "+r", "+id", folder, "+D", folder + "/DICOMDIR" }));
+}
+
+// A colour palette object (lookup tables, no image) of the series' study.
+void AddColourPalette(const std::string& folder)
+{
+  const std::string path = folder + "/palette.dcm";
+  std::string table;
+  for (int i = 0; i < 256; ++i) {
+    table.push_back(static_cast<char>(i));
+    table.push_back(static_cast<char>(i));
+  }
+  WriteBytes(path + ".raw", table);
+  {
+    std::ofstream dump(path + ".dump");
+    dump << "(0008,0016) UI [1.2.840.10008.5.1.4.39.1]\n"
+         << "(0008,0018) UI [1.2.826.0.1.3680043.9.7777.8.1]\n"
+         << "(0020,000d) UI [" << Series().StudyUID << "]\n"
+         << "(0028,1101) US 256\\0\\16\n"
+         << "(0028,1102) US 256\\0\\16\n"
+         << "(0028,1103) US 256\\0\\16\n"
+         << "(0028,1201) OW =" << path << ".raw\n"
+         << "(0028,1202) OW =" << path << ".raw\n"
+         << "(0028,1203) OW =" << path << ".raw\n";
+  }
+  ASSERT_EQ(0, Run({ "dump2dcm", "+te", path + ".dump", path }));
+  std::remove((path + ".dump").c_str());
+  std::remove((path + ".raw").c_str());
+}
+
+struct FileCase
+{
+  const char* Name;
+  // Applied to every slice (none: the series as dump2dcm writes it).
+  std::vector<std::string> Encoder;
+  void (*Edit)(const std::string& folder) = nullptr;
+  // The file skipped at the scan and what its one line says after the
+  // path, or the reason the build fails with (then no volume is made).
+  const char* Skipped = nullptr;
+  const char* Line = nullptr;
+  const char* BuildFailure = nullptr;
+  // Columns and rows of the series, times 64 x 48.
+  int Scale = 1;
+};
+
+void PrintTo(const FileCase& c, std::ostream* os)
+{
+  *os << c.Name;
+}
+
+class DicomFileCases : public ::testing::TestWithParam<FileCase>
+{
+protected:
+  void SetUp() override
+  {
+    m_Home = std::make_unique<DicomSettingsHome>();
+    ASSERT_TRUE(m_Home->Ready());
+    m_Settings = m_Home->Settings();
+  }
+  void TearDown() override
+  {
+    m_Settings = nullptr;
+    m_Home.reset();
+  }
+
+  // The console sequence over the folder; the build's result.
+  int Import(ruvoOpImporterDicom& importer, const std::string& folder)
+  {
+    importer.SetTestMode(true);
+    importer.SetSettings(m_Settings);
+    importer.SetInput(m_Root.GetPointer());
+    importer.CreateSliceVTKPipeline();
+    importer.OpenDir(folder.c_str());
+    importer.SelectSeriesWithMostSlices();
+    importer.ImportDicomTags();
+    importer.CalculateCropExtent();
+    const int built = importer.BuildVMEVolume();
+    if (built != 1) {
+      importer.OpDo();
+    }
+    return built;
+  }
+
+  std::unique_ptr<DicomSettingsHome> m_Home;
+  ruvoGUIDicomSettings* m_Settings = nullptr;
+  ruvoAutoPointer<ruvoVMERoot> m_Root = ruvoVMERoot::New();
+  int m_Sop = 0;
+};
+
+TEST_P(DicomFileCases, MapTheUncompressedVoxelsOrSayWhy)
+{
+  const FileCase& c = GetParam();
+  const bool memberSkipped = c.Skipped && std::string(c.Skipped) == kMember;
+
+  // The uncompressed series, without the member the case skips.
+  Series plain = CtSeries(c.Scale);
+  if (memberSkipped) {
+    plain.Offsets.erase(plain.Offsets.begin() + 3);
+  }
+  TempFolder reference;
+  ASSERT_TRUE(Write(plain, reference.Path(), &m_Sop));
+  Voxels expected;
+  {
+    ruvoTestLog log;
+    ruvoOpImporterDicom importer;
+    ASSERT_EQ(OP_RUN_OK, Import(importer, reference.Path())) << log.Text();
+    expected = VoxelsOf(ruvoVMEVolumeGray::SafeDownCast(importer.GetOutput()));
+    ASSERT_FALSE(expected.Values.empty());
+  }
+
+  Series series = CtSeries(c.Scale);
+  series.Encoder = c.Encoder;
+  TempFolder folder;
+  ASSERT_TRUE(Write(series, folder.Path(), &m_Sop)) << "a tool failed";
+  if (c.Edit) {
+    c.Edit(folder.Path());
+    if (HasFatalFailure()) {
+      return;
+    }
+  }
+  ruvoTestLog log;
+  ruvoOpImporterDicom importer;
+  const int result = Import(importer, folder.Path());
+  if (c.Skipped) {
+    const std::string named = "/" + std::string(c.Skipped) + "> ";
+    EXPECT_EQ(1, Occurrences(log.Text(), named)) << log.Text();
+    EXPECT_TRUE(log.Contains(named + c.Line)) << log.Text();
+  }
+  EXPECT_EQ(c.Skipped ? 1 : 0, Occurrences(log.Text(), "skipped")) << log.Text();
+  if (c.BuildFailure) {
+    EXPECT_EQ(1, result);
+    EXPECT_EQ(nullptr, importer.GetOutput());
+    EXPECT_TRUE(log.Contains(std::string(kMember) + ": " + c.BuildFailure)) << log.Text();
+    return;
+  }
+  ASSERT_EQ(OP_RUN_OK, result) << log.Text();
+  EXPECT_FALSE(log.Contains("Failed")) << log.Text();
+  ExpectSameVoxels(expected, VoxelsOf(ruvoVMEVolumeGray::SafeDownCast(importer.GetOutput())));
+}
+
+const std::vector<std::string> kIcon = { "--generate-icon", "--compress-icon" };
+
+std::vector<std::string> Gdcmconv(const std::string& syntax, const std::vector<std::string>& more)
+{
+  std::vector<std::string> arguments = { "gdcmconv", syntax };
+  arguments.insert(arguments.end(), more.begin(), more.end());
+  return arguments;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Files,
+  DicomFileCases,
+  ::testing::Values(
+    FileCase{ "RleWithRleIcon", Gdcmconv("--rle", kIcon) },
+    FileCase{ "Jpeg2000WithJpeg2000Icon", Gdcmconv("--j2k", kIcon) },
+    FileCase{ "JpegWithJpegIcon", Gdcmconv("--jpeg", kIcon) },
+    FileCase{ "RleWithNativeIcon", Gdcmconv("--rle", { "--generate-icon" }) },
+    // Each frame in fragments of 1 KiB: the end marker in the last.
+    FileCase{ "JpegLsInFragments",
+              { "dcmcjpls", "+fs", "1" },
+              nullptr,
+              nullptr,
+              nullptr,
+              nullptr,
+              4 },
+    FileCase{ "RawExplicitDataSet", { "dcmconv", "-F", "+te" } },
+    FileCase{ "RawImplicitDataSet", { "dcmconv", "-F", "+ti" } },
+    FileCase{ "RawMemberInHsv",
+              { "dcmconv", "-F", "+ti" },
+              RawMemberInHsv,
+              kMember,
+              "can not be opened and will be skipped: a data set without meta header whose "
+              "PhotometricInterpretation GDCM cannot decode" },
+    FileCase{ "MemberCutShort",
+              {},
+              CutMemberBy5000Bytes,
+              kMember,
+              "can not be opened and will be skipped: (7fe0,0010) length 6144 runs past the end "
+              "of the file (1144 bytes left)" },
+    FileCase{ "RleMemberCutShort",
+              { "gdcmconv", "--rle" },
+              CutMemberBy100Bytes,
+              kMember,
+              "can not be opened and will be skipped: (fffe,e000) length" },
+    FileCase{ "MemberWithoutPixelData",
+              {},
+              DropMemberPixelData,
+              kMember,
+              "can not be opened and will be skipped: no pixel data" },
+    FileCase{ "MemberWithPixelSpacingInAnotherVR",
+              {},
+              RelabelMemberPixelSpacing,
+              kMember,
+              "can not be opened and will be skipped: (0028,0030) has VR SH where DS belongs" },
+    FileCase{ "MemberNestedFiftyThousandDeep",
+              {},
+              NestMemberFiftyThousandDeep,
+              kMember,
+              "can not be opened and will be skipped: sequences nested too deep" },
+    FileCase{ "RleNamedOverNativePixels",
+              {},
+              NameRleOverNativePixels,
+              kMember,
+              "can not be opened and will be skipped: encapsulated pixel data of defined length" },
+    FileCase{ "RleFrameInTwoFragments",
+              { "gdcmconv", "--rle" },
+              SplitMemberRleFrame,
+              nullptr,
+              nullptr,
+              "an RLE frame whose segments run past its fragment" },
+    FileCase{ "JpegLsFrameWithoutEndMarker",
+              { "gdcmconv", "--jpegls" },
+              DropJpegLsEndMarker,
+              nullptr,
+              nullptr,
+              "a JPEG-LS frame without its end marker" },
+    FileCase{ "RleFrameOfSixteenSegments",
+              { "gdcmconv", "--rle" },
+              SixteenRleSegments,
+              nullptr,
+              nullptr,
+              "RLE pixel data of 16 segments a frame where RLE holds at most 15" },
+    FileCase{ "MemberInPaletteColour",
+              {},
+              MemberInPaletteColour,
+              kMember,
+              "holds no gray image (PALETTE COLOR) and will be skipped" },
+    FileCase{ "DicomdirBesideTheFiles",
+              {},
+              AddDicomdir,
+              "DICOMDIR",
+              "holds no image (MediaStorageDirectoryStorage) and will be skipped" },
+    FileCase{ "ColourPaletteBesideTheFiles",
+              {},
+              AddColourPalette,
+              "palette.dcm",
+              "holds no image (ColorPaletteStorage) and will be skipped" }),
+  [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.Name); });
+
+} // namespace

@@ -1,0 +1,386 @@
+// Series whose slices do not simply stack: tilted, multi-frame, mixed
+// orientations and mixed rescales. Each one either maps with the voxels of
+// the same data written as a plain series of single-frame files (decoded by
+// GDCM through the same importer) or is refused with its reason.
+
+#include "ruvoOpImporterDicom.h"
+
+#include "ruvoAutoPointer.h"
+#include "ruvoDicomTestSupport.h"
+#include "ruvoGUIDicomSettings.h"
+#include "ruvoIds.h"
+#include "ruvoMatrix.h"
+#include "ruvoSettingsStore.h"
+#include "ruvoTestLog.h"
+#include "ruvoVMEOutput.h"
+#include "ruvoVMERoot.h"
+#include "ruvoVMEVolumeGray.h"
+
+#include <gtest/gtest.h>
+
+#include <vtkDataArray.h>
+#include <vtkDataSet.h>
+#include <vtkPointData.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace ruvoDicomTest;
+
+namespace {
+
+// The scalar type, points (in the volume's frame), pose and values of a
+// built volume.
+struct Volume
+{
+  int Type = -1;
+  std::vector<double> Points;
+  double Pose[16] = {};
+  std::vector<double> Values;
+};
+
+Volume VolumeOf(ruvoVMEVolumeGray* volume)
+{
+  Volume v;
+  vtkDataSet* data = volume ? volume->GetOutput()->GetVTKData() : nullptr;
+  if (!data || !data->GetPointData()->GetScalars()) {
+    return v;
+  }
+  vtkDataArray* scalars = data->GetPointData()->GetScalars();
+  v.Type = scalars->GetDataType();
+  ruvoMatrix pose;
+  volume->GetOutput()->GetAbsMatrix(pose);
+  std::copy(pose.GetElements(), pose.GetElements() + 16, v.Pose);
+  for (vtkIdType i = 0; i < data->GetNumberOfPoints(); ++i) {
+    double p[3];
+    data->GetPoint(i, p);
+    v.Points.insert(v.Points.end(), p, p + 3);
+    v.Values.push_back(scalars->GetTuple1(i));
+  }
+  return v;
+}
+
+// Every point of the volume (or image), carried to patient space by its
+// pose, holds the field up to `tolerance`.
+void ExpectFieldIn(ruvoVME* volume, double tolerance)
+{
+  vtkDataSet* data = volume->GetOutput()->GetVTKData();
+  ASSERT_NE(nullptr, data);
+  vtkDataArray* scalars = data->GetPointData()->GetScalars();
+  ruvoMatrix pose;
+  volume->GetOutput()->GetAbsMatrix(pose);
+  int bad = 0;
+  for (vtkIdType id = 0; id < data->GetNumberOfPoints(); ++id) {
+    double q[4] = { 0, 0, 0, 1 };
+    data->GetPoint(id, q);
+    double p[4];
+    ruvoMatrix::MultiplyPoint(pose.GetElements(), q, p);
+    if (std::fabs(scalars->GetTuple1(id) - Field(p)) > tolerance && bad++ < 5) {
+      ADD_FAILURE() << "point " << id << ": " << scalars->GetTuple1(id) << " instead of "
+                    << Field(p);
+    }
+  }
+  EXPECT_EQ(0, bad);
+}
+
+struct SeriesCase
+{
+  const char* Name;
+  // The files of the folder.
+  std::function<std::vector<Series>()> Written;
+  // The same data as single-frame files along the normal; none when the
+  // import is refused.
+  std::function<Series()> Reference;
+  // A line the import logs: the reason of the refusal, or what it says
+  // while mapping.
+  const char* Logged;
+  // Of the field in the mapped volume (the rounding of written positions).
+  double Tolerance = 0.51;
+};
+
+void PrintTo(const SeriesCase& c, std::ostream* os)
+{
+  *os << c.Name;
+}
+
+// Six slices 2.5 apart.
+Series SixSlices()
+{
+  Series series;
+  series.Offsets = { 0.0, 2.5, 5.0, 7.5, 10.0, 12.5 };
+  return series;
+}
+
+// One file of six frames 2.5 apart along the normal.
+Series SixFrames()
+{
+  Series series;
+  series.Offsets = { 0.0 };
+  series.Frames = 6;
+  return series;
+}
+
+// Rows along x, columns tilted 16.26 degrees from y towards z.
+void Tilt(Series& series)
+{
+  const double column[3] = { 0.0, 0.96, 0.28 };
+  std::copy(column, column + 3, series.ColumnDirection);
+}
+
+void Oblique(Series& series)
+{
+  const double c = std::cos(0.3);
+  const double s = std::sin(0.3);
+  const double cb = std::cos(0.2);
+  const double sb = std::sin(0.2);
+  const double row[3] = { c, s, 0 };
+  const double column[3] = { -s * cb, c * cb, sb };
+  std::copy(row, row + 3, series.RowDirection);
+  std::copy(column, column + 3, series.ColumnDirection);
+}
+
+const SeriesCase kCases[] = {
+  { "GantryTilt",
+    [] {
+      Series series = SixSlices();
+      Tilt(series);
+      // The table moves along z: the positions do not follow the normal.
+      series.Step[2] = 1.0;
+      series.ExtraLines = { "(0018,1120) DS [16.26]" };
+      return std::vector<Series>{ series };
+    },
+    nullptr,
+    "Cannot build the volume: the slices are not stacked along their normal, as from a tilted "
+    "gantry (16.26 degrees): slice " },
+  { "ObliqueAlongTheNormalWithRoundedPositions",
+    [] {
+      Series series = SixSlices();
+      Oblique(series);
+      series.PositionDecimals = 2;
+      return std::vector<Series>{ series };
+    },
+    [] {
+      Series series = SixSlices();
+      Oblique(series);
+      return series;
+    },
+    nullptr,
+    1.0 },
+  { "MultiFrameWithOnePosition",
+    [] { return std::vector<Series>{ SixFrames() }; },
+    nullptr,
+    "/slice0.dcm> holds 6 frames (multi-frame) but neither the position of each frame nor the "
+    "spacing between frames and will be skipped" },
+  { "MultiFrameWithTheSpacingBetweenFrames",
+    [] {
+      Series series = SixFrames();
+      series.ExtraLines = { "(0018,0088) DS [2.5]" };
+      return std::vector<Series>{ series };
+    },
+    SixSlices,
+    nullptr },
+  { "MultiFrameSteppingThroughTime",
+    [] {
+      Series series = SixFrames();
+      series.ExtraLines = { "(0018,0088) DS [2.5]",
+                            "(0018,1063) DS [40]",
+                            "(0028,0009) AT (0018,1063)" };
+      return std::vector<Series>{ series };
+    },
+    nullptr,
+    "/slice0.dcm> holds 6 frames (multi-frame) stepping through (0018,1063), not by the spacing "
+    "between slices, and will be skipped" },
+  { "EnhancedWithPerFramePositionsAndRescales",
+    [] {
+      Series series = SixFrames();
+      series.Enhanced = true;
+      // Frames written from the top down, each with its own intercept.
+      series.Origin[2] += 12.5;
+      series.FrameStep = -2.5;
+      series.FrameInterceptStep = 8.0;
+      return std::vector<Series>{ series };
+    },
+    SixSlices,
+    nullptr },
+  { "EnhancedRleCompressed",
+    [] {
+      Series series = SixFrames();
+      series.Enhanced = true;
+      series.FrameInterceptStep = -4.0;
+      series.Encoder = { "dcmcrle" };
+      return std::vector<Series>{ series };
+    },
+    SixSlices,
+    nullptr },
+  { "EnhancedWithoutFramePositions",
+    [] {
+      Series series = SixFrames();
+      series.Enhanced = true;
+      series.WritePosition = false;
+      return std::vector<Series>{ series };
+    },
+    nullptr,
+    "/slice0.dcm> holds 6 frames (multi-frame) but no position of frame 1 and will be skipped" },
+  { "CoronalSliceInAnAxialSeries",
+    [] {
+      Series coronal;
+      coronal.FilePrefix = "coronal";
+      const double column[3] = { 0, 0, -1 };
+      std::copy(column, column + 3, coronal.ColumnDirection);
+      // Its position along its own normal sorts it before the axial slices.
+      coronal.Offsets = { -3.0 };
+      return std::vector<Series>{ SixSlices(), coronal };
+    },
+    SixSlices,
+    "holds slices in more than one orientation: slice <" },
+  { "RescaleSlopesDiffer",
+    [] {
+      Series series = SixSlices();
+      series.Offsets.pop_back();
+      Series half;
+      half.FilePrefix = "half";
+      half.Offsets = { 12.5 };
+      half.Slope = 0.5;
+      return std::vector<Series>{ series, half };
+    },
+    nullptr,
+    "/half0.dcm (slope 0.5, intercept -1024) differs from the first slice's (slope 1, intercept "
+    "-1024) and gives another scalar type" },
+};
+
+class DicomSeries : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    m_Home = std::make_unique<DicomSettingsHome>();
+    ASSERT_TRUE(m_Home->Ready());
+    m_Settings = m_Home->Settings();
+  }
+  void TearDown() override
+  {
+    m_Settings = nullptr;
+    m_Home.reset();
+  }
+
+  // The console sequence on the folder: its result, and the volume.
+  int Import(ruvoOpImporterDicom& importer, const TempFolder& folder, ruvoVMEVolumeGray*& volume)
+  {
+    importer.SetTestMode(true);
+    importer.SetSettings(m_Settings);
+    importer.SetInput(m_Root.GetPointer());
+    importer.CreateSliceVTKPipeline();
+    importer.OpenDir(folder.Path().c_str());
+    importer.SelectSeriesWithMostSlices();
+    importer.ImportDicomTags();
+    importer.CalculateCropExtent();
+    const int result = importer.BuildVMEVolume();
+    volume = nullptr;
+    if (result != 1) {
+      importer.OpDo();
+      volume = ruvoVMEVolumeGray::SafeDownCast(importer.GetOutput());
+    }
+    return result;
+  }
+
+  std::unique_ptr<DicomSettingsHome> m_Home;
+  ruvoGUIDicomSettings* m_Settings = nullptr;
+  ruvoAutoPointer<ruvoVMERoot> m_Root = ruvoVMERoot::New();
+  int m_Sop = 0;
+};
+
+class DicomSeriesCases
+  : public DicomSeries
+  , public ::testing::WithParamInterface<SeriesCase>
+{};
+
+TEST_P(DicomSeriesCases, MapAsThePlainSeriesOrAreRefusedWithTheirReason)
+{
+  const SeriesCase& c = GetParam();
+  TempFolder folder;
+  for (const Series& series : c.Written()) {
+    ASSERT_TRUE(Write(series, folder.Path(), &m_Sop)) << "dump2dcm / encoder failed";
+  }
+  ruvoTestLog log;
+  ruvoOpImporterDicom importer;
+  ruvoVMEVolumeGray* volume = nullptr;
+  const int result = Import(importer, folder, volume);
+  if (c.Logged) {
+    EXPECT_TRUE(log.Contains(c.Logged)) << log.Text();
+  }
+  if (!c.Reference) {
+    EXPECT_EQ(1, result) << log.Text();
+    EXPECT_EQ(nullptr, importer.GetOutput());
+    EXPECT_EQ(0, m_Root->GetNumberOfChildren());
+    return;
+  }
+  ASSERT_EQ(OP_RUN_OK, result) << log.Text();
+  ASSERT_NE(nullptr, volume);
+  EXPECT_FALSE(log.Contains("Warning")) << log.Text();
+  EXPECT_FALSE(log.Contains("Error")) << log.Text();
+  ExpectFieldIn(volume, c.Tolerance);
+
+  TempFolder plainFolder;
+  ASSERT_TRUE(Write(c.Reference(), plainFolder.Path(), &m_Sop));
+  ruvoOpImporterDicom plain;
+  ruvoVMEVolumeGray* reference = nullptr;
+  ASSERT_EQ(OP_RUN_OK, Import(plain, plainFolder, reference));
+  const Volume expected = VolumeOf(reference);
+  const Volume actual = VolumeOf(volume);
+  ASSERT_FALSE(expected.Values.empty());
+  EXPECT_EQ(expected.Type, actual.Type);
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_NEAR(expected.Pose[i], actual.Pose[i], 1e-9) << i;
+  }
+  ASSERT_EQ(expected.Points.size(), actual.Points.size());
+  int bad = 0;
+  for (size_t i = 0; i < expected.Points.size(); ++i) {
+    // Within the rounding of written positions.
+    if (std::fabs(expected.Points[i] - actual.Points[i]) > 0.01 && bad++ < 5) {
+      ADD_FAILURE() << "point " << i / 3 << " axis " << i % 3 << ": " << actual.Points[i]
+                    << " instead of " << expected.Points[i];
+    }
+  }
+  EXPECT_EQ(0, bad);
+  EXPECT_EQ(expected.Values, actual.Values);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases,
+                         DicomSeriesCases,
+                         ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<SeriesCase>& info) {
+                           return std::string(info.param.Name);
+                         });
+
+// The interactive importer's images: one per frame, each where its frame
+// lies, from one read of the file.
+TEST_F(DicomSeries, FramesOfOneFileBecomeImagesWhereTheyLie)
+{
+  Series series = SixFrames();
+  series.Enhanced = true;
+  series.FrameStep = -2.5;
+  series.FrameInterceptStep = 8.0;
+  TempFolder folder;
+  ASSERT_TRUE(Write(series, folder.Path(), &m_Sop));
+  ruvoTestLog log;
+  ruvoOpImporterDicom importer;
+  importer.SetTestMode(true);
+  importer.SetSettings(m_Settings);
+  importer.SetInput(m_Root.GetPointer());
+  importer.CreateSliceVTKPipeline();
+  ASSERT_TRUE(importer.OpenDir(folder.Path().c_str()));
+  importer.ImportDicomTags();
+  ASSERT_EQ(OP_RUN_OK, importer.BuildVMEImages()) << log.Text();
+  ruvoVME* group = importer.GetOutput();
+  ASSERT_NE(nullptr, group);
+  ASSERT_EQ(6, group->GetNumberOfChildren());
+  for (int c = 0; c < 6; ++c) {
+    SCOPED_TRACE(c);
+    ExpectFieldIn(group->GetChild(c), 0.51);
+  }
+}
+
+} // namespace

@@ -1,0 +1,1002 @@
+#include "ruvoDicomFileCheck.h"
+
+#include "ruvoAssertGuard.h"
+#include "ruvoDicomFrameCheck.h"
+
+#include <dcmtk/config/osconfig.h>
+
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcistrmf.h>
+#include <dcmtk/dcmdata/dcobject.h>
+#include <dcmtk/dcmdata/dcpixel.h>
+#include <dcmtk/dcmdata/dcpixseq.h>
+#include <dcmtk/dcmdata/dcxfer.h>
+#include <dcmtk/oflog/oflog.h>
+
+#include <gdcmDicts.h>
+#include <gdcmGlobal.h>
+#include <gdcmMediaStorage.h>
+#include <gdcmPhotometricInterpretation.h>
+#include <gdcmTransferSyntax.h>
+#include <gdcmVR.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <mutex>
+#include <new>
+#include <string>
+
+namespace {
+
+const std::uint32_t kUndefinedLength = 0xffffffffu;
+// Sequences nested deeper than this are refused: real files nest a few,
+// and both parsers recurse per level (dcmtk's stack overflows some ten
+// thousand levels down).
+const int kMaxDepth = 32;
+// Largest inflated data set, and largest decoded encapsulated pixel data.
+const std::uint64_t kMaxInflated = std::uint64_t(2) << 30;
+const std::uint64_t kMaxDecoded = std::uint64_t(2) << 30;
+// dcmtk leaves longer values in the file.
+const Uint32 kMaxReadLength = 4096;
+
+const std::uint32_t kItem = 0xfffee000u;
+const std::uint32_t kItemDelimiter = 0xfffee00du;
+const std::uint32_t kSequenceDelimiter = 0xfffee0ddu;
+const std::uint32_t kPixelData = 0x7fe00010u;
+const std::uint32_t kGroupLength = 0x00020000u;
+const std::uint32_t kTransferSyntax = 0x00020010u;
+const std::uint32_t kRecognitionCode = 0x00080010u;
+const std::uint32_t kSopClass = 0x00080016u;
+const std::uint32_t kPhotometric = 0x00280004u;
+const std::uint32_t kSamplesPerPixel = 0x00280002u;
+const std::uint32_t kNumberOfFrames = 0x00280008u;
+const std::uint32_t kRows = 0x00280010u;
+const std::uint32_t kColumns = 0x00280011u;
+const std::uint32_t kBitsAllocated = 0x00280100u;
+
+// The dictionary VR of the tags GDCM reads into typed attributes when it
+// builds an image: the image pixel group and the geometry tags. INVALID for
+// every other tag. In another VR GDCM misreads them (a pixel spacing it
+// cannot read becomes 1 mm) or asserts, so such a file is skipped at the
+// scan with its reason.
+gdcm::VR::VRType CheckedVR(std::uint32_t tag)
+{
+  switch (tag) {
+    case 0x00180050u: // SliceThickness
+    case 0x00180088u: // SpacingBetweenSlices
+    case 0x00181164u: // ImagerPixelSpacing
+    case 0x00182010u: // NominalScannedPixelSpacing
+    case 0x0018602cu: // PhysicalDeltaX
+    case 0x0018602eu: // PhysicalDeltaY
+    case 0x00200032u: // ImagePositionPatient
+    case 0x00200037u: // ImageOrientationPatient
+    case 0x3004000cu: // GridFrameOffsetVector
+      break;
+    default:
+      if ((tag >> 16) != 0x0028) {
+        return gdcm::VR::INVALID;
+      }
+  }
+  static const gdcm::Dicts& dicts = gdcm::Global::GetInstance().GetDicts();
+  return dicts.GetDictEntry(gdcm::Tag(tag >> 16, tag & 0xffffu)).GetVR();
+}
+
+typedef ruvoDicomFrameCheck::Codec Codec;
+
+std::string TagText(std::uint32_t tag)
+{
+  char text[16];
+  std::snprintf(text, sizeof text, "(%04x,%04x)", tag >> 16, tag & 0xffffu);
+  return text;
+}
+
+// dcmtk's strict parsing settings and a silent logger, once per process.
+void ConfigureDcmtk()
+{
+  static std::once_flag once;
+  std::call_once(once, [] {
+    OFLog::getLogger("dcmtk").setLogLevel(OFLogger::OFF_LOG_LEVEL);
+    dcmIgnoreParsingErrors.set(OFFalse);
+    dcmIgnoreFileMetaInformationGroupLength.set(OFFalse);
+    dcmAutoDetectDatasetXfer.set(OFFalse);
+    dcmAcceptUnexpectedImplicitEncoding.set(OFFalse);
+    dcmPreferVRFromDataDictionary.set(OFFalse);
+    dcmPreferLengthFieldSizeFromDataDictionary.set(OFFalse);
+    dcmReadImplPrivAttribMaxLengthAsSQ.set(OFFalse);
+    dcmReplaceWrongDelimitationItem.set(OFFalse);
+    dcmConvertUndefinedLengthOBOWtoSQ.set(OFFalse);
+    dcmConvertVOILUTSequenceOWtoSQ.set(OFFalse);
+    dcmUseExplLengthPixDataForEncTS.set(OFFalse);
+    // Odd lengths are read as written, not rounded up into the next element.
+    dcmAcceptOddAttributeLength.set(OFTrue);
+    // Only the structure matters here; the values are not kept.
+    dcmEnableAutomaticInputDataCorrection.set(OFFalse);
+  });
+}
+
+// Sequential reading of a file from an offset, inflated when asked, with
+// the position counted and every read and skip kept within `Size`.
+class ByteStream
+{
+public:
+  ByteStream(const char* fileName, std::uint64_t offset, bool inflate)
+    : m_In(fileName, static_cast<offile_off_t>(offset))
+  {
+    m_Good = m_In.good();
+    if (m_Good && inflate) {
+      m_Good = m_In.installCompressionFilter(ESC_zlib).good();
+    }
+  }
+
+  bool Good() const { return m_Good; }
+  std::uint64_t Position() const { return m_Position; }
+  std::uint64_t Left() const { return m_Size - m_Position; }
+  void SetSize(std::uint64_t size) { m_Size = size; }
+
+  bool Read(void* data, std::uint64_t n)
+  {
+    if (!m_Good || n > Left()) {
+      return false;
+    }
+    unsigned char* p = static_cast<unsigned char*>(data);
+    while (n > 0) {
+      const offile_off_t got = m_In.read(p, static_cast<offile_off_t>(n));
+      if (got <= 0 || !m_In.good()) {
+        m_Good = false;
+        return false;
+      }
+      p += got;
+      n -= static_cast<std::uint64_t>(got);
+      m_Position += static_cast<std::uint64_t>(got);
+    }
+    return true;
+  }
+
+  bool Skip(std::uint64_t n)
+  {
+    if (!m_Good || n > Left()) {
+      return false;
+    }
+    while (n > 0) {
+      const std::uint64_t chunk = std::min<std::uint64_t>(n, std::uint64_t(1) << 30);
+      const offile_off_t got = m_In.skip(static_cast<offile_off_t>(chunk));
+      if (got <= 0 || !m_In.good()) {
+        m_Good = false;
+        return false;
+      }
+      n -= static_cast<std::uint64_t>(got);
+      m_Position += static_cast<std::uint64_t>(got);
+    }
+    return true;
+  }
+
+  // Skips to the end of the stream; false when it is damaged or longer than
+  // `limit`. The bytes skipped become the size.
+  bool MeasureToEnd(std::uint64_t limit)
+  {
+    m_Size = limit + 1;
+    while (m_Good && !m_In.eos()) {
+      const offile_off_t got = m_In.skip(static_cast<offile_off_t>(1) << 20);
+      if (!m_In.good()) {
+        m_Good = false;
+        break;
+      }
+      if (got <= 0) {
+        break;
+      }
+      m_Position += static_cast<std::uint64_t>(got);
+      if (m_Position > limit) {
+        return false;
+      }
+    }
+    m_Size = m_Position;
+    return m_Good;
+  }
+
+  ByteStream(const ByteStream&) = delete;
+  ByteStream& operator=(const ByteStream&) = delete;
+
+private:
+  DcmInputFileStream m_In;
+  bool m_Good = false;
+  std::uint64_t m_Position = 0;
+  std::uint64_t m_Size = 0;
+};
+
+struct Encoding
+{
+  bool Explicit = true;
+  bool BigEndian = false;
+};
+
+// What the walk keeps of the top-level data set: the image attributes and
+// a few texts (without their padding; empty when absent).
+struct Attributes
+{
+  bool PixelData = false;
+  // The length of uncompressed pixel data.
+  std::uint64_t PixelLength = 0;
+  ruvoDicomFrameCheck::Image Image;
+  bool HasFrames = false;
+  std::string Frames;
+  std::string SopClass;
+  std::string Photometric;
+};
+
+// A walk over the element headers of one stream, as both parsers read
+// them, before either sees the file: every header complete, its VR one
+// GDCM knows, its length within the file or the enclosing item (GDCM sizes
+// its buffers by the length fields), undefined lengths only on sequences
+// and encapsulated pixel data, items and delimiters where they belong,
+// nesting at most kMaxDepth deep. Nothing is allocated from a length
+// field. Fails with the first fault found.
+class Walker
+{
+public:
+  Walker(ByteStream& in, bool encapsulated, bool headerOnly)
+    : m_In(in)
+    , m_Encapsulated(encapsulated)
+    , m_HeaderOnly(headerOnly)
+  {
+  }
+
+  std::string Reason;
+  Attributes Kept;
+
+  // The meta group (explicit little endian) from the stream's start to
+  // the first element of another group or the end: its transfer syntax,
+  // where it ends, and that its group length (when given) matches.
+  bool WalkMeta(std::string& syntax, std::uint64_t& metaEnd)
+  {
+    m_InMeta = true;
+    m_FileEnd = m_In.Position() + m_In.Left();
+    const Encoding little;
+    bool first = true;
+    bool hasGroupLength = false;
+    std::uint64_t groupLength = 0;
+    std::uint64_t groupStart = 0;
+    while (true) {
+      std::uint32_t tag = 0;
+      if (m_In.Left() == 0) {
+        metaEnd = m_In.Position();
+        break;
+      }
+      if (m_In.Left() < 8 || !ReadTag(little, tag)) {
+        return CutShort();
+      }
+      if ((tag >> 16) != 0x0002) {
+        metaEnd = m_In.Position() - 4;
+        break;
+      }
+      gdcm::VR::VRType vr = gdcm::VR::INVALID;
+      std::uint32_t length = 0;
+      if (!ReadVRAndLength(little, tag, vr, length)) {
+        return false;
+      }
+      if (vr == gdcm::VR::SQ) {
+        return Fail(TagText(tag) + " has no valid VR");
+      }
+      if (!Fits(tag, length, m_FileEnd)) {
+        return false;
+      }
+      if (length % 2 != 0) {
+        return Fail(TagText(tag) + " has an odd length");
+      }
+      unsigned char v[4];
+      if (tag == kGroupLength) {
+        if (!first || vr != gdcm::VR::UL || length != 4 || !m_In.Read(v, 4)) {
+          return Fail("a misplaced or malformed group length");
+        }
+        hasGroupLength = true;
+        groupLength = U32(v, false);
+        groupStart = m_In.Position();
+      } else if (tag == kTransferSyntax) {
+        if (length > 64) {
+          return Fail("a transfer syntax UID longer than 64 characters");
+        }
+        if (!KeepValue(length, 64, syntax)) {
+          return false;
+        }
+      } else if (!m_In.Skip(length)) {
+        return CutShort("a value");
+      }
+      first = false;
+    }
+    m_InMeta = false;
+    if (hasGroupLength && metaEnd - groupStart != groupLength) {
+      return Fail("the meta group length " + std::to_string(groupLength) +
+                  " does not match the meta header (" + std::to_string(metaEnd - groupStart) +
+                  " bytes)");
+    }
+    return true;
+  }
+
+  // The top-level data set to the end of the stream (with headerOnly, to
+  // the end of the pixel data).
+  bool WalkDataSet(const Encoding& encoding)
+  {
+    return DataSet(encoding, 0, m_In.Position() + m_In.Left(), false);
+  }
+
+private:
+  bool Fail(const std::string& reason)
+  {
+    if (Reason.empty()) {
+      Reason = (m_InMeta ? "damaged meta header: " : "") + reason;
+    }
+    return false;
+  }
+  bool CutShort(const char* where = "an element header")
+  {
+    if (Reason.empty()) {
+      Reason = m_InMeta ? std::string("cut short inside the meta header")
+                        : std::string("cut short inside ") + where;
+    }
+    return false;
+  }
+
+  static std::uint16_t U16(const unsigned char* p, bool big)
+  {
+    return big ? static_cast<std::uint16_t>((p[0] << 8) | p[1])
+               : static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+  }
+  static std::uint32_t U32(const unsigned char* p, bool big)
+  {
+    return big ? (std::uint32_t(U16(p, true)) << 16) | U16(p + 2, true)
+               : (std::uint32_t(U16(p + 2, false)) << 16) | U16(p, false);
+  }
+
+  bool ReadTag(const Encoding& e, std::uint32_t& tag)
+  {
+    unsigned char b[4];
+    if (!m_In.Read(b, 4)) {
+      return CutShort();
+    }
+    tag = (std::uint32_t(U16(b, e.BigEndian)) << 16) | U16(b + 2, e.BigEndian);
+    return true;
+  }
+  bool ReadLength32(const Encoding& e, std::uint32_t& length)
+  {
+    unsigned char b[4];
+    if (!m_In.Read(b, 4)) {
+      return CutShort();
+    }
+    length = U32(b, e.BigEndian);
+    return true;
+  }
+  // The rest of an element header after its tag.
+  bool ReadVRAndLength(const Encoding& e,
+                       std::uint32_t tag,
+                       gdcm::VR::VRType& vr,
+                       std::uint32_t& length)
+  {
+    vr = gdcm::VR::INVALID;
+    if (!e.Explicit) {
+      return ReadLength32(e, length);
+    }
+    char code[2];
+    if (!m_In.Read(code, 2)) {
+      return CutShort();
+    }
+    vr = gdcm::VR::GetVRTypeFromFile(code);
+    if (vr == gdcm::VR::INVALID || vr == gdcm::VR::VR_END) {
+      return Fail(TagText(tag) + " has no valid VR");
+    }
+    unsigned char b[2];
+    if (gdcm::VR::GetLength(vr) == 4) {
+      return m_In.Read(b, 2) ? ReadLength32(e, length) : CutShort();
+    }
+    if (!m_In.Read(b, 2)) {
+      return CutShort();
+    }
+    length = U16(b, e.BigEndian);
+    return true;
+  }
+  bool Fits(std::uint32_t tag, std::uint64_t length, std::uint64_t end)
+  {
+    if (length > end - m_In.Position()) {
+      return Fail(TagText(tag) + " length " + std::to_string(length) + " runs past the end of " +
+                  (end == m_FileEnd ? "the file" : "its item") + " (" +
+                  std::to_string(end - m_In.Position()) + " bytes left)");
+    }
+    return true;
+  }
+  // A value of `length` bytes, the first `limit` of them kept without
+  // their padding.
+  bool KeepValue(std::uint32_t length, std::uint32_t limit, std::string& kept)
+  {
+    char text[64];
+    const std::uint32_t head = std::min<std::uint32_t>({ length, limit, sizeof text });
+    if (!m_In.Read(text, head) || !m_In.Skip(length - head)) {
+      return CutShort("a value");
+    }
+    kept.assign(text, head);
+    while (!kept.empty() && (kept.back() == ' ' || kept.back() == '\0')) {
+      kept.pop_back();
+    }
+    return true;
+  }
+
+  // Elements up to `end`, or up to an item delimiter when `delimited`.
+  bool DataSet(const Encoding& e, int depth, std::uint64_t end, bool delimited)
+  {
+    if (depth == 0) {
+      m_FileEnd = end;
+    }
+    while (!m_Stopped) {
+      if (m_In.Position() == end) {
+        return delimited ? Fail("an item without its delimiter") : true;
+      }
+      if (end - m_In.Position() < 8) {
+        return CutShort();
+      }
+      std::uint32_t tag = 0;
+      if (!ReadTag(e, tag)) {
+        return false;
+      }
+      if ((tag >> 16) == 0xfffe) {
+        std::uint32_t length = 0;
+        if (!ReadLength32(e, length)) {
+          return false;
+        }
+        if (tag == kItemDelimiter && delimited) {
+          return length == 0 ? true : Fail("an item delimiter with a length");
+        }
+        return Fail(TagText(tag) + " outside a sequence");
+      }
+      gdcm::VR::VRType vr = gdcm::VR::INVALID;
+      std::uint32_t length = 0;
+      if (!ReadVRAndLength(e, tag, vr, length) || !Element(e, depth, end, tag, vr, length)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  bool Element(const Encoding& e,
+               int depth,
+               std::uint64_t end,
+               std::uint32_t tag,
+               gdcm::VR::VRType vr,
+               std::uint32_t length)
+  {
+    const bool pixelData = depth == 0 && tag == kPixelData;
+    // Writers use OB or OW for encapsulated pixel data; both readers take
+    // either.
+    const bool fragments =
+      m_Encapsulated && (!e.Explicit || vr == gdcm::VR::OB || vr == gdcm::VR::OW);
+    if (length == kUndefinedLength) {
+      if (pixelData) {
+        if (!fragments) {
+          return Fail("pixel data of undefined length outside an encapsulated syntax");
+        }
+        Kept.PixelData = true;
+        m_Stopped = m_HeaderOnly;
+        return FragmentItems(end);
+      }
+      if (tag == kPixelData && fragments && e.Explicit) {
+        // An icon's pixel data, encapsulated as the image's are; only GDCM
+        // decodes it, and only when asked.
+        return FragmentItems(end);
+      }
+      if (!e.Explicit || vr == gdcm::VR::SQ) {
+        return Sequence(e, depth + 1, end, false);
+      }
+      if (vr == gdcm::VR::UN) {
+        // Unknown VR of undefined length: an implicit little-endian sequence.
+        return Sequence(Encoding{ false, false }, depth + 1, end, false);
+      }
+      return Fail(TagText(tag) + " has an undefined length");
+    }
+    if (pixelData && m_HeaderOnly) {
+      if (m_Encapsulated) {
+        return Fail("encapsulated pixel data of defined length");
+      }
+      Kept.PixelData = true;
+      Kept.PixelLength = length;
+      m_Stopped = true;
+      return Fits(tag, length, end);
+    }
+    if (!Fits(tag, length, end)) {
+      return false;
+    }
+    const std::uint64_t valueEnd = m_In.Position() + length;
+    if (e.Explicit && vr == gdcm::VR::SQ) {
+      if (length % 2 != 0) {
+        return Fail(TagText(tag) + " is a sequence of odd length");
+      }
+      return Sequence(e, depth + 1, valueEnd, true);
+    }
+    if (pixelData) {
+      if (m_Encapsulated) {
+        return Fail("encapsulated pixel data of defined length");
+      }
+      Kept.PixelData = true;
+      Kept.PixelLength = length;
+      return m_In.Skip(length) ? true : Fail("cut short inside the pixel data");
+    }
+    if (e.Explicit && vr != gdcm::VR::UN) {
+      const gdcm::VR::VRType expected = CheckedVR(tag);
+      if (expected != gdcm::VR::INVALID && !gdcm::VR(expected).Compatible(gdcm::VR(vr))) {
+        return Fail(TagText(tag) + " has VR " + gdcm::VR::GetVRString(vr) + " where " +
+                    gdcm::VR::GetVRString(expected) + " belongs");
+      }
+    }
+    if (depth == 0 &&
+        (tag == kRows || tag == kColumns || tag == kBitsAllocated || tag == kSamplesPerPixel)) {
+      // The pixel data are sized by these.
+      if (e.Explicit && vr != gdcm::VR::US && vr != gdcm::VR::UN) {
+        return Fail(TagText(tag) + " has VR " + gdcm::VR::GetVRString(vr) + " where US belongs");
+      }
+      unsigned char b[2];
+      if (length != 2 || !m_In.Read(b, 2)) {
+        return Fail(TagText(tag) + " is not one 16-bit value");
+      }
+      ruvoDicomFrameCheck::Image& image = Kept.Image;
+      const unsigned value = U16(b, e.BigEndian);
+      (tag == kRows            ? image.Rows
+       : tag == kColumns       ? image.Columns
+       : tag == kBitsAllocated ? image.BitsAllocated
+                               : image.SamplesPerPixel) = value;
+      return true;
+    }
+    if (depth == 0 && tag == kNumberOfFrames) {
+      Kept.HasFrames = true;
+      return length <= 16 ? KeepValue(length, 16, Kept.Frames)
+                          : Fail("NumberOfFrames is not a number");
+    }
+    if (depth == 0 && tag == kRecognitionCode) {
+      // GDCM fails an assertion on a retired Recognition Code that does not
+      // name an ACR-NEMA file.
+      std::string code;
+      if (!KeepValue(length, 8, code)) {
+        return false;
+      }
+      if (code.compare(0, 8, "ACR-NEMA") != 0 && code.compare(0, 7, "ACRNEMA") != 0 &&
+          code.compare(0, 8, "MIPS 2.0") != 0) {
+        return Fail("a Recognition Code (0008,0010) that names no ACR-NEMA version");
+      }
+      return true;
+    }
+    if (depth == 0 && (tag == kSopClass || tag == kPhotometric) && length <= 64) {
+      return KeepValue(length, 64, tag == kSopClass ? Kept.SopClass : Kept.Photometric);
+    }
+    if ((!e.Explicit || vr == gdcm::VR::UN) && length >= 8) {
+      // A value that opens with an item may be read as a sequence.
+      unsigned char b[4];
+      if (!m_In.Read(b, 4)) {
+        return CutShort("a value");
+      }
+      const Encoding inner = e.Explicit ? Encoding{ false, false } : e;
+      const std::uint32_t first =
+        (std::uint32_t(U16(b, inner.BigEndian)) << 16) | U16(b + 2, inner.BigEndian);
+      if (first == kItem) {
+        if (length % 2 != 0) {
+          return Fail(TagText(tag) + " is a sequence of odd length");
+        }
+        return Sequence(inner, depth + 1, valueEnd, true, true);
+      }
+      return m_In.Skip(length - 4) ? true : CutShort("a value");
+    }
+    return m_In.Skip(length) ? true : CutShort("a value");
+  }
+
+  // Items up to `end` (defined length) or to the sequence delimiter.
+  bool Sequence(const Encoding& e,
+                int depth,
+                std::uint64_t end,
+                bool defined,
+                bool firstTagRead = false)
+  {
+    if (depth > kMaxDepth) {
+      return Fail("sequences nested too deep");
+    }
+    while (true) {
+      if (defined && m_In.Position() == end) {
+        return true;
+      }
+      std::uint32_t tag = kItem;
+      if (!firstTagRead && !ReadTag(e, tag)) {
+        return false;
+      }
+      firstTagRead = false;
+      std::uint32_t length = 0;
+      if (!ReadLength32(e, length)) {
+        return false;
+      }
+      if (tag == kSequenceDelimiter) {
+        if (defined) {
+          return Fail("a sequence delimiter in a sequence of defined length");
+        }
+        return length == 0 ? true : Fail("a sequence delimiter with a length");
+      }
+      if (tag != kItem) {
+        return Fail(TagText(tag) + " where a sequence item belongs");
+      }
+      if (length == kUndefinedLength) {
+        if (!DataSet(e, depth, end, true)) {
+          return false;
+        }
+        continue;
+      }
+      if (length % 2 != 0) {
+        return Fail("a sequence item of odd length");
+      }
+      if (!Fits(kItem, length, end) || !DataSet(e, depth, m_In.Position() + length, false)) {
+        return false;
+      }
+    }
+  }
+
+  // Encapsulated pixel data: items of defined even length within `end`,
+  // then the sequence delimiter. dcmtk reads what they hold.
+  bool FragmentItems(std::uint64_t end)
+  {
+    const Encoding little;
+    while (true) {
+      std::uint32_t tag = 0;
+      std::uint32_t length = 0;
+      if (!ReadTag(little, tag) || !ReadLength32(little, length)) {
+        return false;
+      }
+      if (tag == kSequenceDelimiter) {
+        return length == 0 ? true : Fail("a sequence delimiter with a length");
+      }
+      if (tag != kItem || length == kUndefinedLength) {
+        return Fail("encapsulated pixel data with a damaged fragment");
+      }
+      if (length % 2 != 0) {
+        return Fail("encapsulated pixel data with a fragment of odd length");
+      }
+      if (!Fits(kItem, length, end) || !m_In.Skip(length)) {
+        return false;
+      }
+    }
+  }
+
+  ByteStream& m_In;
+  const bool m_Encapsulated;
+  // Stop after the pixel data: their value is not walked (encapsulated, only
+  // their items are), but must end within the file.
+  const bool m_HeaderOnly;
+  bool m_Stopped = false;
+  std::uint64_t m_FileEnd = 0;
+  bool m_InMeta = false;
+};
+// What the start of the file and its meta group say.
+struct Layout
+{
+  // Where the data set starts, and how it is encoded.
+  std::uint64_t DataSetStart = 0;
+  Encoding DataSet;
+  bool Deflated = false;
+  bool Encapsulated = false;
+  Codec Stream = ruvoDicomFrameCheck::NO_CODEC;
+  // No meta group: a plain little-endian data set.
+  bool Plain = false;
+};
+
+bool ReadLayout(const char* fileName, std::uint64_t size, Layout& layout, std::string& reason)
+{
+  std::FILE* file = std::fopen(fileName, "rb");
+  if (!file) {
+    reason = "cannot be opened";
+    return false;
+  }
+  unsigned char head[136] = { 0 };
+  const std::size_t got = std::fread(head, 1, sizeof head, file);
+  std::fclose(file);
+  auto group = [&](std::size_t at) {
+    return at + 2 <= got ? static_cast<unsigned>(head[at] | (head[at + 1] << 8)) : 0xffffu;
+  };
+  std::uint64_t metaStart = 0;
+  if (got >= 132 && std::memcmp(head + 128, "DICM", 4) == 0) {
+    metaStart = 132;
+    if (group(132) != 0x0002) {
+      reason = "no meta header after the DICM marker";
+      return false;
+    }
+  } else if (group(0) == 0x0002) {
+    metaStart = 0;
+  } else if (group(0) == 0x0008 && got >= 8) {
+    // A data set without meta header: explicit when the first element
+    // names a VR where an implicit one holds its length.
+    const gdcm::VR::VRType vr =
+      gdcm::VR::GetVRTypeFromFile(reinterpret_cast<const char*>(head + 4));
+    layout.Plain = true;
+    layout.DataSetStart = 0;
+    layout.DataSet = Encoding{ vr != gdcm::VR::INVALID && vr != gdcm::VR::VR_END, false };
+    return true;
+  } else {
+    reason = "not a DICOM file (no DICM marker)";
+    return false;
+  }
+
+  // The meta group: explicit little endian, elements of group 0002.
+  ByteStream in(fileName, metaStart, false);
+  in.SetSize(size - metaStart);
+  if (!in.Good()) {
+    reason = "cannot be opened";
+    return false;
+  }
+  Walker walker(in, false, false);
+  std::string syntax;
+  std::uint64_t metaEnd = 0;
+  if (!walker.WalkMeta(syntax, metaEnd)) {
+    reason = walker.Reason;
+    return false;
+  }
+  if (syntax.empty()) {
+    reason = "the meta header has no transfer syntax";
+    return false;
+  }
+  typedef gdcm::TransferSyntax TS;
+  // The syntaxes both libraries read, with the codec whose frames are checked.
+  static const struct
+  {
+    TS::TSType Type;
+    Codec Stream;
+  } syntaxes[] = {
+    { TS::ImplicitVRLittleEndian, ruvoDicomFrameCheck::NO_CODEC },
+    { TS::ExplicitVRLittleEndian, ruvoDicomFrameCheck::NO_CODEC },
+    { TS::DeflatedExplicitVRLittleEndian, ruvoDicomFrameCheck::NO_CODEC },
+    { TS::ExplicitVRBigEndian, ruvoDicomFrameCheck::NO_CODEC },
+    { TS::JPEGBaselineProcess1, ruvoDicomFrameCheck::JPEG_CODEC },
+    { TS::JPEGExtendedProcess2_4, ruvoDicomFrameCheck::JPEG_CODEC },
+    { TS::JPEGExtendedProcess3_5, ruvoDicomFrameCheck::JPEG_CODEC },
+    { TS::JPEGSpectralSelectionProcess6_8, ruvoDicomFrameCheck::JPEG_CODEC },
+    { TS::JPEGFullProgressionProcess10_12, ruvoDicomFrameCheck::JPEG_CODEC },
+    { TS::JPEGLosslessProcess14, ruvoDicomFrameCheck::JPEG_CODEC },
+    { TS::JPEGLosslessProcess14_1, ruvoDicomFrameCheck::JPEG_CODEC },
+    { TS::JPEGLSLossless, ruvoDicomFrameCheck::JPEG_LS_CODEC },
+    { TS::JPEGLSNearLossless, ruvoDicomFrameCheck::JPEG_LS_CODEC },
+    { TS::JPEG2000Lossless, ruvoDicomFrameCheck::JPEG2000_CODEC },
+    { TS::JPEG2000, ruvoDicomFrameCheck::JPEG2000_CODEC },
+    { TS::JPEG2000Part2Lossless, ruvoDicomFrameCheck::JPEG2000_CODEC },
+    { TS::JPEG2000Part2, ruvoDicomFrameCheck::JPEG2000_CODEC },
+    { TS::RLELossless, ruvoDicomFrameCheck::RLE_CODEC },
+  };
+  const TS::TSType type = TS::GetTSType(syntax.c_str());
+  const auto* known = std::find_if(std::begin(syntaxes),
+                                   std::end(syntaxes),
+                                   [type](const auto& entry) { return entry.Type == type; });
+  if (known == std::end(syntaxes)) {
+    reason = "transfer syntax " + syntax + " is not supported";
+    return false;
+  }
+  // GDCM and dcmtk must agree on the name.
+  if (DcmXfer(syntax.c_str()).getXfer() == EXS_Unknown) {
+    reason = "transfer syntax " + syntax + " is not supported";
+    return false;
+  }
+  const TS ts(type);
+  layout.DataSetStart = metaStart + metaEnd;
+  layout.DataSet = Encoding{ type != TS::ImplicitVRLittleEndian, type == TS::ExplicitVRBigEndian };
+  layout.Deflated = type == TS::DeflatedExplicitVRLittleEndian;
+  layout.Encapsulated = ts.IsEncapsulated();
+  layout.Stream = known->Stream;
+  return true;
+}
+
+// The walk over the data set, inflated first when deflated.
+bool WalkDataSet(const char* fileName,
+                 std::uint64_t size,
+                 const Layout& layout,
+                 bool headerOnly,
+                 Attributes& kept,
+                 std::string& reason)
+{
+  std::uint64_t dataSetSize = size - layout.DataSetStart;
+  if (layout.Deflated) {
+    ByteStream measure(fileName, layout.DataSetStart, true);
+    if (!measure.Good() || !measure.MeasureToEnd(kMaxInflated)) {
+      reason = measure.Position() > kMaxInflated ? "the deflated data set exceeds 2 GiB"
+                                                 : "the deflated data set is damaged";
+      return false;
+    }
+    dataSetSize = measure.Position();
+  }
+  if (dataSetSize == 0) {
+    // GDCM fails an assertion on a file that ends with its meta header.
+    reason = "no data set after the meta header";
+    return false;
+  }
+  ByteStream in(fileName, layout.DataSetStart, layout.Deflated);
+  in.SetSize(dataSetSize);
+  if (!in.Good()) {
+    reason = "cannot be opened";
+    return false;
+  }
+  Walker walker(in, layout.Encapsulated, headerOnly);
+  if (!walker.WalkDataSet(layout.DataSet)) {
+    reason = walker.Reason.empty() ? "damaged data set" : walker.Reason;
+    return false;
+  }
+  kept = walker.Kept;
+  return true;
+}
+
+// NumberOfFrames, 1 when absent.
+bool FrameCount(const Attributes& a, unsigned long long& frames, std::string& reason)
+{
+  frames = 1;
+  if (!a.HasFrames) {
+    return true;
+  }
+  const std::size_t first = a.Frames.find_first_not_of(" ");
+  const std::string text = first == std::string::npos ? "" : a.Frames.substr(first);
+  char* stop = nullptr;
+  frames = text.empty() || text[0] == '-' ? 0 : std::strtoull(text.c_str(), &stop, 10);
+  if (frames < 1 || frames > 0x7fffffffull || !stop || *stop != '\0') {
+    reason = "NumberOfFrames is not a positive number";
+    return false;
+  }
+  return true;
+}
+
+// The attributes of pixel data: those their decoding needs, at least as
+// many bytes as the frames need (uncompressed), at most 2 GiB once decoded
+// (encapsulated), and a colour model GDCM's raw decoder converts where it
+// reads the file as an ACR-NEMA image.
+bool CheckAttributes(const Layout& layout, Attributes& a, std::string& reason)
+{
+  if (!a.PixelData) {
+    return true;
+  }
+  ruvoDicomFrameCheck::Image& image = a.Image;
+  if (image.Rows == 0 || image.Columns == 0 || image.BitsAllocated == 0) {
+    reason = "pixel data without Rows, Columns or BitsAllocated";
+    return false;
+  }
+  static const unsigned kBits[] = { 1, 8, 12, 16, 24, 32, 64 };
+  if (std::find(std::begin(kBits), std::end(kBits), image.BitsAllocated) == std::end(kBits)) {
+    reason = "BitsAllocated " + std::to_string(image.BitsAllocated) + " is not supported";
+    return false;
+  }
+  if (image.SamplesPerPixel < 1 || image.SamplesPerPixel > 4) {
+    reason = "SamplesPerPixel " + std::to_string(image.SamplesPerPixel) + " is not supported";
+    return false;
+  }
+  if (!FrameCount(a, image.Frames, reason)) {
+    return false;
+  }
+  const unsigned __int128 bits = static_cast<unsigned __int128>(image.Rows) * image.Columns *
+                                 image.SamplesPerPixel * image.Frames * image.BitsAllocated;
+  const unsigned __int128 bytes = (bits + 7) / 8;
+  if (layout.Encapsulated && bytes > kMaxDecoded) {
+    reason = "the decoded pixel data would exceed 2 GiB";
+    return false;
+  }
+  if (!layout.Encapsulated && bytes > a.PixelLength) {
+    reason = "pixel data of " + std::to_string(a.PixelLength) + " bytes where the image needs " +
+             std::to_string(static_cast<unsigned long long>(bytes));
+    return false;
+  }
+  // GDCM reads the pixels of a data set without meta header and without
+  // an image class it knows as an old ACR-NEMA image, and its raw decoder
+  // fails an assertion on colour models it does not convert.
+  typedef gdcm::PhotometricInterpretation PI;
+  const PI::PIType photometric = PI::GetPIType(a.Photometric.c_str());
+  if (layout.Plain && !a.Photometric.empty() &&
+      gdcm::MediaStorage::GetMSType(a.SopClass.c_str()) == gdcm::MediaStorage::MS_END &&
+      (photometric == PI::PI_END || photometric == PI::HSV || photometric == PI::CMYK ||
+       photometric == PI::YBR_PARTIAL_420)) {
+    reason = "a data set without meta header whose PhotometricInterpretation GDCM cannot decode";
+    return false;
+  }
+  return true;
+}
+
+// dcmtk reads the file (with headerOnly, up to the pixel data) under strict
+// settings, with values over kMaxReadLength left in the file; with the
+// whole file read, the frames of encapsulated pixel data must match the
+// attributes.
+bool ParseWithDcmtk(const char* fileName,
+                    const Layout& layout,
+                    bool headerOnly,
+                    const Attributes& attributes,
+                    std::string& reason)
+{
+  ConfigureDcmtk();
+  try {
+    E_TransferSyntax syntax = EXS_Unknown;
+    if (layout.Plain) {
+      syntax = layout.DataSet.Explicit ? EXS_LittleEndianExplicit : EXS_LittleEndianImplicit;
+    }
+    DcmFileFormat file;
+    const OFCondition status =
+      file.loadFileUntilTag(OFFilename(fileName),
+                            syntax,
+                            EGL_noChange,
+                            kMaxReadLength,
+                            layout.Plain ? ERM_dataset : ERM_fileOnly,
+                            headerOnly ? DCM_PixelData : DcmTagKey(0xffff, 0xffff));
+    if (status.bad()) {
+      reason = std::string("dcmtk: ") + status.text();
+      return false;
+    }
+    if (headerOnly || !attributes.PixelData || !layout.Encapsulated) {
+      return true;
+    }
+    DcmElement* element = nullptr;
+    DcmPixelSequence* fragments = nullptr;
+    if (file.getDataset()->findAndGetElement(DCM_PixelData, element).good() && element &&
+        element->ident() == EVR_PixelData) {
+      DcmPixelData* pixels = static_cast<DcmPixelData*>(element);
+      E_TransferSyntax original = EXS_Unknown;
+      const DcmRepresentationParameter* parameter = nullptr;
+      pixels->getOriginalRepresentationKey(original, parameter);
+      pixels->getEncapsulatedRepresentation(original, parameter, fragments);
+    }
+    if (!fragments) {
+      reason = "dcmtk: no encapsulated pixel data";
+      return false;
+    }
+    return ruvoDicomFrameCheck::Check(*fragments, attributes.Image, layout.Stream, reason);
+  } catch (const std::bad_alloc&) {
+    reason = "dcmtk: out of memory";
+    return false;
+  }
+}
+
+} // namespace
+
+bool ruvoDicomFileCheck::Check(const char* fileName,
+                               Scope scope,
+                               std::string& reason,
+                               Contents* contents)
+{
+  reason.clear();
+  if (contents) {
+    *contents = Contents();
+  }
+  if (!fileName || !*fileName) {
+    reason = "no file name";
+    return false;
+  }
+  struct stat info;
+  if (::stat(fileName, &info) != 0) {
+    reason = "cannot be opened";
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    reason = "not a regular file";
+    return false;
+  }
+  if (info.st_size <= 0) {
+    reason = "empty file";
+    return false;
+  }
+  const std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
+  const bool headerOnly = scope == HEADER;
+  bool passed = false;
+  Contents found;
+  std::string failure;
+  // dcmtk's parser asserts too.
+  if (!ruvoAssertGuard::Run(
+        [&] {
+          Layout layout;
+          Attributes attributes;
+          passed = ReadLayout(fileName, size, layout, reason) &&
+                   WalkDataSet(fileName, size, layout, headerOnly, attributes, reason) &&
+                   CheckAttributes(layout, attributes, reason) &&
+                   ParseWithDcmtk(fileName, layout, headerOnly, attributes, reason);
+          found.PixelData = attributes.PixelData;
+          found.Deflated = layout.Deflated;
+        },
+        failure)) {
+    reason = failure;
+    return false;
+  }
+  if (contents && passed) {
+    *contents = found;
+  }
+  return passed;
+}

@@ -1,0 +1,591 @@
+#include "ruvoDicomFrameCheck.h"
+
+#include <dcmtk/config/osconfig.h>
+
+#include <dcmtk/dcmdata/dcfcache.h>
+#include <dcmtk/dcmdata/dcpixseq.h>
+#include <dcmtk/dcmdata/dcpxitem.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+typedef ruvoDicomFrameCheck::Codec Codec;
+typedef ruvoDicomFrameCheck::Image Image;
+
+// `n` bytes of a fragment's value from `offset`, read from the file when
+// dcmtk left them there.
+bool ReadPart(DcmPixelItem& fragment,
+              DcmFileCache& cache,
+              std::uint32_t offset,
+              void* data,
+              std::uint32_t n)
+{
+  return n == 0 || (offset <= fragment.getLength() && n <= fragment.getLength() - offset &&
+                    fragment.getPartialValue(data, offset, n, &cache).good());
+}
+
+std::uint32_t LE32(const unsigned char* p)
+{
+  return (std::uint32_t(p[3]) << 24) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) |
+         p[0];
+}
+
+unsigned BE16(const std::vector<unsigned char>& b, std::size_t at)
+{
+  return (unsigned(b[at]) << 8) | b[at + 1];
+}
+
+unsigned long long BE32(const std::vector<unsigned char>& b, std::size_t at)
+{
+  return (static_cast<unsigned long long>(BE16(b, at)) << 16) | BE16(b, at + 2);
+}
+
+// True when `tail` holds the end marker followed by nothing but zeros
+// (padding to an even length).
+bool EndsWithEndMarker(const std::vector<unsigned char>& tail)
+{
+  std::size_t end = tail.size();
+  while (end > 0 && tail[end - 1] == 0) {
+    --end;
+  }
+  return end >= 2 && tail[end - 2] == 0xff && tail[end - 1] == 0xd9;
+}
+
+struct StreamImage
+{
+  unsigned long long Columns = 0;
+  unsigned long long Rows = 0;
+  unsigned Components = 0;
+  unsigned Precision = 0;
+};
+
+// The marker segments of a JPEG or JPEG-LS stream up to its first scan,
+// held to what GDCM's decoders take without stopping the process: one
+// frame header (JPEG: baseline, extended or progressive DCT at 8 or 12
+// bits, or lossless at 2 to 16; JPEG-LS: SOF55 at 2 to 16), well-formed
+// tables, and a first scan whose components and tables the headers
+// define. No other marker may come before that scan.
+bool ReadSof(const std::vector<unsigned char>& b, bool ls, StreamImage& image)
+{
+  bool haveFrame = false;
+  unsigned process = 0;
+  unsigned componentIds[4] = { 0, 0, 0, 0 };
+  unsigned quantTables[4] = { 0, 0, 0, 0 };
+  bool quant[4] = { false, false, false, false };
+  bool dc[4] = { false, false, false, false };
+  bool ac[4] = { false, false, false, false };
+  std::size_t at = 2;
+  while (true) {
+    while (at + 1 < b.size() && b[at] == 0xff && b[at + 1] == 0xff) {
+      ++at; // fill bytes
+    }
+    if (at + 4 > b.size() || b[at] != 0xff) {
+      return false;
+    }
+    const unsigned marker = b[at + 1];
+    const std::size_t length = BE16(b, at + 2);
+    const std::size_t seg = at + 4;
+    const std::size_t end = at + 2 + length;
+    if (length < 2 || end > b.size()) {
+      return false;
+    }
+    if ((marker >= 0xe0 && marker <= 0xef) || marker == 0xfe) {
+      // Application data and comments.
+    } else if (marker == 0xdd) {
+      if (length != 4) {
+        return false;
+      }
+    } else if (ls && marker == 0xf8) {
+      // JPEG-LS preset parameters.
+    } else if (!ls && marker == 0xdb) {
+      for (std::size_t p = seg; p < end;) {
+        const unsigned precision = b[p] >> 4;
+        const unsigned table = b[p] & 0x0f;
+        if (precision > 1 || table > 3) {
+          return false;
+        }
+        quant[table] = true;
+        p += 1 + 64 * (precision + 1);
+        if (p > end) {
+          return false;
+        }
+      }
+    } else if (!ls && marker == 0xc4) {
+      for (std::size_t p = seg; p < end;) {
+        if (p + 17 > end) {
+          return false;
+        }
+        const unsigned tableClass = b[p] >> 4;
+        const unsigned table = b[p] & 0x0f;
+        std::size_t codes = 0;
+        for (int i = 1; i <= 16; ++i) {
+          codes += b[p + i];
+        }
+        if (tableClass > 1 || table > 3 || codes > 256) {
+          return false;
+        }
+        (tableClass == 0 ? dc : ac)[table] = true;
+        p += 17 + codes;
+        if (p > end) {
+          return false;
+        }
+      }
+    } else if (ls ? marker == 0xf7 : marker >= 0xc0 && marker <= 0xc3) {
+      if (haveFrame || length < 8) {
+        return false;
+      }
+      haveFrame = true;
+      process = marker;
+      image.Precision = b[seg];
+      image.Rows = BE16(b, seg + 1);
+      image.Columns = BE16(b, seg + 3);
+      image.Components = b[seg + 5];
+      const unsigned p = image.Precision;
+      const bool lossless = ls || marker == 0xc3;
+      const bool precisionOk =
+        lossless ? p >= 2 && p <= 16 : (marker == 0xc0 ? p == 8 : p == 8 || p == 12);
+      if (!precisionOk || image.Components < 1 || image.Components > 4 ||
+          length != 8 + 3 * std::size_t(image.Components)) {
+        return false;
+      }
+      for (unsigned c = 0; c < image.Components; ++c) {
+        const std::size_t q = seg + 6 + 3 * c;
+        const unsigned h = b[q + 1] >> 4;
+        const unsigned v = b[q + 1] & 0x0f;
+        componentIds[c] = b[q];
+        quantTables[c] = b[q + 2];
+        if (h < 1 || h > 4 || v < 1 || v > 4 || quantTables[c] > 3) {
+          return false;
+        }
+        for (unsigned d = 0; d < c; ++d) {
+          if (componentIds[d] == componentIds[c]) {
+            return false;
+          }
+        }
+      }
+    } else if (marker == 0xda) {
+      if (!haveFrame || length < 6) {
+        return false;
+      }
+      const unsigned n = b[seg];
+      if (n < 1 || n > image.Components || length != 6 + 2 * std::size_t(n)) {
+        return false;
+      }
+      const bool dct = !ls && process != 0xc3;
+      for (unsigned i = 0; i < n; ++i) {
+        const unsigned id = b[seg + 1 + 2 * i];
+        const unsigned tables = b[seg + 2 + 2 * i];
+        unsigned c = 0;
+        while (c < image.Components && componentIds[c] != id) {
+          ++c;
+        }
+        if (c == image.Components) {
+          return false;
+        }
+        if (ls) {
+          continue;
+        }
+        const unsigned dcTable = tables >> 4;
+        const unsigned acTable = tables & 0x0f;
+        if (dcTable > 3 || acTable > 3 || !dc[dcTable] || (dct && !quant[quantTables[c]])) {
+          return false;
+        }
+        if (dct && process != 0xc2 && !ac[acTable]) {
+          return false;
+        }
+      }
+      return true;
+    } else {
+      return false;
+    }
+    at = end;
+  }
+}
+
+// When `b` opens with the JP2 signature box, keeps only the contents of
+// its codestream box.
+void Jp2Codestream(std::vector<unsigned char>& b)
+{
+  static const unsigned char signature[12] = { 0, 0, 0, 12, 'j', 'P', ' ', ' ', 13, 10, 0x87, 10 };
+  if (b.size() < sizeof signature || std::memcmp(b.data(), signature, sizeof signature) != 0) {
+    return;
+  }
+  std::size_t at = 0;
+  while (at + 8 <= b.size()) {
+    std::uint64_t length = BE32(b, at);
+    std::size_t header = 8;
+    if (length == 1) {
+      if (at + 16 > b.size()) {
+        break;
+      }
+      length = (std::uint64_t(BE32(b, at + 8)) << 32) | BE32(b, at + 12);
+      header = 16;
+    }
+    if (std::memcmp(b.data() + at + 4, "jp2c", 4) == 0) {
+      b.erase(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(at + header));
+      return;
+    }
+    if (length < header || length > b.size() - at) {
+      break;
+    }
+    at += static_cast<std::size_t>(length);
+  }
+}
+
+// The SIZ segment that follows SOC in a JPEG 2000 codestream.
+bool ReadSiz(const std::vector<unsigned char>& b, StreamImage& image)
+{
+  if (b.size() < 42 || b[2] != 0xff || b[3] != 0x51) {
+    return false;
+  }
+  const unsigned components = BE16(b, 40);
+  if (BE16(b, 4) != 38 + 3 * components || b.size() < 42 + 3 * std::size_t(components)) {
+    return false;
+  }
+  const unsigned long long x = BE32(b, 8);
+  const unsigned long long y = BE32(b, 12);
+  const unsigned long long x0 = BE32(b, 16);
+  const unsigned long long y0 = BE32(b, 20);
+  if (x <= x0 || y <= y0 || BE32(b, 24) == 0 || BE32(b, 28) == 0 || components == 0) {
+    return false;
+  }
+  image.Columns = x - x0;
+  image.Rows = y - y0;
+  image.Components = components;
+  image.Precision = 0;
+  for (unsigned c = 0; c < components; ++c) {
+    const std::size_t at = 42 + 3 * std::size_t(c);
+    // Every component at full resolution, and the deepest one counts.
+    if (b[at + 1] != 1 || b[at + 2] != 1) {
+      return false;
+    }
+    image.Precision = std::max(image.Precision, unsigned(b[at] & 0x7f) + 1);
+  }
+  return true;
+}
+
+// The fragments of one pixel data element against the attributes.
+class Frames
+{
+public:
+  Frames(const Image& image, Codec codec)
+    : m_Image(image)
+    , m_Codec(codec)
+  {
+  }
+
+  std::string Reason;
+
+  bool Check(DcmPixelSequence& fragments)
+  {
+    const unsigned long items = fragments.card();
+    if (items == 0) {
+      return Fail("encapsulated pixel data without an offset table");
+    }
+    // Frame starts from the offset table, counted from the first fragment.
+    std::vector<std::uint32_t> starts;
+    std::size_t nextStart = 0;
+    std::uint64_t offset = 0;
+    for (unsigned long i = 0; i < items; ++i) {
+      DcmPixelItem* item = nullptr;
+      if (fragments.getItem(item, i).bad() || !item) {
+        return Fail("encapsulated pixel data with a damaged fragment");
+      }
+      DcmPixelItem& fragment = *item;
+      const std::uint32_t length = fragment.getLength();
+      if (i == 0) {
+        if (length % 4 != 0) {
+          return Fail("encapsulated pixel data with a fragment of odd length");
+        }
+        if (length > 0 && !OffsetTable(fragment, starts)) {
+          return false;
+        }
+        continue;
+      }
+      // With an offset table, every frame must start at a fragment.
+      bool frameStart = false;
+      if (!starts.empty()) {
+        if (nextStart < starts.size() && offset > starts[nextStart]) {
+          return Fail("an offset table that points between fragments");
+        }
+        frameStart = nextStart < starts.size() && offset == starts[nextStart];
+        nextStart += frameStart ? 1 : 0;
+      }
+      offset += 8 + std::uint64_t(length);
+      if (m_Codec == ruvoDicomFrameCheck::RLE_CODEC) {
+        if (!RleFrame(fragment)) {
+          return false;
+        }
+      } else if (m_Codec != ruvoDicomFrameCheck::NO_CODEC) {
+        if (!CodecFragment(fragment, i == 1, !starts.empty(), frameStart)) {
+          return false;
+        }
+      }
+    }
+    if (nextStart != starts.size()) {
+      return Fail("an offset table that points between fragments");
+    }
+    if (m_Codec == ruvoDicomFrameCheck::JPEG_LS_CODEC && items > 1 && !m_StreamEnded) {
+      return Fail("a JPEG-LS frame without its end marker");
+    }
+    const unsigned long long count = items - 1;
+    if (count < m_Image.Frames) {
+      return Fail("encapsulated pixel data with fewer fragments than frames");
+    }
+    if (m_Codec != ruvoDicomFrameCheck::NO_CODEC && m_Codec != ruvoDicomFrameCheck::RLE_CODEC &&
+        static_cast<unsigned long long>(m_FrameStarts) != m_Image.Frames) {
+      return Fail("compressed pixel data of " + std::to_string(m_FrameStarts) +
+                  " frames where the attributes say " + std::to_string(m_Image.Frames));
+    }
+    // RLE keeps every frame in one fragment.
+    if (m_Codec == ruvoDicomFrameCheck::RLE_CODEC && count != m_Image.Frames) {
+      return Fail("RLE pixel data with another count of fragments than frames");
+    }
+    return true;
+  }
+
+private:
+  bool Fail(const std::string& reason)
+  {
+    if (Reason.empty()) {
+      Reason = reason;
+    }
+    return false;
+  }
+
+  // The basic offset table: one offset per frame, the first 0, increasing.
+  bool OffsetTable(DcmPixelItem& table, std::vector<std::uint32_t>& starts)
+  {
+    const std::uint32_t entries = table.getLength() / 4;
+    if (entries != m_Image.Frames) {
+      return Fail("an offset table of " + std::to_string(entries) + " entries for " +
+                  std::to_string(m_Image.Frames) + " frames");
+    }
+    starts.resize(entries);
+    unsigned char b[4096];
+    for (std::uint32_t i = 0; i < entries; ++i) {
+      if (i % 1024 == 0 &&
+          !ReadPart(table, m_Cache, 4 * i, b, 4 * std::min<std::uint32_t>(entries - i, 1024))) {
+        return Fail("encapsulated pixel data cut short");
+      }
+      starts[i] = LE32(b + 4 * (i % 1024));
+    }
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+      if ((i == 0 && starts[0] != 0) || (i > 0 && starts[i] <= starts[i - 1])) {
+        return Fail("an offset table that points between fragments");
+      }
+    }
+    return true;
+  }
+
+  // A fragment of a JPEG family stream. A frame's first fragment (from the
+  // offset table; without one, every fragment that opens with the stream's
+  // start marker) must describe the image of the attributes: GDCM decodes
+  // into a buffer sized by them, and a larger stream overruns it. A JPEG-LS
+  // frame's last fragment must end with the end marker: the decoder spends
+  // seconds on a stream that stops short of it.
+  bool CodecFragment(DcmPixelItem& fragment, bool firstFragment, bool table, bool frameStart)
+  {
+    const std::uint32_t length = fragment.getLength();
+    const std::uint32_t head = std::min<std::uint32_t>(length, 262144);
+    std::vector<unsigned char> bytes(head);
+    std::vector<unsigned char> tail;
+    const std::uint32_t tailLength =
+      m_Codec == ruvoDicomFrameCheck::JPEG_LS_CODEC ? std::min<std::uint32_t>(length, 16) : 0;
+    if (!ReadPart(fragment, m_Cache, 0, bytes.data(), head)) {
+      return Fail("encapsulated pixel data cut short");
+    }
+    if (length - head >= tailLength) {
+      tail.resize(tailLength);
+      if (!ReadPart(fragment, m_Cache, length - tailLength, tail.data(), tailLength)) {
+        return Fail("encapsulated pixel data cut short");
+      }
+    } else {
+      // The tail lies within the head.
+      tail.assign(bytes.end() - tailLength, bytes.end());
+    }
+    const bool previousEnded = m_StreamEnded;
+    m_StreamEnded = EndsWithEndMarker(tail);
+    const bool j2k = m_Codec == ruvoDicomFrameCheck::JPEG2000_CODEC;
+    if (j2k) {
+      // Some writers wrap the codestream in JP2 boxes, which GDCM reads.
+      Jp2Codestream(bytes);
+    }
+    const bool opens = bytes.size() >= 4 && bytes[0] == 0xff && bytes[1] == (j2k ? 0x4f : 0xd8);
+    if (!table) {
+      frameStart = opens;
+      if (firstFragment && !opens) {
+        return Fail("compressed pixel data that do not open with a frame");
+      }
+    } else if (frameStart && !opens) {
+      return Fail("compressed pixel data whose frame does not open with its marker");
+    }
+    if (!frameStart) {
+      return true;
+    }
+    if (m_Codec == ruvoDicomFrameCheck::JPEG_LS_CODEC && m_FrameStarts > 0 && !previousEnded) {
+      return Fail("a JPEG-LS frame without its end marker");
+    }
+    ++m_FrameStarts;
+    StreamImage image;
+    const bool ls = m_Codec == ruvoDicomFrameCheck::JPEG_LS_CODEC;
+    if (!(j2k ? ReadSiz(bytes, image) : ReadSof(bytes, ls, image))) {
+      return Fail("a compressed frame without a readable frame header");
+    }
+    if (image.Columns != m_Image.Columns || image.Rows != m_Image.Rows ||
+        image.Components != m_Image.SamplesPerPixel || image.Precision < 1 ||
+        image.Precision > m_Image.BitsAllocated) {
+      return Fail("a compressed frame of " + std::to_string(image.Columns) + " x " +
+                  std::to_string(image.Rows) + " x " + std::to_string(image.Components) + " at " +
+                  std::to_string(image.Precision) + " bits where the attributes say " +
+                  std::to_string(m_Image.Columns) + " x " + std::to_string(m_Image.Rows) + " x " +
+                  std::to_string(m_Image.SamplesPerPixel) + " at up to " +
+                  std::to_string(m_Image.BitsAllocated) + " bits");
+    }
+    return true;
+  }
+
+  // One RLE frame (a fragment): its header and segments, each of which
+  // must decode to exactly Rows x Columns bytes (GDCM's decoder stops the
+  // process on any other count).
+  bool RleFrame(DcmPixelItem& fragment)
+  {
+    const Image& a = m_Image;
+    if (a.Rows == 0 || a.Columns == 0 || a.BitsAllocated == 0 || a.BitsAllocated % 8 != 0 ||
+        a.SamplesPerPixel < 1 || a.SamplesPerPixel > 4) {
+      return Fail("RLE pixel data without the image attributes before them");
+    }
+    const std::uint64_t length = fragment.getLength();
+    const std::uint64_t need = static_cast<std::uint64_t>(a.Rows) * a.Columns;
+    const std::uint32_t segments = a.SamplesPerPixel * (a.BitsAllocated / 8);
+    // The header holds 15 segment offsets.
+    if (segments > 15) {
+      return Fail("RLE pixel data of " + std::to_string(segments) +
+                  " segments a frame where RLE holds at most 15");
+    }
+    unsigned char header[64];
+    if (length < 64 || !ReadPart(fragment, m_Cache, 0, header, 64)) {
+      return Fail("an RLE frame without its header");
+    }
+    if (LE32(header) != segments) {
+      return Fail("an RLE frame of " + std::to_string(LE32(header)) +
+                  " segments where the image has " + std::to_string(segments));
+    }
+    std::uint64_t offsets[16];
+    for (std::uint32_t i = 0; i < segments; ++i) {
+      offsets[i] = LE32(header + 4 + 4 * i);
+    }
+    offsets[segments] = length;
+    if (offsets[0] != 64) {
+      return Fail("an RLE frame whose first segment does not follow its header");
+    }
+    // As where a writer split a frame over several fragments.
+    if (offsets[segments - 1] >= length) {
+      return Fail("an RLE frame whose segments run past its fragment");
+    }
+    for (std::uint32_t i = 0; i < segments; ++i) {
+      if (offsets[i + 1] <= offsets[i]) {
+        return Fail("an RLE frame with misplaced segments");
+      }
+    }
+    for (std::uint32_t i = 0; i < segments; ++i) {
+      if (!RleSegment(fragment,
+                      static_cast<std::uint32_t>(offsets[i]),
+                      static_cast<std::uint32_t>(offsets[i + 1] - offsets[i]),
+                      need)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // The segment of `length` bytes at `start` of the fragment.
+  bool RleSegment(DcmPixelItem& fragment,
+                  std::uint32_t start,
+                  std::uint32_t length,
+                  std::uint64_t need)
+  {
+    unsigned char buffer[16384];
+    std::size_t at = 0;
+    std::size_t filled = 0;
+    std::uint32_t left = length;
+    bool good = true;
+    auto refill = [&]() {
+      if (left == 0) {
+        return false;
+      }
+      const std::uint32_t n = std::min<std::uint32_t>(left, sizeof buffer);
+      if (!ReadPart(fragment, m_Cache, start + (length - left), buffer, n)) {
+        good = false;
+        return false;
+      }
+      left -= n;
+      at = 0;
+      filled = n;
+      return true;
+    };
+    auto consume = [&](std::uint64_t count) {
+      while (count > 0) {
+        if (at == filled && !refill()) {
+          return false;
+        }
+        const std::uint64_t take = std::min<std::uint64_t>(count, filled - at);
+        at += static_cast<std::size_t>(take);
+        count -= take;
+      }
+      return true;
+    };
+    std::uint64_t produced = 0;
+    bool complete = true;
+    while (produced < need) {
+      if (at == filled && !refill()) {
+        break;
+      }
+      const int n = static_cast<signed char>(buffer[at++]);
+      if (n >= 0) {
+        complete = consume(static_cast<std::uint64_t>(n) + 1);
+        produced += static_cast<std::uint64_t>(n) + 1;
+      } else if (n != -128) {
+        complete = consume(1);
+        produced += static_cast<std::uint64_t>(1 - n);
+      }
+      if (!complete) {
+        break;
+      }
+    }
+    if (!good) {
+      return Fail("encapsulated pixel data cut short");
+    }
+    if (!complete || produced != need) {
+      return Fail("an RLE segment that does not decode to Rows x Columns bytes");
+    }
+    return true;
+  }
+
+  const Image& m_Image;
+  const Codec m_Codec;
+  DcmFileCache m_Cache;
+  int m_FrameStarts = 0;
+  // The last fragment read ends a JPEG-LS stream.
+  bool m_StreamEnded = false;
+};
+
+} // namespace
+
+bool ruvoDicomFrameCheck::Check(DcmPixelSequence& fragments,
+                                const Image& image,
+                                Codec codec,
+                                std::string& reason)
+{
+  Frames frames(image, codec);
+  if (frames.Check(fragments)) {
+    return true;
+  }
+  reason = frames.Reason.empty() ? "damaged encapsulated pixel data" : frames.Reason;
+  return false;
+}

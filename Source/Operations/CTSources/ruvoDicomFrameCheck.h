@@ -1,0 +1,52 @@
+#ifndef ruvoDicomFrameCheck_h
+#define ruvoDicomFrameCheck_h
+
+#include <string>
+
+class DcmPixelSequence;
+
+// Checks the frames of encapsulated pixel data, as dcmtk read them (values
+// left in the file are read in parts, never whole), against the image
+// attributes, before GDCM decodes them: its decoders write into a buffer
+// sized by the attributes, and some stop the process or spend seconds on a
+// stream that does not match. Part of ruvoDicomFileCheck.
+class ruvoDicomFrameCheck
+{
+public:
+  // The streams whose frames are checked.
+  enum Codec
+  {
+    // Fragments are only counted.
+    NO_CODEC,
+    RLE_CODEC,
+    JPEG_CODEC,
+    JPEG_LS_CODEC,
+    JPEG2000_CODEC
+  };
+
+  // The image attributes the frames must match.
+  struct Image
+  {
+    unsigned Rows = 0;
+    unsigned Columns = 0;
+    unsigned BitsAllocated = 0;
+    unsigned SamplesPerPixel = 1;
+    unsigned long long Frames = 1;
+  };
+
+  // An offset table, then a fragment per frame at least (RLE: exactly), the
+  // offset table (when filled) pointing at fragments; a JPEG family frame
+  // opens with a frame header that describes the image (JPEG and JPEG-LS:
+  // one frame header in a process GDCM decodes, well-formed tables, a first
+  // scan that uses them), a JPEG-LS frame ends with its end marker; an RLE
+  // frame holds one segment per byte of a sample (at most 15), each
+  // decoding to Rows x Columns bytes. False with the reason otherwise.
+  static bool Check(DcmPixelSequence& fragments,
+                    const Image& image,
+                    Codec codec,
+                    std::string& reason);
+
+  ruvoDicomFrameCheck() = delete;
+};
+
+#endif

@@ -1,0 +1,84 @@
+#include "ruvoDicomImport.h"
+
+#include "ruvoAssertGuard.h"
+#include "ruvoString.h"
+
+#include <gdcmReader.h>
+#include <gdcmTag.h>
+
+#include <charconv>
+#include <string>
+
+namespace ruvoDicomImport {
+
+int ParseDecimals(const ruvoString& text, double* values, int maximum)
+{
+  const std::string s = text.GetCStr();
+  int count = 0;
+  size_t start = 0;
+  while (count < maximum && start <= s.size()) {
+    size_t end = s.find('\\', start);
+    if (end == std::string::npos) {
+      end = s.size();
+    }
+    size_t a = start;
+    size_t b = end;
+    while (a < b && (s[a] == ' ' || s[a] == '\t')) {
+      ++a;
+    }
+    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\0')) {
+      --b;
+    }
+    if (a < b && s[a] == '+') {
+      ++a;
+    }
+    double value = 0.0;
+    const auto result = std::from_chars(s.data() + a, s.data() + b, value);
+    if (a == b || result.ec != std::errc() || result.ptr != s.data() + b) {
+      break;
+    }
+    values[count++] = value;
+    start = end + 1;
+  }
+  return count;
+}
+
+bool GuardGdcm(const std::function<void()>& work, std::string& failure)
+{
+  if (ruvoAssertGuard::Run(work, failure)) {
+    return true;
+  }
+  failure = "GDCM: " + failure;
+  return false;
+}
+
+std::string ReadSelectedTags(gdcm::Reader& reader,
+                             const char* fileName,
+                             const std::set<gdcm::Tag>& tags,
+                             bool deflated)
+{
+  reader.SetFileName(fileName);
+  bool canRead = false;
+  bool read = false;
+  std::string failure;
+  const std::string file = std::string("File <") + fileName + ">";
+  if (!GuardGdcm(
+        [&] {
+          canRead = reader.CanRead();
+          const gdcm::Tag pixelData(0x7fe0, 0x0010);
+          read = canRead && (deflated ? reader.ReadUpToTag(pixelData, { pixelData })
+                                      : reader.ReadSelectedTags(tags, true));
+        },
+        failure)) {
+    return file + " can not be opened and will be skipped: " + failure;
+  }
+  if (!canRead) {
+    return file + " can not be opened and will be skipped";
+  }
+  if (!read) {
+    return std::string("Cannot read tags from file:<") + fileName + ">, this file will be skipped";
+  }
+  return std::string();
+}
+
+} // namespace ruvoDicomImport

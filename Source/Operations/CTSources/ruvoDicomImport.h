@@ -1,0 +1,40 @@
+#ifndef ruvoDicomImport_h
+#define ruvoDicomImport_h
+
+// What the DICOM importer's folder scan, tag import and slice reading
+// share: decimal strings read in the C locale, and GDCM's reading under the
+// assertion guard.
+
+#include <functional>
+#include <set>
+#include <string>
+
+class ruvoString;
+namespace gdcm {
+class Reader;
+class Tag;
+}
+
+namespace ruvoDicomImport {
+
+// Decimal values separated by backslashes, read in the C locale; blanks
+// around a value are ignored. The count of values read.
+int ParseDecimals(const ruvoString& text, double* values, int maximum);
+
+// Runs GDCM work under the assertion guard (GDCM is built with its
+// assertions on, and some fire on damaged files): true when it returned,
+// else false with the assertion's text in `failure`. GDCM's objects must
+// live outside the work; after a failure they are only destroyed.
+bool GuardGdcm(const std::function<void()>& work, std::string& failure);
+
+// Reads the selected elements of the file under the assertion guard (of a
+// deflated data set, in which GDCM cannot seek, every element up to the
+// pixel data): an empty text, or the message that skips the file.
+std::string ReadSelectedTags(gdcm::Reader& reader,
+                             const char* fileName,
+                             const std::set<gdcm::Tag>& tags,
+                             bool deflated);
+
+} // namespace ruvoDicomImport
+
+#endif

@@ -1,0 +1,295 @@
+#include "ruvoDicomSliceReader.h"
+
+#include "ruvoDicomFileCheck.h"
+#include "ruvoDicomImport.h"
+#include "ruvoDicomSlice.h"
+#include "ruvoDicomSliceLog.h"
+#include "ruvoOpImporterDicom.h"
+
+#include <gdcmDataSet.h>
+#include <gdcmFile.h>
+#include <gdcmImage.h>
+#include <gdcmImageReader.h>
+#include <gdcmReader.h>
+#include <gdcmRescaler.h>
+#include <gdcmTag.h>
+#include <gdcmTransferSyntax.h>
+
+#include <vtkAbstractArray.h>
+#include <vtkType.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <set>
+
+namespace {
+
+// Where the pixel spacing is read from, the first that gives one.
+const gdcm::Tag kPixelSpacing(0x0028, 0x0030);
+const gdcm::Tag kNominalScannedPixelSpacing(0x0018, 0x2010);
+const gdcm::Tag kImagerPixelSpacing(0x0018, 0x1164);
+
+// VTK scalar type of a rescaled GDCM pixel type; -1 when refused.
+int VTKScalarType(gdcm::PixelFormat::ScalarType type)
+{
+  switch (type) {
+    case gdcm::PixelFormat::UINT8:
+      return VTK_UNSIGNED_CHAR;
+    case gdcm::PixelFormat::INT8:
+      return VTK_CHAR;
+    case gdcm::PixelFormat::UINT12:
+    case gdcm::PixelFormat::UINT16:
+      return VTK_UNSIGNED_SHORT;
+    case gdcm::PixelFormat::INT12:
+    case gdcm::PixelFormat::INT16:
+      return VTK_SHORT;
+    case gdcm::PixelFormat::UINT32:
+      return VTK_UNSIGNED_INT;
+    case gdcm::PixelFormat::INT32:
+      return VTK_INT;
+    case gdcm::PixelFormat::FLOAT32:
+      return VTK_FLOAT;
+    case gdcm::PixelFormat::FLOAT64:
+      return VTK_DOUBLE;
+    default:
+      return -1;
+  }
+}
+
+// Uncompressed pixel data cut short by the end of the file: GDCM pads it
+// silently, so compare the declared length with what the file holds.
+// Compressed and deflated data fail in their decoders instead.
+bool PixelDataIsComplete(const char* fileName, const gdcm::File& file)
+{
+  const gdcm::Tag pixelData(0x7fe0, 0x0010);
+  const gdcm::TransferSyntax& syntax = file.GetHeader().GetDataSetTransferSyntax();
+  if (syntax.IsEncapsulated() || syntax == gdcm::TransferSyntax::DeflatedExplicitVRLittleEndian) {
+    return true;
+  }
+  const gdcm::DataSet& dataSet = file.GetDataSet();
+  if (!dataSet.FindDataElement(pixelData)) {
+    return false;
+  }
+  const gdcm::VL length = dataSet.GetDataElement(pixelData).GetVL();
+  if (length.IsUndefined()) {
+    return true;
+  }
+  gdcm::Reader probe;
+  probe.SetFileName(fileName);
+  const std::set<gdcm::Tag> skip = { pixelData };
+  if (!probe.ReadUpToTag(pixelData, skip)) {
+    return false;
+  }
+  struct stat info;
+  if (::stat(fileName, &info) != 0) {
+    return false;
+  }
+  const size_t start = probe.GetStreamCurrentPosition();
+  return start + static_cast<size_t>(length) <= static_cast<size_t>(info.st_size);
+}
+
+} // namespace
+
+ruvoDicomSliceReader::ruvoDicomSliceReader()
+  : m_Reader(new gdcm::ImageReader)
+  , m_Rescaler(new gdcm::Rescaler)
+{
+}
+
+ruvoDicomSliceReader::~ruvoDicomSliceReader() = default;
+
+bool ruvoDicomSliceReader::Holds(const ruvoDicomSlice* slice) const
+{
+  return m_Open && slice && m_FileName == slice->FileName.GetCStr();
+}
+
+int ruvoDicomSliceReader::Guarded(const std::function<int()>& step, ruvoDicomSliceLog& log)
+{
+  int result = 1;
+  std::string failure;
+  if (!ruvoDicomImport::GuardGdcm([&] { result = step(); }, failure)) {
+    log.Message("Failed on image reading of file: %s: %s", m_FileName.c_str(), failure.c_str());
+    m_Open = false;
+    return 1;
+  }
+  return result;
+}
+
+int ruvoDicomSliceReader::Open(const ruvoDicomSlice* slice, ruvoDicomSliceLog& log)
+{
+  m_FileName = slice->FileName.GetCStr();
+  m_Open = false;
+  if (Guarded([&] { return OpenImage(slice, log); }, log) != 0) {
+    return 1;
+  }
+  m_Open = true;
+  return Select(slice, log);
+}
+
+int ruvoDicomSliceReader::Select(const ruvoDicomSlice* slice, ruvoDicomSliceLog& log)
+{
+  return Guarded([&] { return SelectFrame(slice, log); }, log);
+}
+
+int ruvoDicomSliceReader::Decode(char* target, std::vector<char>& scratch, ruvoDicomSliceLog& log)
+{
+  return Guarded([&] { return DecodeImage(target, scratch, log); }, log);
+}
+
+int ruvoDicomSliceReader::OpenImage(const ruvoDicomSlice* slice, ruvoDicomSliceLog& log)
+{
+  const char* fileName = m_FileName.c_str();
+  // The file may have changed since the scan.
+  std::string reason;
+  if (!ruvoDicomFileCheck::Check(fileName, ruvoDicomFileCheck::WHOLE_FILE, reason)) {
+    log.Message("Failed on image reading of file: %s: %s", fileName, reason.c_str());
+    return 1;
+  }
+  m_Reader->SetFileName(fileName);
+  if (!m_Reader->Read()) {
+    log.Message("Failed on image reading of file: %s", fileName);
+    return 1;
+  }
+  if (!PixelDataIsComplete(fileName, m_Reader->GetFile())) {
+    log.Message("Wrong size of slice image in file: %s", fileName);
+    return 1;
+  }
+  const gdcm::Image& image = m_Reader->GetImage();
+  const gdcm::DataSet& dataSet = m_Reader->GetFile().GetDataSet();
+
+  // PixelSpacing is (row spacing, column spacing): the distance between
+  // rows is the y spacing, between columns the x spacing.
+  const gdcm::Tag spacingTags[] = { kPixelSpacing,
+                                    kNominalScannedPixelSpacing,
+                                    kImagerPixelSpacing };
+  for (const gdcm::Tag& tag : spacingTags) {
+    double values[2];
+    const ruvoString text = ruvoOpImporterDicom::DicomTagAsString(tag, dataSet);
+    // A spacing that is not a positive size counts as unreadable.
+    if (!text.IsEmpty() && ruvoDicomImport::ParseDecimals(text, values, 2) == 2 && values[0] > 0 &&
+        values[1] > 0 && std::isfinite(values[0]) && std::isfinite(values[1])) {
+      m_FileSpacing[0] = values[1];
+      m_FileSpacing[1] = values[0];
+      break;
+    }
+  }
+
+  const int columns = slice->Columns;
+  const int rows = slice->Rows;
+  const gdcm::PixelFormat& format = image.GetPixelFormat();
+  const size_t count = static_cast<size_t>(columns) * rows;
+  m_Frames = image.GetNumberOfDimensions() == 3 ? static_cast<int>(image.GetDimension(2)) : 1;
+  if (image.GetNumberOfDimensions() < 2 || static_cast<int>(image.GetColumns()) != columns ||
+      static_cast<int>(image.GetRows()) != rows || format.GetSamplesPerPixel() != 1 ||
+      m_Frames != slice->FileFrames) {
+    log.Message("Wrong size of slice image in file: %s", fileName);
+    return 1;
+  }
+  const int storedType = VTKScalarType(format.GetScalarType());
+  if (storedType < 0) {
+    log.Message("Unsupported pixel scalar format: %s", fileName);
+    return 1;
+  }
+  const size_t inputSize = format.GetPixelSize();
+  m_BufferLength = image.GetBufferLength();
+  m_InputBytes = count * inputSize;
+  if (m_BufferLength < m_InputBytes * static_cast<size_t>(m_Frames)) {
+    log.Message("Wrong size of slice image in file: %s", fileName);
+    return 1;
+  }
+  m_ExactWidth = static_cast<int>(inputSize) == vtkAbstractArray::GetDataTypeSize(storedType);
+  m_IsDecoded = false;
+  return 0;
+}
+
+int ruvoDicomSliceReader::SelectFrame(const ruvoDicomSlice* slice, ruvoDicomSliceLog& log)
+{
+  const char* fileName = m_FileName.c_str();
+  if (!m_Open || slice->Frame < 0 || slice->Frame >= m_Frames) {
+    log.Message("Wrong size of slice image in file: %s", fileName);
+    return 1;
+  }
+  m_Frame = slice->Frame;
+  m_Spacing[0] = slice->HasFrameSpacing ? slice->FrameSpacing[0] : m_FileSpacing[0];
+  m_Spacing[1] = slice->HasFrameSpacing ? slice->FrameSpacing[1] : m_FileSpacing[1];
+
+  const gdcm::Image& image = m_Reader->GetImage();
+  const gdcm::PixelFormat& format = image.GetPixelFormat();
+  // The frame's own rescale, where the file gives one per frame.
+  m_Intercept = slice->HasFrameRescale ? slice->FrameIntercept : image.GetIntercept();
+  m_Slope = slice->HasFrameRescale ? slice->FrameSlope : image.GetSlope();
+  // A value that is not a number counts as different.
+  m_Rescale = !(m_Slope == 1.0) || !(m_Intercept == 0.0);
+  m_Rescaler->SetIntercept(m_Intercept);
+  m_Rescaler->SetSlope(m_Slope);
+  m_Rescaler->SetPixelFormat(format);
+  const gdcm::PixelFormat::ScalarType rescaledType =
+    m_Rescale ? m_Rescaler->ComputeInterceptSlopePixelType() : format.GetScalarType();
+  m_ScalarType = VTKScalarType(rescaledType);
+  if (m_ScalarType < 0) {
+    log.Message("Unsupported pixel scalar format: %s", fileName);
+    return 1;
+  }
+  const size_t count = static_cast<size_t>(slice->Columns) * slice->Rows;
+  m_OutputBytes = count * static_cast<size_t>(vtkAbstractArray::GetDataTypeSize(m_ScalarType));
+  return 0;
+}
+
+int ruvoDicomSliceReader::DecodeImage(char* target,
+                                      std::vector<char>& scratch,
+                                      ruvoDicomSliceLog& log)
+{
+  const gdcm::Image& image = m_Reader->GetImage();
+  const char* fileName = m_FileName.c_str();
+  const char* values = nullptr;
+  if (m_Frames > 1) {
+    // Every frame at once, kept for the other frames of the file.
+    if (!m_IsDecoded) {
+      m_Decoded.assign(m_BufferLength, 0);
+      if (!image.GetBuffer(m_Decoded.data())) {
+        log.Message("Failed on image reading of file: %s", fileName);
+        m_Open = false;
+        return 1;
+      }
+      m_IsDecoded = true;
+    }
+    values = m_Decoded.data() + static_cast<size_t>(m_Frame) * m_InputBytes;
+  } else if (!m_Rescale && m_BufferLength == m_OutputBytes) {
+    // Whatever the decoder leaves unwritten is zero.
+    std::memset(target, 0, m_OutputBytes);
+    if (!image.GetBuffer(target)) {
+      log.Message("Failed on image reading of file: %s", fileName);
+      return 1;
+    }
+    return 0;
+  } else {
+    scratch.assign(std::max(m_BufferLength, m_OutputBytes), 0);
+    if (!image.GetBuffer(scratch.data())) {
+      log.Message("Failed on image reading of file: %s", fileName);
+      return 1;
+    }
+    values = scratch.data();
+  }
+  if (!m_Rescale) {
+    std::memcpy(target, values, m_OutputBytes);
+    return 0;
+  }
+  if (m_ExactWidth) {
+    // One output value for each of the count input values.
+    if (!m_Rescaler->Rescale(target, values, m_InputBytes)) {
+      log.Message("Error Could not Rescale on file %s", fileName);
+      return 1;
+    }
+    return 0;
+  }
+  std::vector<char> rescaled(std::max(m_OutputBytes, m_InputBytes) * 2);
+  if (!m_Rescaler->Rescale(rescaled.data(), values, m_InputBytes)) {
+    log.Message("Error Could not Rescale on file %s", fileName);
+    return 1;
+  }
+  std::memcpy(target, rescaled.data(), m_OutputBytes);
+  return 0;
+}

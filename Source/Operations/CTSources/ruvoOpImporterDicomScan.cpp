@@ -1,0 +1,727 @@
+#include "ruvoOpImporterDicom.h"
+
+#include "ruvoDicomFileCheck.h"
+#include "ruvoDicomImport.h"
+#include "ruvoDicomSeries.h"
+#include "ruvoDicomSlice.h"
+#include "ruvoDicomSliceLog.h"
+#include "ruvoDicomStudy.h"
+#include "ruvoDicomStudyList.h"
+#include "ruvoFolderListing.h"
+#include "ruvoGUI.h"
+#include "ruvoGUIDicomSettings.h"
+#include "ruvoLog.h"
+#include "ruvoProgressBarHelper.h"
+
+#include <gdcmDataSet.h>
+#include <gdcmMediaStorage.h>
+#include <gdcmReader.h>
+#include <gdcmSequenceOfItems.h>
+#include <gdcmTag.h>
+
+#include <dcmtk/config/osconfig.h>
+
+#include <dcmtk/dcmdata/dcuid.h>
+
+#include <wx/intl.h>
+#include <wx/msgdlg.h>
+
+#include <sys/stat.h>
+
+#include <vtkPlaneSource.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+// Header elements the folder scan reads.
+const gdcm::Tag kStudyInstanceUID(0x0020, 0x000D);
+const gdcm::Tag kSeriesInstanceUID(0x0020, 0x000E);
+const gdcm::Tag kAcquisitionNumber(0x0020, 0x0012);
+const gdcm::Tag kImagePositionPatient(0x0020, 0x0032);
+const gdcm::Tag kImageOrientationPatient(0x0020, 0x0037);
+const gdcm::Tag kImageType(0x0008, 0x0008);
+const gdcm::Tag kTriggerTime(0x0018, 0x1060);
+const gdcm::Tag kCardiacNumberOfImages(0x0018, 0x1090);
+const gdcm::Tag kSeriesDescription(0x0008, 0x103E);
+const gdcm::Tag kPatientName(0x0010, 0x0010);
+const gdcm::Tag kPhotometricInterpretation(0x0028, 0x0004);
+const gdcm::Tag kRows(0x0028, 0x0010);
+const gdcm::Tag kColumns(0x0028, 0x0011);
+const gdcm::Tag kModality(0x0008, 0x0060);
+const gdcm::Tag kSOPClassUID(0x0008, 0x0016);
+const gdcm::Tag kMediaStorageSOPClassUID(0x0002, 0x0002);
+const gdcm::Tag kPixelSpacing(0x0028, 0x0030);
+const gdcm::Tag kRescaleIntercept(0x0028, 0x1052);
+const gdcm::Tag kRescaleSlope(0x0028, 0x1053);
+// Multi-frame files: the frame count, what the frames step through, the
+// spacing between them, and the functional groups (shared and per frame)
+// with the sequences that place a frame and rescale its values.
+const gdcm::Tag kNumberOfFrames(0x0028, 0x0008);
+const gdcm::Tag kFrameIncrementPointer(0x0028, 0x0009);
+const gdcm::Tag kSliceVector(0x0054, 0x0080);
+const gdcm::Tag kSpacingBetweenSlices(0x0018, 0x0088);
+const gdcm::Tag kSharedGroups(0x5200, 0x9229);
+const gdcm::Tag kPerFrameGroups(0x5200, 0x9230);
+const gdcm::Tag kPlanePositionSequence(0x0020, 0x9113);
+const gdcm::Tag kPlaneOrientationSequence(0x0020, 0x9116);
+const gdcm::Tag kPixelMeasuresSequence(0x0028, 0x9110);
+const gdcm::Tag kPixelValueTransformationSequence(0x0028, 0x9145);
+// More frames than any volume holds: a damaged count.
+const int kMaximumFrames = 65536;
+
+// Unsigned 16-bit value of a US element, 0 when absent or empty.
+int ReadUnsignedShort(const gdcm::Tag& tag, const gdcm::DataSet& dataSet)
+{
+  if (!dataSet.FindDataElement(tag)) {
+    return 0;
+  }
+  const gdcm::DataElement& element = dataSet.GetDataElement(tag);
+  const gdcm::ByteValue* bytes = element.GetByteValue();
+  if (!bytes || bytes->GetLength() < 2) {
+    return 0;
+  }
+  uint16_t value = 0;
+  std::memcpy(&value, bytes->GetPointer(), sizeof value);
+  return value;
+}
+
+// A text value without its trailing blanks and NULs.
+std::string TrimmedValue(const ruvoString& value)
+{
+  std::string text = value.GetCStr();
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) {
+    text.pop_back();
+  }
+  return text;
+}
+
+// The name of a storage class (its UID when dcmtk has no name for it), or
+// "no storage class" without one.
+std::string StorageName(const ruvoString& sopClass)
+{
+  const std::string uid = TrimmedValue(sopClass);
+  return uid.empty() ? "no storage class" : dcmFindNameOfUID(uid.c_str(), uid.c_str());
+}
+
+// The name of a storage class that holds no image of a series, or empty
+// (an image class, or one GDCM does not know). A segmentation holds labels
+// on the series' grid, not an image of it.
+std::string NonImageStorageName(const ruvoString& sopClass)
+{
+  const std::string uid = TrimmedValue(sopClass);
+  if (uid.empty()) {
+    return std::string();
+  }
+  const gdcm::MediaStorage::MSType type = gdcm::MediaStorage::GetMSType(uid.c_str());
+  if (type == gdcm::MediaStorage::MS_END ||
+      (gdcm::MediaStorage::IsImage(type) && type != gdcm::MediaStorage::SegmentationStorage)) {
+    return std::string();
+  }
+  return StorageName(sopClass);
+}
+
+bool IsFolder(const std::string& path)
+{
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool IsSymbolicLink(const std::string& path)
+{
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// Every file under the folder, sorted per folder; hidden entries and linked
+// folders (which could loop) are left out.
+void ListFiles(const std::string& folder, std::vector<std::string>& files)
+{
+  std::vector<std::string> names;
+  if (!ruvoFolderListing::List(folder.c_str(), names)) {
+    return;
+  }
+  for (const std::string& name : names) {
+    if (name.empty() || name[0] == '.') {
+      continue;
+    }
+    std::string path = folder;
+    if (path.empty() || path.back() != '/') {
+      path += '/';
+    }
+    path += name;
+    if (IsFolder(path)) {
+      if (!IsSymbolicLink(path)) {
+        ListFiles(path, files);
+      }
+    } else {
+      files.push_back(path);
+    }
+  }
+}
+
+// What the header read of one file gives.
+struct SliceHeader
+{
+  // One slice, or one for each frame of a multi-frame file.
+  std::vector<std::unique_ptr<ruvoDicomSlice>> Slices;
+  // ImagePositionPatient unreadable: the settings decide.
+  bool NoPosition = false;
+  // The file's data set is deflated.
+  bool Deflated = false;
+};
+
+// The text of `tag` in the first item of `sequence` within a functional
+// group item; empty when either is absent.
+ruvoString GroupValue(const gdcm::DataSet* group, const gdcm::Tag& sequence, const gdcm::Tag& tag)
+{
+  if (!group || !group->FindDataElement(sequence)) {
+    return ruvoString("");
+  }
+  const gdcm::SmartPointer<gdcm::SequenceOfItems> items =
+    group->GetDataElement(sequence).GetValueAsSQ();
+  if (!items || items->GetNumberOfItems() < 1) {
+    return ruvoString("");
+  }
+  return ruvoOpImporterDicom::DicomTagAsString(tag, items->GetItem(1).GetNestedDataSet());
+}
+
+// A frame's value: from its own functional group, else from the shared one.
+ruvoString FrameValue(const gdcm::DataSet* frame,
+                      const gdcm::DataSet* shared,
+                      const gdcm::Tag& sequence,
+                      const gdcm::Tag& tag)
+{
+  const ruvoString value = GroupValue(frame, sequence, tag);
+  return value.IsEmpty() ? GroupValue(shared, sequence, tag) : value;
+}
+
+// The slices of a file with functional groups, one per frame, each a copy of
+// `base` with what the frame's groups (or the shared ones) give: position,
+// orientation, pixel spacing and rescale. Empty, or why not.
+std::string SplitGroupedFrames(const gdcm::SequenceOfItems& frameItems,
+                               const gdcm::DataSet* shared,
+                               int frames,
+                               const ruvoDicomSlice& base,
+                               SliceHeader& header)
+{
+  char why[128];
+  const int groups = static_cast<int>(frameItems.GetNumberOfItems());
+  if (groups != frames) {
+    std::snprintf(why, sizeof why, "but %d per-frame functional groups", groups);
+    return why;
+  }
+  bool positioned = true;
+  for (int f = 0; f < frames; ++f) {
+    const gdcm::DataSet* frame = &frameItems.GetItem(f + 1).GetNestedDataSet();
+    std::unique_ptr<ruvoDicomSlice> slice(new ruvoDicomSlice(base));
+    slice->Frame = f;
+    slice->FileFrames = frames;
+    double values[6];
+    if (ruvoDicomImport::ParseDecimals(
+          FrameValue(frame, shared, kPlanePositionSequence, kImagePositionPatient), values, 3) ==
+        3) {
+      std::copy(values, values + 3, slice->Position);
+    } else if (frames > 1) {
+      std::snprintf(why, sizeof why, "but no position of frame %d", f + 1);
+      return why;
+    } else {
+      positioned = false;
+    }
+    if (ruvoDicomImport::ParseDecimals(
+          FrameValue(frame, shared, kPlaneOrientationSequence, kImageOrientationPatient),
+          values,
+          6) == 6) {
+      std::copy(values, values + 6, slice->Orientation);
+    }
+    // PixelSpacing is (row spacing, column spacing).
+    if (ruvoDicomImport::ParseDecimals(
+          FrameValue(frame, shared, kPixelMeasuresSequence, kPixelSpacing), values, 2) == 2 &&
+        values[0] > 0 && values[1] > 0 && std::isfinite(values[0]) && std::isfinite(values[1])) {
+      slice->HasFrameSpacing = true;
+      slice->FrameSpacing[0] = values[1];
+      slice->FrameSpacing[1] = values[0];
+    }
+    if (ruvoDicomImport::ParseDecimals(
+          FrameValue(frame, shared, kPixelValueTransformationSequence, kRescaleIntercept),
+          &values[0],
+          1) == 1 &&
+        ruvoDicomImport::ParseDecimals(
+          FrameValue(frame, shared, kPixelValueTransformationSequence, kRescaleSlope),
+          &values[1],
+          1) == 1) {
+      slice->HasFrameRescale = true;
+      slice->FrameIntercept = values[0];
+      slice->FrameSlope = values[1];
+    }
+    slice->ComputeSliceFramePosition();
+    header.Slices.push_back(std::move(slice));
+  }
+  // A single frame without a position in its groups keeps the file's, or
+  // the settings decide.
+  if (positioned) {
+    header.NoPosition = false;
+  }
+  return std::string();
+}
+
+// The slices of a multi-frame file without functional groups: one position
+// and orientation, frames stepped along the normal by SpacingBetweenSlices.
+// Empty, or why not.
+std::string SplitSpacedFrames(const gdcm::DataSet& plain,
+                              int frames,
+                              const ruvoDicomSlice& base,
+                              SliceHeader& header)
+{
+  // Frames that step through something else (time, phases, dose grid
+  // offsets): the spacing between slices does not place them.
+  const gdcm::ByteValue* pointers = plain.FindDataElement(kFrameIncrementPointer)
+                                      ? plain.GetDataElement(kFrameIncrementPointer).GetByteValue()
+                                      : nullptr;
+  if (pointers && pointers->GetPointer()) {
+    for (size_t at = 0; at + 4 <= pointers->GetLength(); at += 4) {
+      uint16_t tag[2];
+      std::memcpy(tag, pointers->GetPointer() + at, sizeof tag);
+      if (gdcm::Tag(tag[0], tag[1]) != kSliceVector) {
+        char why[128];
+        std::snprintf(why,
+                      sizeof why,
+                      "stepping through (%04x,%04x), not by the spacing between slices,",
+                      static_cast<unsigned>(tag[0]),
+                      static_cast<unsigned>(tag[1]));
+        return why;
+      }
+    }
+  }
+  double step = 0.0;
+  if (ruvoDicomImport::ParseDecimals(
+        ruvoOpImporterDicom::DicomTagAsString(kSpacingBetweenSlices, plain), &step, 1) != 1 ||
+      !std::isfinite(step) || step == 0.0) {
+    return "but neither the position of each frame nor the spacing between frames";
+  }
+  const double* u = base.Orientation;
+  const double* v = base.Orientation + 3;
+  const double normal[3] = { u[1] * v[2] - u[2] * v[1],
+                             u[2] * v[0] - u[0] * v[2],
+                             u[0] * v[1] - u[1] * v[0] };
+  for (int f = 0; f < frames; ++f) {
+    std::unique_ptr<ruvoDicomSlice> slice(new ruvoDicomSlice(base));
+    slice->Frame = f;
+    slice->FileFrames = frames;
+    for (int a = 0; a < 3; ++a) {
+      slice->Position[a] = base.Position[a] + f * step * normal[a];
+    }
+    slice->ComputeSliceFramePosition();
+    header.Slices.push_back(std::move(slice));
+  }
+  return std::string();
+}
+
+// Gives the header one slice per frame of the file, each a copy of `base`
+// (made from the file's plain elements). A file of one frame with its
+// position in the plain elements is one slice. A multi-frame file is placed
+// frame by frame by its per-frame functional groups, or by its spacing
+// between frames; otherwise it gives no slice. False (logged) when the file
+// is skipped.
+bool SplitFrames(const char* fileName,
+                 const gdcm::DataSet& plain,
+                 int frames,
+                 const ruvoDicomSlice& base,
+                 SliceHeader& header,
+                 ruvoDicomSliceLog& log)
+{
+  if (frames == 1 && !header.NoPosition) {
+    header.Slices.emplace_back(new ruvoDicomSlice(base));
+    return true;
+  }
+  std::string why;
+  if (frames > kMaximumFrames) {
+    why = ", more than " + std::to_string(kMaximumFrames) + ",";
+  } else {
+    // The functional groups, read only for the files that may have them.
+    gdcm::Reader reader;
+    const std::string refusal = ruvoDicomImport::ReadSelectedTags(
+      reader, fileName, { kSharedGroups, kPerFrameGroups }, header.Deflated);
+    if (!refusal.empty()) {
+      log.Message("%s", refusal.c_str());
+      return false;
+    }
+    std::string failure;
+    gdcm::SmartPointer<gdcm::SequenceOfItems> sharedItems;
+    gdcm::SmartPointer<gdcm::SequenceOfItems> frameItems;
+    const bool read = ruvoDicomImport::GuardGdcm(
+      [&] {
+        const gdcm::DataSet& dataSet = reader.GetFile().GetDataSet();
+        if (dataSet.FindDataElement(kSharedGroups)) {
+          sharedItems = dataSet.GetDataElement(kSharedGroups).GetValueAsSQ();
+        }
+        if (dataSet.FindDataElement(kPerFrameGroups)) {
+          frameItems = dataSet.GetDataElement(kPerFrameGroups).GetValueAsSQ();
+        }
+        const gdcm::DataSet* shared = sharedItems && sharedItems->GetNumberOfItems() >= 1
+                                        ? &sharedItems->GetItem(1).GetNestedDataSet()
+                                        : nullptr;
+        if (frameItems && frameItems->GetNumberOfItems() > 0) {
+          why = SplitGroupedFrames(*frameItems, shared, frames, base, header);
+        } else if (frames == 1) {
+          header.Slices.emplace_back(new ruvoDicomSlice(base));
+        } else {
+          why = SplitSpacedFrames(plain, frames, base, header);
+        }
+      },
+      failure);
+    if (!read) {
+      header.Slices.clear();
+      log.Message("Cannot read tags from file:<%s>, this file will be skipped: %s",
+                  fileName,
+                  failure.c_str());
+      return false;
+    }
+  }
+  if (why.empty()) {
+    return true;
+  }
+  header.Slices.clear();
+  log.Message("File <%s> holds %d frames (multi-frame) %s and will be skipped",
+              fileName,
+              frames,
+              why.c_str());
+  return false;
+}
+
+// The header record of one file (no settings asked), or none; messages go
+// to the log.
+void ReadSliceHeader(const char* fileName, SliceHeader& header, ruvoDicomSliceLog& log)
+try {
+  std::string reason;
+  ruvoDicomFileCheck::Contents contents;
+  if (!ruvoDicomFileCheck::Check(fileName, ruvoDicomFileCheck::HEADER, reason, &contents)) {
+    log.Message(
+      "Warning: File <%s> can not be opened and will be skipped: %s", fileName, reason.c_str());
+    return;
+  }
+  const std::set<gdcm::Tag> tags = { kSOPClassUID,
+                                     kStudyInstanceUID,
+                                     kSeriesInstanceUID,
+                                     kAcquisitionNumber,
+                                     kImagePositionPatient,
+                                     kImageOrientationPatient,
+                                     kImageType,
+                                     kTriggerTime,
+                                     kCardiacNumberOfImages,
+                                     kSeriesDescription,
+                                     kPatientName,
+                                     kPhotometricInterpretation,
+                                     kRows,
+                                     kColumns,
+                                     kModality,
+                                     kNumberOfFrames,
+                                     kFrameIncrementPointer,
+                                     kSpacingBetweenSlices };
+  gdcm::Reader reader;
+  header.Deflated = contents.Deflated;
+  const std::string refusal =
+    ruvoDicomImport::ReadSelectedTags(reader, fileName, tags, contents.Deflated);
+  if (!refusal.empty()) {
+    log.Message("%s", refusal.c_str());
+    return;
+  }
+  const gdcm::DataSet& dataSet = reader.GetFile().GetDataSet();
+  // Plans, structure sets, reports, directories and the like sit beside
+  // the images in exported folders. A directory names its class in the
+  // meta header only.
+  ruvoString sopClass = ruvoOpImporterDicom::DicomTagAsString(kSOPClassUID, dataSet);
+  if (sopClass.IsEmpty()) {
+    sopClass =
+      ruvoOpImporterDicom::DicomTagAsString(kMediaStorageSOPClassUID, reader.GetFile().GetHeader());
+  }
+  std::string nonImage = NonImageStorageName(sopClass);
+  const bool sized = ReadUnsignedShort(kRows, dataSet) * ReadUnsignedShort(kColumns, dataSet) != 0;
+  if (nonImage.empty() && !contents.PixelData && !sized) {
+    // A class without pixels that GDCM does not know (a colour palette).
+    nonImage = StorageName(sopClass);
+  }
+  if (!nonImage.empty()) {
+    log.Message("File <%s> holds no image (%s) and will be skipped", fileName, nonImage.c_str());
+    return;
+  }
+  if (!contents.PixelData) {
+    log.Message("Warning: File <%s> can not be opened and will be skipped: no pixel data",
+                fileName);
+    return;
+  }
+
+  std::unique_ptr<ruvoDicomSlice> slice(new ruvoDicomSlice);
+  slice->FileName = fileName;
+  slice->Modality = ruvoOpImporterDicom::DicomTagAsString(kModality, dataSet);
+  slice->StudyInstanceUID = ruvoOpImporterDicom::DicomTagAsString(kStudyInstanceUID, dataSet);
+  slice->SeriesInstanceUID = ruvoOpImporterDicom::DicomTagAsString(kSeriesInstanceUID, dataSet);
+  slice->AcquisitionNumber = ruvoOpImporterDicom::DicomTagAsString(kAcquisitionNumber, dataSet);
+  slice->ImageType = ruvoOpImporterDicom::DicomTagAsString(kImageType, dataSet);
+  slice->SeriesDescription = ruvoOpImporterDicom::DicomTagAsString(kSeriesDescription, dataSet);
+  slice->PatientName = ruvoOpImporterDicom::DicomTagAsString(kPatientName, dataSet);
+  slice->PhotometricInterpretation =
+    ruvoOpImporterDicom::DicomTagAsString(kPhotometricInterpretation, dataSet);
+  // Its values index colour tables: no density of any kind.
+  if (TrimmedValue(slice->PhotometricInterpretation) == "PALETTE COLOR") {
+    log.Message("File <%s> holds no gray image (PALETTE COLOR) and will be skipped", fileName);
+    return;
+  }
+  slice->Rows = ReadUnsignedShort(kRows, dataSet);
+  slice->Columns = ReadUnsignedShort(kColumns, dataSet);
+  double triggerTime = 0.0;
+  if (ruvoDicomImport::ParseDecimals(
+        ruvoOpImporterDicom::DicomTagAsString(kTriggerTime, dataSet), &triggerTime, 1) == 1) {
+    slice->TriggerTime = triggerTime;
+  }
+  int frames = 1;
+  const ruvoString cardiac = ruvoOpImporterDicom::DicomTagAsString(kCardiacNumberOfImages, dataSet);
+  if (std::sscanf(cardiac.GetCStr(), "%d", &frames) != 1 || frames < 1) {
+    frames = 1;
+  }
+  slice->FrameCount = frames;
+
+  if (slice->Rows * slice->Columns == 0) {
+    log.Message("Wrong slice size on %s\nSkip Slice.", fileName);
+    return;
+  }
+
+  const ruvoString position = ruvoOpImporterDicom::DicomTagAsString(kImagePositionPatient, dataSet);
+  if (position.IsEmpty() || ruvoDicomImport::ParseDecimals(position, slice->Position, 3) != 3) {
+    header.NoPosition = true;
+    slice->Position[0] = slice->Position[1] = slice->Position[2] = 0.0;
+  }
+
+  const ruvoString orientation =
+    ruvoOpImporterDicom::DicomTagAsString(kImageOrientationPatient, dataSet);
+  double cosines[6];
+  if (!orientation.IsEmpty() && ruvoDicomImport::ParseDecimals(orientation, cosines, 6) == 6) {
+    for (int i = 0; i < 6; ++i) {
+      slice->Orientation[i] = cosines[i];
+    }
+  }
+  slice->ComputeSliceFramePosition();
+  int fileFrames = 1;
+  const ruvoString numberOfFrames = ruvoOpImporterDicom::DicomTagAsString(kNumberOfFrames, dataSet);
+  if (std::sscanf(numberOfFrames.GetCStr(), "%d", &fileFrames) != 1 || fileFrames < 1) {
+    fileFrames = 1;
+  }
+  SplitFrames(fileName, dataSet, fileFrames, *slice, header, log);
+} catch (const std::exception& e) {
+  header.Slices.clear();
+  log.Message("Cannot read tags from file:<%s>, this file will be skipped: %s", fileName, e.what());
+}
+
+// The slices of a header read (ownership passes), or none; a file without
+// position is skipped or placed at (0, 0, 0) as the settings say (asked
+// here, in file order).
+std::vector<ruvoDicomSlice*> AcceptSliceHeader(SliceHeader& header, ruvoGUIDicomSettings* settings)
+{
+  std::vector<ruvoDicomSlice*> slices;
+  if (!header.Slices.empty() && header.NoPosition) {
+    const char* fileName = header.Slices.front()->FileName.GetCStr();
+    if (!settings || settings->GetDCMImagePositionPatientChoice() != 1) {
+      ruvoLogMessage("Cannot read Dicom tag ImagePositionPatient on %s\nSkip Slice.", fileName);
+      header.Slices.clear();
+      return slices;
+    }
+    ruvoLogMessage("Cannot read Dicom tag ImagePositionPatient on %s\nUse default position.",
+                   fileName);
+  }
+  for (std::unique_ptr<ruvoDicomSlice>& slice : header.Slices) {
+    slices.push_back(slice.release());
+  }
+  header.Slices.clear();
+  return slices;
+}
+} // namespace
+
+bool ruvoOpImporterDicom::OpenDir(const char* folder)
+{
+  if (!folder || !ReadDirectory(folder)) {
+    return false;
+  }
+  // The study and series lists of the wizard are not built here: the
+  // first series of the first study is the selection.
+  ruvoDicomStudy* study = m_StudyList->Studies.front();
+  m_SelectedStudy = 0;
+  SelectSeries(study->Series.front());
+  return true;
+}
+
+bool ruvoOpImporterDicom::ReadDirectory(const char* folder)
+{
+  std::vector<std::string> files;
+  ListFiles(folder, files);
+
+  ruvoProgressBarHelper progress(m_Listener);
+  progress.SetTextMode(IsTextMode());
+  progress.InitProgressBar("Reading DICOM directory: please wait...");
+
+  ClearStudies();
+  m_StudyList = new ruvoDicomStudyList;
+  // Headers are read on every thread; slices join their series, and the
+  // settings are asked, in file order.
+  const int count = static_cast<int>(files.size());
+  std::vector<SliceHeader> headers(files.size());
+  ruvoDicomSliceLog::ForEachInOrder(
+    files.size(),
+    [&](size_t i, ruvoDicomSliceLog& log, ruvoDicomSliceLog::Workspace& /*workspace*/) {
+      ReadSliceHeader(files[i].c_str(), headers[i], log);
+      return 0;
+    },
+    [&](size_t i, int /*result*/) {
+      for (ruvoDicomSlice* slice : AcceptSliceHeader(headers[i], GetSettings())) {
+        m_StudyList->AddSlice(slice, GetSettings());
+      }
+      progress.UpdateProgressBar(static_cast<int>(100LL * static_cast<int>(i) / count));
+      return 0;
+    });
+  progress.CloseProgressBar();
+
+  ruvoGUIDicomSettings* settings = GetSettings();
+  if (settings && settings->m_AutoVMEType != 0 && settings->m_VMEType == 0) {
+    std::vector<ruvoDicomStudy*>& studies = m_StudyList->Studies;
+    for (ruvoDicomStudy* study : studies) {
+      std::vector<ruvoDicomSeries*>& series = study->Series;
+      for (auto it = series.begin(); it != series.end();) {
+        if ((*it)->GetNumberOfSlices() == 1) {
+          delete *it;
+          it = series.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
+    for (auto it = studies.begin(); it != studies.end();) {
+      if ((*it)->Series.empty()) {
+        delete *it;
+        it = studies.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  if (m_StudyList->GetNumberOfStudies() > 0) {
+    ruvoLogMessage("Found %d Dicom series", m_StudyList->GetNumberOfSeries());
+    return true;
+  }
+  if (!IsTextMode()) {
+    wxMessageBox(wxGetTranslation("No study found!"), wxGetTranslation("Confirm"), wxOK);
+  }
+  return false;
+}
+
+ruvoDicomSlice* ruvoOpImporterDicom::ReadDicomSlice(const char* fileName)
+{
+  SliceHeader header;
+  ruvoDicomSliceLog log;
+  ReadSliceHeader(fileName, header, log);
+  log.Flush();
+  std::vector<ruvoDicomSlice*> slices = AcceptSliceHeader(header, GetSettings());
+  for (size_t i = 1; i < slices.size(); ++i) {
+    delete slices[i];
+  }
+  return slices.empty() ? nullptr : slices.front();
+}
+
+int ruvoOpImporterDicom::SelectSeriesWithMostSlices()
+{
+  if (!m_StudyList) {
+    return 1;
+  }
+  ruvoDicomSeries* best = nullptr;
+  int bestStudy = -1;
+  for (int s = 0; s < m_StudyList->GetNumberOfStudies(); ++s) {
+    for (ruvoDicomSeries* series : m_StudyList->Studies[s]->Series) {
+      if (!best || series->GetNumberOfSlices() > best->GetNumberOfSlices()) {
+        best = series;
+        bestStudy = s;
+      }
+    }
+  }
+  if (!best) {
+    return 1;
+  }
+  m_SelectedStudy = bestStudy;
+  SelectSeries(best);
+  return 0;
+}
+
+void ruvoOpImporterDicom::SelectSeries(ruvoDicomSeries* series)
+{
+  if (!series || series == m_SelectedSeries) {
+    return;
+  }
+  std::stable_sort(series->Slices.begin(),
+                   series->Slices.end(),
+                   [](const ruvoDicomSlice* a, const ruvoDicomSlice* b) {
+                     if (a->TriggerTime != b->TriggerTime) {
+                       return a->TriggerTime < b->TriggerTime;
+                     }
+                     return a->SliceFramePosition[2] < b->SliceFramePosition[2];
+                   });
+  m_SelectedSeries = series;
+  const int n = series->GetNumberOfSlices();
+  const int frames = std::max(1, series->FrameCount);
+  m_ZStart = 0;
+  m_ZEnd = n / frames - 1;
+  if (m_LoadPage) {
+    CreateSliderPanels();
+    CreateOutputPanel();
+  }
+  ShowSlice(0);
+  m_LastShownSlice = 0;
+  if (m_SlicePlane) {
+    m_SlicePlane->SetOrigin(0, 0, 0);
+    m_SlicePlane->SetPoint1(m_SliceBounds[1] - m_SliceBounds[0], 0, 0);
+    m_SlicePlane->SetPoint2(0, m_SliceBounds[3] - m_SliceBounds[2], 0);
+  }
+  UpdatePageWindowing();
+}
+
+void ruvoOpImporterDicom::ComposeVMEName()
+{
+  if (!m_SelectedSeries || m_SelectedSeries->Slices.empty()) {
+    return;
+  }
+  const ruvoDicomSlice* slice = m_SelectedSeries->Slices.front();
+  std::string name = slice->Modality.GetCStr();
+  if (!slice->SeriesDescription.IsEmpty() && m_NameDescription) {
+    name += " ";
+    name += slice->SeriesDescription.GetCStr();
+  }
+  if (!slice->PatientName.IsEmpty() && m_NamePatient) {
+    std::string patient = slice->PatientName.GetCStr();
+    std::replace(patient.begin(), patient.end(), '^', ' ');
+    name += " ";
+    name += patient;
+  }
+  if (m_NameSize) {
+    char size[96];
+    const int n = m_SelectedSeries->GetNumberOfSlices();
+    if (m_SelectedSeries->FrameCount < 2) {
+      std::snprintf(size, sizeof size, " %dx%dx%d", slice->Columns, slice->Rows, n);
+    } else {
+      std::snprintf(size,
+                    sizeof size,
+                    " %dx%dx%d f:%d",
+                    slice->Columns,
+                    slice->Rows,
+                    n,
+                    m_SelectedSeries->FrameCount);
+    }
+    name += size;
+  }
+  m_OutputName = name;
+  if (m_NameGui) {
+    m_NameGui->Update();
+  }
+}
