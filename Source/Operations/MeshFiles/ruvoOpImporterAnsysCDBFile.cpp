@@ -1,14 +1,10 @@
 #include "ruvoOpImporterAnsysCDBFile.h"
 
-#include <cctype>
-#include <cstring>
+#include "ruvoScan.h"
 
-namespace {
-bool StartsWith(const char* line, const char* prefix)
-{
-  return std::strncmp(line, prefix, std::strlen(prefix)) == 0;
-}
-} // namespace
+#include <cctype>
+
+using ruvoScan::StartsWith;
 
 ruvoOpImporterAnsysCDBFile::ruvoOpImporterAnsysCDBFile(const char* label)
   : ruvoOpImporterAnsysCommon(label)
@@ -45,7 +41,7 @@ int ruvoOpImporterAnsysCDBFile::ParseAnsysFile(ruvoString fileName)
       break;
     }
     if (StartsWith(m_Line, "NBLOCK,")) {
-      result = ParseNBlock(m_NodesFile);
+      result = ParseNBlock();
     } else if (StartsWith(m_Line, "EBLOCK,")) {
       result = ParseEBlock();
     } else if (StartsWith(m_Line, "CMBLOCK,")) {

@@ -1,13 +1,8 @@
 #include "ruvoOpImporterAnsysInputFile.h"
 
-#include <cstring>
+#include "ruvoScan.h"
 
-namespace {
-bool StartsWith(const char* line, const char* prefix)
-{
-  return std::strncmp(line, prefix, std::strlen(prefix)) == 0;
-}
-} // namespace
+using ruvoScan::StartsWith;
 
 ruvoOpImporterAnsysInputFile::ruvoOpImporterAnsysInputFile(const char* label)
   : ruvoOpImporterAnsysCommon(label)
@@ -41,17 +36,14 @@ int ruvoOpImporterAnsysInputFile::ParseAnsysFile(ruvoString fileName)
     }
     // Keywords in capitals only.
     if (StartsWith(m_Line, "N,")) {
-      result = ParseNodeCommand(m_NodesFile);
+      result = ParseNodeCommand();
     } else if (StartsWith(m_Line, "NBLOCK,")) {
-      result = ParseNBlock(m_NodesFile);
+      result = ParseNBlock();
     } else if (StartsWith(m_Line, "MP,") || StartsWith(m_Line, "MPDATA,")) {
       result = ParseMPData();
-    } else if (StartsWith(m_Line, "TYPE,")) {
-      result = ParseTypeBlock();
-    } else if (StartsWith(m_Line, "EN,")) {
+    } else if (StartsWith(m_Line, "TYPE,") || StartsWith(m_Line, "EN,") ||
+               StartsWith(m_Line, "MAT,")) {
       result = ParseElementCommands();
-    } else if (StartsWith(m_Line, "MAT,")) {
-      result = ParseMatCommand();
     } else if (StartsWith(m_Line, "ET,")) {
       result = ParseETCommand();
     } else if (StartsWith(m_Line, "EBLOCK,")) {
@@ -61,9 +53,10 @@ int ruvoOpImporterAnsysInputFile::ParseAnsysFile(ruvoString fileName)
     }
   }
   // A file of commands in lower case gives nothing: say why.
-  if (result == 0 && !GetLineRefused() && m_Elements.empty() && m_UnreadElementIds.empty()) {
+  if (result == 0 && !GetLineRefused() && m_Model.Elements.empty() &&
+      m_Model.UnreadElementIds.empty()) {
     ReportFileError(905,
-                    m_NodeIds.empty()
+                    m_Model.NodeIds.empty()
                       ? "the file holds no node or element block in capitals (N, NBLOCK, EN, "
                         "EBLOCK); commands are read in capitals only"
                       : "the file holds no element block in capitals (EN, EBLOCK); commands are "

@@ -597,6 +597,7 @@ struct AnsysRead
 {
   ruvoMeshDigestTest::Imported Meshes;
   std::vector<AnsysElement> Elements;
+  int Nodes = 0;
 };
 
 AnsysRead ReadAnsys(Reader kind, const std::string& path, const std::string& cacheFolder)
@@ -626,6 +627,7 @@ AnsysRead ReadAnsys(Reader kind, const std::string& path, const std::string& cac
     a.Nodes.assign(op->GetElementNodes(i), op->GetElementNodes(i) + e.NodeCount);
     read.Elements.push_back(a);
   }
+  read.Nodes = op->GetNumberOfNodes();
   ruvoMeshDigestTest::DigestMeshes(root, result, read.Meshes);
   return read;
 }
@@ -1596,8 +1598,8 @@ TEST(MeshReaderBlocks, AnsysFilesGiveTheirElementsAtEverySetting)
 }
 
 // Faults among the element lines of an EBLOCK and among the commands of an
-// input file, deep in the file: every setting reports what the line-by-line
-// reading reports, at the same line.
+// input file, deep in the file: every setting reports the same fault at the
+// same line.
 TEST(MeshReaderBlocks, MalformedAnsysElementsGiveTheSameErrorAtTheSameLine)
 {
   ruvoMeshTest::ModeScope mode(true, false);
@@ -1865,6 +1867,110 @@ TEST(MeshReaderBlocks, LinesHoldingANulByteAreRefusedAtTheirLine)
     ruvoTestLog log;
     EXPECT_EQ(read(), 1);
     EXPECT_EQ(Occurrences(log.Text(), "Error in:"), 1) << log.Text();
+  }
+}
+
+// Lines longer than the line field in the middle of a block (the second
+// line of a twenty-node element, a node command, an element command and
+// its continuation), whose cut leaves out only blanks or a comment: each is
+// read as cut, with the warning at its line, and the lines after it are
+// read on, on every thread count and block size.
+TEST(MeshReaderBlocks, LinesCutInTheMiddleOfABlockAreReadAsCutAndTheBlockGoesOn)
+{
+  ruvoMeshTest::ModeScope mode(true, false);
+  TempFolder folder;
+  ASSERT_TRUE(folder.IsValid());
+  const std::string blanks(600, ' ');
+  std::vector<int> nodes20;
+  for (const std::string& n : NodeTexts(20)) {
+    nodes20.push_back(std::stoi(n));
+  }
+  const std::vector<int> nodes4(nodes20.begin(), nodes20.begin() + 4);
+  // An element added: its number and nodes, and its line counted from the
+  // first line added.
+  struct Added
+  {
+    int Id;
+    std::vector<int> Nodes;
+    int Line;
+  };
+  struct Case
+  {
+    Reader Kind;
+    int Before;
+    std::vector<std::string> Lines;
+    // The line cut, counted from the first line added.
+    int Cut;
+    std::vector<Added> Elements;
+    int Nodes;
+  };
+  // In the EBLOCK without counts, in (19i10).
+  std::vector<std::string> twenty(2);
+  for (const std::string& v : Head("1", "20", "9001")) {
+    twenty[0] += Column(std::stoll(v), 10);
+  }
+  for (size_t k = 0; k < nodes20.size(); ++k) {
+    twenty[k < 8 ? 0 : 1] += Column(nodes20[k], 10);
+  }
+  twenty[1] += blanks;
+  const Case cases[] = {
+    { Reader::CDB, 1250, twenty, 1, { { 9001, nodes20, 0 } }, kAnsysNodes },
+    { Reader::AnsysInput, -2000, { "N, 5000, 1.5, 2.5, 3.5" + blanks }, 0, {}, kAnsysNodes + 1 },
+    { Reader::AnsysInput,
+      700,
+      { "EN, 9001, 1, 4, 7, 10" + blanks + "! four nodes",
+        "EN, 9002, 1, 4, 7, 10, 13, 16, 19, 22",
+        "EMORE, 25, 28, 31, 34, 37, 40, 43, 46" + blanks,
+        "EMORE, 49, 52, 55, 58" },
+      2,
+      { { 9001, nodes4, 0 }, { 9002, nodes20, 1 } },
+      kAnsysNodes },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Lines.front().substr(0, 12));
+    AnsysFault added;
+    added.Before = c.Before;
+    added.Lines = c.Lines;
+    std::vector<AnsysElement> expected;
+    const bool cdb = c.Kind == Reader::CDB;
+    const std::string text =
+      cdb ? MixedAnsysArchive(expected, &added) : MixedAnsysInput(expected, &added);
+    ASSERT_GT(added.Line, 0);
+    const std::string file = folder.File(cdb ? "cut.cdb" : "cut.inp");
+    ASSERT_TRUE(WriteText(file, text));
+    std::string reference;
+    for (const Setting& s : kSettings) {
+      SCOPED_TRACE(std::to_string(s.Threads) + " threads, blocks of " +
+                   std::to_string(s.BlockSize));
+      BlocksScope scope(s.Threads, s.BlockSize);
+      ruvoTestLog log;
+      const AnsysRead read = ReadAnsys(c.Kind, file, folder.File("Data"));
+      EXPECT_EQ(read.Meshes.Result, 0) << log.Text();
+      EXPECT_TRUE(log.Contains(file + ", line " + std::to_string(added.Line + c.Cut) +
+                               ": the line is longer than 510 characters"))
+        << log.Text();
+      EXPECT_EQ(read.Nodes, c.Nodes);
+      // The elements added, at their place, and every element of the file.
+      std::vector<AnsysElement> others;
+      size_t found = 0;
+      for (const AnsysElement& e : read.Elements) {
+        const auto a = std::find_if(
+          c.Elements.begin(), c.Elements.end(), [&](const Added& x) { return x.Id == e.Id; });
+        if (a == c.Elements.end()) {
+          others.push_back(e);
+          continue;
+        }
+        ++found;
+        EXPECT_EQ(e.Nodes, a->Nodes) << "element " << e.Id;
+        EXPECT_EQ(e.Line, added.Line + a->Line) << "element " << e.Id;
+      }
+      EXPECT_EQ(found, c.Elements.size());
+      EXPECT_TRUE(others == expected) << others.size() << " of " << expected.size();
+      if (&s == kSettings) {
+        reference = read.Meshes.Digest;
+      }
+      EXPECT_EQ(read.Meshes.Digest, reference);
+    }
   }
 }
 

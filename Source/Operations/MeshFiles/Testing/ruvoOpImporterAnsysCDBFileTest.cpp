@@ -7,9 +7,13 @@
 #include "ruvoObserver.h"
 #include "ruvoTagArray.h"
 #include "ruvoTagItem.h"
+#include "ruvoTestGUI.h"
 #include "ruvoTestLog.h"
 
 #include <vtkCellType.h>
+
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 
 #include <cmath>
 #include <filesystem>
@@ -219,6 +223,68 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, FieldsThatTouchAreReadByTheWidthsOfTheFor
   EXPECT_EQ(0.3, CellValue(grid, "NUXY", 0));
 }
 
+// The X of a node line in the spellings a field takes: by the widths of
+// the format line a Fortran "D" exponent, a sign, hexadecimal, below the
+// range of double; in free format (no format line understood) the same but
+// for the "D" exponent, which makes the line malformed.
+TEST_F(ruvoOpImporterAnsysCDBFileTest, NodeLinesReadCoordinatesInEverySpellingTheyTake)
+{
+  struct Case
+  {
+    bool Fixed;
+    std::string X;
+    // The value read; NaN: the line is malformed.
+    double Value;
+  };
+  const double malformed = std::nan("");
+  const Case cases[] = {
+    { true, "1.5000000000000D+01", 15.0 },
+    { true, "1.5d1", 15.0 },
+    { true, "+1.5", 1.5 },
+    { true, "0x1d", 29.0 },
+    { true, "1e-400", 0.0 },
+    { true, " -.5 ", -0.5 },
+    { false, "1.5E+01", 15.0 },
+    { false, "0x10", 16.0 },
+    { false, "1e-400", 0.0 },
+    { false, "1.5D+01", malformed },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.Fixed ? "fixed " : "free ") + c.X);
+    TearDown();
+    SetUp();
+    std::string text =
+      std::string("/PREP7\nNBLOCK,6,SOLID,4,4\n") + (c.Fixed ? "(3i8,6e20.13)\n" : "(free)\n");
+    for (int n = 1; n <= 4; ++n) {
+      const std::string x = n == 2 ? c.X : "0.0";
+      text += c.Fixed ? "       " + std::to_string(n) + "       0       0" +
+                          std::string(20 - x.size(), ' ') + x +
+                          " 0.0000000000000E+00 1.0000000000000E+00\n"
+                      : std::to_string(n) + " 0 0 " + x + " 0.0 1.0\n";
+    }
+    text += "N,R5.3,LOC,       -1,\nEBLOCK,19,SOLID,1,1\n(19i8)\n"
+            "       1       1       1       1       0       0       0       0       4       0"
+            "       1       1       2       3       4\n      -1\n";
+    auto op = std::make_unique<ruvoOpImporterAnsysCDBFile>();
+    ruvoTestLog log;
+    testing::internal::CaptureStdout();
+    const int result = Import(op.get(), WriteFile("spelled.cdb", text));
+    testing::internal::GetCapturedStdout();
+    op.reset();
+    if (std::isnan(c.Value)) {
+      EXPECT_EQ(1, result);
+      EXPECT_TRUE(log.Contains(", line 5: malformed node line in NBLOCK of line 2")) << log.Text();
+      continue;
+    }
+    ASSERT_EQ(0, result) << log.Text();
+    vtkUnstructuredGrid* grid = ruvoAnsysTest::OnlyGrid(m_Root);
+    ASSERT_NE(nullptr, grid);
+    double x[3];
+    grid->GetPoint(PointOfNode(grid, 2), x);
+    EXPECT_EQ(c.Value, x[0]);
+  }
+}
+
 TEST_F(ruvoOpImporterAnsysCDBFileTest, MalformedArchivesFailWithFileAndLine)
 {
   const std::string nodes3 =
@@ -333,6 +399,107 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, FailingPartIsReportedWhileTheOthersAreAtt
   ASSERT_EQ(1u, meshes.size());
   ASSERT_EQ(1u, meshes.count("parts-GOOD"));
   EXPECT_EQ(std::vector<int>({ 1 }), ElementIds(meshes["parts-GOOD"]->GetUnstructuredGridData()));
+}
+
+namespace {
+// Records the message boxes opened, with what the import had done by then:
+// the meshes attached under `root` and the log.
+class FailureBoxes : public wxModalDialogHook
+{
+public:
+  FailureBoxes(ruvoVMERoot* root, const ruvoTestLog& log)
+    : m_Root(root)
+    , m_Log(log)
+  {
+    Register();
+  }
+  ~FailureBoxes() override { Unregister(); }
+  FailureBoxes(const FailureBoxes&) = delete;
+  FailureBoxes& operator=(const FailureBoxes&) = delete;
+
+  struct Box
+  {
+    std::string Message;
+    int Meshes;
+    std::string Log;
+  };
+  std::vector<Box> Boxes;
+
+protected:
+  int Enter(wxDialog* dialog) override
+  {
+    auto* box = dynamic_cast<wxMessageDialogBase*>(dialog);
+    Boxes.push_back({ box ? box->GetMessage().utf8_string() : std::string(),
+                      m_Root->GetNumberOfChildren(),
+                      m_Log.Text() });
+    return wxID_OK;
+  }
+  void Exit(wxDialog*) override {}
+
+private:
+  ruvoVMERoot* m_Root;
+  const ruvoTestLog& m_Log;
+};
+} // namespace
+
+// Parts that fail are shown once the import is over: in text mode one line
+// for each; outside it one box, opened when every part has been read.
+TEST_F(ruvoOpImporterAnsysCDBFileTest, FailingPartsAreShownOnceTheImportIsOver)
+{
+  // BAD holds element 2 and WORSE element 3, which name nodes that the
+  // file does not define; GOOD, between them, holds element 1.
+  std::string text = "/PREP7\nNBLOCK,6,SOLID,4,4\n(3i8,6e20.13)\n";
+  for (int n = 1; n <= 4; ++n) {
+    text += "       " + std::to_string(n) + "       0       0" +
+            " 0.0000000000000E+00 1.0000000000000E+00 2.0000000000000E+00\n";
+  }
+  text += "N,R5.3,LOC,       -1,\nEBLOCK,19,SOLID,3,3\n(19i8)\n";
+  for (const char* element : { "1       1       2       3       4",
+                               "2       1       2       3       9",
+                               "3       1       2       3       8" }) {
+    text +=
+      "       1       1       1       1       0       0       0       0       4       0       " +
+      std::string(element) + "\n";
+  }
+  text += "      -1\nCMBLOCK,BAD,ELEM,1\n(8i10)\n         2\n"
+          "CMBLOCK,GOOD,ELEM,1\n(8i10)\n         1\n"
+          "CMBLOCK,WORSE,ELEM,1\n(8i10)\n         3\n";
+  {
+    const std::string path = WriteFile("parts.cdb", text);
+    auto op = std::make_unique<ruvoOpImporterAnsysCDBFile>();
+    ruvoTestLog log;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(1, Import(op.get(), path));
+    const std::string out = testing::internal::GetCapturedStdout();
+    size_t lines = 0;
+    for (size_t at = out.find("Error parsing input files!\n"); at != std::string::npos;
+         at = out.find("Error parsing input files!\n", at + 1)) {
+      ++lines;
+    }
+    EXPECT_EQ(2u, lines) << out;
+    EXPECT_EQ(1, m_Root->GetNumberOfChildren());
+  }
+  if (!ruvoTestStartGUI()) {
+    GTEST_SKIP() << "no display";
+  }
+  TearDown();
+  SetUp();
+  const std::string path = WriteFile("parts.cdb", text);
+  ruvoMeshTest::ModeScope mode(false, true);
+  ruvoTestLog log;
+  FailureBoxes boxes(m_Root, log);
+  auto op = std::make_unique<ruvoOpImporterAnsysCDBFile>();
+  op->SetCacheDataFolder(m_Folder + "/Data");
+  op->SetFileName(path.c_str());
+  op->SetInput(m_Root);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(1, op->Import());
+  EXPECT_EQ("", testing::internal::GetCapturedStdout());
+  ASSERT_EQ(1u, boxes.Boxes.size());
+  EXPECT_EQ("Error parsing input files! See log window for details...", boxes.Boxes[0].Message);
+  EXPECT_EQ(1, boxes.Boxes[0].Meshes);
+  EXPECT_NE(std::string::npos, boxes.Boxes[0].Log.find("element 2 names node 9"));
+  EXPECT_NE(std::string::npos, boxes.Boxes[0].Log.find("element 3 names node 8"));
 }
 
 TEST_F(ruvoOpImporterAnsysCDBFileTest, LongTokensAndLinesDoNotOverflow)

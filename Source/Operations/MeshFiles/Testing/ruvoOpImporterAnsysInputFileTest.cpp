@@ -383,6 +383,74 @@ TEST_F(ruvoOpImporterAnsysInputFileTest, NumbersOutOfRangeAreRefusedWithFileAndL
   }
 }
 
+// Numbers of the command fields in every spelling they take: a Fortran "D"
+// exponent, a sign, hexadecimal, below the range of double, any length;
+// node numbers in the spellings of a whole number. Other texts are no
+// numbers.
+TEST_F(ruvoOpImporterAnsysInputFileTest, CommandFieldsReadNumbersInEverySpellingTheyTake)
+{
+  const std::string zeros(70, '0');
+  struct Case
+  {
+    // Node 2's number and X coordinate, and the EX of material 1.
+    std::string Node;
+    std::string X;
+    double Value;
+    // The message of a refused X (empty: read).
+    std::string Refused;
+  };
+  const Case cases[] = {
+    { "2", "1.5D+01", 15.0, "" },
+    { "2", "1.5d1", 15.0, "" },
+    { "2", "+1.5", 1.5, "" },
+    { "2", "-.5", -0.5, "" },
+    { "2", "5.", 5.0, "" },
+    { "2", "0x10", 16.0, "" },
+    { "2", "0x1d", 29.0, "" },
+    { "2", "1e-400", 0.0, "" },
+    { "2", zeros + "1.5", 1.5, "" },
+    { "2", "1." + zeros, 1.0, "" },
+    { "+2", "1", 1.0, "" },
+    { "2.0", "1", 1.0, "" },
+    { "2D0", "1", 1.0, "" },
+    { zeros + "2", "1", 1.0, "" },
+    { "2", "1.5D", 0.0, "malformed coordinate \"1.5D\" of node 2" },
+    { "2", "nan", 0.0, "malformed coordinate \"nan\" of node 2" },
+    { "2", "inf", 0.0, "malformed coordinate \"inf\" of node 2" },
+    { "2", "--1", 0.0, "malformed coordinate \"--1\" of node 2" },
+    { "2", "1,5", 1.0, "" },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Node.substr(0, 8) + " " + c.X.substr(0, 12));
+    TearDown();
+    SetUp();
+    const std::string text = "ET,1,185\nN,1,0,0,0\nN," + c.Node + "," + c.X +
+                             ",0,0\nN,3,0,1,0\nN,4,0,0,1\nMP,EX,1," + c.X +
+                             "\nTYPE, 1 $ MAT, 1 $ REAL, 1\nEN,1,1,2,3,4\n";
+    auto op = std::make_unique<ruvoOpImporterAnsysInputFile>();
+    ruvoTestLog log;
+    testing::internal::CaptureStdout();
+    const int result = Import(op.get(), WriteFile("spelled.inp", text));
+    testing::internal::GetCapturedStdout();
+    op.reset();
+    if (!c.Refused.empty()) {
+      EXPECT_EQ(1, result);
+      EXPECT_TRUE(log.Contains(", line 3: " + c.Refused)) << log.Text();
+      continue;
+    }
+    ASSERT_EQ(0, result) << log.Text();
+    vtkUnstructuredGrid* grid = ruvoAnsysTest::OnlyGrid(m_Root);
+    ASSERT_NE(nullptr, grid);
+    double x[3];
+    grid->GetPoint(PointOfNode(grid, 2), x);
+    EXPECT_EQ(c.Value, x[0]);
+    // (A property that is 0 for every material makes no array.)
+    if (c.Value != 0.0) {
+      EXPECT_EQ(c.Value, CellValue(grid, "EX", 0));
+    }
+  }
+}
+
 TEST_F(ruvoOpImporterAnsysInputFileTest, PlaneElementsAreSkippedWithAWarningNamingTheirType)
 {
   const std::string text = "ET,1,PLANE182\nET,2,SOLID185\n"

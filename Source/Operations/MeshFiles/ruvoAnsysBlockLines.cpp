@@ -1,0 +1,411 @@
+#include "ruvoAnsysBlockLines.h"
+
+#include "ruvoScan.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+
+using namespace ruvoAnsysFields;
+
+namespace ruvoAnsysBlockLines {
+
+namespace {
+// The usual "EN," command: element number and up to eight node numbers,
+// each of digits without a sign, blanks (' ', '\t') around them, empty
+// node fields allowed. Fills `id` and `nodes` and returns the
+// node count, or -1 for any other form (read by the general path, which
+// reads the same numbers from the lines taken here).
+int SimpleElementCommand(const char* line, int& id, int* nodes)
+{
+  const char* end = line + std::strlen(line);
+  if (end > line && end[-1] == '\n') {
+    --end;
+  }
+  const char* p = line + 3;
+  int field = 0;
+  int count = 0;
+  for (;;) {
+    p = ruvoScan::SkipBlanks(p, end);
+    const bool hasDigits = p < end && ruvoScan::IsDigit(*p);
+    int value = 0;
+    if (hasDigits) {
+      const ruvoScan::Result r = ruvoScan::Integer(p, end, value);
+      if (!r.Ok()) {
+        return -1;
+      }
+      p = r.Stop;
+    }
+    p = ruvoScan::SkipBlanks(p, end);
+    const bool last = p == end;
+    if (!last && *p != ',') {
+      return -1;
+    }
+    if (field == 0) {
+      if (!hasDigits || value == 0) {
+        return -1;
+      }
+      id = value;
+    } else if (hasDigits) {
+      if (count == 8) {
+        return -1;
+      }
+      nodes[count++] = value;
+    }
+    ++field;
+    if (last) {
+      return count;
+    }
+    ++p;
+  }
+}
+
+// Reads the commands between the dollar signs of a "TYPE, t $ MAT, m $
+// REAL, r" line, in order, into `type` and `material` (left as they are
+// where not given). OutOfRange: `command` ("TYPE" or "MAT") gives a
+// number, `number`, that is no type or material number; NotANumber: the
+// TYPE command gives none.
+IntText ReadTypeLine(const char* line,
+                     int& type,
+                     int& material,
+                     std::vector<std::string_view>& f,
+                     std::string_view& command,
+                     std::string_view& number)
+{
+  std::string_view text(line, ContentLength(line));
+  for (;;) {
+    const size_t dollar = text.find('$');
+    SplitFields(text.substr(0, dollar), f);
+    int value = 0;
+    const bool attribute = f[0] == "TYPE" || f[0] == "MAT";
+    const IntText read = attribute && f.size() > 1 ? ReadIntText(f[1], IntRange::NonNegative, value)
+                                                   : IntText::NotANumber;
+    if (read == IntText::OutOfRange) {
+      command = f[0];
+      number = f[1];
+      return read;
+    }
+    if (read == IntText::Valid) {
+      (f[0] == "TYPE" ? type : material) = value;
+    } else if (f[0] == "TYPE") {
+      return read;
+    }
+    if (dollar == std::string::npos) {
+      return IntText::Valid;
+    }
+    text.remove_prefix(dollar + 1);
+  }
+}
+
+// Lines that start a command of the input file grammar
+// (ruvoOpImporterAnsysInputFile).
+bool StartsInputFileCommand(const char* line)
+{
+  for (const char* command : { "N,",
+                               "NBLOCK,",
+                               "MP,",
+                               "MPDATA,",
+                               "ET,",
+                               "EBLOCK,",
+                               "CMBLOCK,",
+                               "TYPE,",
+                               "EN,",
+                               "MAT," }) {
+    if (ruvoScan::StartsWith(line, command)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Reads the node fields `fields` from index `from` on (empty ones are left
+// out) into `nodes`: the numbers before the first that is wrong, at most
+// `most`; Fields and FirstBad of `command` tell how many there are and
+// which is wrong first (its text in `text`, when given).
+void ReadNodeFields(const std::vector<std::string_view>& fields,
+                    std::size_t from,
+                    int most,
+                    CommandLine& command,
+                    std::vector<int>& nodes,
+                    std::string* text)
+{
+  command.Fields = 0;
+  command.FirstBad = -1;
+  for (std::size_t i = from; i < fields.size(); ++i) {
+    if (fields[i].empty()) {
+      continue;
+    }
+    if (command.FirstBad < 0) {
+      int node = 0;
+      const IntText read = ReadIntText(fields[i], IntRange::Signed, node);
+      if (read != IntText::Valid) {
+        command.FirstBad = command.Fields;
+        command.Fault =
+          read == IntText::OutOfRange ? CommandFault::NodeRange : CommandFault::NodeNotANumber;
+        if (text) {
+          *text = std::string(fields[i]);
+        }
+      } else if (command.Count < most) {
+        nodes.push_back(node);
+        ++command.Count;
+      }
+    }
+    ++command.Fields;
+  }
+  if (command.FirstBad < 0) {
+    command.FirstBad = command.Fields;
+  }
+}
+
+// The "N,R5" or "-1" line that closes an NBLOCK.
+bool IsNBlockEnd(const char* line)
+{
+  return ruvoScan::StartsWith(line, "N,R5") || ruvoScan::StartsWith(line, "n,r5") ||
+         ruvoScan::StartsWith(line, "-1");
+}
+} // namespace
+
+NodeLine ReadNBlockLine(const char* line,
+                        bool truncated,
+                        const std::vector<Field>& format,
+                        bool counted,
+                        int& id,
+                        double xyz[3],
+                        double& number)
+{
+  if (IsNBlockEnd(line)) {
+    return NodeLine::End;
+  }
+  if (truncated) {
+    return NodeLine::TooLong;
+  }
+  double v[6];
+  int n = -1;
+  // Set when the free-format read stopped at something that is no number.
+  bool garbage = false;
+  if (!format.empty()) {
+    bool malformed = false;
+    n = ReadFixedFields(line, format, std::min(static_cast<int>(format.size()), 6), v, malformed);
+    if (malformed) {
+      n = -1;
+    }
+  }
+  if (n < 0) {
+    // Free format: node, solid-model entity, line location, X, Y, Z; or
+    // node, X, Y, Z when the second and third items are not integers.
+    const char* end = line + ContentLength(line);
+    const char* q = line;
+    const bool i1 = NextTokenIsInteger(q, end);
+    const bool i2 = i1 && NextTokenIsInteger(q, end);
+    const bool i3 = i2 && NextTokenIsInteger(q, end);
+    if (i1 && !i3) {
+      double w[4];
+      n = ReadFields(line, {}, 4, w, &garbage);
+      v[0] = w[0];
+      v[1] = 0.0;
+      v[2] = 0.0;
+      v[3] = w[1];
+      v[4] = w[2];
+      v[5] = w[3];
+      n = n >= 2 ? n + 2 : std::min(n, 1);
+    } else {
+      n = ReadFields(line, {}, 6, v, &garbage);
+    }
+  }
+  if (!counted && n < 2) {
+    return NodeLine::Short;
+  }
+  if (n < 1 || garbage) {
+    return NodeLine::Malformed;
+  }
+  number = v[0];
+  if (!ToIntInRange(v[0], IntRange::Positive, id)) {
+    return NodeLine::Range;
+  }
+  xyz[0] = v[3];
+  xyz[1] = v[4];
+  xyz[2] = v[5];
+  return NodeLine::Node;
+}
+
+int ReadEBlockLine(const char* line,
+                   bool truncated,
+                   const std::vector<Field>& format,
+                   bool counted,
+                   ElementStart& start,
+                   ElementMore& more)
+{
+  double v[19];
+  bool garbage = false;
+  const int n = ReadFields(line, format, 19, v, &garbage);
+  // The fields that are whole numbers within int, once for both readings.
+  int whole[19];
+  uint32_t isWhole = 0;
+  for (int k = 0; k < n; ++k) {
+    if (ToIntInRange(v[k], IntRange::Signed, whole[k])) {
+      isWhole |= 1u << k;
+    }
+  }
+  // Field k as an int from `low` on.
+  auto field = [&](int k, int low, int& out) {
+    if ((isWhole >> k & 1u) == 0 || whole[k] < low) {
+      return false;
+    }
+    out = whole[k];
+    return true;
+  };
+
+  // As the first line of an element: material, type, ..., node count, ...,
+  // element number, nodes.
+  start.What = ElementHead::Malformed;
+  start.Garbage = garbage;
+  start.Id = 0;
+  start.Type = 0;
+  start.Material = 0;
+  start.NodeCount = 0;
+  start.Bad = 0.0;
+  auto bad = [&](ElementHead what, int k) {
+    start.What = what;
+    start.Bad = v[k];
+  };
+  if (n < 2) {
+    start.What = counted                  ? ElementHead::Short
+                 : n == 1 && v[0] == -1.0 ? ElementHead::Close
+                                          : ElementHead::End;
+  } else if (truncated || n < 11 || garbage) {
+    start.What = ElementHead::Malformed;
+  } else if (!field(10, 1, start.Id)) {
+    bad(ElementHead::BadId, 10);
+  } else if (!field(0, 0, start.Material)) {
+    bad(ElementHead::BadMaterial, 0);
+  } else if (!field(1, 0, start.Type)) {
+    bad(ElementHead::BadType, 1);
+  } else if (!field(8, 1, start.NodeCount) ||
+             start.NodeCount > ruvoAnsysElementTypes::kMaxElementNodes) {
+    bad(ElementHead::BadNodeCount, 8);
+  } else {
+    const int onFirst = std::min(start.NodeCount, 8);
+    start.What = n < 11 + onFirst ? ElementHead::FewNodes : ElementHead::Element;
+    for (int k = 0; k < onFirst && start.What == ElementHead::Element; ++k) {
+      if (!field(11 + k, -2147483647, start.Nodes[k])) {
+        bad(ElementHead::BadNode, 11 + k);
+      }
+    }
+  }
+
+  // As the second line of one: nodes 9 to 20.
+  more.Garbage = garbage;
+  more.Count = std::min(n, 12);
+  const uint32_t notWhole = ~isWhole & ((1u << more.Count) - 1);
+  more.FirstBad = notWhole != 0 ? __builtin_ctz(notWhole) : more.Count;
+  more.Bad = more.FirstBad < more.Count ? v[more.FirstBad] : 0.0;
+  std::copy(whole, whole + more.FirstBad, more.Nodes);
+  return n;
+}
+
+NodeCommand ReadNodeCommand(const char* line,
+                            std::vector<std::string_view>& f,
+                            int& id,
+                            double xyz[3],
+                            std::string* text)
+{
+  if (!ruvoScan::StartsWith(line, "N,")) {
+    return NodeCommand::Other;
+  }
+  SplitFields(line, f);
+  const IntText read =
+    f.size() < 2 ? IntText::NotANumber : ReadIntText(f[1], IntRange::Positive, id);
+  if (read == IntText::OutOfRange) {
+    if (text) {
+      *text = std::string(f[1]);
+    }
+    return NodeCommand::BadNumber;
+  }
+  if (read == IntText::NotANumber) {
+    return NodeCommand::Nothing;
+  }
+  for (int k = 0; k < 3; ++k) {
+    const std::size_t i = static_cast<std::size_t>(k) + 2;
+    xyz[k] = 0.0;
+    if (i < f.size() && !f[i].empty() && !ToDouble(f[i], xyz[k])) {
+      if (text) {
+        *text = std::string(f[i]);
+      }
+      return NodeCommand::BadCoordinate;
+    }
+  }
+  return NodeCommand::Node;
+}
+
+void ReadCommandLine(const char* line,
+                     std::vector<std::string_view>& f,
+                     CommandLine& c,
+                     std::vector<int>& nodes,
+                     std::string* text)
+{
+  c = CommandLine();
+  auto keep = [text](std::string_view field) {
+    if (text) {
+      *text = std::string(field);
+    }
+  };
+  if (ruvoScan::StartsWith(line, "EN,")) {
+    c.What = CommandKind::Element;
+    int quick[8];
+    c.Count = SimpleElementCommand(line, c.A, quick);
+    if (c.Count >= 0) {
+      nodes.insert(nodes.end(), quick, quick + c.Count);
+      return;
+    }
+    c.Count = 0;
+    c.A = 0;
+    SplitFields(line, f);
+    const IntText read =
+      f.size() < 2 ? IntText::NotANumber : ReadIntText(f[1], IntRange::Positive, c.A);
+    if (read == IntText::OutOfRange) {
+      c.Fault = CommandFault::ElementNumber;
+      keep(f[1]);
+    } else if (read != IntText::Valid) {
+      c.Fault = CommandFault::MalformedElement;
+    } else {
+      // A ninth node is a fault of its own, unless a node before it is
+      // wrong.
+      ReadNodeFields(f, 2, 8, c, nodes, text);
+      if (c.Fields > 8 && c.FirstBad >= 8) {
+        c.Fault = CommandFault::TooManyNodes;
+      }
+    }
+  } else if (ruvoScan::StartsWith(line, "EMORE,")) {
+    c.What = CommandKind::More;
+    SplitFields(line, f);
+    ReadNodeFields(f, 1, ruvoAnsysElementTypes::kMaxElementNodes, c, nodes, text);
+  } else if (ruvoScan::StartsWith(line, "MAT,")) {
+    c.What = CommandKind::Material;
+    SplitFields(line, f);
+    int m = 0;
+    const IntText read =
+      f.size() > 1 ? ReadIntText(f[1], IntRange::NonNegative, m) : IntText::NotANumber;
+    if (read == IntText::OutOfRange) {
+      c.Fault = CommandFault::MaterialNumber;
+      keep(f[1]);
+    } else if (read == IntText::Valid) {
+      c.A = m;
+    }
+  } else if (ruvoScan::StartsWith(line, "TYPE,")) {
+    c.What = CommandKind::Type;
+    std::string_view command;
+    std::string_view number;
+    const IntText read = ReadTypeLine(line, c.A, c.B, f, command, number);
+    if (read == IntText::OutOfRange) {
+      c.Fault = command == "TYPE" ? CommandFault::TypeNumber : CommandFault::TypeMaterialNumber;
+      keep(number);
+    } else if (read == IntText::NotANumber) {
+      c.Fault = CommandFault::MalformedType;
+    }
+  } else if (StartsInputFileCommand(line)) {
+    c.What = CommandKind::Stop;
+  }
+}
+
+} // namespace ruvoAnsysBlockLines

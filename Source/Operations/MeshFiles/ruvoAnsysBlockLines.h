@@ -1,0 +1,203 @@
+#ifndef ruvoAnsysBlockLines_h
+#define ruvoAnsysBlockLines_h
+
+#include "ruvoAnsysElementTypes.h"
+#include "ruvoAnsysFields.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// How the data lines of the Ansys blocks and commands read: one function
+// per kind of line, which tells what the line holds or what is wrong with
+// it. The block steps (ruvoAnsysBlockParser, ruvoAnsysCommandParser) run
+// them on the worker threads over the lines of a block, and on the line
+// reader's line for a line that a block cannot take whole (cut or holding a
+// NUL); what a line means in its block (the count, the element it
+// continues) is settled by the step in file order. None of them logs.
+namespace ruvoAnsysBlockLines {
+
+// What a line of an NBLOCK holds.
+enum class NodeLine
+{
+  Node,
+  // The "N,R5" or "-1" line that closes the block.
+  End,
+  // A line cut to fit the line field.
+  TooLong,
+  // Fewer than two numbers: the end of a block without counts.
+  Short,
+  Malformed,
+  // The node number is not a positive int.
+  Range
+};
+
+// Reads a line of an NBLOCK by the block's format (empty: free format);
+// `truncated`: the line was cut; `counted`: the header gave the number of
+// nodes. Node: `id` and `xyz` are set; Range: `number` is the node number
+// read.
+NodeLine ReadNBlockLine(const char* line,
+                        bool truncated,
+                        const std::vector<ruvoAnsysFields::Field>& format,
+                        bool counted,
+                        int& id,
+                        double xyz[3],
+                        double& number);
+
+// What a line of a solid EBLOCK holds as the first line of an element.
+enum class ElementHead
+{
+  Element,
+  // "-1" closing a block without counts.
+  Close,
+  // A line of fewer than two numbers ending a block without counts (the
+  // grammar examines it again).
+  End,
+  // A line of fewer than two numbers in a counted block (Garbage: it holds
+  // something other than numbers).
+  Short,
+  // Cut, fewer than eleven numbers or anything but numbers.
+  Malformed,
+  BadId,
+  BadMaterial,
+  BadType,
+  BadNodeCount,
+  // Fewer nodes than its node count on the line.
+  FewNodes,
+  // A node number that is not an int (Bad).
+  BadNode
+};
+
+// The first line of an element: material, type, ..., node count, ...,
+// element number, nodes 1 to 8 (the first NodeCount of them are set). Bad:
+// the number a fault names.
+struct ElementStart
+{
+  ElementHead What = ElementHead::Malformed;
+  bool Garbage = false;
+  int Id = 0;
+  int Type = 0;
+  int Material = 0;
+  int NodeCount = 0;
+  int Nodes[8];
+  double Bad = 0.0;
+};
+
+// The second line of an element: nodes 9 to 20. Count: the numbers read
+// (at most 12); FirstBad: the first of them that is no int (Count when
+// none; the nodes before it are set), Bad its value; Garbage: the line
+// holds something other than numbers.
+struct ElementMore
+{
+  int Count = 0;
+  int FirstBad = 0;
+  bool Garbage = false;
+  double Bad = 0.0;
+  int Nodes[12];
+};
+
+// Reads a line of a solid EBLOCK both ways: as the first line of an element
+// and as the second line of one (the block step knows which it is). The
+// line is read by the block's format (empty: free format) as ReadFields
+// reads 19 fields. `truncated`: the line was cut; `counted`: the header gave
+// the number of elements. Returns the numbers read.
+int ReadEBlockLine(const char* line,
+                   bool truncated,
+                   const std::vector<ruvoAnsysFields::Field>& format,
+                   bool counted,
+                   ElementStart& start,
+                   ElementMore& more);
+
+// What an "N, number, x, y, z" command holds.
+enum class NodeCommand
+{
+  Node,
+  // No node number ("N,R5.3,LOC,-1," closing a node block, a parameter):
+  // nothing is added.
+  Nothing,
+  // A line that is no "N," command.
+  Other,
+  // A node number out of range.
+  BadNumber,
+  // A coordinate that is no number.
+  BadCoordinate
+};
+
+// Reads a node command into `id` and `xyz` (missing coordinates are 0);
+// `fields` is room for its fields; `text`, when given, receives the field a
+// fault names.
+NodeCommand ReadNodeCommand(const char* line,
+                            std::vector<std::string_view>& fields,
+                            int& id,
+                            double xyz[3],
+                            std::string* text = nullptr);
+
+// The kinds of lines of a run of element commands.
+enum class CommandKind
+{
+  // "EN, number, nodes": an element (A its number).
+  Element,
+  // "EMORE, nodes": more nodes of the element before it.
+  More,
+  // "MAT, m" (A: m; -1 when m is no number).
+  Material,
+  // "TYPE, t $ MAT, m $ REAL, r" (A: t, B: m; -1 where not given).
+  Type,
+  // A line that ends the element before it and changes nothing else
+  // ("ESYS,", "REAL,", "SECNUM,", an empty line, any line the grammar
+  // passes over).
+  Other,
+  // A command of the input file grammar that ends the run ("N,", "NBLOCK,",
+  // "MP,", "ET,", "EBLOCK,", ...).
+  Stop
+};
+
+// What is wrong with a command line; the field it names is the text of
+// ReadCommandLine.
+enum class CommandFault
+{
+  None,
+  // "EN,": its element number is out of range, or missing.
+  ElementNumber,
+  MalformedElement,
+  // "EN,": more than 8 nodes.
+  TooManyNodes,
+  // "EN," or "EMORE,": a node number out of range, or no number.
+  NodeRange,
+  NodeNotANumber,
+  // "MAT,": a material number out of range.
+  MaterialNumber,
+  // "TYPE,": its TYPE or MAT command gives a number out of range; or the
+  // TYPE command gives none.
+  TypeNumber,
+  TypeMaterialNumber,
+  MalformedType
+};
+
+// A command line. Nodes: Count node numbers (for "EMORE," the numbers
+// before its first fault, at most kMaxElementNodes); Fields: the node
+// fields of the line that are not empty, FirstBad the first of them that is
+// wrong (Fields when none).
+struct CommandLine
+{
+  CommandKind What = CommandKind::Other;
+  CommandFault Fault = CommandFault::None;
+  int A = -1;
+  int B = -1;
+  int Count = 0;
+  int Fields = 0;
+  int FirstBad = 0;
+};
+
+// Reads a line of a run of element commands; its node numbers are appended
+// to `nodes`. `fields` is room for the fields of the line; `text`, when
+// given, receives the field a fault names.
+void ReadCommandLine(const char* line,
+                     std::vector<std::string_view>& fields,
+                     CommandLine& command,
+                     std::vector<int>& nodes,
+                     std::string* text = nullptr);
+
+} // namespace ruvoAnsysBlockLines
+
+#endif

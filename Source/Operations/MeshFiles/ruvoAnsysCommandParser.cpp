@@ -1,0 +1,283 @@
+#include "ruvoAnsysCommandParser.h"
+
+#include "ruvoAnsysBlockLines.h"
+#include "ruvoAnsysElementTypes.h"
+#include "ruvoAnsysFields.h"
+#include "ruvoAnsysLineWalk.h"
+#include "ruvoHugePages.h"
+#include "ruvoLineBlocks.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using namespace ruvoAnsysFields;
+using namespace ruvoAnsysBlockLines;
+using ruvoAnsysElementTypes::kMaxElementNodes;
+using ruvoAnsysLineWalk::Step;
+
+ruvoAnsysCommandParser::ruvoAnsysCommandParser() = default;
+
+ruvoAnsysCommandParser::~ruvoAnsysCommandParser() = default;
+
+void ruvoAnsysCommandParser::ResetParse()
+{
+  ruvoAnsysBlockParser::ResetParse();
+  m_CurrentType = 1;
+  m_CurrentMaterial = 1;
+}
+
+int ruvoAnsysCommandParser::ParseNodeCommand()
+{
+  // The node commands of a block: what each holds, and the cache lines of
+  // its nodes (the text of line k ends at TextEnd of record k).
+  struct NodeRecord
+  {
+    NodeCommand What;
+    int Id;
+    std::size_t TextEnd;
+  };
+  struct NodePart
+  {
+    std::vector<NodeRecord> Records;
+    std::string Text;
+    std::vector<std::string_view> Fields;
+    void Clear()
+    {
+      Records.clear();
+      Text.clear();
+    }
+  };
+  std::vector<ruvoAnsysLineWalk::Block<NodePart>> blocks;
+  return ruvoAnsysLineWalk::Walk(
+    *this,
+    blocks,
+    ruvoLineBlocks::GetBlockSize(),
+    true,
+    [](const char* line, bool, NodePart& part) {
+      NodeRecord r{ NodeCommand::Other, 0, 0 };
+      double xyz[3];
+      r.What = ReadNodeCommand(line, part.Fields, r.Id, xyz);
+      if (r.What == NodeCommand::Node) {
+        char text[128];
+        part.Text.append(text, FormatNode(text, sizeof(text), r.Id, xyz));
+      }
+      r.TextEnd = part.Text.size();
+      part.Records.push_back(r);
+      return r.What == NodeCommand::Node || r.What == NodeCommand::Nothing;
+    },
+    [&](const NodePart& part, std::size_t i, int) {
+      const NodeRecord& r = part.Records[i];
+      switch (r.What) {
+        case NodeCommand::Node: {
+          const std::size_t from = i > 0 ? part.Records[i - 1].TextEnd : 0;
+          WriteNodeText(r.Id, part.Text.data() + from, r.TextEnd - from);
+          return Step::Take;
+        }
+        case NodeCommand::Nothing:
+          return Step::Take;
+        case NodeCommand::Other:
+          return Step::Stop;
+        default:
+          return Step::Read;
+      }
+    },
+    [&](const NodePart&, std::size_t) {
+      // The line read again from the reader's line, with the field a
+      // fault names.
+      std::vector<std::string_view> fields;
+      int id = 0;
+      double xyz[3];
+      std::string text;
+      switch (ReadNodeCommand(m_Line, fields, id, xyz, &text)) {
+        case NodeCommand::BadNumber:
+          ReportError(648, RangeMessage("node number", text, IntRange::Positive));
+          return 1;
+        case NodeCommand::BadCoordinate:
+          ReportError(655, "malformed coordinate \"" + text + "\" of node " + std::to_string(id));
+          return 1;
+        case NodeCommand::Other:
+          // A line the reader delivered (one a block could not take whole)
+          // that is no node command: the grammar examines it.
+          m_LinePending = true;
+          return 0;
+        default:
+          return 0;
+      }
+    },
+    [] { return false; },
+    [] { return 0; });
+}
+
+int ruvoAnsysCommandParser::ParseElementCommands()
+{
+  // The command lines of a block and their node numbers (those of line k
+  // from First[k]).
+  struct CommandPart
+  {
+    std::vector<CommandLine> Records;
+    std::vector<int> Nodes;
+    std::vector<std::size_t> First;
+    std::vector<std::string_view> Fields;
+    void Clear()
+    {
+      Records.clear();
+      Nodes.clear();
+      First.clear();
+    }
+  };
+  std::vector<ruvoAnsysLineWalk::Block<CommandPart>> blocks;
+  // The element read last, which "EMORE," lines may continue.
+  bool open = false;
+  int id = 0;
+  int nodes[kMaxElementNodes];
+  int count = 0;
+  int elementLine = 0;
+  auto close = [&] {
+    if (open) {
+      m_Model.AddElement(id, m_CurrentType, m_CurrentMaterial, nodes, count, elementLine);
+      open = false;
+    }
+  };
+  return ruvoAnsysLineWalk::Walk(
+    *this,
+    blocks,
+    ruvoLineBlocks::GetBlockSize(),
+    true,
+    [](const char* line, bool, CommandPart& part) {
+      part.First.push_back(part.Nodes.size());
+      part.Records.emplace_back();
+      ReadCommandLine(line, part.Fields, part.Records.back(), part.Nodes);
+      return part.Records.back().What != CommandKind::Stop;
+    },
+    [&](const CommandPart& part, std::size_t i, int line) {
+      const CommandLine& c = part.Records[i];
+      const int* v = part.Nodes.data() + part.First[i];
+      if (c.What == CommandKind::Stop) {
+        close();
+        return Step::Stop;
+      }
+      if (c.Fault != CommandFault::None && (c.What != CommandKind::More || open)) {
+        return Step::Read;
+      }
+      switch (c.What) {
+        case CommandKind::Element:
+          close();
+          if (m_Model.Elements.empty()) {
+            // Room for what the rest of the file may hold (EN lines are
+            // rarely shorter than 16 bytes); memory is only touched as it
+            // is used.
+            const std::size_t room = static_cast<std::size_t>(
+              std::max<int64_t>(0, GetFileSize() - GetBytesConsumed()) / 16);
+            m_Model.Elements.reserve(room);
+            m_Model.ElementNodes.reserve(room * 8);
+            ruvoAdviseHugePages(m_Model.Elements.data(),
+                                m_Model.Elements.capacity() *
+                                  sizeof(ruvoAnsysModel::ElementRecord));
+            ruvoAdviseHugePages(m_Model.ElementNodes.data(),
+                                m_Model.ElementNodes.capacity() * sizeof(int));
+          }
+          open = true;
+          id = c.A;
+          count = c.Count;
+          std::copy(v, v + c.Count, nodes);
+          elementLine = line;
+          break;
+        case CommandKind::More:
+          // Without an element the line is passed over.
+          if (open) {
+            if (count + c.Fields > kMaxElementNodes) {
+              return Step::Read;
+            }
+            std::copy(v, v + c.Fields, nodes + count);
+            count += c.Fields;
+          }
+          break;
+        case CommandKind::Material:
+          close();
+          if (c.A >= 0) {
+            m_CurrentMaterial = c.A;
+          }
+          break;
+        case CommandKind::Type:
+          close();
+          if (c.A >= 0) {
+            m_CurrentType = c.A;
+          }
+          if (c.B >= 0) {
+            m_CurrentMaterial = c.B;
+          }
+          break;
+        case CommandKind::Other:
+        case CommandKind::Stop:
+          close();
+          break;
+      }
+      return Step::Take;
+    },
+    [&](const CommandPart&, std::size_t) {
+      // The line read again from the reader's line, with the field a
+      // fault names.
+      CommandLine c;
+      std::vector<std::string_view> fields;
+      std::vector<int> read;
+      std::string text;
+      ReadCommandLine(m_Line, fields, c, read, &text);
+      const std::string element =
+        "element " + std::to_string(c.What == CommandKind::More ? id : c.A);
+      if (c.What == CommandKind::More) {
+        // A fault of the element's "EMORE," line: the first of its nodes
+        // past the 20th or that is wrong.
+        if (kMaxElementNodes - count < c.Fields && kMaxElementNodes - count <= c.FirstBad) {
+          ReportError(737, element + " has more than 20 nodes");
+          return 1;
+        }
+      } else {
+        close();
+      }
+      switch (c.Fault) {
+        case CommandFault::None:
+          // A line the reader delivered (one a block could not take whole)
+          // that another command reads.
+          m_LinePending = c.What == CommandKind::Stop;
+          return 0;
+        case CommandFault::ElementNumber:
+          ReportError(708, RangeMessage("element number", text, IntRange::Positive));
+          break;
+        case CommandFault::MalformedElement:
+          ReportError(710, "malformed EN command");
+          break;
+        case CommandFault::TooManyNodes:
+          ReportError(716, element + " lists more than 8 nodes on its EN line");
+          break;
+        case CommandFault::NodeRange:
+          ReportError(718, RangeMessage("node number", text, IntRange::Signed) + " of " + element);
+          break;
+        case CommandFault::NodeNotANumber:
+          ReportError(720, "malformed node number \"" + text + "\" of " + element);
+          break;
+        case CommandFault::MaterialNumber:
+          ReportError(668, RangeMessage("material number", text, IntRange::NonNegative));
+          break;
+        case CommandFault::TypeNumber:
+        case CommandFault::TypeMaterialNumber:
+          ReportError(
+            688,
+            RangeMessage(c.Fault == CommandFault::TypeNumber ? "type number" : "material number",
+                         text,
+                         IntRange::NonNegative));
+          break;
+        case CommandFault::MalformedType:
+          ReportError(690, "malformed TYPE command");
+          break;
+      }
+      return 1;
+    },
+    [] { return false; },
+    [&] {
+      close();
+      return 0;
+    });
+}

@@ -1,0 +1,33 @@
+#ifndef ruvoAnsysCommandParser_h
+#define ruvoAnsysCommandParser_h
+
+#include "ruvoAnsysBlockParser.h"
+
+// The commands of Ansys input files on top of the blocks: node commands
+// ("N, number, x, y, z") and runs of element commands ("EN," with its
+// "EMORE," continuations, and the "TYPE,", "MAT,", "REAL,", "ESYS,",
+// "SECNUM," and empty lines between them). Each step starts on the line the
+// grammar found and reads on, in blocks on the worker threads
+// (ruvoAnsysLineWalk), up to the first line that another command reads.
+class ruvoAnsysCommandParser : public ruvoAnsysBlockParser
+{
+public:
+  ruvoAnsysCommandParser();
+  ~ruvoAnsysCommandParser();
+
+protected:
+  void ResetParse();
+
+  // "N, number, x, y, z", and the node commands after it.
+  int ParseNodeCommand();
+  // Element commands from the current line ("EN,", "TYPE," or "MAT,") on:
+  // an element ends at the first line that is no "EMORE," line and takes
+  // the type and material of that moment. 0, or 1 after a fault (logged).
+  int ParseElementCommands();
+
+  // Current element attributes ("TYPE", "MAT").
+  int m_CurrentType = 1;
+  int m_CurrentMaterial = 1;
+};
+
+#endif

@@ -1,0 +1,69 @@
+#include "ruvoAnsysModel.h"
+
+#include "ruvoString.h"
+
+#include <algorithm>
+
+std::string ruvoAnsysModel::FileBaseName(const std::string& path)
+{
+  std::string name = ruvoString::BaseName(path.c_str());
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) {
+    name.erase(dot);
+  }
+  return name;
+}
+
+void ruvoAnsysModel::Clear()
+{
+  Elements.clear();
+  ElementNodes.clear();
+  Parts.clear();
+  Materials.clear();
+  NodeIds.clear();
+  ElementTypeNames.clear();
+  UnreadElementIds.clear();
+}
+
+void ruvoAnsysModel::AddElement(int id,
+                                int type,
+                                int material,
+                                const int* nodes,
+                                int count,
+                                int line)
+{
+  ElementRecord e;
+  e.Id = id;
+  e.NodeCount = count;
+  e.Type = type;
+  e.Material = material;
+  e.Line = line;
+  e.FirstNode = static_cast<int64_t>(ElementNodes.size());
+  ElementNodes.insert(ElementNodes.end(), nodes, nodes + count);
+  Elements.push_back(e);
+}
+
+void ruvoAnsysModel::AddMaterialsWithoutProperties()
+{
+  if (Materials.empty()) {
+    return;
+  }
+  std::vector<int> known;
+  for (const MaterialRecord& m : Materials) {
+    known.push_back(m.Id);
+  }
+  std::sort(known.begin(), known.end());
+  std::vector<int> missing;
+  for (const ElementRecord& e : Elements) {
+    if (!std::binary_search(known.begin(), known.end(), e.Material)) {
+      missing.push_back(e.Material);
+    }
+  }
+  std::sort(missing.begin(), missing.end());
+  missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
+  for (int id : missing) {
+    MaterialRecord record;
+    record.Id = id;
+    Materials.push_back(record);
+  }
+}
