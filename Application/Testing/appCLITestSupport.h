@@ -3,12 +3,15 @@
 #ifndef appCLITestSupport_h
 #define appCLITestSupport_h
 
+#include "ruvoFolderListing.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -79,6 +82,20 @@ inline appCLIResult appRunCLI(const std::vector<std::string>& args,
   ::waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+// The names in `folder`, without "." and "..".
+inline std::vector<std::string> Entries(const std::filesystem::path& folder)
+{
+  std::vector<std::string> names;
+  ruvoFolderListing::List(folder.c_str(), names);
+  std::vector<std::string> entries;
+  for (const std::string& name : names) {
+    if (name != "." && name != "..") {
+      entries.push_back(name);
+    }
+  }
+  return entries;
 }
 
 #endif

@@ -1,6 +1,7 @@
 // Whole runs of the console program interrupted by a signal: the private
 // folders of the run and the files beside its output are removed and the
 // exit status is 128 + the signal.
+#include "appCLITestSupport.h"
 #include "ruvoFolderListing.h"
 
 #include <gtest/gtest.h>
@@ -68,19 +69,6 @@ void WriteInputs(const fs::path& folder)
        "<YOUNGMODULE CalculationModality=\"HU\" StepsNumber=\"100\"/>"
        "<ADVANCED RhoUsage=\"rhoQCT\" PoissonRatio=\"0.3\" "
        "ElasticityBoundsOnIntegration=\"false\"/></CONFIGURATION>\n";
-}
-
-std::vector<std::string> Entries(const fs::path& folder)
-{
-  std::vector<std::string> names;
-  ruvoFolderListing::List(folder.c_str(), names);
-  std::vector<std::string> entries;
-  for (const std::string& name : names) {
-    if (name != "." && name != "..") {
-      entries.push_back(name);
-    }
-  }
-  return entries;
 }
 
 std::string Joined(const std::vector<std::string>& names)

@@ -54,19 +54,6 @@ std::string Overclaiming(const char* version, bool binary)
   return text + "\n";
 }
 
-std::vector<std::string> Entries(const fs::path& folder)
-{
-  std::vector<std::string> names;
-  ruvoFolderListing::List(folder.c_str(), names);
-  std::vector<std::string> entries;
-  for (const std::string& name : names) {
-    if (name != "." && name != "..") {
-      entries.push_back(name);
-    }
-  }
-  return entries;
-}
-
 // Sets an environment variable for the scope's life (the program started
 // inherits it).
 class EnvironmentScope

@@ -6,6 +6,7 @@
 
 #include "ruvoVTKLegacyReader.h"
 #include "ruvoThreads.h"
+#include "ruvoThreadsScope.h"
 
 #include <gtest/gtest.h>
 
@@ -30,14 +31,7 @@
 
 namespace {
 
-class ThreadsScope
-{
-public:
-  explicit ThreadsScope(int threads) { ruvoThreads::SetCountForTesting(threads); }
-  ~ThreadsScope() { ruvoThreads::SetCountForTesting(0); }
-  ThreadsScope(const ThreadsScope&) = delete;
-  ThreadsScope& operator=(const ThreadsScope&) = delete;
-};
+using ThreadsScope = ruvoThreadsScope;
 
 // Thread counts and block sizes (bytes) the reading runs with.
 const struct

@@ -11,6 +11,7 @@
 #include "ruvoOpImporterVTK.h"
 #include "ruvoTestLog.h"
 #include "ruvoThreads.h"
+#include "ruvoThreadsScope.h"
 #include "ruvoVMEMesh.h"
 #include "ruvoVMEOutput.h"
 #include "ruvoVMERoot.h"
@@ -56,14 +57,7 @@ using ruvoMeshTest::WriteText;
 
 namespace {
 
-class ThreadsScope
-{
-public:
-  explicit ThreadsScope(int threads) { ruvoThreads::SetCountForTesting(threads); }
-  ~ThreadsScope() { ruvoThreads::SetCountForTesting(0); }
-  ThreadsScope(const ThreadsScope&) = delete;
-  ThreadsScope& operator=(const ThreadsScope&) = delete;
-};
+using ThreadsScope = ruvoThreadsScope;
 
 template<class A>
 void AddArray(vtkDataSetAttributes* data, const char* name, int components, vtkIdType tuples)
