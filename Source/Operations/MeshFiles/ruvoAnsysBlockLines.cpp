@@ -13,32 +13,33 @@ namespace ruvoAnsysBlockLines {
 
 namespace {
 // The usual "EN," command: element number and up to eight node numbers,
-// each of digits without a sign, blanks (' ', '\t') around them, empty
-// node fields allowed. Fills `id` and `nodes` and returns the
-// node count, or -1 for any other form (read by the general path, which
-// reads the same numbers from the lines taken here).
-int SimpleElementCommand(const char* line, int& id, int* nodes)
+// each of one to nine digits without a sign, blanks (' ', '\t') around
+// them, empty node fields allowed. Fills `id` and `nodes` and returns the
+// node count, or -1 for any other form. It only spares the general path,
+// which reads the same numbers from the lines taken here (with ruvoScan),
+// the split into fields: element lines come by the million.
+int SimpleElementCommand(std::string_view line, int& id, int* nodes)
 {
-  const char* end = line + std::strlen(line);
-  if (end > line && end[-1] == '\n') {
-    --end;
-  }
-  const char* p = line + 3;
+  // The line ends in a line feed or a NUL, which end every scan below.
+  const char* p = line.data() + 3;
   int field = 0;
   int count = 0;
   for (;;) {
-    p = ruvoScan::SkipBlanks(p, end);
-    const bool hasDigits = p < end && ruvoScan::IsDigit(*p);
+    while (ruvoScan::IsBlank(*p)) {
+      ++p;
+    }
+    const bool hasDigits = ruvoScan::IsDigit(*p);
     int value = 0;
-    if (hasDigits) {
-      const ruvoScan::Result r = ruvoScan::Integer(p, end, value);
-      if (!r.Ok()) {
+    for (int digits = 0; ruvoScan::IsDigit(*p); ++p) {
+      if (++digits > 9) {
         return -1;
       }
-      p = r.Stop;
+      value = value * 10 + (*p - '0');
     }
-    p = ruvoScan::SkipBlanks(p, end);
-    const bool last = p == end;
+    while (ruvoScan::IsBlank(*p)) {
+      ++p;
+    }
+    const bool last = *p == '\n' || *p == '\0';
     if (!last && *p != ',') {
       return -1;
     }
@@ -55,7 +56,7 @@ int SimpleElementCommand(const char* line, int& id, int* nodes)
     }
     ++field;
     if (last) {
-      return count;
+      return p + 1 < line.data() + line.size() ? -1 : count;
     }
     ++p;
   }
@@ -338,7 +339,7 @@ NodeCommand ReadNodeCommand(const char* line,
   return NodeCommand::Node;
 }
 
-void ReadCommandLine(const char* line,
+void ReadCommandLine(std::string_view line,
                      std::vector<std::string_view>& f,
                      CommandLine& c,
                      std::vector<int>& nodes,
@@ -360,7 +361,7 @@ void ReadCommandLine(const char* line,
     }
     c.Count = 0;
     c.A = 0;
-    SplitFields(line, f);
+    SplitFields(line.data(), f);
     const IntText read =
       f.size() < 2 ? IntText::NotANumber : ReadIntText(f[1], IntRange::Positive, c.A);
     if (read == IntText::OutOfRange) {
@@ -378,11 +379,11 @@ void ReadCommandLine(const char* line,
     }
   } else if (ruvoScan::StartsWith(line, "EMORE,")) {
     c.What = CommandKind::More;
-    SplitFields(line, f);
+    SplitFields(line.data(), f);
     ReadNodeFields(f, 1, ruvoAnsysElementTypes::kMaxElementNodes, c, nodes, text);
   } else if (ruvoScan::StartsWith(line, "MAT,")) {
     c.What = CommandKind::Material;
-    SplitFields(line, f);
+    SplitFields(line.data(), f);
     int m = 0;
     const IntText read =
       f.size() > 1 ? ReadIntText(f[1], IntRange::NonNegative, m) : IntText::NotANumber;
@@ -396,14 +397,14 @@ void ReadCommandLine(const char* line,
     c.What = CommandKind::Type;
     std::string_view command;
     std::string_view number;
-    const IntText read = ReadTypeLine(line, c.A, c.B, f, command, number);
+    const IntText read = ReadTypeLine(line.data(), c.A, c.B, f, command, number);
     if (read == IntText::OutOfRange) {
       c.Fault = command == "TYPE" ? CommandFault::TypeNumber : CommandFault::TypeMaterialNumber;
       keep(number);
     } else if (read == IntText::NotANumber) {
       c.Fault = CommandFault::MalformedType;
     }
-  } else if (StartsInputFileCommand(line)) {
+  } else if (StartsInputFileCommand(line.data())) {
     c.What = CommandKind::Stop;
   }
 }

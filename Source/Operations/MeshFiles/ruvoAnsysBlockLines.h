@@ -189,10 +189,11 @@ struct CommandLine
   int FirstBad = 0;
 };
 
-// Reads a line of a run of element commands; its node numbers are appended
-// to `nodes`. `fields` is room for the fields of the line; `text`, when
-// given, receives the field a fault names.
-void ReadCommandLine(const char* line,
+// Reads a line of a run of element commands (with its line end,
+// NUL-terminated); its node numbers are appended to `nodes`. `fields` is
+// room for the fields of the line; `text`, when given, receives the field a
+// fault names.
+void ReadCommandLine(std::string_view line,
                      std::vector<std::string_view>& fields,
                      CommandLine& command,
                      std::vector<int>& nodes,

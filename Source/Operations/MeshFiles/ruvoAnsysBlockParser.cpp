@@ -264,10 +264,10 @@ int ruvoAnsysBlockParser::ParseNBlock()
     blocks,
     ruvoLineBlocks::GetWindowSize(),
     false,
-    [&format, counted](const char* line, bool truncated, NodePart& part) {
+    [&format, counted](std::string_view line, bool truncated, NodePart& part) {
       NodeRecord r{ NodeLine::Malformed, 0, 0.0, 0 };
       double xyz[3];
-      r.What = ReadNBlockLine(line, truncated, format, counted, r.Id, xyz, r.Number);
+      r.What = ReadNBlockLine(line.data(), truncated, format, counted, r.Id, xyz, r.Number);
       if (r.What == NodeLine::Node) {
         char text[128];
         part.Text.append(text, FormatNode(text, sizeof(text), r.Id, xyz));
@@ -401,11 +401,11 @@ int ruvoAnsysBlockParser::ParseEBlock()
     blocks,
     ruvoLineBlocks::GetWindowSize(),
     false,
-    [&format, counted](const char* line, bool truncated, ElementPart& part) {
+    [&format, counted](std::string_view line, bool truncated, ElementPart& part) {
       part.Records.emplace_back();
       ElementLine& l = part.Records.back();
       // A line without numbers ends the block, whatever it is read as.
-      return ReadEBlockLine(line, truncated, format, counted, l.Start, l.More) > 0;
+      return ReadEBlockLine(line.data(), truncated, format, counted, l.Start, l.More) > 0;
     },
     [&](const ElementPart& part, std::size_t i, int line) {
       const ElementLine& l = part.Records[i];

@@ -56,10 +56,10 @@ int ruvoAnsysCommandParser::ParseNodeCommand()
     blocks,
     ruvoLineBlocks::GetBlockSize(),
     true,
-    [](const char* line, bool, NodePart& part) {
+    [](std::string_view line, bool, NodePart& part) {
       NodeRecord r{ NodeCommand::Other, 0, 0 };
       double xyz[3];
-      r.What = ReadNodeCommand(line, part.Fields, r.Id, xyz);
+      r.What = ReadNodeCommand(line.data(), part.Fields, r.Id, xyz);
       if (r.What == NodeCommand::Node) {
         char text[128];
         part.Text.append(text, FormatNode(text, sizeof(text), r.Id, xyz));
@@ -146,7 +146,7 @@ int ruvoAnsysCommandParser::ParseElementCommands()
     blocks,
     ruvoLineBlocks::GetBlockSize(),
     true,
-    [](const char* line, bool, CommandPart& part) {
+    [](std::string_view line, bool, CommandPart& part) {
       part.First.push_back(part.Nodes.size());
       part.Records.emplace_back();
       ReadCommandLine(line, part.Fields, part.Records.back(), part.Nodes);

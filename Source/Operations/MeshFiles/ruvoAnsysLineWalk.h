@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 // How the Ansys block steps walk the lines after the reader's current line.
@@ -88,7 +89,7 @@ void ReadBlock(const ruvoLineBlocks::Block& range, Block<Part>& block, Scan& sca
     }
     line[n] = '\0';
     block.Starts.push_back(p);
-    const bool more = scan(static_cast<const char*>(line), false, block.Read);
+    const bool more = scan(std::string_view(line, n), false, block.Read);
     p = nl < end ? nl + 1 : end;
     ++index;
     if (!more && p < end) {
@@ -103,7 +104,8 @@ void ReadBlock(const ruvoLineBlocks::Block& range, Block<Part>& block, Scan& sca
 // Walks the lines after the reader's current line (with `fromCurrentLine`,
 // from the current line itself, which the reader has delivered) in windows
 // of at least `window` bytes, growing to ruvoLineBlocks::GetWindowSize().
-//   scan(line, truncated, part) -> bool: appends the record of `line` to
+//   scan(line, truncated, part) -> bool: appends the record of `line` (a
+//     std::string_view of the line with its line end, NUL-terminated) to
 //     `part`; false when the line ends the block, whatever came before it
 //     (the worker reads no further). Runs on the worker threads; must not
 //     throw.
@@ -134,7 +136,7 @@ int Walk(ruvoTextFileReaderHelper& reader,
   Part current;
   auto readCurrent = [&]() {
     current.Clear();
-    scan(static_cast<const char*>(reader.GetLineText()), reader.GetLineTruncated(), current);
+    scan(std::string_view(reader.GetLineText()), reader.GetLineTruncated(), current);
     if (take(static_cast<const Part&>(current), 0, reader.GetLineNumber()) == Step::Take) {
       return -1;
     }

@@ -107,7 +107,7 @@ void ruvoAnsysPartWriter::Prepare()
   }
 }
 
-bool ruvoAnsysPartWriter::IsNodeDefined(int id) const
+inline bool ruvoAnsysPartWriter::IsNodeDefined(int id) const
 {
   if (m_SortedNodeIds.empty()) {
     return id >= 0 && static_cast<size_t>(id) < m_NodeDefined.size() &&
@@ -116,7 +116,7 @@ bool ruvoAnsysPartWriter::IsNodeDefined(int id) const
   return std::binary_search(m_SortedNodeIds.begin(), m_SortedNodeIds.end(), id);
 }
 
-const ruvoAnsysPartWriter::MidsideType* ruvoAnsysPartWriter::MidsideTypeOf(
+inline const ruvoAnsysPartWriter::MidsideType* ruvoAnsysPartWriter::MidsideTypeOf(
   const ruvoAnsysModel::ElementRecord& e) const
 {
   auto it = std::lower_bound(m_MidsideTypes.begin(),
@@ -126,9 +126,9 @@ const ruvoAnsysPartWriter::MidsideType* ruvoAnsysPartWriter::MidsideTypeOf(
   return it != m_MidsideTypes.end() && it->Number == e.Type ? &*it : nullptr;
 }
 
-const int* ruvoAnsysPartWriter::NodesOf(const ruvoAnsysModel::ElementRecord& e,
-                                        int* room,
-                                        int& count) const
+inline const int* ruvoAnsysPartWriter::NodesOf(const ruvoAnsysModel::ElementRecord& e,
+                                               int* room,
+                                               int& count) const
 {
   // An element of a midside type listing fewer nodes than it has, but
   // every corner node, leaves out trailing midside nodes, which are dropped
@@ -145,14 +145,23 @@ const int* ruvoAnsysPartWriter::NodesOf(const ruvoAnsysModel::ElementRecord& e,
   return nodes;
 }
 
-std::string ruvoAnsysPartWriter::FaultOf(const ruvoAnsysModel::ElementRecord& e) const
+bool ruvoAnsysPartWriter::FindFault(const ruvoAnsysModel::ElementRecord& e, std::string* why) const
 {
+  // The reason is only worded when asked for.
+  auto fault = [why](auto&& words) {
+    if (why) {
+      *why = words();
+    }
+    return true;
+  };
   if (const MidsideType* type = MidsideTypeOf(e)) {
     if (e.NodeCount < CornerCount(type->Nodes)) {
-      return "element " + std::to_string(e.Id) + " lists " + std::to_string(e.NodeCount) +
-             " nodes, fewer than the " + std::to_string(CornerCount(type->Nodes)) +
-             " corner nodes of its type " + std::to_string(e.Type) + " (" + type->Name + ", " +
-             std::to_string(type->Nodes) + " nodes)";
+      return fault([&] {
+        return "element " + std::to_string(e.Id) + " lists " + std::to_string(e.NodeCount) +
+               " nodes, fewer than the " + std::to_string(CornerCount(type->Nodes)) +
+               " corner nodes of its type " + std::to_string(e.Type) + " (" + type->Name + ", " +
+               std::to_string(type->Nodes) + " nodes)";
+      });
     }
   }
   int room[kMaxElementNodes];
@@ -164,20 +173,26 @@ std::string ruvoAnsysPartWriter::FaultOf(const ruvoAnsysModel::ElementRecord& e)
       continue; // a dropped midside node
     }
     if (nodes[k] == 0 && corners < e.NodeCount) {
-      return "element " + std::to_string(e.Id) + " drops its corner node " + std::to_string(k + 1) +
-             " (node number 0); only midside nodes can be dropped";
+      return fault([&] {
+        return "element " + std::to_string(e.Id) + " drops its corner node " +
+               std::to_string(k + 1) + " (node number 0); only midside nodes can be dropped";
+      });
     }
     if (!IsNodeDefined(nodes[k])) {
-      return "element " + std::to_string(e.Id) + " names node " + std::to_string(nodes[k]) +
-             ", which is not defined";
+      return fault([&] {
+        return "element " + std::to_string(e.Id) + " names node " + std::to_string(nodes[k]) +
+               ", which is not defined";
+      });
     }
   }
   if (!IsReadNodeCount(count)) {
-    return "element " + std::to_string(e.Id) + " has " + std::to_string(count) +
-           " nodes; solid elements of 4, 6, 8, 10 or 20 nodes are read (fewer where its "
-           "type's ET command names a 10- or 20-node solid)";
+    return fault([&] {
+      return "element " + std::to_string(e.Id) + " has " + std::to_string(count) +
+             " nodes; solid elements of 4, 6, 8, 10 or 20 nodes are read (fewer where its "
+             "type's ET command names a 10- or 20-node solid)";
+    });
   }
-  return std::string();
+  return false;
 }
 
 int ruvoAnsysPartWriter::WritePart(int partIndex,
@@ -298,7 +313,7 @@ int ruvoAnsysPartWriter::WritePart(int partIndex,
           ++run.Skipped;
           continue;
         }
-        if (!FaultOf(e).empty()) {
+        if (FindFault(e, nullptr)) {
           run.Fault = &e;
           break;
         }
@@ -361,7 +376,9 @@ int ruvoAnsysPartWriter::WritePart(int partIndex,
       }
       written += static_cast<int>(run.Counts.size());
       if (run.Fault) {
-        result = fail(run.Fault->Line, FaultOf(*run.Fault));
+        std::string why;
+        FindFault(*run.Fault, &why);
+        result = fail(run.Fault->Line, why);
       }
     }
   }

@@ -63,8 +63,8 @@ private:
   // The nodes of `e` and their count; trailing midside nodes that an
   // element of a midside type leaves out are dropped (0), in `room`.
   const int* NodesOf(const ruvoAnsysModel::ElementRecord& e, int* room, int& count) const;
-  // Why element `e` cannot be written; empty when it can.
-  std::string FaultOf(const ruvoAnsysModel::ElementRecord& e) const;
+  // Whether element `e` cannot be written, and why (in `why`, when given).
+  bool FindFault(const ruvoAnsysModel::ElementRecord& e, std::string* why) const;
   void ReportWarning(int sourceLine, const std::string& message) const;
 
   ruvoAnsysModel& m_Model;

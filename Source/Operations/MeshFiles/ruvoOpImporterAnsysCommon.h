@@ -56,8 +56,8 @@ class ruvoMeshReaderCache;
 // The grammar's blocks and commands are parsed by the bases
 // (ruvoAnsysBlockParser, ruvoAnsysCommandParser), the reader cache is
 // written by ruvoAnsysPartWriter; the operation runs them and shows what
-// failed once the import is over (in text mode "Error parsing input
-// files!" for each failure, as they are printed as they happen).
+// failed once the import is over: in text mode one line "Error parsing
+// input files!" for each failed part (or file), otherwise one box.
 class ruvoOpImporterAnsysCommon
   : public ruvoAnsysCommandParser
   , public ruvoOp
