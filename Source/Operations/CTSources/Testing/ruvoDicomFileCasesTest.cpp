@@ -8,14 +8,10 @@
 
 #include "ruvoOpImporterDicom.h"
 
-#include "ruvoAutoPointer.h"
-#include "ruvoDicomTestSupport.h"
-#include "ruvoGUIDicomSettings.h"
+#include "ruvoDicomImportTestSupport.h"
 #include "ruvoIds.h"
-#include "ruvoSettingsStore.h"
 #include "ruvoTestLog.h"
 #include "ruvoVMEOutput.h"
-#include "ruvoVMERoot.h"
 #include "ruvoVMEVolumeGray.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +22,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,15 +85,6 @@ void ExpectSameVoxels(const Voxels& expected, const Voxels& actual)
     }
   }
   EXPECT_EQ(0, bad);
-}
-
-int Occurrences(const std::string& text, const std::string& needle)
-{
-  int count = 0;
-  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
-    ++count;
-  }
-  return count;
 }
 
 // ---- What a case does to the written folder ----
@@ -329,44 +315,10 @@ void PrintTo(const FileCase& c, std::ostream* os)
   *os << c.Name;
 }
 
-class DicomFileCases : public ::testing::TestWithParam<FileCase>
-{
-protected:
-  void SetUp() override
-  {
-    m_Home = std::make_unique<DicomSettingsHome>();
-    ASSERT_TRUE(m_Home->Ready());
-    m_Settings = m_Home->Settings();
-  }
-  void TearDown() override
-  {
-    m_Settings = nullptr;
-    m_Home.reset();
-  }
-
-  // The console sequence over the folder; the build's result.
-  int Import(ruvoOpImporterDicom& importer, const std::string& folder)
-  {
-    importer.SetTestMode(true);
-    importer.SetSettings(m_Settings);
-    importer.SetInput(m_Root.GetPointer());
-    importer.CreateSliceVTKPipeline();
-    importer.OpenDir(folder.c_str());
-    importer.SelectSeriesWithMostSlices();
-    importer.ImportDicomTags();
-    importer.CalculateCropExtent();
-    const int built = importer.BuildVMEVolume();
-    if (built != 1) {
-      importer.OpDo();
-    }
-    return built;
-  }
-
-  std::unique_ptr<DicomSettingsHome> m_Home;
-  ruvoGUIDicomSettings* m_Settings = nullptr;
-  ruvoAutoPointer<ruvoVMERoot> m_Root = ruvoVMERoot::New();
-  int m_Sop = 0;
-};
+class DicomFileCases
+  : public DicomConsole
+  , public ::testing::WithParamInterface<FileCase>
+{};
 
 TEST_P(DicomFileCases, MapTheUncompressedVoxelsOrSayWhy)
 {

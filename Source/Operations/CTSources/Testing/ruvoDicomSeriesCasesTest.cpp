@@ -5,15 +5,11 @@
 
 #include "ruvoOpImporterDicom.h"
 
-#include "ruvoAutoPointer.h"
-#include "ruvoDicomTestSupport.h"
-#include "ruvoGUIDicomSettings.h"
+#include "ruvoDicomImportTestSupport.h"
 #include "ruvoIds.h"
 #include "ruvoMatrix.h"
-#include "ruvoSettingsStore.h"
 #include "ruvoTestLog.h"
 #include "ruvoVMEOutput.h"
-#include "ruvoVMERoot.h"
 #include "ruvoVMEVolumeGray.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +20,6 @@
 
 #include <cmath>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -251,45 +246,16 @@ const SeriesCase kCases[] = {
     "-1024) and gives another scalar type" },
 };
 
-class DicomSeries : public ::testing::Test
+class DicomSeries : public DicomConsole
 {
 protected:
-  void SetUp() override
-  {
-    m_Home = std::make_unique<DicomSettingsHome>();
-    ASSERT_TRUE(m_Home->Ready());
-    m_Settings = m_Home->Settings();
-  }
-  void TearDown() override
-  {
-    m_Settings = nullptr;
-    m_Home.reset();
-  }
-
   // The console sequence on the folder: its result, and the volume.
   int Import(ruvoOpImporterDicom& importer, const TempFolder& folder, ruvoVMEVolumeGray*& volume)
   {
-    importer.SetTestMode(true);
-    importer.SetSettings(m_Settings);
-    importer.SetInput(m_Root.GetPointer());
-    importer.CreateSliceVTKPipeline();
-    importer.OpenDir(folder.Path().c_str());
-    importer.SelectSeriesWithMostSlices();
-    importer.ImportDicomTags();
-    importer.CalculateCropExtent();
-    const int result = importer.BuildVMEVolume();
-    volume = nullptr;
-    if (result != 1) {
-      importer.OpDo();
-      volume = ruvoVMEVolumeGray::SafeDownCast(importer.GetOutput());
-    }
+    const int result = DicomConsole::Import(importer, folder.Path());
+    volume = result != 1 ? ruvoVMEVolumeGray::SafeDownCast(importer.GetOutput()) : nullptr;
     return result;
   }
-
-  std::unique_ptr<DicomSettingsHome> m_Home;
-  ruvoGUIDicomSettings* m_Settings = nullptr;
-  ruvoAutoPointer<ruvoVMERoot> m_Root = ruvoVMERoot::New();
-  int m_Sop = 0;
 };
 
 class DicomSeriesCases

@@ -1,0 +1,484 @@
+// How the DICOM importer reads the values of series written by dcmtk and
+// GDCM: every transfer syntax and encoder on the machine, multi-frame files,
+// the rescale and the pixel spacing tags, and 8-bit secondary captures.
+
+#include "ruvoOpImporterDicom.h"
+
+#include "ruvoDicomImportTestSupport.h"
+#include "ruvoIds.h"
+#include "ruvoTestLog.h"
+#include "ruvoVMEOutput.h"
+#include "ruvoVMEVolumeGray.h"
+
+#include <gtest/gtest.h>
+
+#include <vtkDataArray.h>
+#include <vtkImageData.h>
+#include <vtkPointData.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+using namespace ruvoDicomTest;
+
+namespace {
+
+struct SyntaxCase
+{
+  const char* Name;
+  const char* DumpSyntax;
+  const char* Conversion;
+};
+
+void PrintTo(const SyntaxCase& c, std::ostream* os)
+{
+  *os << c.Name;
+}
+
+class DicomTransferSyntax
+  : public DicomImport
+  , public ::testing::WithParamInterface<SyntaxCase>
+{};
+
+TEST_P(DicomTransferSyntax, EverySyntaxGivesTheFieldOnAnAnisotropicGrid)
+{
+  Series series;
+  series.DumpSyntax = GetParam().DumpSyntax;
+  series.Conversion = GetParam().Conversion;
+  // Every file holds nested sequences, which the file check walks.
+  series.ExtraLines = NestedSequence(3);
+  WriteSeries(series);
+  ruvoOpImporterDicom importer;
+  int result = 0;
+  ruvoVMEVolumeGray* volume = Import(importer, &result);
+  ASSERT_EQ(OP_RUN_OK, result);
+  ASSERT_NE(nullptr, volume);
+  EXPECT_EQ(m_Root.GetPointer(), volume->GetParent());
+  vtkImageData* image = vtkImageData::SafeDownCast(volume->GetOutput()->GetVTKData());
+  ASSERT_NE(nullptr, image);
+  int dims[3];
+  image->GetDimensions(dims);
+  EXPECT_EQ(16, dims[0]);
+  EXPECT_EQ(12, dims[1]);
+  EXPECT_EQ(4, dims[2]);
+  double spacing[3];
+  image->GetSpacing(spacing);
+  // PixelSpacing "1.5\0.5" is (row, column) spacing: x 0.5, y 1.5.
+  EXPECT_DOUBLE_EQ(0.5, spacing[0]);
+  EXPECT_DOUBLE_EQ(1.5, spacing[1]);
+  EXPECT_NEAR(2.5, spacing[2], 1e-9);
+  ExpectField(volume);
+}
+
+INSTANTIATE_TEST_SUITE_P(Syntaxes,
+                         DicomTransferSyntax,
+                         ::testing::Values(SyntaxCase{ "ExplicitLittle", "+te", "" },
+                                           SyntaxCase{ "ImplicitLittle", "+ti", "" },
+                                           SyntaxCase{ "ExplicitUndefinedLengths", "+te -e", "" },
+                                           SyntaxCase{ "ImplicitUndefinedLengths", "+ti -e", "" },
+                                           SyntaxCase{ "PlainImplicitDataSet", "-F +ti", "" },
+                                           SyntaxCase{ "ExplicitBig", "+tb", "" },
+                                           SyntaxCase{ "Deflated", "+td", "" },
+                                           SyntaxCase{ "GdcmDeflated", "+te", "--deflated" },
+                                           SyntaxCase{ "JpegLossless", "+te", "--jpeg" },
+                                           SyntaxCase{ "JpegLS", "+te", "--jpegls" },
+                                           SyntaxCase{ "Jpeg2000", "+te", "--j2k" },
+                                           SyntaxCase{ "RLE", "+te", "--rle" }),
+                         [](const ::testing::TestParamInfo<SyntaxCase>& info) {
+                           return std::string(info.param.Name);
+                         });
+
+TEST_F(DicomImport, RescaleAndSpacingTagsGiveTheFieldInTheRescaledType)
+{
+  struct Case
+  {
+    const char* Name;
+    double Slope;
+    double Intercept;
+    bool Unsigned;
+    int BitsStored;
+    int ScalarType;
+    // PixelSpacing written, else this line (or none: spacing 1, 1).
+    const char* SpacingLine;
+  };
+  const Case cases[] = {
+    { "slope 1, intercept 0: copied", 1.0, 0.0, false, 16, VTK_SHORT, nullptr },
+    { "fractional slope", 0.5, -1024.0, true, 16, VTK_DOUBLE, nullptr },
+    { "nominal scanned spacing", 1.0, 0.0, false, 16, VTK_SHORT, "(0018,2010) DS [1.5\\0.5]" },
+    { "imager spacing", 1.0, 0.0, false, 16, VTK_SHORT, "(0018,1164) DS [1.5\\0.5]" },
+    { "no spacing", 1.0, 0.0, false, 16, VTK_SHORT, "" },
+    { "zero pixel spacing is passed over",
+      1.0,
+      0.0,
+      false,
+      16,
+      VTK_SHORT,
+      "(0028,0030) DS [0\\0]\n(0018,2010) DS [1.5\\0.5]" },
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.Name);
+    TempFolder folder;
+    Series series;
+    series.Slope = test.Slope;
+    series.Intercept = test.Intercept;
+    series.Unsigned = test.Unsigned;
+    series.BitsStored = test.BitsStored;
+    if (test.SpacingLine) {
+      series.WriteSpacing = false;
+      if (*test.SpacingLine) {
+        series.ExtraLines.push_back(test.SpacingLine);
+      } else {
+        series.RowSpacing = 1.0;
+        series.ColumnSpacing = 1.0;
+      }
+    }
+    WriteSeries(series, folder.Path());
+    ruvoOpImporterDicom importer;
+    ruvoVMEVolumeGray* volume = Import(importer, nullptr, folder.Path());
+    ASSERT_NE(nullptr, volume);
+    vtkImageData* image = vtkImageData::SafeDownCast(volume->GetOutput()->GetVTKData());
+    ASSERT_NE(nullptr, image);
+    EXPECT_EQ(test.ScalarType, image->GetScalarType());
+    EXPECT_DOUBLE_EQ(series.ColumnSpacing, image->GetSpacing()[0]);
+    EXPECT_DOUBLE_EQ(series.RowSpacing, image->GetSpacing()[1]);
+    ExpectField(volume);
+  }
+}
+
+// An 8-bit grayscale BMP of the given values (rows top to bottom).
+void WriteBmp(const std::string& path, int width, int height, const std::vector<unsigned char>& v)
+{
+  const int rowSize = (width + 3) / 4 * 4;
+  const uint32_t paletteSize = 256 * 4;
+  const uint32_t offset = 14 + 40 + paletteSize;
+  const uint32_t imageSize = rowSize * height;
+  std::vector<unsigned char> file;
+  auto put = [&file](uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+      file.push_back(static_cast<unsigned char>((value >> (8 * i)) & 0xff));
+    }
+  };
+  file.push_back('B');
+  file.push_back('M');
+  put(offset + imageSize, 4);
+  put(0, 4);
+  put(offset, 4);
+  put(40, 4);
+  put(width, 4);
+  put(height, 4);
+  put(1, 2);
+  put(8, 2);
+  put(0, 4);
+  put(imageSize, 4);
+  put(2835, 4);
+  put(2835, 4);
+  put(256, 4);
+  put(0, 4);
+  for (uint32_t i = 0; i < 256; ++i) {
+    put(i | (i << 8) | (i << 16), 4);
+  }
+  for (int j = height - 1; j >= 0; --j) {
+    for (int i = 0; i < rowSize; ++i) {
+      file.push_back(i < width ? v[j * width + i] : 0);
+    }
+  }
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(file.data()), file.size());
+}
+
+TEST_F(DicomImport, EightBitSecondaryCapturesFromImg2dcmStackAsUnsignedChar)
+{
+  // 8-bit field G = 10x + 5y + 20z + 10 on x spacing 0.5, y spacing 1.5.
+  auto field = [](double x, double y, double z) { return 10 * x + 5 * y + 20 * z + 10; };
+  const int columns = 16;
+  const int rows = 12;
+  for (int k = 0; k < 3; ++k) {
+    std::vector<unsigned char> values;
+    for (int j = 0; j < rows; ++j) {
+      for (int i = 0; i < columns; ++i) {
+        values.push_back(static_cast<unsigned char>(std::lround(field(0.5 * i, 1.5 * j, 2.0 * k))));
+      }
+    }
+    const std::string bmp = m_Folder.File("s" + std::to_string(k) + ".bmp");
+    WriteBmp(bmp, columns, rows, values);
+    const std::string position = "ImagePositionPatient=0\\0\\" + std::to_string(2 * k);
+    ASSERT_EQ(0,
+              ruvoDicomTest::Run({ "img2dcm",
+                                   "-i",
+                                   "BMP",
+                                   "-k",
+                                   position,
+                                   "-k",
+                                   "ImageOrientationPatient=1\\0\\0\\0\\1\\0",
+                                   "-k",
+                                   "PixelSpacing=1.5\\0.5",
+                                   "-k",
+                                   "StudyInstanceUID=1.2.826.0.1.3680043.9.7777.5",
+                                   "-k",
+                                   "SeriesInstanceUID=1.2.826.0.1.3680043.9.7777.5.1",
+                                   bmp,
+                                   m_Folder.File("s" + std::to_string(k) + ".dcm") }));
+    std::remove(bmp.c_str());
+  }
+  ruvoOpImporterDicom importer;
+  ruvoVMEVolumeGray* volume = Import(importer);
+  ASSERT_NE(nullptr, volume);
+  vtkImageData* image = vtkImageData::SafeDownCast(volume->GetOutput()->GetVTKData());
+  ASSERT_NE(nullptr, image);
+  EXPECT_EQ(VTK_UNSIGNED_CHAR, image->GetScalarType());
+  int dims[3];
+  image->GetDimensions(dims);
+  EXPECT_EQ(3, dims[2]);
+  for (vtkIdType id = 0; id < image->GetNumberOfPoints(); ++id) {
+    double p[3];
+    image->GetPoint(id, p);
+    ASSERT_NEAR(field(p[0], p[1], p[2]), image->GetPointData()->GetScalars()->GetTuple1(id), 0.51)
+      << id;
+  }
+}
+
+// ---- Series as other programs write them ----
+
+// A CT series of signed 16-bit values (all negative) with a rescale.
+Series SignedCtSeries()
+{
+  Series series;
+  series.Unsigned = false;
+  series.BitsStored = 16;
+  series.Intercept = 2000.0;
+  return series;
+}
+
+// True when the file's meta header names the transfer syntax.
+bool HoldsSyntax(const std::string& bytes, const std::string& uid)
+{
+  const size_t at = bytes.find(std::string("\x02\x00\x10\x00UI", 6));
+  if (at == std::string::npos || at + 8 > bytes.size()) {
+    return false;
+  }
+  std::string value = bytes.substr(at + 8, GetLittle(bytes, at + 6, 2));
+  while (!value.empty() && (value.back() == '\0' || value.back() == ' ')) {
+    value.pop_back();
+  }
+  return value == uid;
+}
+
+// The length of the basic offset table of encapsulated pixel data (VR OB
+// or OW), or -1.
+long OffsetTableLength(const std::string& bytes)
+{
+  size_t at = FindElement(bytes, 0x7fe0, 0x0010, "OB");
+  if (at == std::string::npos) {
+    at = FindElement(bytes, 0x7fe0, 0x0010, "OW");
+  }
+  if (at == std::string::npos || GetLittle(bytes, at + 8, 4) != 0xffffffffu) {
+    return -1;
+  }
+  return static_cast<long>(GetLittle(bytes, at + 16, 4));
+}
+
+// Encapsulated pixel data written with VR OW, as several writers do.
+void PixelDataAsOW(std::string& b)
+{
+  b.replace(FindElement(b, 0x7fe0, 0x0010, "OB") + 4, 2, "OW");
+}
+
+// The JPEG 2000 codestream of each frame wrapped in JP2 boxes (signature,
+// file type, header, a filler for an even length, then the codestream box
+// running to the end of the fragment), as some writers store it. One
+// fragment per frame, no offset table.
+void CodestreamInJp2Boxes(std::string& b)
+{
+  auto big = [](uint32_t v) {
+    return std::string{ static_cast<char>(v >> 24),
+                        static_cast<char>(v >> 16),
+                        static_cast<char>(v >> 8),
+                        static_cast<char>(v) };
+  };
+  const std::string rows = b.substr(FindElement(b, 0x0028, 0x0010, "US") + 8, 2);
+  const std::string columns = b.substr(FindElement(b, 0x0028, 0x0011, "US") + 8, 2);
+  const uint32_t height = static_cast<unsigned char>(rows[0]) | static_cast<unsigned char>(rows[1])
+                                                                  << 8;
+  const uint32_t width =
+    static_cast<unsigned char>(columns[0]) | static_cast<unsigned char>(columns[1]) << 8;
+  const std::string ihdr =
+    big(22) + "ihdr" + big(height) + big(width) + std::string("\x00\x01\x0f\x07\x00\x00", 6);
+  const std::string colr = big(15) + "colr" + std::string("\x01\x00\x00", 3) + big(17);
+  const std::string boxes = big(12) + "jP  \r\n\x87\n" + big(20) + "ftypjp2 " + big(0) + "jp2 " +
+                            big(8 + 22 + 15) + "jp2h" + ihdr + colr + big(9) + "free" +
+                            std::string(1, '\0') + big(0) + "jp2c";
+  const size_t data = FirstFragment(b);
+  PutLittle(b, data - 4, GetLittle(b, data - 4, 4) + static_cast<uint32_t>(boxes.size()), 4);
+  b.insert(data, boxes);
+}
+
+struct EncodingCase
+{
+  const char* Name;
+  std::vector<std::string> Encoder;
+  const char* Syntax;
+  // Largest difference from the uncompressed voxels.
+  double Tolerance = 0.0;
+  // -1 not encapsulated, 0 an empty offset table, 1 a filled one.
+  int OffsetTable = -1;
+  void (*Edit)(std::string&) = nullptr;
+  // Stored values unsigned (the near-lossless encoder takes no others).
+  bool Unsigned = false;
+};
+
+void PrintTo(const EncodingCase& c, std::ostream* os)
+{
+  *os << c.Name;
+}
+
+class DicomEncoding
+  : public DicomImport
+  , public ::testing::WithParamInterface<EncodingCase>
+{};
+
+// The series re-encoded by each encoder on the machine imports to the
+// voxels of the uncompressed series, with no file skipped.
+TEST_P(DicomEncoding, GivesTheVoxelsOfTheUncompressedSeries)
+{
+  const EncodingCase& c = GetParam();
+  Series series = SignedCtSeries();
+  series.Unsigned = c.Unsigned;
+  if (c.Unsigned) {
+    series.Intercept = -1024.0;
+  }
+  TempFolder reference;
+  WriteSeries(series, reference.Path());
+  ruvoOpImporterDicom plain;
+  const Voxels expected = VoxelsOf(Import(plain, nullptr, reference.Path()));
+  ASSERT_FALSE(expected.Values.empty());
+  if (!c.Unsigned) {
+    ASSERT_LT(*std::max_element(expected.Values.begin(), expected.Values.end()) - series.Intercept,
+              0.0);
+  }
+
+  series.Encoder = c.Encoder;
+  WriteSeries(series);
+  for (size_t k = 0; k < series.Offsets.size(); ++k) {
+    const std::string path = m_Folder.File("slice" + std::to_string(k) + ".dcm");
+    std::string bytes = ReadBytes(path);
+    ASSERT_TRUE(HoldsSyntax(bytes, c.Syntax)) << path;
+    if (c.OffsetTable >= 0) {
+      ASSERT_EQ(c.OffsetTable == 0, OffsetTableLength(bytes) == 0) << path;
+    }
+    if (c.Edit) {
+      c.Edit(bytes);
+      WriteBytes(path, bytes);
+    }
+  }
+  ruvoTestLog log;
+  ruvoOpImporterDicom importer;
+  int result = 0;
+  const Voxels actual = VoxelsOf(Import(importer, &result));
+  ASSERT_EQ(OP_RUN_OK, result) << log.Text();
+  EXPECT_FALSE(log.Contains("skipped")) << log.Text();
+  EXPECT_FALSE(log.Contains("Failed")) << log.Text();
+  ExpectSameVoxels(expected, actual, c.Tolerance);
+}
+
+const char* const kExplicitLittle = "1.2.840.10008.1.2.1";
+const char* const kRle = "1.2.840.10008.1.2.5";
+const char* const kJpegLsLossless = "1.2.840.10008.1.2.4.80";
+const char* const kJpeg2000Lossless = "1.2.840.10008.1.2.4.90";
+
+INSTANTIATE_TEST_SUITE_P(
+  Encoders,
+  DicomEncoding,
+  ::testing::Values(
+    EncodingCase{ "DcmtkRle", { "dcmcrle" }, kRle, 0, 1 },
+    EncodingCase{ "DcmtkRleEmptyOffsetTable", { "dcmcrle", "-ot" }, kRle, 0, 0 },
+    EncodingCase{ "DcmtkJpegLs", { "dcmcjpls" }, kJpegLsLossless, 0, 1 },
+    EncodingCase{ "DcmtkJpegLsEmptyOffsetTable", { "dcmcjpls", "-ot" }, kJpegLsLossless, 0, 0 },
+    EncodingCase{ "DcmtkJpegLsNearLossless",
+                  { "dcmcjpls", "+en", "+md", "2" },
+                  "1.2.840.10008.1.2.4.81",
+                  2,
+                  1,
+                  nullptr,
+                  true },
+    EncodingCase{ "DcmtkJpegLosslessSV1", { "dcmcjpeg", "+e1" }, "1.2.840.10008.1.2.4.70", 0, 1 },
+    EncodingCase{ "DcmtkJpegLossless", { "dcmcjpeg", "+el" }, "1.2.840.10008.1.2.4.57", 0, 1 },
+    EncodingCase{ "DcmtkJpegLosslessSV3",
+                  { "dcmcjpeg", "+el", "+sv", "3" },
+                  "1.2.840.10008.1.2.4.57",
+                  0 },
+    EncodingCase{ "GdcmRle", { "gdcmconv", "--rle" }, kRle },
+    EncodingCase{ "GdcmJpegLs", { "gdcmconv", "--jpegls" }, kJpegLsLossless },
+    EncodingCase{ "GdcmJpeg2000", { "gdcmconv", "--j2k" }, kJpeg2000Lossless },
+    EncodingCase{ "GdcmJpeg", { "gdcmconv", "--jpeg" }, "1.2.840.10008.1.2.4.70" },
+    EncodingCase{ "GdcmRaw", { "gdcmconv", "--raw" }, kExplicitLittle },
+    EncodingCase{ "GdcmImplicit", { "gdcmconv", "--implicit" }, "1.2.840.10008.1.2" },
+    EncodingCase{ "DcmtkBigEndian", { "dcmconv", "+tb" }, "1.2.840.10008.1.2.2" },
+    EncodingCase{ "DcmtkImplicit", { "dcmconv", "+ti" }, "1.2.840.10008.1.2" },
+    EncodingCase{ "DcmtkDeflated", { "dcmconv", "+td" }, "1.2.840.10008.1.2.1.99" },
+    // Encapsulated pixel data written with VR OW.
+    EncodingCase{ "DcmtkRleAsOW", { "dcmcrle" }, kRle, 0, 1, PixelDataAsOW },
+    EncodingCase{ "GdcmJpegLsAsOW",
+                  { "gdcmconv", "--jpegls" },
+                  kJpegLsLossless,
+                  0,
+                  -1,
+                  PixelDataAsOW },
+    EncodingCase{ "GdcmJpeg2000AsOW",
+                  { "gdcmconv", "--j2k" },
+                  kJpeg2000Lossless,
+                  0,
+                  -1,
+                  PixelDataAsOW },
+    EncodingCase{ "GdcmJpeg2000InJp2Boxes",
+                  { "gdcmconv", "--j2k" },
+                  kJpeg2000Lossless,
+                  0,
+                  0,
+                  CodestreamInJp2Boxes },
+    EncodingCase{ "GdcmJpeg2000LossyAsOW",
+                  { "gdcmconv", "--j2k", "--lossy", "-q", "100" },
+                  "1.2.840.10008.1.2.4.91",
+                  8,
+                  -1,
+                  PixelDataAsOW }),
+  [](const ::testing::TestParamInfo<EncodingCase>& info) { return std::string(info.param.Name); });
+
+// Files of two frames each, stepped along the normal by the spacing between
+// slices, uncompressed and with an offset table of two entries: every frame
+// of every file is a slice of the volume.
+TEST_F(DicomImport, MultiFrameFilesGiveEveryFrame)
+{
+  // (gdcmconv would make them enhanced CT objects, with their geometry
+  // elsewhere.)
+  const std::vector<std::vector<std::string>> encoders = {
+    {}, { "dcmcrle" }, { "dcmcjpls" }, { "dcmcjpeg", "+e1" }, { "dcmconv", "+td" }
+  };
+  for (const std::vector<std::string>& encoder : encoders) {
+    SCOPED_TRACE(encoder.empty() ? "uncompressed" : encoder.back());
+    TempFolder folder;
+    Series series;
+    series.Frames = 2;
+    series.Offsets = { 0.0, 5.0, 10.0, 15.0 };
+    series.ExtraLines = { "(0018,0088) DS [2.5]" };
+    series.Encoder = encoder;
+    WriteSeries(series, folder.Path());
+    if (!encoder.empty() && encoder.front() != "dcmconv") {
+      EXPECT_EQ(8, OffsetTableLength(ReadBytes(folder.File("slice0.dcm"))));
+    }
+    ruvoTestLog log;
+    ruvoOpImporterDicom importer;
+    int result = 0;
+    ruvoVMEVolumeGray* volume = Import(importer, &result, folder.Path());
+    ASSERT_EQ(OP_RUN_OK, result) << log.Text();
+    EXPECT_EQ(8, VoxelsOf(volume).Dims[2]);
+    ExpectField(volume);
+  }
+}
+
+} // namespace
