@@ -135,10 +135,13 @@ Result Integer(const char* begin, const char* end, unsigned long& value);
 Result Integer(const char* begin, const char* end, long long& value);
 Result Integer(const char* begin, const char* end, unsigned long long& value);
 
-// Up to 18 digits without '+' within the type, inline; the rest (signs,
-// long numbers, range) out of line.
+// Up to 18 digits without '+' within the type, inline (always: most
+// numbers of a mesh file are read here, and the compiler would otherwise
+// call it); the rest (signs, long numbers, range) out of line.
 template<class T>
-Result QuickInteger(const char* begin, const char* end, T& value)
+inline __attribute__((always_inline)) Result QuickInteger(const char* begin,
+                                                          const char* end,
+                                                          T& value)
 {
   const bool negative = std::is_signed_v<T> && begin < end && *begin == '-';
   const char* p = begin + (negative ? 1 : 0);

@@ -72,8 +72,7 @@ bool IsKeywordLine(std::string_view line)
   return ruvoScan::StartsWith(text, "*") && !ruvoScan::StartsWith(text, "**");
 }
 
-// The integer scan inline (the most of a file's numbers are read here).
-__attribute__((flatten)) bool ParseInt(std::string_view text, int& value)
+bool ParseInt(std::string_view text, int& value)
 {
   return ruvoScan::ReadInteger(Number(text), value);
 }
@@ -125,7 +124,7 @@ void DataFields(std::string_view line, std::vector<std::string_view>& fields)
   }
 }
 
-__attribute__((flatten)) int SimpleIntegerFields(std::string_view line, int* values, int room)
+int SimpleIntegerFields(std::string_view line, int* values, int room)
 {
   const char* p = line.data();
   const char* const end = p + line.size();
