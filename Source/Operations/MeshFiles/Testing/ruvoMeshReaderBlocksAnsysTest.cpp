@@ -26,21 +26,8 @@
 #include <string>
 #include <vector>
 
-using ruvoMeshBlocksTest::AnsysElement;
-using ruvoMeshBlocksTest::AnsysElementNodes;
-using ruvoMeshBlocksTest::AnsysFault;
-using ruvoMeshBlocksTest::BlocksScope;
-using ruvoMeshBlocksTest::Column;
-using ruvoMeshBlocksTest::Head;
-using ruvoMeshBlocksTest::kAnsysNodes;
-using ruvoMeshBlocksTest::kSettings;
-using ruvoMeshBlocksTest::Lines;
-using ruvoMeshBlocksTest::MixedAnsysArchive;
-using ruvoMeshBlocksTest::MixedAnsysInput;
-using ruvoMeshBlocksTest::NodeTexts;
-using ruvoMeshBlocksTest::Setting;
-using ruvoMeshDigestTest::Import;
-using ruvoMeshDigestTest::Reader;
+using namespace ruvoMeshBlocksTest;
+using namespace ruvoMeshDigestTest;
 using ruvoMeshTest::TempFolder;
 using ruvoMeshTest::WriteText;
 

@@ -22,6 +22,21 @@ inline std::string Column(long long value, int width = 8)
          text;
 }
 
+// The line of node `n` in (3i8,6e20.13), ended by `end`.
+inline std::string NodeLine(int n, const char* end = "")
+{
+  char line[160];
+  std::snprintf(line,
+                sizeof(line),
+                "%s       0       0%20.13E%20.13E%20.13E%s",
+                Column(n).c_str(),
+                n / 7.0,
+                0.25 * (n % 11),
+                n * 1e-3,
+                end);
+  return line;
+}
+
 // An Ansys archive: a counted NBLOCK (fixed format, with free-format and
 // CR LF lines among them) and one without counts, an EBLOCK of bricks and
 // ten-node tetrahedra (whose last nodes are on a second line; some drop
@@ -46,20 +61,13 @@ inline std::string AnsysArchive(int nodeFault = 0,
       out << fault;
       return;
     }
-    char line[160];
     if (n % 17 == 0) {
+      char line[160];
       std::snprintf(line, sizeof(line), "%d 0 0 %.17g %g %g", n, n / 3.0, 0.5 * n, -1.0 * n);
+      out << line;
     } else {
-      std::snprintf(line,
-                    sizeof(line),
-                    "%s       0       0%20.13E%20.13E%20.13E%s",
-                    Column(n).c_str(),
-                    n / 7.0,
-                    0.25 * (n % 11),
-                    n * 1e-3,
-                    n % 5 ? "" : "\r");
+      out << NodeLine(n, n % 5 ? "" : "\r");
     }
-    out << line;
   };
   for (int n = 1; n <= nodes - 100; ++n) {
     node(n);
@@ -131,6 +139,17 @@ struct AnsysFault
   int Line = 0;
 };
 
+// Puts the lines of `fault` into `out` where it stands before `before`.
+inline void PutFault(Lines& out, AnsysFault* fault, int before)
+{
+  if (fault && fault->Before == before) {
+    fault->Line = out.Next();
+    for (const std::string& line : fault->Lines) {
+      out << line;
+    }
+  }
+}
+
 const int kAnsysNodes = 3000;
 
 // Nodes of element `e` of `count` nodes, all different; the midside nodes
@@ -167,24 +186,11 @@ inline std::string MixedAnsysArchive(std::vector<AnsysElement>& elements,
   out << "NBLOCK,6,SOLID," + Column(kAnsysNodes, 10) + "," + Column(kAnsysNodes, 10);
   out << "(3i8,6e20.13)";
   for (int n = 1; n <= kAnsysNodes; ++n) {
-    char line[160];
-    std::snprintf(line,
-                  sizeof(line),
-                  "%s       0       0%20.13E%20.13E%20.13E",
-                  Column(n).c_str(),
-                  n / 7.0,
-                  0.25 * (n % 11),
-                  n * 1e-3);
-    out << line;
+    out << NodeLine(n);
   }
   out << "N,R5.3,LOC,       -1,";
   auto element = [&](int e, int width, bool wideSecond) {
-    if (fault && fault->Before == e) {
-      fault->Line = out.Next();
-      for (const std::string& line : fault->Lines) {
-        out << line;
-      }
-    }
+    PutFault(out, fault, e);
     AnsysElement a;
     a.Id = 100 + e;
     a.Material = 1 + e % 3;
@@ -290,12 +296,7 @@ inline std::string MixedAnsysInput(std::vector<AnsysElement>& elements, AnsysFau
                     n * 1e-3,
                     n % 7 == 0 ? "\r" : "");
     }
-    if (fault && fault->Before == -n) {
-      fault->Line = out.Next();
-      for (const std::string& l : fault->Lines) {
-        out << l;
-      }
-    }
+    PutFault(out, fault, -n);
     out << line;
     if (n == 1500) {
       out << "N,R5.3,LOC,       -1,";
@@ -304,12 +305,7 @@ inline std::string MixedAnsysInput(std::vector<AnsysElement>& elements, AnsysFau
   int type = 1;
   int material = 1;
   auto element = [&](int e) {
-    if (fault && fault->Before == e) {
-      fault->Line = out.Next();
-      for (const std::string& line : fault->Lines) {
-        out << line;
-      }
-    }
+    PutFault(out, fault, e);
     AnsysElement a;
     a.Id = 100 + e;
     a.Type = type;

@@ -15,25 +15,8 @@
 #include <string>
 #include <vector>
 
-using ruvoMeshBlocksTest::AbaqusElements;
-using ruvoMeshBlocksTest::AbaqusNodes;
-using ruvoMeshBlocksTest::AnsysArchive;
-using ruvoMeshBlocksTest::AnsysElement;
-using ruvoMeshBlocksTest::AnsysFault;
-using ruvoMeshBlocksTest::BlocksScope;
-using ruvoMeshBlocksTest::EBlockLines;
-using ruvoMeshBlocksTest::Head;
-using ruvoMeshBlocksTest::kSettings;
-using ruvoMeshBlocksTest::Lines;
-using ruvoMeshBlocksTest::MixedAnsysArchive;
-using ruvoMeshBlocksTest::MixedAnsysInput;
-using ruvoMeshBlocksTest::MixedTextMesh;
-using ruvoMeshBlocksTest::NodeTexts;
-using ruvoMeshBlocksTest::Setting;
-using ruvoMeshBlocksTest::TextMesh;
-using ruvoMeshDigestTest::Import;
-using ruvoMeshDigestTest::ImportText;
-using ruvoMeshDigestTest::Reader;
+using namespace ruvoMeshBlocksTest;
+using namespace ruvoMeshDigestTest;
 using ruvoMeshTest::TempFolder;
 using ruvoMeshTest::WriteText;
 

@@ -13,11 +13,23 @@
 
 #include <unistd.h>
 
-using ruvoMeshBlocksTest::BlocksScope;
-using ruvoMeshBlocksTest::Pipes;
-using ruvoMeshBlocksTest::Setting;
+using namespace ruvoMeshBlocksTest;
 using ruvoMeshTest::TempFolder;
 using ruvoMeshTest::WriteText;
+
+namespace {
+
+// 3000 short lines, every hundredth longer than a block of 4096 bytes.
+std::string ManyLines()
+{
+  std::string many;
+  for (int n = 0; n < 3000; ++n) {
+    many += std::to_string(n) + (n % 100 == 0 ? std::string(5000, ' ') : "") + " 1 2\n";
+  }
+  return many;
+}
+
+} // namespace
 
 TEST(MeshReaderBlocks, CutsEndAtLineEndsAndWindowsHoldTheWholeFile)
 {
@@ -64,10 +76,7 @@ TEST(MeshReaderBlocks, FilesReadInBlocksGiveEveryLineInTheBlockItStartsIn)
 {
   TempFolder folder;
   ASSERT_TRUE(folder.IsValid());
-  std::string many;
-  for (int n = 0; n < 3000; ++n) {
-    many += std::to_string(n) + (n % 100 == 0 ? std::string(5000, ' ') : "") + " 1 2\n";
-  }
+  const std::string many = ManyLines();
   const std::string texts[] = {
     "", "\n", "1 2 3", "a\nb\n", "a\r\n\r\nlast without feed", many, many + "end",
   };
@@ -118,10 +127,7 @@ TEST(MeshReaderBlocks, PipesReadThroughGiveTheirLinesInBlocks)
 {
   TempFolder folder;
   ASSERT_TRUE(folder.IsValid());
-  std::string many;
-  for (int n = 0; n < 3000; ++n) {
-    many += std::to_string(n) + (n % 100 == 0 ? std::string(5000, ' ') : "") + " 1 2\n";
-  }
+  const std::string many = ManyLines();
   const std::string path = folder.File("pipe");
   for (const std::string& text : { std::string(), std::string("1 2 3"), many, many + "end" }) {
     for (const Setting& s : { Setting{ 1, 0 }, Setting{ 4, 7 } }) {

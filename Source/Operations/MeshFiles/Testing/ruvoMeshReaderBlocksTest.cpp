@@ -25,16 +25,8 @@
 #include <string>
 #include <vector>
 
-using ruvoMeshBlocksTest::AnsysArchive;
-using ruvoMeshBlocksTest::BlocksScope;
-using ruvoMeshBlocksTest::kSettings;
-using ruvoMeshBlocksTest::MixedAbaqus;
-using ruvoMeshBlocksTest::MixedTextMesh;
-using ruvoMeshBlocksTest::Setting;
-using ruvoMeshBlocksTest::TextMesh;
-using ruvoMeshDigestTest::Import;
-using ruvoMeshDigestTest::ImportText;
-using ruvoMeshDigestTest::Reader;
+using namespace ruvoMeshBlocksTest;
+using namespace ruvoMeshDigestTest;
 using ruvoMeshTest::TempFolder;
 using ruvoMeshTest::WriteText;
 

@@ -24,16 +24,8 @@
 
 #include <unistd.h>
 
-using ruvoMeshBlocksTest::BlocksScope;
-using ruvoMeshBlocksTest::kSettings;
-using ruvoMeshBlocksTest::MixedAbaqus;
-using ruvoMeshBlocksTest::MixedTextMesh;
-using ruvoMeshBlocksTest::Pipes;
-using ruvoMeshBlocksTest::Setting;
-using ruvoMeshBlocksTest::TextMesh;
-using ruvoMeshDigestTest::Import;
-using ruvoMeshDigestTest::ImportText;
-using ruvoMeshDigestTest::Reader;
+using namespace ruvoMeshBlocksTest;
+using namespace ruvoMeshDigestTest;
 using ruvoMeshTest::TempFolder;
 using ruvoMeshTest::WriteText;
 

@@ -16,9 +16,7 @@
 #include <vector>
 
 using ruvoAbaqusTest::AbaqusImport;
-using ruvoMeshBlocksTest::BlocksScope;
-using ruvoMeshBlocksTest::kSettings;
-using ruvoMeshBlocksTest::Setting;
+using namespace ruvoMeshBlocksTest;
 
 namespace {
 
