@@ -18,6 +18,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,10 +28,17 @@ std::string ArchivesFolder()
   return ruvoMeshTest::AnsysArchivesDir();
 }
 
-std::string TestDataFolder()
-{
-  return std::string(QUORVEL_TEST_DATA_DIR) + "/Ansys";
-}
+using ruvoAnsysTest::TestDataFolder;
+
+// The nodes of a unit tetrahedron, as the node lines of an NBLOCK in
+// (3i8,6e20.13); then the counted block of them.
+const std::string kTetrahedronNodeLines =
+  "       1       0       0 0.0000000000000E+00 0.0000000000000E+00 0.0000000000000E+00\n"
+  "       2       0       0 1.0000000000000E+00 0.0000000000000E+00 0.0000000000000E+00\n"
+  "       3       0       0 0.0000000000000E+00 1.0000000000000E+00 0.0000000000000E+00\n"
+  "       4       0       0 0.0000000000000E+00 0.0000000000000E+00 1.0000000000000E+00\n";
+const std::string kTetrahedronNodes =
+  "NBLOCK,6,SOLID,4,4\n(3i8,6e20.13)\n" + kTetrahedronNodeLines + "N,R5.3,LOC,       -1,\n";
 
 struct NodeCheck
 {
@@ -68,7 +76,7 @@ public:
 };
 } // namespace
 
-using ruvoOpImporterAnsysCDBFileTest = ruvoAnsysImportTest;
+using ruvoOpImporterAnsysCDBFileTest = ruvoAnsysImporterTest<ruvoOpImporterAnsysCDBFile>;
 
 TEST_F(ruvoOpImporterAnsysCDBFileTest, RealArchivesImportWithTheirCountsAndCoordinates)
 {
@@ -167,15 +175,12 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, ShellArchiveIsRefusedForHavingNoSolidElem
     "element type 1 (SHELL181) is not a three-dimensional solid type; its 80 elements are skipped"))
     << log.Text();
   EXPECT_TRUE(log.Contains("part hypermesh has no solid element")) << log.Text();
-  EXPECT_EQ(0, m_Root->GetNumberOfChildren());
-  EXPECT_TRUE(CacheFolderIsEmpty());
+  ExpectNothingLeft();
 }
 
 TEST_F(ruvoOpImporterAnsysCDBFileTest, ComponentsTakeTheirRangesAndNodeComponentsAreIgnored)
 {
-  auto op = std::make_unique<ruvoOpImporterAnsysCDBFile>();
-  ASSERT_EQ(0, Import(op.get(), ArchivesFolder() + "/HexBeam.cdb"));
-  op.reset();
+  ASSERT_EQ(0, ImportQuietly(ArchivesFolder() + "/HexBeam.cdb"));
   auto meshes = Meshes();
   ASSERT_EQ(2u, meshes.size());
   // ECOMP1 is 17..18 and 21..40; ECOMP2 is 1..20 and 23..24.
@@ -200,13 +205,8 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, ComponentsTakeTheirRangesAndNodeComponent
 
 TEST_F(ruvoOpImporterAnsysCDBFileTest, FieldsThatTouchAreReadByTheWidthsOfTheFormatLine)
 {
-  auto op = std::make_unique<ruvoOpImporterAnsysCDBFile>();
-  ruvoTestLog log;
-  ASSERT_EQ(0, Import(op.get(), TestDataFolder() + "/widefields.cdb")) << log.Text();
-  op.reset();
-  auto meshes = Meshes();
-  ASSERT_EQ(1u, meshes.count("widefields"));
-  vtkUnstructuredGrid* grid = meshes["widefields"]->GetUnstructuredGridData();
+  vtkUnstructuredGrid* grid = ImportGrid(TestDataFolder() + "/widefields.cdb", "widefields");
+  ASSERT_NE(nullptr, grid);
   ASSERT_EQ(4, grid->GetNumberOfPoints());
   ASSERT_EQ(1, grid->GetNumberOfCells());
   EXPECT_EQ(std::vector<int>({ 12345678 }), ElementIds(grid));
@@ -265,12 +265,8 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, NodeLinesReadCoordinatesInEverySpellingTh
     text += "N,R5.3,LOC,       -1,\nEBLOCK,19,SOLID,1,1\n(19i8)\n"
             "       1       1       1       1       0       0       0       0       4       0"
             "       1       1       2       3       4\n      -1\n";
-    auto op = std::make_unique<ruvoOpImporterAnsysCDBFile>();
     ruvoTestLog log;
-    testing::internal::CaptureStdout();
-    const int result = Import(op.get(), WriteFile("spelled.cdb", text));
-    testing::internal::GetCapturedStdout();
-    op.reset();
+    const int result = ImportQuietly(WriteFile("spelled.cdb", text));
     if (std::isnan(c.Value)) {
       EXPECT_EQ(1, result);
       EXPECT_TRUE(log.Contains(", line 5: malformed node line in NBLOCK of line 2")) << log.Text();
@@ -293,13 +289,7 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, MalformedArchivesFailWithFileAndLine)
     "       2       0       0 1.0000000000000E+00 0.0000000000000E+00 0.0000000000000E+00\n"
     "       3       0       0 0.0000000000000E+00 1.0000000000000E+00 0.0000000000000E+00\n"
     "N,R5.3,LOC,       -1,\n";
-  const std::string node4 =
-    "NBLOCK,6,SOLID,4,4\n(3i8,6e20.13)\n"
-    "       1       0       0 0.0000000000000E+00 0.0000000000000E+00 0.0000000000000E+00\n"
-    "       2       0       0 1.0000000000000E+00 0.0000000000000E+00 0.0000000000000E+00\n"
-    "       3       0       0 0.0000000000000E+00 1.0000000000000E+00 0.0000000000000E+00\n"
-    "       4       0       0 0.0000000000000E+00 0.0000000000000E+00 1.0000000000000E+00\n"
-    "N,R5.3,LOC,       -1,\n";
+  const std::string& node4 = kTetrahedronNodes;
   const std::string tet =
     "       1       1       1       1       0       0       0       0       4       0       "
     "1       1       2       3       4\n";
@@ -351,18 +341,14 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, MalformedArchivesFailWithFileAndLine)
     TearDown();
     SetUp();
     const std::string path = WriteFile("bad.cdb", c.text);
-    auto op = std::make_unique<ruvoOpImporterAnsysCDBFile>();
     ruvoTestLog log;
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(1, Import(op.get(), path));
-    const std::string out = testing::internal::GetCapturedStdout();
-    op.reset();
+    std::string out;
+    EXPECT_EQ(1, ImportQuietly(path, &out));
     EXPECT_NE(std::string::npos, out.find("Error parsing input files!"));
     EXPECT_TRUE(log.Contains(c.message)) << log.Text();
     EXPECT_TRUE(log.Contains("File " + path + ", line " + std::to_string(c.line) + ":"))
       << log.Text();
-    EXPECT_EQ(0, m_Root->GetNumberOfChildren());
-    EXPECT_TRUE(CacheFolderIsEmpty());
+    ExpectNothingLeft();
   }
 }
 
@@ -371,12 +357,8 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, FailingPartIsReportedWhileTheOthersAreAtt
   // Component GOOD holds element 1; BAD holds element 2, which names a
   // node that the file does not define.
   const std::string text =
-    "/PREP7\nNBLOCK,6,SOLID,4,4\n(3i8,6e20.13)\n"
-    "       1       0       0 0.0000000000000E+00 0.0000000000000E+00 0.0000000000000E+00\n"
-    "       2       0       0 1.0000000000000E+00 0.0000000000000E+00 0.0000000000000E+00\n"
-    "       3       0       0 0.0000000000000E+00 1.0000000000000E+00 0.0000000000000E+00\n"
-    "       4       0       0 0.0000000000000E+00 0.0000000000000E+00 1.0000000000000E+00\n"
-    "N,R5.3,LOC,       -1,\nEBLOCK,19,SOLID,2,2\n(19i8)\n"
+    "/PREP7\n" + kTetrahedronNodes +
+    "EBLOCK,19,SOLID,2,2\n(19i8)\n"
     "       1       1       1       1       0       0       0       0       4       0       1      "
     " 1       2"
     "       3       4\n"
@@ -387,12 +369,9 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, FailingPartIsReportedWhileTheOthersAreAtt
     "CMBLOCK,BAD,ELEM,1\n(8i10)\n         2\n"
     "CMBLOCK,GOOD,ELEM,1\n(8i10)\n         1\n";
   const std::string path = WriteFile("parts.cdb", text);
-  auto op = std::make_unique<ruvoOpImporterAnsysCDBFile>();
   ruvoTestLog log;
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(1, Import(op.get(), path));
-  const std::string out = testing::internal::GetCapturedStdout();
-  op.reset();
+  std::string out;
+  EXPECT_EQ(1, ImportQuietly(path, &out));
   EXPECT_NE(std::string::npos, out.find("Error parsing input files!"));
   EXPECT_TRUE(log.Contains("element 2 names node 9, which is not defined")) << log.Text();
   auto meshes = Meshes();
@@ -466,11 +445,9 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, FailingPartsAreShownOnceTheImportIsOver)
           "CMBLOCK,WORSE,ELEM,1\n(8i10)\n         3\n";
   {
     const std::string path = WriteFile("parts.cdb", text);
-    auto op = std::make_unique<ruvoOpImporterAnsysCDBFile>();
     ruvoTestLog log;
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(1, Import(op.get(), path));
-    const std::string out = testing::internal::GetCapturedStdout();
+    std::string out;
+    EXPECT_EQ(1, ImportQuietly(path, &out));
     size_t lines = 0;
     for (size_t at = out.find("Error parsing input files!\n"); at != std::string::npos;
          at = out.find("Error parsing input files!\n", at + 1)) {
@@ -507,23 +484,16 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, LongTokensAndLinesDoNotOverflow)
   const std::string longName(300, 'Q');
   const std::string text =
     std::string(2000, '7') + "\n/PREP7\nMPDATA,R5.0, 1," + std::string(700, 'P') +
-    ", 1, 1, 1.0,\n" +
-    "NBLOCK,6,SOLID,4,4\n(3i8,6e20.13)\n"
-    "       1       0       0 0.0000000000000E+00 0.0000000000000E+00 0.0000000000000E+00\n"
-    "       2       0       0 1.0000000000000E+00 0.0000000000000E+00 0.0000000000000E+00\n"
-    "       3       0       0 0.0000000000000E+00 1.0000000000000E+00 0.0000000000000E+00\n"
-    "       4       0       0 0.0000000000000E+00 0.0000000000000E+00 1.0000000000000E+00\n"
-    "N,R5.3,LOC,       -1,\nEBLOCK,19,SOLID,1,1\n(19i8)\n"
+    ", 1, 1, 1.0,\n" + kTetrahedronNodes +
+    "EBLOCK,19,SOLID,1,1\n(19i8)\n"
     "       1       1       1       1       0       0       0       0       4       0       1      "
     " 1       2"
     "       3       4\n      -1\n"
     "CMBLOCK," +
     longName + ",ELEM,1\n(8i10)\n         1\n";
   const std::string path = WriteFile("long.cdb", text);
-  auto op = std::make_unique<ruvoOpImporterAnsysCDBFile>();
   ruvoTestLog log;
-  EXPECT_EQ(0, Import(op.get(), path)) << log.Text();
-  op.reset();
+  EXPECT_EQ(0, ImportQuietly(path)) << log.Text();
   auto meshes = Meshes();
   ASSERT_EQ(1u, meshes.size());
   EXPECT_EQ("long-" + longName, meshes.begin()->first);
@@ -532,16 +502,12 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, LongTokensAndLinesDoNotOverflow)
 
 TEST_F(ruvoOpImporterAnsysCDBFileTest, MissingFileFailsWithoutMeshes)
 {
-  auto op = std::make_unique<ruvoOpImporterAnsysCDBFile>();
   ruvoTestLog log;
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(1, Import(op.get(), m_Folder + "/absent.cdb"));
-  const std::string out = testing::internal::GetCapturedStdout();
-  op.reset();
+  std::string out;
+  EXPECT_EQ(1, ImportQuietly(m_Folder + "/absent.cdb", &out));
   EXPECT_NE(std::string::npos, out.find("File not found."));
   EXPECT_TRUE(log.Contains("Cannot Open: " + m_Folder + "/absent.cdb")) << log.Text();
-  EXPECT_EQ(0, m_Root->GetNumberOfChildren());
-  EXPECT_TRUE(CacheFolderIsEmpty());
+  ExpectNothingLeft();
 }
 
 TEST_F(ruvoOpImporterAnsysCDBFileTest, OperationPiecesAndInteractiveRunWithoutDialogs)
@@ -593,24 +559,14 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, BlockWithoutTerminatorEndsAtTheNextKeywor
   // The node block has no counts and no "N,R5" line: the element block
   // right after it (written in lower case) is still found.
   const std::string text =
-    "/PREP7\nNBLOCK,6,SOLID\n(3i8,6e20.13)\n"
-    "       1       0       0 0.0000000000000E+00 0.0000000000000E+00 0.0000000000000E+00\n"
-    "       2       0       0 1.0000000000000E+00 0.0000000000000E+00 0.0000000000000E+00\n"
-    "       3       0       0 0.0000000000000E+00 1.0000000000000E+00 0.0000000000000E+00\n"
-    "       4       0       0 0.0000000000000E+00 0.0000000000000E+00 1.0000000000000E+00\n"
+    "/PREP7\nNBLOCK,6,SOLID\n(3i8,6e20.13)\n" + kTetrahedronNodeLines +
     "eblock,19,solid\n(19i8)\n"
     "       1       1       1       1       0       0       0       0       4       0       5      "
     " 1       2"
     "       3       4\n"
     "      -1\n";
-  const std::string path = WriteFile("open.cdb", text);
-  auto op = std::make_unique<ruvoOpImporterAnsysCDBFile>();
-  ruvoTestLog log;
-  ASSERT_EQ(0, Import(op.get(), path)) << log.Text();
-  op.reset();
-  auto meshes = Meshes();
-  ASSERT_EQ(1u, meshes.count("open"));
-  vtkUnstructuredGrid* grid = meshes["open"]->GetUnstructuredGridData();
+  vtkUnstructuredGrid* grid = ImportGrid(WriteFile("open.cdb", text), "open");
+  ASSERT_NE(nullptr, grid);
   EXPECT_EQ(4, grid->GetNumberOfPoints());
   EXPECT_EQ(std::vector<int>({ 5 }), ElementIds(grid));
 }
@@ -624,6 +580,17 @@ std::string FixedLine(const std::vector<std::string>& fields, size_t width = 12)
     line += std::string(width > f.size() ? width - f.size() : 0, ' ') + f;
   }
   return line + "\n";
+}
+
+// The same, of the fields in `fields` separated by blanks.
+std::string FieldsLine(const std::string& fields, size_t width)
+{
+  std::istringstream in(fields);
+  std::vector<std::string> list;
+  for (std::string field; in >> field;) {
+    list.push_back(field);
+  }
+  return FixedLine(list, width);
 }
 
 // The fields of a small archive (one tetrahedron in a component) that the
@@ -684,10 +651,8 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, NumbersOutOfRangeAreRefusedWithFileAndLin
 {
   {
     // The archive as it stands imports.
-    auto op = std::make_unique<ruvoOpImporterAnsysCDBFile>();
     ruvoTestLog log;
-    ASSERT_EQ(0, Import(op.get(), WriteFile("good.cdb", ArchiveFields().Text()))) << log.Text();
-    op.reset();
+    ASSERT_EQ(0, ImportQuietly(WriteFile("good.cdb", ArchiveFields().Text()))) << log.Text();
     ASSERT_EQ(1u, Meshes().count("good-PART"));
   }
   const std::string positive = " is not a whole number from 1 to 2147483647";
@@ -822,17 +787,12 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, NumbersOutOfRangeAreRefusedWithFileAndLin
     ArchiveFields fields;
     fields.*c.field = c.value;
     const std::string path = WriteFile("range.cdb", fields.Text());
-    auto op = std::make_unique<ruvoOpImporterAnsysCDBFile>();
     ruvoTestLog log;
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(1, Import(op.get(), path));
-    testing::internal::GetCapturedStdout();
-    op.reset();
+    EXPECT_EQ(1, ImportQuietly(path));
     EXPECT_TRUE(log.Contains("File " + path + ", line " + std::to_string(c.line) + ": "))
       << log.Text();
     EXPECT_TRUE(log.Contains(c.message)) << log.Text();
-    EXPECT_EQ(0, m_Root->GetNumberOfChildren());
-    EXPECT_TRUE(CacheFolderIsEmpty());
+    ExpectNothingLeft();
   }
 }
 
@@ -850,36 +810,14 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, PlaneElementsAreSkippedWithAWarningNaming
     "       8       0       0 0.0000000000000E+00 1.0000000000000E+00 1.0000000000000E+00\n"
     "N,R5.3,LOC,       -1,\n";
   // Two PLANE182 quadrilaterals of type 1 and a SOLID185 brick of type 2.
-  const std::string mixed =
-    "/PREP7\nET,1,182\nET,2,185\n" + nodes + "EBLOCK,19,SOLID,3,3\n(19i8)\n" +
-    FixedLine({ "1", "1", "1", "1", "0", "0", "0", "0", "4", "0", "1", "1", "2", "3", "4" }, 8) +
-    FixedLine({ "1", "1", "1", "1", "0", "0", "0", "0", "4", "0", "2", "5", "6", "7", "8" }, 8) +
-    FixedLine({ "1",
-                "2",
-                "1",
-                "1",
-                "0",
-                "0",
-                "0",
-                "0",
-                "8",
-                "0",
-                "3",
-                "1",
-                "2",
-                "3",
-                "4",
-                "5",
-                "6",
-                "7",
-                "8" },
-              8) +
-    "      -1\n";
+  const std::string mixed = "/PREP7\nET,1,182\nET,2,185\n" + nodes +
+                            "EBLOCK,19,SOLID,3,3\n(19i8)\n" +
+                            FieldsLine("1 1 1 1 0 0 0 0 4 0 1 1 2 3 4", 8) +
+                            FieldsLine("1 1 1 1 0 0 0 0 4 0 2 5 6 7 8", 8) +
+                            FieldsLine("1 2 1 1 0 0 0 0 8 0 3 1 2 3 4 5 6 7 8", 8) + "      -1\n";
   {
-    auto op = std::make_unique<ruvoOpImporterAnsysCDBFile>();
     ruvoTestLog log;
-    ASSERT_EQ(0, Import(op.get(), WriteFile("mixed.cdb", mixed))) << log.Text();
-    op.reset();
+    ASSERT_EQ(0, ImportQuietly(WriteFile("mixed.cdb", mixed))) << log.Text();
     EXPECT_TRUE(log.Contains("element type 1 (PLANE182) is not a three-dimensional solid type; its "
                              "2 elements are skipped"))
       << log.Text();
@@ -895,54 +833,12 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, PlaneElementsAreSkippedWithAWarningNaming
   TearDown();
   SetUp();
   const std::string plane = "/PREP7\nET,1,183\n" + nodes + "EBLOCK,19,SOLID,2,2\n(19i8)\n" +
-                            FixedLine({ "1",
-                                        "1",
-                                        "1",
-                                        "1",
-                                        "0",
-                                        "0",
-                                        "0",
-                                        "0",
-                                        "8",
-                                        "0",
-                                        "1",
-                                        "1",
-                                        "2",
-                                        "3",
-                                        "4",
-                                        "5",
-                                        "6",
-                                        "7",
-                                        "8" },
-                                      8) +
-                            FixedLine({ "1",
-                                        "1",
-                                        "1",
-                                        "1",
-                                        "0",
-                                        "0",
-                                        "0",
-                                        "0",
-                                        "8",
-                                        "0",
-                                        "2",
-                                        "8",
-                                        "7",
-                                        "6",
-                                        "5",
-                                        "4",
-                                        "3",
-                                        "2",
-                                        "1" },
-                                      8) +
-                            "      -1\n";
+                            FieldsLine("1 1 1 1 0 0 0 0 8 0 1 1 2 3 4 5 6 7 8", 8) +
+                            FieldsLine("1 1 1 1 0 0 0 0 8 0 2 8 7 6 5 4 3 2 1", 8) + "      -1\n";
   const std::string path = WriteFile("plane.cdb", plane);
-  auto op = std::make_unique<ruvoOpImporterAnsysCDBFile>();
   ruvoTestLog log;
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(1, Import(op.get(), path));
-  const std::string out = testing::internal::GetCapturedStdout();
-  op.reset();
+  std::string out;
+  EXPECT_EQ(1, ImportQuietly(path, &out));
   EXPECT_NE(std::string::npos, out.find("Error parsing input files!"));
   EXPECT_TRUE(log.Contains("element type 1 (PLANE183) is not a three-dimensional solid type; its "
                            "2 elements are skipped"))
@@ -954,6 +850,5 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, PlaneElementsAreSkippedWithAWarningNaming
   EXPECT_TRUE(log.Contains("File " + path + ": no part holds a solid element to import"))
     << log.Text();
   EXPECT_FALSE(log.Contains("solid elements of 4, 6, 8, 10 or 20 nodes")) << log.Text();
-  EXPECT_EQ(0, m_Root->GetNumberOfChildren());
-  EXPECT_TRUE(CacheFolderIsEmpty());
+  ExpectNothingLeft();
 }

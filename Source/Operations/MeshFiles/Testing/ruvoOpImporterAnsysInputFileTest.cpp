@@ -11,21 +11,14 @@
 #include <string>
 #include <vector>
 
-namespace {
-std::string TestDataFolder()
-{
-  return std::string(QUORVEL_TEST_DATA_DIR) + "/Ansys";
-}
-} // namespace
+using ruvoAnsysTest::TestDataFolder;
 
-using ruvoOpImporterAnsysInputFileTest = ruvoAnsysImportTest;
+using ruvoOpImporterAnsysInputFileTest = ruvoAnsysImporterTest<ruvoOpImporterAnsysInputFile>;
 
 TEST_F(ruvoOpImporterAnsysInputFileTest, ComponentsTakeSingleElementsAndRanges)
 {
-  auto op = std::make_unique<ruvoOpImporterAnsysInputFile>();
   ruvoTestLog log;
-  ASSERT_EQ(0, Import(op.get(), TestDataFolder() + "/components.inp")) << log.Text();
-  op.reset();
+  ASSERT_EQ(0, ImportQuietly(TestDataFolder() + "/components.inp")) << log.Text();
   auto meshes = Meshes();
   // The node component TOP makes no mesh.
   ASSERT_EQ(2u, meshes.size());
@@ -64,13 +57,8 @@ TEST_F(ruvoOpImporterAnsysInputFileTest, ComponentsTakeSingleElementsAndRanges)
 
 TEST_F(ruvoOpImporterAnsysInputFileTest, ElementsContinueOverEveryEmoreLine)
 {
-  auto op = std::make_unique<ruvoOpImporterAnsysInputFile>();
-  ruvoTestLog log;
-  ASSERT_EQ(0, Import(op.get(), TestDataFolder() + "/hex20.inp")) << log.Text();
-  op.reset();
-  auto meshes = Meshes();
-  ASSERT_EQ(1u, meshes.count("hex20"));
-  vtkUnstructuredGrid* grid = meshes["hex20"]->GetUnstructuredGridData();
+  vtkUnstructuredGrid* grid = ImportGrid(TestDataFolder() + "/hex20.inp", "hex20");
+  ASSERT_NE(nullptr, grid);
   ASSERT_EQ(2, grid->GetNumberOfCells());
   EXPECT_EQ(20, grid->GetNumberOfPoints());
   std::vector<int> nodes;
@@ -95,13 +83,8 @@ TEST_F(ruvoOpImporterAnsysInputFileTest, ElementsContinueOverEveryEmoreLine)
 
 TEST_F(ruvoOpImporterAnsysInputFileTest, BlocksWithoutCountsAndArchiveMaterialLines)
 {
-  auto op = std::make_unique<ruvoOpImporterAnsysInputFile>();
-  ruvoTestLog log;
-  ASSERT_EQ(0, Import(op.get(), TestDataFolder() + "/blocks.inp")) << log.Text();
-  op.reset();
-  auto meshes = Meshes();
-  ASSERT_EQ(1u, meshes.count("blocks"));
-  vtkUnstructuredGrid* grid = meshes["blocks"]->GetUnstructuredGridData();
+  vtkUnstructuredGrid* grid = ImportGrid(TestDataFolder() + "/blocks.inp", "blocks");
+  ASSERT_NE(nullptr, grid);
   ASSERT_EQ(2, grid->GetNumberOfCells());
   EXPECT_EQ(10, grid->GetNumberOfPoints());
   EXPECT_EQ(VTK_QUADRATIC_TETRA, grid->GetCellType(1));
@@ -243,12 +226,8 @@ TEST_F(ruvoOpImporterAnsysInputFileTest, CommandGrammarCases)
     TearDown();
     SetUp();
     const std::string path = WriteFile("grammar.inp", c.text);
-    auto op = std::make_unique<ruvoOpImporterAnsysInputFile>();
     ruvoTestLog log;
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(c.result, Import(op.get(), path)) << log.Text();
-    testing::internal::GetCapturedStdout();
-    op.reset();
+    EXPECT_EQ(c.result, ImportQuietly(path)) << log.Text();
     if (*c.message) {
       EXPECT_TRUE(log.Contains(c.message)) << log.Text();
     }
@@ -290,14 +269,8 @@ TEST_F(ruvoOpImporterAnsysInputFileTest, LooseNodeLinesAndBlocksEndingAtTheNextK
                            "3 0 0 1.0e-3,2,3\n"
                            "4 0 0 -1.5-2.5-3.5\n"
                            "TYPE, 1 $ MAT, 1 $ REAL, 1\nEN,1,1,2,3,4\n";
-  const std::string path = WriteFile("loose.inp", text);
-  auto op = std::make_unique<ruvoOpImporterAnsysInputFile>();
-  ruvoTestLog log;
-  ASSERT_EQ(0, Import(op.get(), path)) << log.Text();
-  op.reset();
-  auto meshes = Meshes();
-  ASSERT_EQ(1u, meshes.count("loose"));
-  vtkUnstructuredGrid* grid = meshes["loose"]->GetUnstructuredGridData();
+  vtkUnstructuredGrid* grid = ImportGrid(WriteFile("loose.inp", text), "loose");
+  ASSERT_NE(nullptr, grid);
   ASSERT_EQ(4, grid->GetNumberOfPoints());
   ASSERT_EQ(1, grid->GetNumberOfCells());
   const double expected[4][3] = {
@@ -356,10 +329,8 @@ TEST_F(ruvoOpImporterAnsysInputFileTest, NumbersOutOfRangeAreRefusedWithFileAndL
     for (const std::string& line : good) {
       text += line + "\n";
     }
-    auto op = std::make_unique<ruvoOpImporterAnsysInputFile>();
     ruvoTestLog log;
-    ASSERT_EQ(0, Import(op.get(), WriteFile("good.inp", text))) << log.Text();
-    op.reset();
+    ASSERT_EQ(0, ImportQuietly(WriteFile("good.inp", text))) << log.Text();
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -370,12 +341,8 @@ TEST_F(ruvoOpImporterAnsysInputFileTest, NumbersOutOfRangeAreRefusedWithFileAndL
       text += (static_cast<int>(i) + 1 == c.line ? c.text : good[i]) + "\n";
     }
     const std::string path = WriteFile("range.inp", text);
-    auto op = std::make_unique<ruvoOpImporterAnsysInputFile>();
     ruvoTestLog log;
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(1, Import(op.get(), path));
-    testing::internal::GetCapturedStdout();
-    op.reset();
+    EXPECT_EQ(1, ImportQuietly(path));
     EXPECT_TRUE(
       log.Contains("File " + path + ", line " + std::to_string(c.line) + ": " + c.message))
       << log.Text();
@@ -427,12 +394,8 @@ TEST_F(ruvoOpImporterAnsysInputFileTest, CommandFieldsReadNumbersInEverySpelling
     const std::string text = "ET,1,185\nN,1,0,0,0\nN," + c.Node + "," + c.X +
                              ",0,0\nN,3,0,1,0\nN,4,0,0,1\nMP,EX,1," + c.X +
                              "\nTYPE, 1 $ MAT, 1 $ REAL, 1\nEN,1,1,2,3,4\n";
-    auto op = std::make_unique<ruvoOpImporterAnsysInputFile>();
     ruvoTestLog log;
-    testing::internal::CaptureStdout();
-    const int result = Import(op.get(), WriteFile("spelled.inp", text));
-    testing::internal::GetCapturedStdout();
-    op.reset();
+    const int result = ImportQuietly(WriteFile("spelled.inp", text));
     if (!c.Refused.empty()) {
       EXPECT_EQ(1, result);
       EXPECT_TRUE(log.Contains(", line 3: " + c.Refused)) << log.Text();
@@ -458,10 +421,8 @@ TEST_F(ruvoOpImporterAnsysInputFileTest, PlaneElementsAreSkippedWithAWarningNami
                            "N,5,0,0,1\nN,6,1,0,1\nN,7,1,1,1\nN,8,0,1,1\n"
                            "TYPE, 1 $ MAT, 1 $ REAL, 1\nEN,1,1,2,3,4\n"
                            "TYPE, 2 $ MAT, 1 $ REAL, 1\nEN,2,1,2,3,4,5,6,7,8\n";
-  auto op = std::make_unique<ruvoOpImporterAnsysInputFile>();
   ruvoTestLog log;
-  ASSERT_EQ(0, Import(op.get(), WriteFile("mixed.inp", text))) << log.Text();
-  op.reset();
+  ASSERT_EQ(0, ImportQuietly(WriteFile("mixed.inp", text))) << log.Text();
   EXPECT_TRUE(log.Contains(
     "element type 1 (PLANE182) is not a three-dimensional solid type; its 1 element is skipped"))
     << log.Text();

@@ -2,12 +2,15 @@
 #define ruvoOpImporterAnsysTestSupport_h
 
 // Shared by the tests of the Ansys importers: a tree root to import under,
-// a private folder for the reader cache and for written fixtures, and
-// lookups into the imported meshes; the import and point checks are also
-// used by the Ansys writer tests to read their files back.
+// a private folder for the reader cache and for written fixtures, lookups
+// into the imported meshes, and for the tests of one importer an import
+// that keeps the importer's printout off the terminal; the import and
+// point checks are also used by the Ansys writer tests to read their files
+// back.
 
 #include "ruvoMeshTestSupport.h"
 #include "ruvoOpImporterAnsysCommon.h"
+#include "ruvoTestLog.h"
 #include "ruvoVMEMesh.h"
 #include "ruvoVMERoot.h"
 
@@ -30,6 +33,12 @@
 #include <vector>
 
 namespace ruvoAnsysTest {
+
+// The Ansys fixtures of the repository.
+inline std::string TestDataFolder()
+{
+  return ruvoMeshTest::TestDataDir() + "/Ansys";
+}
 
 // Runs `importer` on `path` in test mode under `root`, its cache in
 // `folder`/Data; returns the result of Import.
@@ -190,9 +199,48 @@ protected:
     return std::filesystem::is_empty(data);
   }
 
+  // Expects a failed import to have left no mesh and no cache behind.
+  void ExpectNothingLeft()
+  {
+    EXPECT_EQ(0, m_Root->GetNumberOfChildren());
+    EXPECT_TRUE(CacheFolderIsEmpty());
+  }
+
   std::unique_ptr<ruvoMeshTest::TempFolder> m_Temp;
   std::string m_Folder;
   ruvoVMERoot* m_Root = nullptr;
+};
+
+// The fixture for the tests of one importer.
+template<class Importer>
+class ruvoAnsysImporterTest : public ruvoAnsysImportTest
+{
+protected:
+  // Imports `path` with a new importer, its standard output captured (and
+  // kept in `out` when given); the importer is deleted before the return,
+  // as once an import of the application ends.
+  int ImportQuietly(const std::string& path, std::string* out = nullptr)
+  {
+    auto op = std::make_unique<Importer>();
+    testing::internal::CaptureStdout();
+    const int result = Import(op.get(), path);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    if (out) {
+      *out = printed;
+    }
+    return result;
+  }
+
+  // Imports `path` and gives the grid of its mesh `name`; null, and a
+  // failure with the log, when the import fails or makes no such mesh.
+  vtkUnstructuredGrid* ImportGrid(const std::string& path, const std::string& name)
+  {
+    ruvoTestLog log;
+    EXPECT_EQ(0, ImportQuietly(path)) << log.Text();
+    std::map<std::string, ruvoVMEMesh*> meshes = Meshes();
+    EXPECT_EQ(1u, meshes.count(name)) << name;
+    return meshes.count(name) ? meshes[name]->GetUnstructuredGridData() : nullptr;
+  }
 };
 
 #endif
