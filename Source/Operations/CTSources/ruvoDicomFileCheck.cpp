@@ -1,13 +1,13 @@
 #include "ruvoDicomFileCheck.h"
 
 #include "ruvoAssertGuard.h"
+#include "ruvoDicomByteStream.h"
 #include "ruvoDicomFrameCheck.h"
 
 #include <dcmtk/config/osconfig.h>
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
-#include <dcmtk/dcmdata/dcistrmf.h>
 #include <dcmtk/dcmdata/dcobject.h>
 #include <dcmtk/dcmdata/dcpixel.h>
 #include <dcmtk/dcmdata/dcpixseq.h>
@@ -121,95 +121,6 @@ void ConfigureDcmtk()
   });
 }
 
-// Sequential reading of a file from an offset, inflated when asked, with
-// the position counted and every read and skip kept within `Size`.
-class ByteStream
-{
-public:
-  ByteStream(const char* fileName, std::uint64_t offset, bool inflate)
-    : m_In(fileName, static_cast<offile_off_t>(offset))
-  {
-    m_Good = m_In.good();
-    if (m_Good && inflate) {
-      m_Good = m_In.installCompressionFilter(ESC_zlib).good();
-    }
-  }
-
-  bool Good() const { return m_Good; }
-  std::uint64_t Position() const { return m_Position; }
-  std::uint64_t Left() const { return m_Size - m_Position; }
-  void SetSize(std::uint64_t size) { m_Size = size; }
-
-  bool Read(void* data, std::uint64_t n)
-  {
-    if (!m_Good || n > Left()) {
-      return false;
-    }
-    unsigned char* p = static_cast<unsigned char*>(data);
-    while (n > 0) {
-      const offile_off_t got = m_In.read(p, static_cast<offile_off_t>(n));
-      if (got <= 0 || !m_In.good()) {
-        m_Good = false;
-        return false;
-      }
-      p += got;
-      n -= static_cast<std::uint64_t>(got);
-      m_Position += static_cast<std::uint64_t>(got);
-    }
-    return true;
-  }
-
-  bool Skip(std::uint64_t n)
-  {
-    if (!m_Good || n > Left()) {
-      return false;
-    }
-    while (n > 0) {
-      const std::uint64_t chunk = std::min<std::uint64_t>(n, std::uint64_t(1) << 30);
-      const offile_off_t got = m_In.skip(static_cast<offile_off_t>(chunk));
-      if (got <= 0 || !m_In.good()) {
-        m_Good = false;
-        return false;
-      }
-      n -= static_cast<std::uint64_t>(got);
-      m_Position += static_cast<std::uint64_t>(got);
-    }
-    return true;
-  }
-
-  // Skips to the end of the stream; false when it is damaged or longer than
-  // `limit`. The bytes skipped become the size.
-  bool MeasureToEnd(std::uint64_t limit)
-  {
-    m_Size = limit + 1;
-    while (m_Good && !m_In.eos()) {
-      const offile_off_t got = m_In.skip(static_cast<offile_off_t>(1) << 20);
-      if (!m_In.good()) {
-        m_Good = false;
-        break;
-      }
-      if (got <= 0) {
-        break;
-      }
-      m_Position += static_cast<std::uint64_t>(got);
-      if (m_Position > limit) {
-        return false;
-      }
-    }
-    m_Size = m_Position;
-    return m_Good;
-  }
-
-  ByteStream(const ByteStream&) = delete;
-  ByteStream& operator=(const ByteStream&) = delete;
-
-private:
-  DcmInputFileStream m_In;
-  bool m_Good = false;
-  std::uint64_t m_Position = 0;
-  std::uint64_t m_Size = 0;
-};
-
 struct Encoding
 {
   bool Explicit = true;
@@ -240,7 +151,7 @@ struct Attributes
 class Walker
 {
 public:
-  Walker(ByteStream& in, bool encapsulated, bool headerOnly)
+  Walker(ruvoDicomByteStream& in, bool encapsulated, bool headerOnly)
     : m_In(in)
     , m_Encapsulated(encapsulated)
     , m_HeaderOnly(headerOnly)
@@ -661,7 +572,7 @@ private:
     }
   }
 
-  ByteStream& m_In;
+  ruvoDicomByteStream& m_In;
   const bool m_Encapsulated;
   // Stop after the pixel data: their value is not walked (encapsulated, only
   // their items are), but must end within the file.
@@ -720,7 +631,7 @@ bool ReadLayout(const char* fileName, std::uint64_t size, Layout& layout, std::s
   }
 
   // The meta group: explicit little endian, elements of group 0002.
-  ByteStream in(fileName, metaStart, false);
+  ruvoDicomByteStream in(fileName, metaStart, false);
   in.SetSize(size - metaStart);
   if (!in.Good()) {
     reason = "cannot be opened";
@@ -795,7 +706,7 @@ bool WalkDataSet(const char* fileName,
 {
   std::uint64_t dataSetSize = size - layout.DataSetStart;
   if (layout.Deflated) {
-    ByteStream measure(fileName, layout.DataSetStart, true);
+    ruvoDicomByteStream measure(fileName, layout.DataSetStart, true);
     if (!measure.Good() || !measure.MeasureToEnd(kMaxInflated)) {
       reason = measure.Position() > kMaxInflated ? "the deflated data set exceeds 2 GiB"
                                                  : "the deflated data set is damaged";
@@ -808,7 +719,7 @@ bool WalkDataSet(const char* fileName,
     reason = "no data set after the meta header";
     return false;
   }
-  ByteStream in(fileName, layout.DataSetStart, layout.Deflated);
+  ruvoDicomByteStream in(fileName, layout.DataSetStart, layout.Deflated);
   in.SetSize(dataSetSize);
   if (!in.Good()) {
     reason = "cannot be opened";
