@@ -178,21 +178,6 @@ void ruvoTextFileReaderHelper::ReportProgress()
   }
 }
 
-int ruvoTextFileReaderHelper::ReplaceInLine(char* text, char from, char to)
-{
-  if (!text) {
-    return 0;
-  }
-  int replaced = 0;
-  for (char* p = text; *p; ++p) {
-    if (*p == from) {
-      *p = to;
-      ++replaced;
-    }
-  }
-  return replaced;
-}
-
 void ruvoTextFileReaderHelper::CloseFile()
 {
   m_ProgressHelper.reset();

@@ -80,9 +80,6 @@ public:
            !(firstNul != nullptr && firstNul <= lineEnd);
   }
 
-  // Replaces every `from` in `text` by `to`; returns how many.
-  static int ReplaceInLine(char* text, char from, char to);
-
   // What the importers show when OpenFile failed.
   static const char* FileNotFoundText() { return "Error parsing input files! File not found."; }
 

@@ -154,6 +154,66 @@ TEST(TextFileReaderHelper, LinesAcrossBlockBoundariesArriveWhole)
   EXPECT_EQ(reader.GetBytesConsumed(), static_cast<int64_t>(text.size()));
 }
 
+// Lines read one by one and windows of lines peeked and passed over, in
+// turn, across refills and a line longer than a read: every line comes
+// once, in order, with its number and byte count.
+TEST(TextFileReaderHelper, PeekedWindowsAndLinesReadInTurnGiveEveryLineOnce)
+{
+  TempFolder folder;
+  const std::string path = folder.File("mixed.txt");
+  std::vector<std::string> lines;
+  std::string text;
+  for (int i = 0; text.size() < 3u * ruvoTextFileReaderHelper::BufferSize; ++i) {
+    lines.push_back(i == 5000 ? std::string(ruvoTextFileReaderHelper::BufferSize + 300, 'L') + "\n"
+                              : std::to_string(i) + std::string(i % 61, ' ') + "\n");
+    text += lines.back();
+  }
+  lines.back().pop_back();
+  text.pop_back();
+  ASSERT_TRUE(WriteText(path, text));
+  ruvoTextFileReaderHelper reader;
+  ASSERT_EQ(reader.OpenFile(path.c_str(), 1, 0, "", nullptr), 0);
+  uint32_t state = 7;
+  size_t next = 0;
+  int64_t consumed = 0;
+  while (next < lines.size()) {
+    state = state * 1664525u + 1013904223u;
+    const size_t want = (state >> 8) % 200000;
+    if (lines[next].size() < 500 && want % 3 == 0) {
+      ASSERT_EQ(reader.GetLine(), static_cast<int>(lines[next].size()));
+      EXPECT_EQ(std::string(reader.GetLineText()), lines[next]);
+      consumed += static_cast<int64_t>(lines[next].size());
+      ++next;
+    } else {
+      const char* begin = nullptr;
+      const char* end = nullptr;
+      ASSERT_TRUE(reader.PeekLines(want, begin, end));
+      const std::string window(begin, end);
+      ASSERT_EQ(window.compare(0, std::string::npos, text, consumed, window.size()), 0);
+      const bool atEnd =
+        consumed + static_cast<int64_t>(window.size()) == static_cast<int64_t>(text.size());
+      EXPECT_TRUE(atEnd || (window.size() >= want && window.back() == '\n'));
+      // Passes over about half of it, in whole lines.
+      size_t taken = 0;
+      int count = 0;
+      while (next < lines.size() && taken + lines[next].size() <= window.size() &&
+             (count == 0 || taken < window.size() / 2)) {
+        taken += lines[next++].size();
+        ++count;
+      }
+      reader.SkipLines(begin + taken, count);
+      consumed += static_cast<int64_t>(taken);
+    }
+    ASSERT_EQ(reader.GetLineNumber(), static_cast<int>(next));
+    ASSERT_EQ(reader.GetBytesConsumed(), consumed);
+  }
+  EXPECT_EQ(reader.GetLine(), 0);
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  EXPECT_FALSE(reader.PeekLines(1, begin, end));
+  EXPECT_EQ(reader.GetBytesConsumed(), static_cast<int64_t>(text.size()));
+}
+
 TEST(TextFileReaderHelper, ProgressEndsAtTheEndOfTheFileWithoutWrongValues)
 {
   TempFolder folder;
@@ -198,30 +258,4 @@ TEST(TextFileReaderHelper, MissingFileFailsWithoutAMessage)
     reader.CloseFile();
     reader.CloseFile();
   }
-}
-
-TEST(TextFileReaderHelper, ReplaceInLineCountsAndReplacesEveryOccurrence)
-{
-  struct Case
-  {
-    const char* text;
-    char from;
-    char to;
-    const char* result;
-    int count;
-  };
-  const Case cases[] = {
-    { "MPDATA,R5.0,1,EX,1,1,210000.,\n", ',', ' ', "MPDATA R5.0 1 EX 1 1 210000. \n", 7 },
-    { "1,2,3", ',', ' ', "1 2 3", 2 },
-    { "a,b,c,", ',', ' ', "a b c ", 3 },
-    { "no commas here\n", ',', ' ', "no commas here\n", 0 },
-    { "TYPE,1$MAT,2", '$', ' ', "TYPE,1 MAT,2", 1 },
-    { "", ',', ' ', "", 0 },
-  };
-  for (const Case& c : cases) {
-    std::string text = c.text;
-    EXPECT_EQ(ruvoTextFileReaderHelper::ReplaceInLine(&text[0], c.from, c.to), c.count) << c.text;
-    EXPECT_EQ(text, c.result);
-  }
-  EXPECT_EQ(ruvoTextFileReaderHelper::ReplaceInLine(nullptr, ',', ' '), 0);
 }
