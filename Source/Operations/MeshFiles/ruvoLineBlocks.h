@@ -101,10 +101,10 @@ private:
   bool m_HeldReadFailed = false;
 };
 
-// Reads a file front to back through one buffer that never holds more than
-// it is asked for (plus one read), so that a large file is never held
-// whole: bytes as they come (Buffered), or windows of whole lines (Peek),
-// passed over with Consume. A read error ends the file there (Failed()).
+// Reads a file front to back through one buffer, so that a large file is
+// never held whole: the bytes as they come (Buffered), or windows of whole
+// lines (Peek), each passed over with Consume; what is not consumed stays
+// for the next call. A read error ends the file there (Failed()).
 class Reader
 {
 public:

@@ -40,7 +40,7 @@ public:
   ruvoTextFileReaderHelper();
   ~ruvoTextFileReaderHelper();
 
-  // Sets file, buffer and progress to null; the importers call it first.
+  // Closes the file and drops the progress bar; the importers call it first.
   void Init();
 
   // Opens `fileName`, measures it and, with `showProgress`, starts a
