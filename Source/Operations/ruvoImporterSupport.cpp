@@ -11,6 +11,7 @@
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -38,6 +39,26 @@ void ruvoImporterReportIOError(const char* message, bool testMode)
     ruvoGUIBusyInfo::ShowAll();
   } else {
     ruvoPrintErrorBlock(ruvoImporterTranslate(message).utf8_string().c_str());
+  }
+}
+
+void ruvoImporterShowErrorBox(const char* message)
+{
+  const wxString text = ruvoImporterTranslate(message ? message : "");
+  if (ruvoCanShowDialogs()) {
+    wxMessageBox(text, wxGetTranslation("Error"), wxOK | wxICON_ERROR, nullptr);
+  } else {
+    ruvoPrintErrorBlock(text.utf8_string().c_str());
+  }
+}
+
+void ruvoImporterShowError(const char* message, bool testMode)
+{
+  if (testMode) {
+    std::printf("%s\n", ruvoImporterTranslate(message ? message : "").utf8_string().c_str());
+    std::fflush(stdout);
+  } else {
+    ruvoImporterShowErrorBox(message);
   }
 }
 

@@ -2,8 +2,9 @@
 #define ruvoImporterSupport_h
 
 // Helpers the file importers (and the VTK exporter) share: translated texts,
-// the "I/O Error" report, the run of an importer that reads one file, the
-// release of the nodes an importer made, and the small "vtk" file picture.
+// the "I/O Error" and "Error" reports, the run of an importer that reads one
+// file, the release of the nodes an importer made, and the small "vtk" file
+// picture.
 
 #include <functional>
 
@@ -17,6 +18,15 @@ wxString ruvoImporterTranslate(const char* text);
 // A modal "I/O Error" box with the translated message, or the console error
 // block when no box may open (test or text mode, no GUI).
 void ruvoImporterReportIOError(const char* message, bool testMode);
+
+// The modal box titled "Error" with the translated `message` when a box may
+// open (not in text mode, GUI up, on the interface thread); otherwise the
+// console error block with it.
+void ruvoImporterShowErrorBox(const char* message);
+
+// The report of a failed import: the translated `message` as a line on the
+// console in test mode, otherwise ruvoImporterShowErrorBox.
+void ruvoImporterShowError(const char* message, bool testMode);
 
 // The run of a one-file importer: asks for the file (dialog in `folder`
 // with `wildcard` and the translated `title`) when `file` is empty, then

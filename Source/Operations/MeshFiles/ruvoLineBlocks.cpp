@@ -60,18 +60,10 @@ void ForEach(std::size_t count, const std::function<void(std::size_t)>& work)
   });
 }
 
-std::size_t CountLineFeeds(const char* begin, const char* end)
+std::string NulByteFault(std::size_t character)
 {
-  std::size_t n = 0;
-  while (begin < end) {
-    const char* nl = LineEnd(begin, end);
-    if (nl == end) {
-      break;
-    }
-    ++n;
-    begin = nl + 1;
-  }
-  return n;
+  return "the line holds a NUL byte (character " + std::to_string(character) +
+         "); the file cannot be read";
 }
 
 BlockFile::~BlockFile()
@@ -250,19 +242,33 @@ bool BlockFile::ForEach(const std::function<void(std::size_t, const char*, const
 
 Reader::~Reader()
 {
+  Close();
+}
+
+void Reader::Close()
+{
   if (m_File) {
     std::fclose(m_File);
+    m_File = nullptr;
   }
+  m_Buffer.reset();
+  m_Capacity = 0;
+  m_At = 0;
+  m_Used = 0;
+  m_EndOfFile = false;
+  m_Failed = false;
 }
 
 bool Reader::Open(const std::string& name)
 {
+  Close();
   m_File = std::fopen(name.c_str(), "rb");
   return m_File != nullptr;
 }
 
 bool Reader::Open(int descriptor)
 {
+  Close();
   m_File = ::fdopen(descriptor, "rb");
   if (!m_File) {
     ::close(descriptor);
@@ -270,54 +276,76 @@ bool Reader::Open(int descriptor)
   return m_File != nullptr;
 }
 
-bool Reader::Next(const char*& begin, const char*& end)
+std::size_t Reader::GetFileSize() const
 {
-  if (!m_File || m_Failed) {
+  struct stat info;
+  if (m_File && ::fstat(::fileno(m_File), &info) == 0 && S_ISREG(info.st_mode) &&
+      info.st_size > 0) {
+    return static_cast<std::size_t>(info.st_size);
+  }
+  return 0;
+}
+
+bool Reader::Fill(std::size_t room)
+{
+  if (!m_File || m_EndOfFile) {
     return false;
   }
-  const std::size_t want = GetWindowSize();
-  if (m_Buffer.size() < 2 * want) {
-    std::vector<char> larger(2 * want);
-    if (m_Kept > 0) {
-      std::memcpy(larger.data(), m_Buffer.data() + m_KeptAt, m_Kept);
+  const std::size_t kept = m_Used - m_At;
+  if (m_Capacity - kept < room) {
+    const std::size_t capacity = std::max(m_Capacity * 2, kept + room);
+    std::unique_ptr<char[]> larger(new char[capacity]);
+    if (kept > 0) {
+      std::memcpy(larger.get(), m_Buffer.get() + m_At, kept);
     }
-    m_Buffer.swap(larger);
-  } else if (m_KeptAt > 0 && m_Kept > 0) {
-    std::memmove(m_Buffer.data(), m_Buffer.data() + m_KeptAt, m_Kept);
+    m_Buffer = std::move(larger);
+    m_Capacity = capacity;
+  } else if (m_At > 0 && kept > 0) {
+    std::memmove(m_Buffer.get(), m_Buffer.get() + m_At, kept);
   }
-  m_KeptAt = 0;
-  std::size_t used = m_Kept;
-  m_Kept = 0;
+  m_At = 0;
+  m_Used = kept;
+  const std::size_t n = std::fread(m_Buffer.get() + kept, 1, m_Capacity - kept, m_File);
+  m_Used += n;
+  if (n == 0) {
+    m_EndOfFile = true;
+    m_Failed = std::ferror(m_File) != 0;
+  }
+  return n > 0;
+}
+
+bool Reader::Peek(std::size_t bytes, const char*& begin, const char*& end)
+{
   while (true) {
-    if (!m_EndOfFile && used < m_Buffer.size()) {
-      const std::size_t n = std::fread(m_Buffer.data() + used, 1, m_Buffer.size() - used, m_File);
-      used += n;
-      if (n == 0) {
-        m_EndOfFile = true;
-        if (std::ferror(m_File)) {
-          m_Failed = true;
-          return false;
-        }
-      }
-    }
-    if (used == 0) {
-      return false;
-    }
-    const char* const data = m_Buffer.data();
-    const void* nl = memrchr(data, '\n', used);
-    if (m_EndOfFile ||
-        (nl && static_cast<std::size_t>(static_cast<const char*>(nl) - data) >= want / 2)) {
+    const char* const data = m_Buffer.get() + m_At;
+    const std::size_t left = m_Used - m_At;
+    const void* nl = left > 0 ? memrchr(data, '\n', left) : nullptr;
+    const char* last = nl ? static_cast<const char*>(nl) + 1 : nullptr;
+    if (last && static_cast<std::size_t>(last - data) >= bytes) {
       begin = data;
-      end = m_EndOfFile ? data + used : static_cast<const char*>(nl) + 1;
-      m_KeptAt = static_cast<std::size_t>(end - data);
-      m_Kept = used - m_KeptAt;
+      end = last;
       return true;
     }
-    if (used == m_Buffer.size()) {
-      // A line longer than the buffer.
-      m_Buffer.resize(m_Buffer.size() * 2);
+    // Room for the lines asked for and one read more.
+    if (!Fill(std::max(bytes, left) + ReadSize - left)) {
+      break;
     }
   }
+  if (m_At == m_Used) {
+    return false;
+  }
+  begin = m_Buffer.get() + m_At;
+  end = m_Buffer.get() + m_Used;
+  return true;
+}
+
+bool Reader::Next(const char*& begin, const char*& end)
+{
+  if (m_Failed || !Peek(GetWindowSize(), begin, end) || m_Failed) {
+    return false;
+  }
+  Consume(end);
+  return true;
 }
 
 } // namespace ruvoLineBlocks

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,9 @@ std::vector<Block> Cut(const char* begin, const char* end);
 // on the calling thread with one thread). `work` must not throw.
 void ForEach(std::size_t count, const std::function<void(std::size_t)>& work);
 
-// The line feeds in [begin, end).
-std::size_t CountLineFeeds(const char* begin, const char* end);
+// Why a line holding a NUL byte at its `character`-th byte (from 1) is
+// refused: read as text, the line would end there.
+std::string NulByteFault(std::size_t character);
 
 // End of the line that starts at `p`: its line feed, or `end`.
 inline const char* LineEnd(const char* p, const char* end)
@@ -99,11 +101,16 @@ private:
   bool m_HeldReadFailed = false;
 };
 
-// Reads a file in windows of whole lines, so that a large file is never
-// held whole.
+// Reads a file front to back through one buffer, so that a large file is
+// never held whole: the bytes as they come (Buffered), or windows of whole
+// lines (Peek), each passed over with Consume; what is not consumed stays
+// for the next call. A read error ends the file there (Failed()).
 class Reader
 {
 public:
+  // Bytes a read asks for at least.
+  static constexpr std::size_t ReadSize = 0x100000;
+
   Reader() = default;
   ~Reader();
   // Opens `name` for reading; false when it cannot be opened.
@@ -111,9 +118,37 @@ public:
   // Reads the open file `descriptor`, which it then owns (and closes);
   // false when that fails.
   bool Open(int descriptor);
-  // The next window [begin, end): whole lines, at least GetWindowSize()
-  // bytes unless the file ends first (the file's last line may lack its
-  // line feed). False at the end of the file and after a read error.
+  // Closes the file and frees the buffer; safe when nothing is open.
+  void Close();
+  bool IsOpen() const { return m_File != nullptr; }
+  // Size of the open file when it is a regular file, else 0.
+  std::size_t GetFileSize() const;
+
+  // The bytes from the current place [begin, end) that the buffer holds,
+  // reading more when it holds none. False at the end of the file.
+  bool Buffered(const char*& begin, const char*& end)
+  {
+    if (m_At == m_Used && !Fill(ReadSize)) {
+      return false;
+    }
+    begin = m_Buffer.get() + m_At;
+    end = m_Buffer.get() + m_Used;
+    return true;
+  }
+  // The lines from the current place [begin, end): whole lines, at least
+  // `bytes` bytes unless the file ends first (the file's last line may
+  // lack its line feed). False at the end of the file.
+  bool Peek(std::size_t bytes, const char*& begin, const char*& end);
+  // Passes over the bytes up to `to` (in what Buffered or Peek gave);
+  // returns how many. The text stays valid until the next read.
+  std::size_t Consume(const char* to)
+  {
+    const std::size_t n = static_cast<std::size_t>(to - (m_Buffer.get() + m_At));
+    m_At += n;
+    return n;
+  }
+  // The next window, Peek(GetWindowSize()) consumed; false at the end of
+  // the file and after a read error.
   bool Next(const char*& begin, const char*& end);
   bool Failed() const { return m_Failed; }
 
@@ -121,11 +156,16 @@ public:
   Reader& operator=(const Reader&) = delete;
 
 private:
+  // Moves the bytes not consumed to the front and reads behind them, into
+  // room for at least `room` bytes; false when nothing more was read.
+  bool Fill(std::size_t room);
+
   FILE* m_File = nullptr;
-  std::vector<char> m_Buffer;
-  // Bytes of a line not yet handed out, kept at the front of the buffer.
-  std::size_t m_Kept = 0;
-  std::size_t m_KeptAt = 0;
+  std::unique_ptr<char[]> m_Buffer;
+  std::size_t m_Capacity = 0;
+  // The bytes read are [0, m_Used), those consumed [0, m_At).
+  std::size_t m_At = 0;
+  std::size_t m_Used = 0;
   bool m_EndOfFile = false;
   bool m_Failed = false;
 };

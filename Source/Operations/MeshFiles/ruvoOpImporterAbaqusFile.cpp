@@ -6,6 +6,7 @@
 #include "ruvoAbaqusKeyword.h"
 #include "ruvoEventBase.h"
 #include "ruvoIds.h"
+#include "ruvoImporterSupport.h"
 #include "ruvoLog.h"
 #include "ruvoMatrix.h"
 #include "ruvoMeshReaderCache.h"
@@ -196,6 +197,7 @@ void ruvoOpImporterAbaqusFile::ResetParse()
   m_Instances.clear();
   m_PendingLine = false;
   m_EndOfFile = false;
+  m_FileNotOpened = false;
 }
 
 int ruvoOpImporterAbaqusFile::ElementSetOf(const std::string& name, int line)
@@ -304,6 +306,9 @@ int ruvoOpImporterAbaqusFile::Import()
   }
 
   if (ParseAbaqusFile(m_FileName) != 0) {
+    if (m_FileNotOpened) {
+      ruvoImporterShowError(FileNotFoundText(), m_TestMode);
+    }
     m_Cache.reset();
     return 1;
   }
@@ -413,6 +418,7 @@ int ruvoOpImporterAbaqusFile::ParseAbaqusFile(ruvoString fileName)
 {
   if (OpenFile(fileName, m_TestMode ? 1 : 0, 1, "Please wait parsing Abaqus File...", m_Listener) !=
       0) {
+    m_FileNotOpened = true;
     ruvoLogMessage("Cannot Open: %s", fileName.GetCStr());
     return 1;
   }

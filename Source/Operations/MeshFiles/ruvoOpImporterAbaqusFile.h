@@ -186,6 +186,8 @@ protected:
   std::vector<InstanceRecord> m_Instances;
   bool m_PendingLine = false;
   bool m_EndOfFile = false;
+  // Set when the file to parse could not be opened.
+  bool m_FileNotOpened = false;
   FILE* m_NodeFile = nullptr;
   FILE* m_PartNodeFile = nullptr;
   std::string m_MaterialsFileName;

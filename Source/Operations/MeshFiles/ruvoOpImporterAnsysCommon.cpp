@@ -4,6 +4,7 @@
 #include "ruvoEvent.h"
 #include "ruvoGUIBusyInfo.h"
 #include "ruvoIds.h"
+#include "ruvoImporterSupport.h"
 #include "ruvoLog.h"
 #include "ruvoMeshReaderCache.h"
 #include "ruvoTagArray.h"
@@ -139,8 +140,10 @@ int ruvoOpImporterAnsysCommon::ImportParts(int& failures)
   ruvoAnsysPartWriter writer(m_Model, *m_Cache, m_FileName);
   if (ParseAnsysFile(ruvoString(m_FileName.c_str())) != 0 ||
       writer.WriteMaterials(m_MaterialsCacheName) != 0) {
-    // A file that could not be opened has had its message already.
-    if (!m_FileNotOpened) {
+    // A file that could not be opened has a message of its own.
+    if (m_FileNotOpened) {
+      ruvoImporterShowError(FileNotFoundText(), m_TestMode);
+    } else {
       ++failures;
     }
     m_Cache.reset();

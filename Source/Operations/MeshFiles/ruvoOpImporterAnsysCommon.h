@@ -57,7 +57,9 @@ class ruvoMeshReaderCache;
 // (ruvoAnsysBlockParser, ruvoAnsysCommandParser), the reader cache is
 // written by ruvoAnsysPartWriter; the operation runs them and shows what
 // failed once the import is over: in text mode one line "Error parsing
-// input files!" for each failed part (or file), otherwise one box.
+// input files!" for each failed part (or file), otherwise one box; a file
+// that cannot be opened gives "Error parsing input files! File not found."
+// (a line in text mode, a box otherwise).
 class ruvoOpImporterAnsysCommon
   : public ruvoAnsysCommandParser
   , public ruvoOp

@@ -3,9 +3,9 @@
 #include "ruvoEvent.h"
 #include "ruvoGUI.h"
 #include "ruvoGUIBusyInfo.h"
+#include "ruvoImporterSupport.h"
 #include "ruvoTagArray.h"
 #include "ruvoTagItem.h"
-#include "ruvoTextFileReaderHelper.h"
 #include "ruvoVMEMesh.h"
 #include "ruvoVMEMeshAnsysTextImporter.h"
 #include "ruvoVMEOutput.h"
@@ -106,8 +106,7 @@ int ruvoOpImporterMesh::Import()
 
   if (result == 1) {
     if (!m_TestMode) {
-      ruvoTextFileReaderHelper::ShowErrorBox(
-        "Error parsing input files! See log window for details...");
+      ruvoImporterShowErrorBox("Error parsing input files! See log window for details...");
     }
     return 1;
   }

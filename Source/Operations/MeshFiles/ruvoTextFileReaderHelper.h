@@ -1,22 +1,22 @@
 #ifndef ruvoTextFileReaderHelper_h
 #define ruvoTextFileReaderHelper_h
 
+#include "ruvoLineBlocks.h"
 #include "ruvoString.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 
 class ruvoObserver;
 class ruvoProgressBarHelper;
 
-// Line reader for solver input files: reads the file in 1 MiB blocks and
-// hands out one line at a time in m_Line (line end included, optionally
-// upper-cased), updating an optional progress bar. The Ansys and Abaqus
-// importers inherit it next to ruvoOp and parse m_Line in place. The reader
-// owns the open file, the block buffer and the progress bar; CloseFile
-// releases all three.
+// Line reader for solver input files: reads the file through a
+// ruvoLineBlocks::Reader (reads of 1 MiB and more) and hands out one line at
+// a time in m_Line (line end included, optionally upper-cased), updating an
+// optional progress bar. The Ansys and Abaqus importers inherit it next to
+// ruvoOp and parse m_Line in place. The reader owns the open file with its
+// buffer, and the progress bar; CloseFile releases them.
 //
 // A line longer than the line field keeps its first MaxLineLength - 2
 // characters and its line feed (MaxLineLength - 1 characters for a last
@@ -32,7 +32,7 @@ class ruvoTextFileReaderHelper
 public:
   enum
   {
-    BufferSize = 0x100000,
+    BufferSize = static_cast<int>(ruvoLineBlocks::Reader::ReadSize),
     // Characters of m_Line, the terminating NUL included.
     MaxLineLength = 512
   };
@@ -40,14 +40,13 @@ public:
   ruvoTextFileReaderHelper();
   ~ruvoTextFileReaderHelper();
 
-  // Sets file, buffer and progress to null; the importers call it first.
+  // Closes the file and drops the progress bar; the importers call it first.
   void Init();
 
-  // Opens `fileName` ("r"), measures it, allocates the block buffer and,
-  // with `showProgress`, starts a progress bar labelled `progressLabel`
-  // that reports to `listener` (may be null). 0 opened; 1 failed ("Error
-  // parsing input files! File not found." on the console in text mode, a
-  // box otherwise).
+  // Opens `fileName`, measures it and, with `showProgress`, starts a
+  // progress bar labelled `progressLabel` (in text mode with `textMode`)
+  // that reports to `listener` (may be null). 0 opened; 1 failed, with
+  // nothing shown: the caller reports it (FileNotFoundText).
   int OpenFile(ruvoString fileName,
                int textMode,
                int showProgress,
@@ -84,24 +83,10 @@ public:
   // Replaces every `from` in `text` by `to`; returns how many.
   static int ReplaceInLine(char* text, char from, char to);
 
-  // Reads a number at `begin` exactly as std::strtod does on the text
-  // [begin, end) in the C locale, and returns where the number ends
-  // (`begin` when there is none; `value` is then 0). Accepted, as strtod
-  // accepts them: leading white space, a '+' or '-' sign, decimal digits
-  // with an optional point and an optional exponent ('e' or 'E', optional
-  // sign, digits; an exponent without digits is not part of the number),
-  // hexadecimal numbers ("0x1.8p3"), "inf", "infinity" and "nan" in any
-  // case, "nan(...)". A value beyond the range of double gives +-HUGE_VAL,
-  // one below the smallest subnormal 0 or the nearest subnormal; rounding
-  // is to nearest. The decimal forms are read with std::from_chars, the
-  // rest (and any out-of-range value) with strtod itself.
-  static const char* ParseReal(const char* begin, const char* end, double& value);
+  // What the importers show when OpenFile failed.
+  static const char* FileNotFoundText() { return "Error parsing input files! File not found."; }
 
-  // The modal box titled "Error" with `text` (both translated) when dialogs
-  // can be shown; otherwise the console error block with the text.
-  static void ShowErrorBox(const char* text);
-
-  // Deletes the progress bar, frees the buffer and closes the file; safe
+  // Deletes the progress bar, closes the file and frees its buffer; safe
   // when nothing is open.
   void CloseFile();
 
@@ -116,7 +101,7 @@ public:
   bool GetLineRefused() const { return m_LineRefused; }
   // Name of the open (or last opened) file.
   const char* GetReaderFileName() const { return m_ReaderFileName.GetCStr(); }
-  bool IsFileOpen() const { return m_File != nullptr; }
+  bool IsFileOpen() const { return m_File.IsOpen(); }
   int64_t GetFileSize() const { return m_FileSize; }
   int64_t GetBytesConsumed() const { return m_BytesConsumed; }
   ruvoProgressBarHelper* GetProgressBarHelper() { return m_ProgressHelper.get(); }
@@ -125,17 +110,10 @@ public:
   ruvoTextFileReaderHelper& operator=(const ruvoTextFileReaderHelper&) = delete;
 
 protected:
-  // Refills the block; false at the end of the file or on a read error.
-  bool FillBuffer();
   // Passes the percentage of the bytes consumed to the progress bar.
   void ReportProgress();
 
-  FILE* m_File = nullptr;
-  std::unique_ptr<char[]> m_Buffer;
-  // Bytes of m_Buffer: BufferSize, more after a long PeekLines.
-  std::size_t m_Capacity = 0;
-  int m_BytesLeft = 0;
-  int m_ReadPosition = 0;
+  ruvoLineBlocks::Reader m_File;
   char m_Line[MaxLineLength];
   int64_t m_FileSize = 0;
   int64_t m_BytesConsumed = 0;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,8 @@
 // that in the second every block knows the index of its first row and the
 // number of its first line and hands its rows on as it parses them. The
 // fault reported is the first in the file, at its line, for every thread
-// count and block size.
+// count and block size. A line holding a NUL byte is refused (as text it
+// would end there).
 class ruvoTextRowFile
 {
 public:
@@ -242,25 +244,36 @@ void ruvoTextRowFile::ParseBlock(std::size_t b,
 {
   std::size_t row = m_RowsBefore[b] - (b > 0 ? skipped : 0);
   int64_t line = static_cast<int64_t>(m_LinesBefore[b]) + 1;
+  auto fail = [&](int at, std::string reason) {
+    result.Fault.Line = at;
+    result.Fault.Reason = std::move(reason);
+    result.Failed = true;
+  };
+  // A line holding a NUL byte is refused, the skipped header too.
+  const char* const nul =
+    static_cast<const char*>(std::memchr(p, '\0', static_cast<std::size_t>(end - p)));
   if (b == 0 && skipped != 0 && p < end) {
     const char* nl = ruvoLineBlocks::LineEnd(p, end);
+    if (nul != nullptr && nul < nl) {
+      fail(LineNumber(line), ruvoLineBlocks::NulByteFault(static_cast<std::size_t>(nul - p) + 1));
+      return;
+    }
     p = nl < end ? nl + 1 : end;
     ++line;
   }
   // The rows counted in this block: a block holding others (the file
   // changed since) fails rather than write where other rows go.
   const std::size_t last = m_RowsBefore[b + 1] - skipped;
-  auto fail = [&](int at, std::string reason) {
-    result.Fault.Line = at;
-    result.Fault.Reason = std::move(reason);
-    result.Failed = true;
-  };
   std::vector<double> values;
   values.reserve(32);
   std::string field;
   for (; p < end; ++line) {
     const char* nl = ruvoLineBlocks::LineEnd(p, end);
     const int at = LineNumber(line);
+    if (nul != nullptr && nul < nl) {
+      fail(at, ruvoLineBlocks::NulByteFault(static_cast<std::size_t>(nul - p) + 1));
+      return;
+    }
     values.clear();
     if (!ParseLine(p, nl, values, &field)) {
       fail(at, "\"" + field + "\" is not a number");

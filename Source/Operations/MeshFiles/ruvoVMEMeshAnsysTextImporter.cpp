@@ -285,8 +285,9 @@ int ruvoVMEMeshAnsysTextImporter::ParseNodesFile(vtkUnstructuredGrid* grid)
   return 0;
 }
 
-int ruvoVMEMeshAnsysTextImporter::DetectElementType(ruvoTextRowFile& file)
+int ruvoVMEMeshAnsysTextImporter::DetectElementType(ruvoTextRowFile& file, bool& refused)
 {
+  refused = false;
   if (!file.Open()) {
     ruvoLogError(kSource, 300, ("File: " + m_ElementsFileName + " does not exist").c_str());
     m_ElementKind = UNSUPPORTED_ELEMENT;
@@ -301,8 +302,13 @@ int ruvoVMEMeshAnsysTextImporter::DetectElementType(ruvoTextRowFile& file)
   // and its line.
   int count = 0;
   bool headerSkipped = false;
+  bool nulMet = false;
   std::vector<double> values;
   file.EachLine([&](const char* begin, const char* end) {
+    if (std::memchr(begin, '\0', static_cast<size_t>(end - begin)) != nullptr) {
+      nulMet = true;
+      return false;
+    }
     end = std::min(end, begin + 999);
     if (std::find_if(begin, end, [](char c) { return c != ' ' && c != '\t' && c != '\r'; }) ==
         end) {
@@ -336,6 +342,19 @@ int ruvoVMEMeshAnsysTextImporter::DetectElementType(ruvoTextRowFile& file)
     }
     return false;
   });
+  if (nulMet) {
+    // A line holding a NUL byte up to the first row: the row reader names
+    // the first fault, that line at the latest (no row comes before it).
+    refused = true;
+    size_t rows = 0;
+    size_t columns = 0;
+    auto onRow = [](size_t, const double*, size_t, int, Failure&) { return true; };
+    ReadRows(file, onRow, rows, columns);
+    m_ElementKind = UNSUPPORTED_ELEMENT;
+    m_CellType = -1;
+    m_ElementOrder = NO_ORDER;
+    return -1;
+  }
 
   const int d = count - m_FirstNodeColumn;
   for (const ElementShape& shape : kShapes) {
@@ -414,14 +433,15 @@ int ruvoVMEMeshAnsysTextImporter::ParseElementsFile(vtkUnstructuredGrid* grid)
   std::vector<std::unique_ptr<ruvoTextRowFile>> rowFiles;
   rowFiles.push_back(std::make_unique<ruvoTextRowFile>(m_ElementsFileName));
   ruvoTextRowFile& file = *rowFiles.front();
-  int kind = DetectElementType(file);
+  bool refused = false;
+  int kind = DetectElementType(file, refused);
   if (kind == -1 || kind == UNSUPPORTED_ELEMENT) {
-    if (m_FirstNodeColumn == 2) {
+    if (m_FirstNodeColumn == 2 || refused) {
       return -1;
     }
     // Without a materials table the file may still carry a material column.
     m_FirstNodeColumn = 2;
-    kind = DetectElementType(file);
+    kind = DetectElementType(file, refused);
     if (kind == -1 || kind == UNSUPPORTED_ELEMENT) {
       return -1;
     }

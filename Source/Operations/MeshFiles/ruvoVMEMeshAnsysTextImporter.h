@@ -152,7 +152,9 @@ protected:
                  std::vector<int>* rowLines = nullptr);
   int ParseNodesFile(vtkUnstructuredGrid* grid);
   // From the first line of the elements file `file` that holds a number.
-  int DetectElementType(ruvoTextRowFile& file);
+  // -1 with `refused` set when a line holding a NUL byte comes first (the
+  // first fault of the file is logged).
+  int DetectElementType(ruvoTextRowFile& file, bool& refused);
   int ParseElementsFile(vtkUnstructuredGrid* grid);
   // One row of an elements file: the element id, the material (when
   // `material` is set) and `nodes` point indices from column `first` on.

@@ -1,5 +1,5 @@
 // The helpers the file importers share: the run of a one-file importer, the
-// console report of an I/O error and the release of a made node.
+// console reports of failures and the release of a made node.
 
 #include "ruvoImporterSupport.h"
 
@@ -70,6 +70,20 @@ TEST_F(ruvoImporterSupportTest, IOErrorIsPrintedAsTheConsoleBlockWhenNoBoxMayOpe
   ruvoImporterReportIOError("Error reading VTK file.", false);
   const std::string printed = testing::internal::GetCapturedStdout();
   EXPECT_NE(std::string::npos, printed.find("-----ERROR-----\nError reading VTK file."));
+}
+
+// In text mode no box opens: a failure is a plain line in test mode, the
+// console block otherwise.
+TEST_F(ruvoImporterSupportTest, ErrorIsALineInTestModeAndTheConsoleBlockWhenNoBoxMayOpen)
+{
+  for (const bool testMode : { true, false }) {
+    testing::internal::CaptureStdout();
+    ruvoImporterShowError("Error parsing input files! File not found.", testMode);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              testMode ? "Error parsing input files! File not found.\n"
+                       : "-----ERROR-----\nError parsing input files! File not found.\n"
+                         "---------------\n");
+  }
 }
 
 TEST_F(ruvoImporterSupportTest, ReleaseDropsTheReferenceAndTheOutput)

@@ -206,3 +206,30 @@ TEST_F(OpImporterAbaqusFileTest, MissingFileFailsAndTheCacheFolderIsRemoved)
 }
 
 } // namespace
+
+// The reader only reports a file it cannot open; outside text mode the
+// operation shows it: once, as the console block without a GUI, else as a
+// box.
+TEST_F(OpImporterAbaqusFileTest, MissingFileOutsideTextModeIsShownOnce)
+{
+  auto import = [&] {
+    AbaqusImport import(CacheFolder());
+    import.Op()->SetTestMode(false);
+    EXPECT_EQ(import.Run(m_Folder.File("absent.inp")), 1);
+    return import.Stdout();
+  };
+  {
+    ruvoMeshTest::ModeScope mode(false, false);
+    EXPECT_EQ(import(),
+              "-----ERROR-----\nError parsing input files! File not found.\n---------------\n");
+  }
+  if (!ruvoTestStartGUI()) {
+    GTEST_SKIP() << "no display";
+  }
+  ruvoMeshTest::ModeScope mode(false, true);
+  ruvoMeshTest::DialogRecorder dialogs;
+  import();
+  ASSERT_EQ(dialogs.Dialogs.size(), 1u);
+  EXPECT_EQ(dialogs.Dialogs[0].Caption, "Error");
+  EXPECT_EQ(dialogs.Dialogs[0].Message, "Error parsing input files! File not found.");
+}

@@ -852,3 +852,33 @@ TEST_F(ruvoOpImporterAnsysCDBFileTest, PlaneElementsAreSkippedWithAWarningNaming
   EXPECT_FALSE(log.Contains("solid elements of 4, 6, 8, 10 or 20 nodes")) << log.Text();
   ExpectNothingLeft();
 }
+
+// The reader only reports a file it cannot open; outside text mode the
+// operation shows it: once, as the console block without a GUI, else as a
+// box.
+TEST_F(ruvoOpImporterAnsysCDBFileTest, MissingFileOutsideTextModeIsShownOnce)
+{
+  auto import = [&] {
+    auto op = std::make_unique<ruvoOpImporterAnsysCDBFile>();
+    op->SetCacheDataFolder(m_Folder + "/Data");
+    op->SetFileName((m_Folder + "/absent.cdb").c_str());
+    op->SetInput(m_Root);
+    EXPECT_EQ(1, op->Import());
+  };
+  {
+    ruvoMeshTest::ModeScope mode(false, false);
+    testing::internal::CaptureStdout();
+    import();
+    EXPECT_EQ("-----ERROR-----\nError parsing input files! File not found.\n---------------\n",
+              testing::internal::GetCapturedStdout());
+  }
+  if (!ruvoTestStartGUI()) {
+    GTEST_SKIP() << "no display";
+  }
+  ruvoMeshTest::ModeScope mode(false, true);
+  ruvoMeshTest::DialogRecorder dialogs;
+  import();
+  ASSERT_EQ(1u, dialogs.Dialogs.size());
+  EXPECT_EQ("Error", dialogs.Dialogs[0].Caption);
+  EXPECT_EQ("Error parsing input files! File not found.", dialogs.Dialogs[0].Message);
+}

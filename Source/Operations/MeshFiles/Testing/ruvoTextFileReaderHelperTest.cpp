@@ -6,10 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -157,6 +154,66 @@ TEST(TextFileReaderHelper, LinesAcrossBlockBoundariesArriveWhole)
   EXPECT_EQ(reader.GetBytesConsumed(), static_cast<int64_t>(text.size()));
 }
 
+// Lines read one by one and windows of lines peeked and passed over, in
+// turn, across refills and a line longer than a read: every line comes
+// once, in order, with its number and byte count.
+TEST(TextFileReaderHelper, PeekedWindowsAndLinesReadInTurnGiveEveryLineOnce)
+{
+  TempFolder folder;
+  const std::string path = folder.File("mixed.txt");
+  std::vector<std::string> lines;
+  std::string text;
+  for (int i = 0; text.size() < 3u * ruvoTextFileReaderHelper::BufferSize; ++i) {
+    lines.push_back(i == 5000 ? std::string(ruvoTextFileReaderHelper::BufferSize + 300, 'L') + "\n"
+                              : std::to_string(i) + std::string(i % 61, ' ') + "\n");
+    text += lines.back();
+  }
+  lines.back().pop_back();
+  text.pop_back();
+  ASSERT_TRUE(WriteText(path, text));
+  ruvoTextFileReaderHelper reader;
+  ASSERT_EQ(reader.OpenFile(path.c_str(), 1, 0, "", nullptr), 0);
+  uint32_t state = 7;
+  size_t next = 0;
+  int64_t consumed = 0;
+  while (next < lines.size()) {
+    state = state * 1664525u + 1013904223u;
+    const size_t want = (state >> 8) % 200000;
+    if (lines[next].size() < 500 && want % 3 == 0) {
+      ASSERT_EQ(reader.GetLine(), static_cast<int>(lines[next].size()));
+      EXPECT_EQ(std::string(reader.GetLineText()), lines[next]);
+      consumed += static_cast<int64_t>(lines[next].size());
+      ++next;
+    } else {
+      const char* begin = nullptr;
+      const char* end = nullptr;
+      ASSERT_TRUE(reader.PeekLines(want, begin, end));
+      const std::string window(begin, end);
+      ASSERT_EQ(window.compare(0, std::string::npos, text, consumed, window.size()), 0);
+      const bool atEnd =
+        consumed + static_cast<int64_t>(window.size()) == static_cast<int64_t>(text.size());
+      EXPECT_TRUE(atEnd || (window.size() >= want && window.back() == '\n'));
+      // Passes over about half of it, in whole lines.
+      size_t taken = 0;
+      int count = 0;
+      while (next < lines.size() && taken + lines[next].size() <= window.size() &&
+             (count == 0 || taken < window.size() / 2)) {
+        taken += lines[next++].size();
+        ++count;
+      }
+      reader.SkipLines(begin + taken, count);
+      consumed += static_cast<int64_t>(taken);
+    }
+    ASSERT_EQ(reader.GetLineNumber(), static_cast<int>(next));
+    ASSERT_EQ(reader.GetBytesConsumed(), consumed);
+  }
+  EXPECT_EQ(reader.GetLine(), 0);
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  EXPECT_FALSE(reader.PeekLines(1, begin, end));
+  EXPECT_EQ(reader.GetBytesConsumed(), static_cast<int64_t>(text.size()));
+}
+
 TEST(TextFileReaderHelper, ProgressEndsAtTheEndOfTheFileWithoutWrongValues)
 {
   TempFolder folder;
@@ -184,27 +241,23 @@ TEST(TextFileReaderHelper, ProgressEndsAtTheEndOfTheFileWithoutWrongValues)
   EXPECT_FALSE(log.Contains("Wrong progress"));
 }
 
-TEST(TextFileReaderHelper, MissingFileFailsWithTheConsoleMessageInTextMode)
-{
-  ruvoTextFileReaderHelper reader;
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(reader.OpenFile("/nonexistent/quorvel/mesh.cdb", 1, 1, "label", nullptr), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error parsing input files! File not found.\n");
-  EXPECT_FALSE(reader.IsFileOpen());
-  EXPECT_EQ(reader.GetProgressBarHelper(), nullptr);
-  EXPECT_EQ(reader.GetLine(), 0);
-  reader.CloseFile();
-  reader.CloseFile();
-}
-
-TEST(TextFileReaderHelper, MissingFileWithoutTextModeAndWithoutGUIPrintsTheErrorBlock)
+// The importers show the failure; the reader prints nothing, in text mode
+// or not.
+TEST(TextFileReaderHelper, MissingFileFailsWithoutAMessage)
 {
   ruvoMeshTest::ModeScope mode(false, false);
-  ruvoTextFileReaderHelper reader;
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(reader.OpenFile("/nonexistent/quorvel/mesh.cdb", 0, 0, "", nullptr), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "-----ERROR-----\nError parsing input files! File not found.\n---------------\n");
+  for (const int textMode : { 1, 0 }) {
+    SCOPED_TRACE(textMode);
+    ruvoTextFileReaderHelper reader;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(reader.OpenFile("/nonexistent/quorvel/mesh.cdb", textMode, 1, "label", nullptr), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_FALSE(reader.IsFileOpen());
+    EXPECT_EQ(reader.GetProgressBarHelper(), nullptr);
+    EXPECT_EQ(reader.GetLine(), 0);
+    reader.CloseFile();
+    reader.CloseFile();
+  }
 }
 
 TEST(TextFileReaderHelper, ReplaceInLineCountsAndReplacesEveryOccurrence)
@@ -231,129 +284,4 @@ TEST(TextFileReaderHelper, ReplaceInLineCountsAndReplacesEveryOccurrence)
     EXPECT_EQ(text, c.result);
   }
   EXPECT_EQ(ruvoTextFileReaderHelper::ReplaceInLine(nullptr, ',', ' '), 0);
-}
-
-// ParseReal reads exactly what strtod reads: the same value (bit for bit,
-// signed zeros and subnormals included) and the same end, on a table of
-// spellings and on random texts over the characters numbers are made of.
-TEST(TextFileReaderHelper, ParseRealReadsWhatStrtodReads)
-{
-  auto expectSame = [](const std::string& text) {
-    char* stop = nullptr;
-    const double expected = std::strtod(text.c_str(), &stop);
-    double value = -1.0;
-    const char* end =
-      ruvoTextFileReaderHelper::ParseReal(text.data(), text.data() + text.size(), value);
-    ASSERT_EQ(end - text.data(), stop - text.c_str()) << "\"" << text << "\"";
-    if (stop == text.c_str()) {
-      EXPECT_EQ(value, 0.0) << "\"" << text << "\"";
-      return;
-    }
-    if (std::isnan(expected)) {
-      EXPECT_TRUE(std::isnan(value)) << "\"" << text << "\"";
-      return;
-    }
-    EXPECT_EQ(std::memcmp(&value, &expected, sizeof(double)), 0)
-      << "\"" << text << "\": " << value << " instead of " << expected;
-  };
-  const char* const table[] = {
-    "",
-    "1",
-    "-1",
-    "+1",
-    "+-1",
-    "-+1",
-    "++1",
-    "--1",
-    ".",
-    "-.",
-    "+.",
-    ".5",
-    "-.5",
-    "+.5",
-    "5.",
-    "1e",
-    "1e+",
-    "1e-",
-    "1E5",
-    "1e+05",
-    "1e-05",
-    "1.5D3",
-    "1.5d3",
-    "1,5",
-    "1.5-2.5",
-    " 1",
-    "\t2",
-    "\v3",
-    "\f4",
-    "\r5",
-    "\n6",
-    " +7",
-    "0x10",
-    "0X1p-2",
-    "-0x1.8p1",
-    "0x",
-    "0xg",
-    "+0x10",
-    "inf",
-    "-inf",
-    "+INF",
-    "infinity",
-    "Infinity1",
-    "nan",
-    "-nan",
-    "NaN(123)",
-    "nan(",
-    "1e308",
-    "1e309",
-    "-1e309",
-    "1.7976931348623157e308",
-    "1.7976931348623159e308",
-    "4.9e-324",
-    "2.4e-324",
-    "2.5e-324",
-    "1e-320",
-    "1e-400",
-    "-1e-400",
-    "-0",
-    "-0.0",
-    "0e999999",
-    "00001.5000",
-    "2.2250738585072011e-308",
-    "2.2250738585072014e-308",
-    "9007199254740993",
-    "1.00000000000000011102230246251565404236316680908203125",
-    "1.000000000000000111022302462515654042363166809082031251",
-    "0.1234567890123456789012345678901234567890",
-    "123456789012345678901234567890",
-    "1e0000000000000000000000000000001",
-    "7_000",
-    "3e2x",
-    "12abc",
-    "abc",
-    "-",
-    "+",
-    "e5",
-  };
-  for (const char* text : table) {
-    expectSame(text);
-  }
-  // Random texts: digits, signs, points, exponent letters, blanks, x.
-  const char alphabet[] = "0123456789012345678901234567890123456789+-..eEeEdDxX pPi n";
-  uint32_t state = 12345;
-  auto next = [&state]() {
-    state = state * 1664525u + 1013904223u;
-    return state >> 8;
-  };
-  for (int i = 0; i < 200000; ++i) {
-    std::string text;
-    const int length = 1 + static_cast<int>(next() % 24);
-    for (int k = 0; k < length; ++k) {
-      text.push_back(alphabet[next() % (sizeof(alphabet) - 1)]);
-    }
-    expectSame(text);
-    if (HasFailure()) {
-      break;
-    }
-  }
 }

@@ -237,6 +237,7 @@ TEST_F(TextImporterTest, MalformedFilesFailWithFileAndLine)
     std::string materials;
     std::string message; // "%N", "%E", "%M" stand for the file paths
   };
+  const std::string nul(1, '\0');
   const Case cases[] = {
     { "undefined node",
       kNodes,
@@ -309,6 +310,28 @@ TEST_F(TextImporterTest, MalformedFilesFailWithFileAndLine)
       "1 10 11 12 3000000000\n",
       "",
       "%E, line 1: element 1 names node 3000000000, which the nodes file %N does not define" },
+    // A line holding a NUL byte is refused (as text it would end there),
+    // a skipped header too; a fault on an earlier line comes first.
+    { "NUL in a node row",
+      "10 0 0 0\n11 1 0 0\n12 0 1 0\n13 2.5" + nul + "E+01 0 1\n14 1 1 1\n",
+      "1 10 11 12 13\n",
+      "",
+      "%N, line 4: the line holds a NUL byte (character 7); the file cannot be read" },
+    { "NUL in the header of a materials file",
+      kNodes,
+      "1 1 10 11 12 13\n",
+      "MAT" + nul + " EX NUXY DENS\n1 1 0.3 1\n",
+      "%M, line 1: the line holds a NUL byte (character 4); the file cannot be read" },
+    { "NUL in the first element row, without materials",
+      kNodes,
+      "\n1 10 11" + nul + " 12 13\n",
+      "",
+      "%E, line 2: the line holds a NUL byte (character 8); the file cannot be read" },
+    { "text line before a NUL in the first element row",
+      kNodes,
+      "\nEL MAT\n1 1 10 11" + nul + " 12 13\n",
+      "1 1 0.3 1\n",
+      "%E, line 2: \"EL\" is not a number" },
     { "node number that is not a whole number",
       kNodes,
       "1 1 10.5 11 12 13\n",
