@@ -29,19 +29,23 @@ bool MultiplyFits(Int a, Int b, Int& product)
   return !__builtin_mul_overflow(a, b, &product) && product >= 0;
 }
 
-bool SupportedCellType(Int type)
+// Whether each type 0 .. 255 is one the grid builder takes; made once.
+struct CellTypeTable
 {
-  static const struct Table
+  CellTypeTable()
   {
-    Table()
-    {
-      for (int t = 0; t < 256; ++t) {
-        Supported[t] = ruvoCellTypeNodeCount(t) >= 0;
-      }
+    for (int t = 0; t < 256; ++t) {
+      Supported[t] = ruvoCellTypeNodeCount(t) >= 0;
     }
-    bool Supported[256];
-  } kTable;
-  return type >= 0 && type <= 255 && kTable.Supported[type];
+  }
+  bool operator()(Int type) const { return type >= 0 && type <= 255 && Supported[type]; }
+  bool Supported[256];
+};
+
+const CellTypeTable& SupportedCellType()
+{
+  static const CellTypeTable table;
+  return table;
 }
 
 std::string Unsupported(std::size_t cell, Int type)
@@ -389,10 +393,11 @@ bool Parser::CellTypes()
     m_RunStart = m_Text.Pos();
     const char* from = m_Text.Data() + m_RunStart;
     const auto n = static_cast<std::size_t>(count);
+    const CellTypeTable& supported = SupportedCellType();
     const std::size_t bad = FirstWhere(n, [&](std::size_t i) {
       const Int type = FromBigEndian<std::int32_t>(from + 4 * i);
       out[i] = static_cast<unsigned char>(type);
-      return !SupportedCellType(type);
+      return !supported(type);
     });
     if (bad < n) {
       return Refuse(bad, Unsupported(bad, FromBigEndian<std::int32_t>(from + 4 * bad)));
@@ -400,6 +405,7 @@ bool Parser::CellTypes()
     m_Text.SetPos(m_RunStart + n * 4);
   } else {
     const Type& integer = *FindType("int");
+    const CellTypeTable& supported = SupportedCellType();
     const ScanResult scan = m_Text.Scan(
       static_cast<std::size_t>(count), [&](std::size_t i, const char* b, const char* e) {
         bool negative = false;
@@ -409,7 +415,7 @@ bool Parser::CellTypes()
           return 2;
         }
         const Int type = ruvoVTKLegacyScan::SignedValue(negative, magnitude);
-        if (!SupportedCellType(type)) {
+        if (!supported(type)) {
           return 3;
         }
         out[i] = static_cast<unsigned char>(type);
