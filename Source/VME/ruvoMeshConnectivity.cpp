@@ -1,5 +1,7 @@
 #include "ruvoMeshConnectivity.h"
 
+#include "ruvoCellTypeNodes.h"
+
 #include <vtkCellArray.h>
 #include <vtkCellData.h>
 #include <vtkDataArray.h>

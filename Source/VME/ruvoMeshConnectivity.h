@@ -5,8 +5,6 @@
 // format: each element names only nodes of the mesh and as many as its
 // cell type has. One pass over the cell arrays, no cell objects.
 
-#include "ruvoCellTypeNodes.h"
-
 #include <string>
 
 class vtkUnstructuredGrid;

@@ -4,6 +4,7 @@
 // message naming the element.
 
 #include "ruvoMeshConnectivity.h"
+#include "ruvoCellTypeNodes.h"
 
 #include <gtest/gtest.h>
 
