@@ -8,7 +8,7 @@
 #include "ruvoOpImporterAnsysInputFile.h"
 #include "ruvoOpImporterAnsysTestSupport.h"
 #include "ruvoTestLog.h"
-#include "ruvoThreads.h"
+#include "ruvoThreadsScope.h"
 #include "ruvoVMEMesh.h"
 #include "ruvoVMEMeshAnsysTextImporter.h"
 #include "ruvoVMERoot.h"
@@ -434,7 +434,7 @@ TEST(ruvoOpExporterAnsysCommon, LargeMeshesAreOrderedByTypeCardIdThenCellForAnyT
   std::vector<AnsysElementRecord> expected;
   for (int threads : { 1, 8 }) {
     SCOPED_TRACE(threads);
-    ruvoThreads::SetCountForTesting(threads);
+    ruvoThreadsScope scope(threads);
     OrderWriter writer;
     writer.SetInput(mesh);
     writer.SetElasticityGap(20);
@@ -444,7 +444,6 @@ TEST(ruvoOpExporterAnsysCommon, LargeMeshesAreOrderedByTypeCardIdThenCellForAnyT
     std::vector<AnsysElementRecord> records;
     const int result = writer.WriteElementTypes(mesh, count, grid, file, records);
     std::fclose(file);
-    ruvoThreads::SetCountForTesting(0);
     ASSERT_EQ(0, result);
     ASSERT_EQ(static_cast<size_t>(count), records.size());
     if (expected.empty()) {

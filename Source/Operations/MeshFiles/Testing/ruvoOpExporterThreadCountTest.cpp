@@ -11,7 +11,7 @@
 #include "ruvoOpExporterAnsysInputFile.h"
 #include "ruvoOpExporterMesh.h"
 #include "ruvoOpExporterTextBlocks.h"
-#include "ruvoThreads.h"
+#include "ruvoThreadsScope.h"
 #include "ruvoVMEMesh.h"
 #include "ruvoWriterTestSupport.h"
 
@@ -186,14 +186,7 @@ public:
   BatchScope& operator=(const BatchScope&) = delete;
 };
 
-class ThreadCountScope
-{
-public:
-  explicit ThreadCountScope(int count) { ruvoThreads::SetCountForTesting(count); }
-  ~ThreadCountScope() { ruvoThreads::SetCountForTesting(0); }
-  ThreadCountScope(const ThreadCountScope&) = delete;
-  ThreadCountScope& operator=(const ThreadCountScope&) = delete;
-};
+using ThreadCountScope = ruvoThreadsScope;
 
 } // namespace
 
