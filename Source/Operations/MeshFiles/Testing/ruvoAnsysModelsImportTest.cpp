@@ -647,7 +647,7 @@ std::string InputFile(const std::vector<Point>& points,
 // at the same points), in archives and in input files alike.
 TEST_F(AnsysModelsImport, TrailingMidsideNodesLeftOutReadAsDroppedNodes)
 {
-  setenv("SOURCE_DATE_EPOCH", "0", 1);
+  ruvoMeshTest::FixedTime time;
   const QuadraticModel model = QuadraticSolids();
   struct Form
   {

@@ -40,12 +40,6 @@ using ruvoMeshGridTest::MeshRecipe;
 
 namespace {
 
-struct FixedTime
-{
-  FixedTime() { setenv("SOURCE_DATE_EPOCH", "0", 1); }
-  ~FixedTime() { unsetenv("SOURCE_DATE_EPOCH"); }
-};
-
 int WriteCDB(ruvoVMEMesh* mesh, const std::string& path, int backCalculation = 0)
 {
   ruvoOpExporterAnsysCDBFile writer("op export Ansys CDB");
@@ -129,7 +123,7 @@ MeshContent ContentOf(vtkUnstructuredGrid* grid)
 
 TEST(ruvoOpExporterAnsysCDBFile, WritesFixedWidthBlocksAndCards)
 {
-  FixedTime time;
+  ruvoMeshTest::FixedTime time;
   MeshRecipe recipe = ruvoMeshGridTest::Tetrahedra(2);
   recipe.NodeIds = { 1, 2, 3, 4, 5, 6, 7, 125 };
   recipe.ElementIds = { 9, 3 };

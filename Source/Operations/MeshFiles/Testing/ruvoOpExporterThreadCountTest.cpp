@@ -193,7 +193,7 @@ using ThreadCountScope = ruvoThreadsScope;
 TEST(ruvoOpExporterThreadCount, EveryWriterGivesTheSameFilesAndProgressOnOneAndEightThreads)
 {
   ruvoMeshTest::ModeScope mode(true, false);
-  setenv("SOURCE_DATE_EPOCH", "0", 1);
+  ruvoMeshTest::FixedTime time;
   const MeshRecipe mixed = MixedMesh();
   ASSERT_GT(mixed.Cells.size(), 3000u);
   ruvoAutoPointer<ruvoVMEMesh> mixedMesh = MakeMesh(mixed);
@@ -220,13 +220,12 @@ TEST(ruvoOpExporterThreadCount, EveryWriterGivesTheSameFilesAndProgressOnOneAndE
     EXPECT_TRUE(files[0] == files[1]) << "the files differ between 1 and 8 threads";
     EXPECT_EQ(progress[0], progress[1]);
   }
-  unsetenv("SOURCE_DATE_EPOCH");
 }
 
 TEST(ruvoOpExporterThreadCount, FilesAndProgressStayTheSameWhenBatchesAreWrittenWhileOthersFormat)
 {
   ruvoMeshTest::ModeScope mode(true, false);
-  setenv("SOURCE_DATE_EPOCH", "0", 1);
+  ruvoMeshTest::FixedTime time;
   ruvoAutoPointer<ruvoVMEMesh> mixedMesh = MakeMesh(MixedMesh());
   ruvoAutoPointer<ruvoVMEMesh> tetraMesh = MakeMesh(TetraMesh());
   TempFolder folder;
@@ -251,7 +250,6 @@ TEST(ruvoOpExporterThreadCount, FilesAndProgressStayTheSameWhenBatchesAreWritten
       EXPECT_EQ(progress[0], progress[t]);
     }
   }
-  unsetenv("SOURCE_DATE_EPOCH");
 }
 
 // A write that fails in the middle of the file (the file-size limit) stops
