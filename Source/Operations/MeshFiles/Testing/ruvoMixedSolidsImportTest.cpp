@@ -5,7 +5,7 @@
 #include "ruvoOpExporterAbaqusFile.h"
 #include "ruvoOpExporterAnsysCDBFile.h"
 #include "ruvoOpExporterAnsysInputFile.h"
-#include "ruvoOpImporterAbaqusFile.h"
+#include "ruvoOpImporterAbaqusFileTestSupport.h"
 #include "ruvoOpImporterAnsysCDBFile.h"
 #include "ruvoOpImporterAnsysInputFile.h"
 #include "ruvoOpImporterAnsysTestSupport.h"
@@ -222,15 +222,7 @@ TEST(MixedSolidsImport, WritersOutputOfAMixedMeshReadsBackCellByCell)
 
     ruvoAutoPointer<ruvoVMERoot> root = ruvoVMERoot::New();
     if (kind == "abaqus") {
-      auto reader = std::make_unique<ruvoOpImporterAbaqusFile>();
-      reader->SetTestMode(true);
-      reader->SetInput(root);
-      reader->SetCacheDataFolder(folder.Path() + "/Data");
-      reader->SetFileName(path.c_str());
-      testing::internal::CaptureStdout();
-      const int result = reader->Import();
-      testing::internal::GetCapturedStdout();
-      ASSERT_EQ(0, result) << log.Text();
+      ASSERT_EQ(0, ruvoAbaqusTest::ImportAbaqus(path, folder.Path(), root)) << log.Text();
     } else {
       std::unique_ptr<ruvoOpImporterAnsysCommon> reader;
       if (kind == "cdb") {
@@ -339,15 +331,7 @@ TEST(MixedSolidsImport, InputFilesMixingKindsInOnePartKeepIdsMaterialsAndOrder)
     ruvoAutoPointer<ruvoVMERoot> root = ruvoVMERoot::New();
     ruvoTestLog log;
     if (std::string(c.name) == "abaqus") {
-      auto reader = std::make_unique<ruvoOpImporterAbaqusFile>();
-      reader->SetTestMode(true);
-      reader->SetInput(root);
-      reader->SetCacheDataFolder(folder.Path() + "/Data");
-      reader->SetFileName(path.c_str());
-      testing::internal::CaptureStdout();
-      const int result = reader->Import();
-      testing::internal::GetCapturedStdout();
-      ASSERT_EQ(0, result) << log.Text();
+      ASSERT_EQ(0, ruvoAbaqusTest::ImportAbaqus(path, folder.Path(), root)) << log.Text();
     } else {
       ruvoOpImporterAnsysInputFile reader("MeshImporter");
       ASSERT_EQ(0, ruvoAnsysTest::ImportAnsys(&reader, path, folder.Path(), root)) << log.Text();
