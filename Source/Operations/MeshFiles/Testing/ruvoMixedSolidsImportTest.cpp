@@ -197,27 +197,23 @@ TEST(MixedSolidsImport, WritersOutputOfAMixedMeshReadsBackCellByCell)
     const std::string path = folder.File(format.file);
     const std::string kind = format.name;
     ruvoTestLog log;
+    const auto write = [&](auto& writer) {
+      writer.SetTestMode(true);
+      writer.SetInput(mesh);
+      writer.SetFileName(path.c_str());
+      writer.SetElasticityGap(0);
+      writer.SetBackCalculation(0);
+      return writer.Write();
+    };
     if (kind == "abaqus") {
-      auto writer = std::make_unique<ruvoOpExporterAbaqusFile>("op export Abaqus inp");
-      writer->SetTestMode(true);
-      writer->SetInput(mesh);
-      writer->SetFileName(path.c_str());
-      writer->SetElasticityGap(0);
-      writer->SetBackCalculation(0);
-      ASSERT_EQ(0, writer->Write()) << log.Text();
+      ruvoOpExporterAbaqusFile writer("op export Abaqus inp");
+      ASSERT_EQ(0, write(writer)) << log.Text();
+    } else if (kind == "cdb") {
+      ruvoOpExporterAnsysCDBFile writer("op export Ansys CDB");
+      ASSERT_EQ(0, write(writer)) << log.Text();
     } else {
-      std::unique_ptr<ruvoOpExporterAnsysCommon> writer;
-      if (kind == "cdb") {
-        writer = std::make_unique<ruvoOpExporterAnsysCDBFile>("op export Ansys CDB");
-      } else {
-        writer = std::make_unique<ruvoOpExporterAnsysInputFile>("op export Ansys inp");
-      }
-      writer->SetTestMode(true);
-      writer->SetInput(mesh);
-      writer->SetFileName(path.c_str());
-      writer->SetElasticityGap(0);
-      writer->SetBackCalculation(0);
-      ASSERT_EQ(0, writer->Write()) << log.Text();
+      ruvoOpExporterAnsysInputFile writer("op export Ansys inp");
+      ASSERT_EQ(0, write(writer)) << log.Text();
     }
 
     ruvoAutoPointer<ruvoVMERoot> root = ruvoVMERoot::New();
