@@ -114,20 +114,11 @@ MeshRecipe TetraMesh()
   return mesh;
 }
 
+// Writes `mesh` into `path` with the solver writer `Writer` (Abaqus or Ansys).
 template<class Writer>
-int WriteAnsys(ruvoVMEMesh* mesh, const std::string& path)
+int WriteSolverFile(ruvoVMEMesh* mesh, const std::string& path)
 {
   Writer writer("op export");
-  writer.SetTestMode(true);
-  writer.SetInput(mesh);
-  writer.SetFileName(path.c_str());
-  writer.SetBackCalculation(0);
-  return writer.Write();
-}
-
-int WriteAbaqus(ruvoVMEMesh* mesh, const std::string& path)
-{
-  ruvoOpExporterAbaqusFile writer("op export Abaqus inp");
   writer.SetTestMode(true);
   writer.SetInput(mesh);
   writer.SetFileName(path.c_str());
@@ -168,9 +159,9 @@ std::string AllFiles(const std::string& path, const WriterCase& c)
 std::vector<WriterCase> Writers()
 {
   return {
-    { "Abaqus", true, WriteAbaqus, { "" } },
-    { "CDB", true, WriteAnsys<ruvoOpExporterAnsysCDBFile>, { "" } },
-    { "Ansys input", true, WriteAnsys<ruvoOpExporterAnsysInputFile>, { "" } },
+    { "Abaqus", true, WriteSolverFile<ruvoOpExporterAbaqusFile>, { "" } },
+    { "CDB", true, WriteSolverFile<ruvoOpExporterAnsysCDBFile>, { "" } },
+    { "Ansys input", true, WriteSolverFile<ruvoOpExporterAnsysInputFile>, { "" } },
     { "generic text", false, WriteText, { "_NODES.txt", "_ELEMENTS.txt", "_MATERIALS.txt" } },
   };
 }
@@ -312,7 +303,7 @@ TEST(ruvoOpExporterThreadCount, SectionsOpenOnlyWhereTheElementsChangeAcrossBloc
   TempFolder folder;
   ASSERT_TRUE(folder.IsValid());
 
-  ASSERT_EQ(0, WriteAbaqus(mesh, folder.File("mixed.inp")));
+  ASSERT_EQ(0, WriteSolverFile<ruvoOpExporterAbaqusFile>(mesh, folder.File("mixed.inp")));
   std::vector<size_t> sections;
   std::istringstream abaqus(ReadText(folder.File("mixed.inp")));
   for (std::string line; std::getline(abaqus, line);) {
