@@ -4,6 +4,7 @@
 // every cut of a binary file is either refused or read by VTK without error.
 
 #include "ruvoVTKLegacyCheck.h"
+#include "ruvoVTKLegacyTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@
 #include <vtkCellArray.h>
 #include <vtkCellData.h>
 #include <vtkDataSetReader.h>
-#include <vtkDataSetWriter.h>
 #include <vtkDoubleArray.h>
 #include <vtkFieldData.h>
 #include <vtkFloatArray.h>
@@ -36,6 +36,8 @@
 #include <vector>
 
 namespace {
+
+using ruvoVTKLegacyTest::Written;
 
 // Point and cell arrays of most kinds the format has, with component names
 // (a METADATA block) and strings.
@@ -171,20 +173,6 @@ vtkSmartPointer<vtkDataSet> RectilinearGrid()
   grid->SetYCoordinates(y);
   grid->SetZCoordinates(z);
   return grid;
-}
-
-std::string Written(vtkDataSet* data, int version, bool binary)
-{
-  vtkNew<vtkDataSetWriter> writer;
-  writer->SetInputData(data);
-  writer->SetFileVersion(version);
-  if (binary) {
-    writer->SetFileTypeToBinary();
-  }
-  writer->WriteToOutputStringOn();
-  writer->Write();
-  return std::string(writer->GetOutputString(),
-                     static_cast<std::size_t>(writer->GetOutputStringLength()));
 }
 
 int Check(const std::string& bytes, std::string& reason)

@@ -7,11 +7,11 @@
 #include "ruvoVTKLegacyReader.h"
 #include "ruvoThreads.h"
 #include "ruvoThreadsScope.h"
+#include "ruvoVTKLegacyTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <vtkCellArray.h>
-#include <vtkDataSetWriter.h>
 #include <vtkFloatArray.h>
 #include <vtkImageData.h>
 #include <vtkIntArray.h>
@@ -31,6 +31,7 @@
 
 namespace {
 
+using ruvoVTKLegacyTest::Written;
 using ThreadsScope = ruvoThreadsScope;
 
 // Thread counts and block sizes (bytes) the reading runs with.
@@ -44,20 +45,6 @@ const struct
                   { 3, 7 },
                   { 4, 64 },
                   { 2, 4096 } };
-
-std::string Written(vtkDataSet* data, int version, bool binary)
-{
-  vtkNew<vtkDataSetWriter> writer;
-  writer->SetInputData(data);
-  writer->SetFileVersion(version);
-  if (binary) {
-    writer->SetFileTypeToBinary();
-  }
-  writer->WriteToOutputStringOn();
-  writer->Write();
-  return std::string(writer->GetOutputString(),
-                     static_cast<std::size_t>(writer->GetOutputStringLength()));
-}
 
 void AddScalars(vtkDataSet* data)
 {

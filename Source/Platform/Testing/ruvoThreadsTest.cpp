@@ -1,4 +1,5 @@
 #include "ruvoThreads.h"
+#include "ruvoThreadsScope.h"
 
 #include <gtest/gtest.h>
 
@@ -70,14 +71,7 @@ TEST(ruvoThreads, ForCoversEveryIndexOnceInFixedBlocks)
   ruvoThreads::SetCountForTesting(0);
 }
 
-class CountScope
-{
-public:
-  explicit CountScope(int count) { ruvoThreads::SetCountForTesting(count); }
-  ~CountScope() { ruvoThreads::SetCountForTesting(0); }
-  CountScope(const CountScope&) = delete;
-  CountScope& operator=(const CountScope&) = delete;
-};
+using CountScope = ruvoThreadsScope;
 
 // What a block knows of itself on its thread; another block run on the
 // same thread while it waits would change it.

@@ -9,7 +9,7 @@
 #include "ruvoOpExporterAnsysCDBFile.h"
 #include "ruvoOpExporterAnsysInputFile.h"
 #include "ruvoOpExporterVTK.h"
-#include "ruvoOpImporterAbaqusFile.h"
+#include "ruvoOpImporterAbaqusFileTestSupport.h"
 #include "ruvoOpImporterAnsysCDBFile.h"
 #include "ruvoOpImporterAnsysInputFile.h"
 #include "ruvoOpImporterAnsysTestSupport.h"
@@ -357,14 +357,7 @@ TEST_F(AnsysModelsImport, WritersKeepDroppedNodesDroppedInAnsysFilesAndRealElsew
       // Real nodes at the middle: 11 of the file and 16 made.
       EXPECT_NE(std::string::npos, text.find("\n\t27,\t")) << text;
       EXPECT_EQ(std::string::npos, text.find("\n\t28,\t")) << text;
-      ruvoOpImporterAbaqusFile reader;
-      reader.SetTestMode(true);
-      reader.SetInput(root);
-      reader.SetCacheDataFolder(m_Folder + "/Data");
-      reader.SetFileName(path.c_str());
-      testing::internal::CaptureStdout();
-      result = reader.Import();
-      testing::internal::GetCapturedStdout();
+      result = ruvoAbaqusTest::ImportAbaqus(path, m_Folder, root);
     } else {
       // The node block holds the file's 11 nodes, the elements 0 again.
       if (kind == "out.cdb") {
@@ -647,7 +640,7 @@ std::string InputFile(const std::vector<Point>& points,
 // at the same points), in archives and in input files alike.
 TEST_F(AnsysModelsImport, TrailingMidsideNodesLeftOutReadAsDroppedNodes)
 {
-  setenv("SOURCE_DATE_EPOCH", "0", 1);
+  ruvoMeshTest::FixedTime time;
   const QuadraticModel model = QuadraticSolids();
   struct Form
   {

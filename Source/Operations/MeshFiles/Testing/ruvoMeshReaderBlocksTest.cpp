@@ -87,7 +87,7 @@ TEST(MeshReaderBlocks, MeshesAreTheSameForEveryThreadCountAndBlockSize)
 TEST(MeshReaderBlocks, WritersGiveTheSameBytesForTheArchiveOnOneAndEightThreads)
 {
   ruvoMeshTest::ModeScope mode(true, false);
-  setenv("SOURCE_DATE_EPOCH", "0", 1);
+  ruvoMeshTest::FixedTime time;
   TempFolder folder;
   ASSERT_TRUE(folder.IsValid());
   ASSERT_TRUE(WriteText(folder.File("archive.cdb"), AnsysArchive()));

@@ -3,7 +3,8 @@
 
 // Helpers shared by the mesh reader and writer tests: private temporary
 // folders, small text files, the data folders, a record of modal dialogs
-// (answered without showing) and a scope that sets text mode.
+// (answered without showing), a scope that sets text mode and one that fixes
+// the writers' time stamp.
 
 #include "../../Base/Testing/ruvoTestModeScope.h"
 #include "ruvoTestDialogRecorder.h"
@@ -92,6 +93,16 @@ using ModeScope = ruvoBaseTesting::ModeScope;
 
 // Records every modal dialog and answers OK without showing it.
 using DialogRecorder = ruvoTestDialogRecorder;
+
+// The writers' time stamp fixed at the epoch (SOURCE_DATE_EPOCH 0) for the
+// scope, so that repeated writes give the same bytes.
+struct FixedTime
+{
+  FixedTime() { setenv("SOURCE_DATE_EPOCH", "0", 1); }
+  ~FixedTime() { unsetenv("SOURCE_DATE_EPOCH"); }
+  FixedTime(const FixedTime&) = delete;
+  FixedTime& operator=(const FixedTime&) = delete;
+};
 
 } // namespace ruvoMeshTest
 

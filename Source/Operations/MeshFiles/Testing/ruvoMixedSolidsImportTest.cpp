@@ -5,7 +5,7 @@
 #include "ruvoOpExporterAbaqusFile.h"
 #include "ruvoOpExporterAnsysCDBFile.h"
 #include "ruvoOpExporterAnsysInputFile.h"
-#include "ruvoOpImporterAbaqusFile.h"
+#include "ruvoOpImporterAbaqusFileTestSupport.h"
 #include "ruvoOpImporterAnsysCDBFile.h"
 #include "ruvoOpImporterAnsysInputFile.h"
 #include "ruvoOpImporterAnsysTestSupport.h"
@@ -197,40 +197,28 @@ TEST(MixedSolidsImport, WritersOutputOfAMixedMeshReadsBackCellByCell)
     const std::string path = folder.File(format.file);
     const std::string kind = format.name;
     ruvoTestLog log;
+    const auto write = [&](auto& writer) {
+      writer.SetTestMode(true);
+      writer.SetInput(mesh);
+      writer.SetFileName(path.c_str());
+      writer.SetElasticityGap(0);
+      writer.SetBackCalculation(0);
+      return writer.Write();
+    };
     if (kind == "abaqus") {
-      auto writer = std::make_unique<ruvoOpExporterAbaqusFile>("op export Abaqus inp");
-      writer->SetTestMode(true);
-      writer->SetInput(mesh);
-      writer->SetFileName(path.c_str());
-      writer->SetElasticityGap(0);
-      writer->SetBackCalculation(0);
-      ASSERT_EQ(0, writer->Write()) << log.Text();
+      ruvoOpExporterAbaqusFile writer("op export Abaqus inp");
+      ASSERT_EQ(0, write(writer)) << log.Text();
+    } else if (kind == "cdb") {
+      ruvoOpExporterAnsysCDBFile writer("op export Ansys CDB");
+      ASSERT_EQ(0, write(writer)) << log.Text();
     } else {
-      std::unique_ptr<ruvoOpExporterAnsysCommon> writer;
-      if (kind == "cdb") {
-        writer = std::make_unique<ruvoOpExporterAnsysCDBFile>("op export Ansys CDB");
-      } else {
-        writer = std::make_unique<ruvoOpExporterAnsysInputFile>("op export Ansys inp");
-      }
-      writer->SetTestMode(true);
-      writer->SetInput(mesh);
-      writer->SetFileName(path.c_str());
-      writer->SetElasticityGap(0);
-      writer->SetBackCalculation(0);
-      ASSERT_EQ(0, writer->Write()) << log.Text();
+      ruvoOpExporterAnsysInputFile writer("op export Ansys inp");
+      ASSERT_EQ(0, write(writer)) << log.Text();
     }
 
     ruvoAutoPointer<ruvoVMERoot> root = ruvoVMERoot::New();
     if (kind == "abaqus") {
-      auto reader = std::make_unique<ruvoOpImporterAbaqusFile>();
-      reader->SetTestMode(true);
-      reader->SetInput(root);
-      reader->SetCacheDataFolder(folder.Path() + "/Data");
-      reader->SetFileName(path.c_str());
-      testing::internal::CaptureStdout();
-      const int result = reader->Import();
-      testing::internal::GetCapturedStdout();
-      ASSERT_EQ(0, result) << log.Text();
+      ASSERT_EQ(0, ruvoAbaqusTest::ImportAbaqus(path, folder.Path(), root)) << log.Text();
     } else {
       std::unique_ptr<ruvoOpImporterAnsysCommon> reader;
       if (kind == "cdb") {
@@ -339,15 +327,7 @@ TEST(MixedSolidsImport, InputFilesMixingKindsInOnePartKeepIdsMaterialsAndOrder)
     ruvoAutoPointer<ruvoVMERoot> root = ruvoVMERoot::New();
     ruvoTestLog log;
     if (std::string(c.name) == "abaqus") {
-      auto reader = std::make_unique<ruvoOpImporterAbaqusFile>();
-      reader->SetTestMode(true);
-      reader->SetInput(root);
-      reader->SetCacheDataFolder(folder.Path() + "/Data");
-      reader->SetFileName(path.c_str());
-      testing::internal::CaptureStdout();
-      const int result = reader->Import();
-      testing::internal::GetCapturedStdout();
-      ASSERT_EQ(0, result) << log.Text();
+      ASSERT_EQ(0, ruvoAbaqusTest::ImportAbaqus(path, folder.Path(), root)) << log.Text();
     } else {
       ruvoOpImporterAnsysInputFile reader("MeshImporter");
       ASSERT_EQ(0, ruvoAnsysTest::ImportAnsys(&reader, path, folder.Path(), root)) << log.Text();

@@ -8,7 +8,7 @@
 #include "ruvoOpImporterAnsysInputFile.h"
 #include "ruvoOpImporterAnsysTestSupport.h"
 #include "ruvoTestLog.h"
-#include "ruvoThreads.h"
+#include "ruvoThreadsScope.h"
 #include "ruvoVMEMesh.h"
 #include "ruvoVMEMeshAnsysTextImporter.h"
 #include "ruvoVMERoot.h"
@@ -39,12 +39,6 @@ using ruvoMeshGridTest::MakeMesh;
 using ruvoMeshGridTest::MeshRecipe;
 
 namespace {
-
-struct FixedTime
-{
-  FixedTime() { setenv("SOURCE_DATE_EPOCH", "0", 1); }
-  ~FixedTime() { unsetenv("SOURCE_DATE_EPOCH"); }
-};
 
 int WriteCDB(ruvoVMEMesh* mesh, const std::string& path, int backCalculation = 0)
 {
@@ -129,7 +123,7 @@ MeshContent ContentOf(vtkUnstructuredGrid* grid)
 
 TEST(ruvoOpExporterAnsysCDBFile, WritesFixedWidthBlocksAndCards)
 {
-  FixedTime time;
+  ruvoMeshTest::FixedTime time;
   MeshRecipe recipe = ruvoMeshGridTest::Tetrahedra(2);
   recipe.NodeIds = { 1, 2, 3, 4, 5, 6, 7, 125 };
   recipe.ElementIds = { 9, 3 };
@@ -434,7 +428,7 @@ TEST(ruvoOpExporterAnsysCommon, LargeMeshesAreOrderedByTypeCardIdThenCellForAnyT
   std::vector<AnsysElementRecord> expected;
   for (int threads : { 1, 8 }) {
     SCOPED_TRACE(threads);
-    ruvoThreads::SetCountForTesting(threads);
+    ruvoThreadsScope scope(threads);
     OrderWriter writer;
     writer.SetInput(mesh);
     writer.SetElasticityGap(20);
@@ -444,7 +438,6 @@ TEST(ruvoOpExporterAnsysCommon, LargeMeshesAreOrderedByTypeCardIdThenCellForAnyT
     std::vector<AnsysElementRecord> records;
     const int result = writer.WriteElementTypes(mesh, count, grid, file, records);
     std::fclose(file);
-    ruvoThreads::SetCountForTesting(0);
     ASSERT_EQ(0, result);
     ASSERT_EQ(static_cast<size_t>(count), records.size());
     if (expected.empty()) {

@@ -36,13 +36,6 @@ using ruvoMeshGridTest::MeshRecipe;
 
 namespace {
 
-// Fixed time stamp for the header while it lives.
-struct FixedTime
-{
-  FixedTime() { setenv("SOURCE_DATE_EPOCH", "0", 1); }
-  ~FixedTime() { unsetenv("SOURCE_DATE_EPOCH"); }
-};
-
 // Writes `mesh` with back-calculation off; returns Write's result.
 int WriteInput(ruvoVMEMesh* mesh, const std::string& path, int components = 0, double gap = 50.0)
 {
@@ -71,7 +64,7 @@ std::vector<std::string> LinesStartingWith(const std::string& text, const std::s
 
 TEST(ruvoOpExporterAnsysInputFile, WritesNodesCardsTypesAndGroupedElements)
 {
-  FixedTime time;
+  ruvoMeshTest::FixedTime time;
   MeshRecipe recipe = ruvoMeshGridTest::Tetrahedra(2);
   recipe.Points[1][0] = 0.1 + 0.2;
   recipe.EX = { 10, 1000 };

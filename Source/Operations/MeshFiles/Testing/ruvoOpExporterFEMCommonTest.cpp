@@ -11,7 +11,7 @@
 #include "ruvoTestGUI.h"
 #include "ruvoTestLog.h"
 #include "ruvoTestWidgetIdsHeld.h"
-#include "ruvoThreads.h"
+#include "ruvoThreadsScope.h"
 #include "ruvoVMEMesh.h"
 
 #include <gtest/gtest.h>
@@ -232,13 +232,7 @@ std::vector<uint64_t> Bits(const std::vector<double>& values)
   return bits;
 }
 
-struct ThreadCountScope
-{
-  explicit ThreadCountScope(int count) { ruvoThreads::SetCountForTesting(count); }
-  ~ThreadCountScope() { ruvoThreads::SetCountForTesting(0); }
-  ThreadCountScope(const ThreadCountScope&) = delete;
-  ThreadCountScope& operator=(const ThreadCountScope&) = delete;
-};
+using ThreadCountScope = ruvoThreadsScope;
 } // namespace
 
 TEST(ruvoOpExporterFEMCommon, CardsMatchAStableSortOfTheCellsForAnyModuliGapAndThreadCount)

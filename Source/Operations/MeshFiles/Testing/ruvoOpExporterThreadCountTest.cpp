@@ -11,7 +11,7 @@
 #include "ruvoOpExporterAnsysInputFile.h"
 #include "ruvoOpExporterMesh.h"
 #include "ruvoOpExporterTextBlocks.h"
-#include "ruvoThreads.h"
+#include "ruvoThreadsScope.h"
 #include "ruvoVMEMesh.h"
 #include "ruvoWriterTestSupport.h"
 
@@ -114,20 +114,11 @@ MeshRecipe TetraMesh()
   return mesh;
 }
 
+// Writes `mesh` into `path` with the solver writer `Writer` (Abaqus or Ansys).
 template<class Writer>
-int WriteAnsys(ruvoVMEMesh* mesh, const std::string& path)
+int WriteSolverFile(ruvoVMEMesh* mesh, const std::string& path)
 {
   Writer writer("op export");
-  writer.SetTestMode(true);
-  writer.SetInput(mesh);
-  writer.SetFileName(path.c_str());
-  writer.SetBackCalculation(0);
-  return writer.Write();
-}
-
-int WriteAbaqus(ruvoVMEMesh* mesh, const std::string& path)
-{
-  ruvoOpExporterAbaqusFile writer("op export Abaqus inp");
   writer.SetTestMode(true);
   writer.SetInput(mesh);
   writer.SetFileName(path.c_str());
@@ -168,9 +159,9 @@ std::string AllFiles(const std::string& path, const WriterCase& c)
 std::vector<WriterCase> Writers()
 {
   return {
-    { "Abaqus", true, WriteAbaqus, { "" } },
-    { "CDB", true, WriteAnsys<ruvoOpExporterAnsysCDBFile>, { "" } },
-    { "Ansys input", true, WriteAnsys<ruvoOpExporterAnsysInputFile>, { "" } },
+    { "Abaqus", true, WriteSolverFile<ruvoOpExporterAbaqusFile>, { "" } },
+    { "CDB", true, WriteSolverFile<ruvoOpExporterAnsysCDBFile>, { "" } },
+    { "Ansys input", true, WriteSolverFile<ruvoOpExporterAnsysInputFile>, { "" } },
     { "generic text", false, WriteText, { "_NODES.txt", "_ELEMENTS.txt", "_MATERIALS.txt" } },
   };
 }
@@ -186,21 +177,14 @@ public:
   BatchScope& operator=(const BatchScope&) = delete;
 };
 
-class ThreadCountScope
-{
-public:
-  explicit ThreadCountScope(int count) { ruvoThreads::SetCountForTesting(count); }
-  ~ThreadCountScope() { ruvoThreads::SetCountForTesting(0); }
-  ThreadCountScope(const ThreadCountScope&) = delete;
-  ThreadCountScope& operator=(const ThreadCountScope&) = delete;
-};
+using ThreadCountScope = ruvoThreadsScope;
 
 } // namespace
 
 TEST(ruvoOpExporterThreadCount, EveryWriterGivesTheSameFilesAndProgressOnOneAndEightThreads)
 {
   ruvoMeshTest::ModeScope mode(true, false);
-  setenv("SOURCE_DATE_EPOCH", "0", 1);
+  ruvoMeshTest::FixedTime time;
   const MeshRecipe mixed = MixedMesh();
   ASSERT_GT(mixed.Cells.size(), 3000u);
   ruvoAutoPointer<ruvoVMEMesh> mixedMesh = MakeMesh(mixed);
@@ -227,13 +211,12 @@ TEST(ruvoOpExporterThreadCount, EveryWriterGivesTheSameFilesAndProgressOnOneAndE
     EXPECT_TRUE(files[0] == files[1]) << "the files differ between 1 and 8 threads";
     EXPECT_EQ(progress[0], progress[1]);
   }
-  unsetenv("SOURCE_DATE_EPOCH");
 }
 
 TEST(ruvoOpExporterThreadCount, FilesAndProgressStayTheSameWhenBatchesAreWrittenWhileOthersFormat)
 {
   ruvoMeshTest::ModeScope mode(true, false);
-  setenv("SOURCE_DATE_EPOCH", "0", 1);
+  ruvoMeshTest::FixedTime time;
   ruvoAutoPointer<ruvoVMEMesh> mixedMesh = MakeMesh(MixedMesh());
   ruvoAutoPointer<ruvoVMEMesh> tetraMesh = MakeMesh(TetraMesh());
   TempFolder folder;
@@ -258,7 +241,6 @@ TEST(ruvoOpExporterThreadCount, FilesAndProgressStayTheSameWhenBatchesAreWritten
       EXPECT_EQ(progress[0], progress[t]);
     }
   }
-  unsetenv("SOURCE_DATE_EPOCH");
 }
 
 // A write that fails in the middle of the file (the file-size limit) stops
@@ -321,7 +303,7 @@ TEST(ruvoOpExporterThreadCount, SectionsOpenOnlyWhereTheElementsChangeAcrossBloc
   TempFolder folder;
   ASSERT_TRUE(folder.IsValid());
 
-  ASSERT_EQ(0, WriteAbaqus(mesh, folder.File("mixed.inp")));
+  ASSERT_EQ(0, WriteSolverFile<ruvoOpExporterAbaqusFile>(mesh, folder.File("mixed.inp")));
   std::vector<size_t> sections;
   std::istringstream abaqus(ReadText(folder.File("mixed.inp")));
   for (std::string line; std::getline(abaqus, line);) {

@@ -2,8 +2,8 @@
 #define ruvoOpImporterAbaqusFileTestSupport_h
 
 // Shared by the tests of the Abaqus importer: an import under a root of its
-// own, and a fixture with a private folder for the files it writes and for
-// the reader cache.
+// own or a given one, and a fixture with a private folder for the files it
+// writes and for the reader cache.
 
 #include "ruvoAutoPointer.h"
 #include "ruvoMeshTestSupport.h"
@@ -19,6 +19,22 @@
 #include <string>
 
 namespace ruvoAbaqusTest {
+
+// Runs a new importer on `path` in test mode under `root`, its cache in
+// `folder`/Data and its printout kept off the terminal; returns the result
+// of Import.
+inline int ImportAbaqus(const std::string& path, const std::string& folder, ruvoVME* root)
+{
+  ruvoOpImporterAbaqusFile reader;
+  reader.SetTestMode(true);
+  reader.SetInput(root);
+  reader.SetCacheDataFolder(folder + "/Data");
+  reader.SetFileName(path.c_str());
+  testing::internal::CaptureStdout();
+  const int result = reader.Import();
+  testing::internal::GetCapturedStdout();
+  return result;
+}
 
 // Imports a file under a root of its own and keeps both.
 class AbaqusImport
