@@ -1,43 +1,31 @@
 #include "ruvoDicomImport.h"
 
 #include "ruvoAssertGuard.h"
+#include "ruvoScan.h"
 #include "ruvoString.h"
 
 #include <gdcmReader.h>
 #include <gdcmTag.h>
 
-#include <charconv>
 #include <string>
+#include <string_view>
 
 namespace ruvoDicomImport {
 
 int ParseDecimals(const ruvoString& text, double* values, int maximum)
 {
-  const std::string s = text.GetCStr();
+  const std::string_view s = text.GetCStr();
   int count = 0;
   size_t start = 0;
   while (count < maximum && start <= s.size()) {
     size_t end = s.find('\\', start);
-    if (end == std::string::npos) {
+    if (end == std::string_view::npos) {
       end = s.size();
     }
-    size_t a = start;
-    size_t b = end;
-    while (a < b && (s[a] == ' ' || s[a] == '\t')) {
-      ++a;
-    }
-    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\0')) {
-      --b;
-    }
-    if (a < b && s[a] == '+') {
-      ++a;
-    }
-    double value = 0.0;
-    const auto result = std::from_chars(s.data() + a, s.data() + b, value);
-    if (a == b || result.ec != std::errc() || result.ptr != s.data() + b) {
+    if (!ruvoScan::ReadReal(ruvoScan::TrimBlanks(s.substr(start, end - start)), values[count])) {
       break;
     }
-    values[count++] = value;
+    ++count;
     start = end + 1;
   }
   return count;

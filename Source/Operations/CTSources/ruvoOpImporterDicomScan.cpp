@@ -344,20 +344,23 @@ bool SplitFrames(const char* fileName,
   if (frames > kMaximumFrames) {
     why = ", more than " + std::to_string(kMaximumFrames) + ",";
   } else {
-    // The functional groups, read only for the files that may have them.
+    // The functional groups, read only for the files that may have them; a
+    // deflated file's first read went up to the pixel data and holds them.
     gdcm::Reader reader;
-    const std::string refusal = ruvoDicomImport::ReadSelectedTags(
-      reader, fileName, { kSharedGroups, kPerFrameGroups }, header.Deflated);
-    if (!refusal.empty()) {
-      log.Message("%s", refusal.c_str());
-      return false;
+    if (!header.Deflated) {
+      const std::string refusal = ruvoDicomImport::ReadSelectedTags(
+        reader, fileName, { kSharedGroups, kPerFrameGroups }, false);
+      if (!refusal.empty()) {
+        log.Message("%s", refusal.c_str());
+        return false;
+      }
     }
     std::string failure;
     gdcm::SmartPointer<gdcm::SequenceOfItems> sharedItems;
     gdcm::SmartPointer<gdcm::SequenceOfItems> frameItems;
     const bool read = ruvoDicomImport::GuardGdcm(
       [&] {
-        const gdcm::DataSet& dataSet = reader.GetFile().GetDataSet();
+        const gdcm::DataSet& dataSet = header.Deflated ? plain : reader.GetFile().GetDataSet();
         if (dataSet.FindDataElement(kSharedGroups)) {
           sharedItems = dataSet.GetDataElement(kSharedGroups).GetValueAsSQ();
         }

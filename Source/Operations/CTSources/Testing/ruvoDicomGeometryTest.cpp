@@ -1,10 +1,11 @@
 // Where the DICOM importer puts the slices: decreasing, sagittal and
 // oblique series, uneven steps, slices without a position, cardiac frames,
-// the crop rectangle, images for every step of slices, and the slice stack
-// the volume is built from.
+// the crop rectangle, images for every step of slices, the slice stack
+// the volume is built from, and the decimal strings that place the slices.
 
 #include "ruvoOpImporterDicom.h"
 
+#include "ruvoDicomImport.h"
 #include "ruvoDicomImportTestSupport.h"
 #include "ruvoDicomSeries.h"
 #include "ruvoDicomSlice.h"
@@ -254,6 +255,34 @@ TEST(DicomSlice, SliceFramePositionFollowsTheOrientation)
   EXPECT_NEAR(20, slice.SliceFramePosition[0], 1e-12);
   EXPECT_NEAR(-30, slice.SliceFramePosition[1], 1e-12);
   EXPECT_NEAR(-10, slice.SliceFramePosition[2], 1e-12);
+}
+
+// Positions, cosines and spacings are decimal strings: values up to the
+// first that is no decimal number count; a non-finite spelling is none.
+TEST(DicomDecimals, ValuesAreReadUpToTheFirstThatIsNoDecimalNumber)
+{
+  const struct
+  {
+    const char* Text;
+    std::vector<double> Values;
+  } cases[] = {
+    { "-120.5\\ +3e2 \\\t.25", { -120.5, 300.0, 0.25 } },
+    { "1\\2\\3\\4", { 1.0, 2.0, 3.0 } },
+    { "1\\\\3", { 1.0 } },
+    { "0.5\\1,5", { 0.5 } },
+    { "nan\\1", {} },
+    { "1\\inf", { 1.0 } },
+    { "+-1", {} },
+    { "", {} },
+  };
+  for (const auto& c : cases) {
+    double values[3] = { 0.0, 0.0, 0.0 };
+    const int count = ruvoDicomImport::ParseDecimals(ruvoString(c.Text), values, 3);
+    ASSERT_EQ(static_cast<int>(c.Values.size()), count) << c.Text;
+    for (int i = 0; i < count; ++i) {
+      EXPECT_EQ(c.Values[i], values[i]) << c.Text;
+    }
+  }
 }
 
 TEST(DicomSliceStack, StepsWithinATenthOfAMicronCountAsRegular)

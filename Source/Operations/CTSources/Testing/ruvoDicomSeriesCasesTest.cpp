@@ -210,6 +210,19 @@ const SeriesCase kCases[] = {
     },
     SixSlices,
     nullptr },
+  { "EnhancedDeflated",
+    [] {
+      Series series = SixFrames();
+      series.Enhanced = true;
+      series.FrameStep = -2.5;
+      series.Origin[2] += 12.5;
+      series.FrameInterceptStep = 8.0;
+      // Read up to the pixel data at once: GDCM cannot seek in the stream.
+      series.DumpSyntax = "+td";
+      return std::vector<Series>{ series };
+    },
+    SixSlices,
+    nullptr },
   { "EnhancedWithoutFramePositions",
     [] {
       Series series = SixFrames();
