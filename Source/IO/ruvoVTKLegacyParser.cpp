@@ -19,11 +19,9 @@ using namespace ruvoVTKLegacyScan;
 
 namespace {
 
-// The readers take lines and words into 256-byte buffers; longer ones are
-// cut or split, so they are refused.
-constexpr std::size_t kMaxLine = 254;
+// The readers take words into 256-byte buffers; longer ones are split, so
+// they are refused.
 constexpr std::size_t kMaxWord = 255;
-constexpr Int kMaxComponents = INT_MAX;
 // The grid builder takes shorter names and titles (VTK keeps 255 bytes).
 constexpr std::size_t kMaxPlainWord = 200;
 constexpr std::size_t kMaxTitle = 200;
