@@ -7,12 +7,6 @@
 #include <string>
 
 namespace {
-// atof in the C locale: the leading number of the text, else 0.
-double ToDouble(const char* text)
-{
-  return ruvoStorageElement::ParseDouble(text);
-}
-
 ruvoString NumberText(double value)
 {
   // ruvoString writes numbers with "%.16g" in the C locale.
@@ -153,8 +147,8 @@ const char* ruvoTagItem::GetValue(int i) const
 
 double ruvoTagItem::GetValueAsDouble(int i) const
 {
-  const char* text = GetValue(i);
-  return text != nullptr ? ToDouble(text) : 0.0;
+  // atof in the C locale: the leading number of the text, else 0.
+  return ruvoStorageElement::ParseDouble(GetValue(i));
 }
 
 void ruvoTagItem::GetValueAsSingleString(ruvoString& text) const
@@ -258,7 +252,7 @@ int ruvoTagItem::InternalRestore(ruvoStorageElement* element)
   } else {
     // Other texts count as numbers ("UNK" gives MISSING); a number outside
     // the known types is refused rather than kept.
-    double type = ToDouble(typeText.GetCStr());
+    double type = ruvoStorageElement::ParseDouble(typeText.GetCStr());
     if (!(type > -1.0 && type < RUVO_STRING_TAG + 1.0)) {
       std::string message = "Error restoring tag \"";
       message += m_Name.GetCStr();

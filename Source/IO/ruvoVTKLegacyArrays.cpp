@@ -20,7 +20,6 @@
 #include <vtkUnsignedLongArray.h>
 #include <vtkUnsignedShortArray.h>
 
-#include <climits>
 #include <memory>
 #include <type_traits>
 
@@ -31,16 +30,10 @@ using ruvoVTKLegacyMeshTypes::FromBigEndian;
 
 namespace {
 
-constexpr Int kMaxComponents = INT_MAX;
 // Values swapped per task in binary data.
 constexpr std::size_t kBinaryGrain = 1 << 16;
 // Integer values checked per run when they are not stored.
 constexpr std::size_t kRun = 1 << 20;
-
-bool MultiplyFits(Int a, Int b, Int& product)
-{
-  return !__builtin_mul_overflow(a, b, &product) && product >= 0;
-}
 
 // The array VTK's reader makes for a data type as written, or null for the
 // types the grid builder does not take.
@@ -270,7 +263,7 @@ bool Parser::Strings(Int count)
   if (!m_Binary) {
     for (Int i = 0; i < count; ++i) {
       std::string_view line;
-      if (!Line(line) || line.size() > 254) {
+      if (!Line(line) || line.size() > kMaxLine) {
         return Fail("the strings stop short or a string line is too long");
       }
     }

@@ -24,11 +24,6 @@ using ruvoVTKLegacyMeshTypes::FromBigEndian;
 
 namespace {
 
-bool MultiplyFits(Int a, Int b, Int& product)
-{
-  return !__builtin_mul_overflow(a, b, &product) && product >= 0;
-}
-
 // Whether each type 0 .. 255 is one the grid builder takes; made once.
 struct CellTypeTable
 {

@@ -19,11 +19,9 @@ using namespace ruvoVTKLegacyScan;
 
 namespace {
 
-// The readers take lines and words into 256-byte buffers; longer ones are
-// cut or split, so they are refused.
-constexpr std::size_t kMaxLine = 254;
+// The readers take words into 256-byte buffers; longer ones are split, so
+// they are refused.
 constexpr std::size_t kMaxWord = 255;
-constexpr Int kMaxComponents = INT_MAX;
 // The grid builder takes shorter names and titles (VTK keeps 255 bytes).
 constexpr std::size_t kMaxPlainWord = 200;
 constexpr std::size_t kMaxTitle = 200;
@@ -92,6 +90,23 @@ bool NumericData(std::string_view text)
   std::uint64_t count = 0;
   return !words.empty() && ParseInteger(words[0], negative, count) && !negative &&
          count == words.size() - 1;
+}
+
+// A word of decimal digits only (no sign), within 64 bits.
+bool Digits(std::string_view word, std::uint64_t& value)
+{
+  return !word.empty() && ruvoScan::IsDigit(word[0]) && ruvoScan::ReadInteger(word, value);
+}
+
+// `text` without the blanks before it and the white space after it.
+std::string_view Trim(std::string_view text)
+{
+  text.remove_prefix(static_cast<std::size_t>(
+    ruvoScan::SkipBlanks(text.data(), text.data() + text.size()) - text.data()));
+  while (!text.empty() && IsSpace(text.back())) {
+    text.remove_suffix(1);
+  }
+  return text;
 }
 
 // The line break and blank lines of an empty METADATA block, which VTK
@@ -311,26 +326,19 @@ bool Parser::Header()
   if (!StartsWith(line, prefix)) {
     return Fail("the file does not start with '# vtk DataFile Version'");
   }
-  std::string_view version = line.substr(prefix.size());
+  const std::string_view written = line.substr(prefix.size());
   // The grid builder takes the versions VTK's writers write, spelt so.
   static const char* const kBuilt[] = { " 2.0", " 3.0", " 4.0", " 4.1", " 4.2", " 5.1" };
   if (std::none_of(
-        std::begin(kBuilt), std::end(kBuilt), [&](const char* v) { return version == v; })) {
+        std::begin(kBuilt), std::end(kBuilt), [&](const char* v) { return written == v; })) {
     NoGrid();
   }
-  while (!version.empty() && (version.front() == ' ' || version.front() == '\t')) {
-    version.remove_prefix(1);
-  }
-  while (!version.empty() && IsSpace(version.back())) {
-    version.remove_suffix(1);
-  }
+  const std::string_view version = Trim(written);
   const std::size_t dot = version.find('.');
-  bool negative = false;
   std::uint64_t major = 0;
   std::uint64_t minor = 0;
-  if (dot == std::string_view::npos || !ParseInteger(version.substr(0, dot), negative, major) ||
-      negative || !ParseInteger(version.substr(dot + 1), negative, minor) || negative ||
-      version[0] == '+' || version[dot + 1] == '+' || major < 1 || major > 5 ||
+  if (dot == std::string_view::npos || !Digits(version.substr(0, dot), major) ||
+      !Digits(version.substr(dot + 1), minor) || major < 1 || major > 5 ||
       (major == 5 && minor > 1)) {
     return Fail("unsupported file version " + Quoted(version) + " (1.0 to 5.1 are read)");
   }
@@ -596,10 +604,8 @@ bool Parser::Scalars(Int tuples)
   bool good = Name("array name", &name) && Keyword(type, "data type", &rawType) &&
               Keyword(key, "LOOKUP_TABLE", &rawKey);
   if (good && key != "lookup_table") {
-    bool negative = false;
     std::uint64_t value = 0;
-    if (!ParseInteger(key, negative, value) || negative || key[0] == '+' || value < 1 ||
-        value > static_cast<std::uint64_t>(kMaxComponents)) {
+    if (!Digits(key, value) || value < 1 || value > static_cast<std::uint64_t>(kMaxComponents)) {
       return Fail("bad component count");
     }
     components = static_cast<Int>(value);
@@ -657,8 +663,7 @@ bool Parser::Peek(Int components, vtkDataArray* built)
     if (line.size() > kMaxLine) {
       return Fail("a line after the data is too long");
     }
-    const std::string lower = Lower(line);
-    if (StartsWith(lower, "metadata")) {
+    if (StartsWithMetadata(line)) {
       if (!IsBlank(line.substr(8))) {
         return Fail("unexpected text after METADATA");
       }
@@ -694,25 +699,16 @@ bool Parser::Metadata(Int components)
     if (line.size() > kMaxLine) {
       return Fail("a METADATA line is too long");
     }
-    const std::string lower = Lower(line);
-    if (StartsWith(lower, "component_names") && IsBlank(line.substr(15))) {
+    if (ruvoScan::StartsWithNoCase(line, "component_names") && IsBlank(line.substr(15))) {
       for (Int c = 0; c < components; ++c) {
         std::string_view name;
         if (!Line(name) || name.size() > kMaxLine) {
           return Fail("the component names stop short or are too long");
         }
       }
-    } else if (StartsWith(lower, "information")) {
-      std::string_view count = line.substr(11);
-      while (!count.empty() && (count.front() == ' ' || count.front() == '\t')) {
-        count.remove_prefix(1);
-      }
-      while (!count.empty() && IsSpace(count.back())) {
-        count.remove_suffix(1);
-      }
-      bool negative = false;
+    } else if (ruvoScan::StartsWithNoCase(line, "information")) {
       std::uint64_t keys = 0;
-      if (!ParseInteger(count, negative, keys) || negative || count[0] == '+' || keys > 100000) {
+      if (!Digits(Trim(line.substr(11)), keys) || keys > 100000) {
         return Fail("bad INFORMATION count");
       }
       for (std::uint64_t k = 0; k < keys; ++k) {

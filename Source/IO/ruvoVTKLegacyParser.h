@@ -19,6 +19,7 @@
 
 #include <vtkSmartPointer.h>
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -36,6 +37,18 @@ class vtkUnstructuredGrid;
 namespace ruvoVTKLegacy {
 
 using Int = long long;
+
+// The readers take lines into 256-byte buffers; longer ones are cut, so
+// they are refused.
+constexpr std::size_t kMaxLine = 254;
+// The most components an array may have.
+constexpr Int kMaxComponents = INT_MAX;
+
+// Whether a * b fits an Int and is not negative; the product in `product`.
+inline bool MultiplyFits(Int a, Int b, Int& product)
+{
+  return !__builtin_mul_overflow(a, b, &product) && product >= 0;
+}
 
 enum class Class
 {

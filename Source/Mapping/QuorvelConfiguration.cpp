@@ -1,5 +1,7 @@
 #include "QuorvelConfiguration.h"
 
+#include "ruvoScan.h"
+
 #include <locale>
 #include <sstream>
 
@@ -24,6 +26,18 @@ std::string QuorvelIntegrationStepsProblem(double steps)
   }
   return "StepsNumber must be from 1 to " + std::to_string(QuorvelMaxIntegrationSteps) + ", not " +
          Number(steps);
+}
+
+bool QuorvelReadNumber(std::string_view text, double& value)
+{
+  const char* const end = text.data() + text.size();
+  double parsed = 0;
+  const ruvoScan::Result r = ruvoScan::Real(text.data(), end, parsed);
+  if (r.Stop != end || !(r.Ok() || r.State == ruvoScan::Status::Underflow)) {
+    return false;
+  }
+  value = parsed;
+  return true;
 }
 
 std::string QuorvelConfigurationProblem(const QuorvelConfiguration& config)

@@ -4,6 +4,7 @@
 #include "QuorvelConfigurationRecord.h"
 
 #include <string>
+#include <string_view>
 
 // The mapping's checks of a configuration record (the record, its field
 // table and accessors: QuorvelConfigurationRecord.h).
@@ -24,6 +25,11 @@ std::string QuorvelIntegrationStepsProblem(double steps);
 // modulus for every element. Both configuration readers and the mapping
 // use it.
 std::string QuorvelConfigurationProblem(const QuorvelConfiguration& config);
+
+// Whether `text` is one number (nothing before or after it), in the C
+// locale, as both configuration readers take their values; the value then
+// in `value`. A real too small for a double reads as zero.
+bool QuorvelReadNumber(std::string_view text, double& value);
 
 // True when every member is equal.
 bool QuorvelConfigurationEqual(const QuorvelConfiguration& a, const QuorvelConfiguration& b);

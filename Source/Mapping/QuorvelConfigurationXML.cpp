@@ -76,21 +76,6 @@ std::string FormatNumber(double value)
   return out.str();
 }
 
-// The whole text (surrounding blanks allowed) as a number in the C locale.
-// A real too small for a double reads as zero.
-bool ParseNumber(const std::string& text, double& value)
-{
-  const std::string_view number = ruvoScan::TrimSpaces(text);
-  const char* const end = number.data() + number.size();
-  double parsed = 0;
-  const ruvoScan::Result r = ruvoScan::Real(number.data(), end, parsed);
-  if (r.Stop != end || !(r.Ok() || r.State == ruvoScan::Status::Underflow)) {
-    return false;
-  }
-  value = parsed;
-  return true;
-}
-
 // Reads one section: attributes looked up by name; absent ones give the
 // reader's value for an absent text and a warning; a text that is not a
 // number is an error.
@@ -131,8 +116,9 @@ public:
     if (!Text(name, text)) {
       return absent;
     }
+    // Surrounding blanks allowed.
     double value = 0;
-    if (!ParseNumber(text, value)) {
+    if (!QuorvelReadNumber(ruvoScan::TrimSpaces(text), value)) {
       std::string message = "Configuration file \"" + m_Path + "\": attribute \"" + name +
                             "\" of element " + ElementName() + " is not a number: \"" + text + "\"";
       ruvoLogError(kSource, 140, message.c_str());

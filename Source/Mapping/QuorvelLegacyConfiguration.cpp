@@ -74,7 +74,6 @@ void Fail(const std::string& path, const std::string& problem, int line)
 }
 
 // The whole token as a number in the C locale; integers only when asked.
-// A real too small for a double reads as zero.
 bool ParseToken(const std::string& token, bool integer, double& value)
 {
   if (integer) {
@@ -86,14 +85,7 @@ bool ParseToken(const std::string& token, bool integer, double& value)
     value = static_cast<double>(parsed);
     return true;
   }
-  const char* const end = token.data() + token.size();
-  double parsed = 0;
-  const ruvoScan::Result r = ruvoScan::Real(token.data(), end, parsed);
-  if (r.Stop != end || !(r.Ok() || r.State == ruvoScan::Status::Underflow)) {
-    return false;
-  }
-  value = parsed;
-  return true;
+  return QuorvelReadNumber(token, value);
 }
 
 } // namespace
