@@ -52,16 +52,14 @@ ReaderLine HowTheReaderTakes(const char* begin,
                              const char* end,
                              const char* firstNul)
 {
+  if (ruvoTextFileReaderHelper::DeliversWhole(begin, lineEnd, end, firstNul)) {
+    return ReaderLine::Whole;
+  }
   if (firstNul && firstNul < lineEnd) {
     return ReaderLine::Odd;
   }
-  const bool lineFeed = lineEnd < end;
-  const size_t span = static_cast<size_t>(lineEnd - begin) + (lineFeed ? 1 : 0);
-  if (span < ruvoTextFileReaderHelper::MaxLineLength) {
-    return ReaderLine::Whole;
-  }
   // What the cut line keeps before its line end.
-  const size_t kept = ruvoTextFileReaderHelper::MaxLineLength - (lineFeed ? 2 : 1);
+  const size_t kept = ruvoTextFileReaderHelper::MaxLineLength - (lineEnd < end ? 2 : 1);
   return IsCommentOrBlank(std::string_view(begin, kept)) ? ReaderLine::CutComment : ReaderLine::Odd;
 }
 

@@ -71,7 +71,7 @@ void ReadBlock(const ruvoLineBlocks::Block& range, Block<Part>& block, Scan& sca
         std::memchr(searched, '\0', static_cast<std::size_t>(to - searched)));
       searched = to;
     }
-    if (!ruvoTextFileReaderHelper::DeliversWhole(p, nl, nul)) {
+    if (!ruvoTextFileReaderHelper::DeliversWhole(p, nl, end, nul)) {
       block.StopAt = p;
       block.StopLine = index;
       block.NotWhole = true;

@@ -71,13 +71,17 @@ public:
   void SkipLines(const char* to, int lines);
 
   // Whether GetLine delivers the peeked line [begin, lineEnd) (line feed not
-  // included) whole, as it stands: shorter than the line field with room for
-  // a line end, and no NUL up to its end (`firstNul`: the first NUL of the
-  // peeked text, or null). Block parsers leave other lines to GetLine.
-  static bool DeliversWhole(const char* begin, const char* lineEnd, const char* firstNul)
+  // included) whole, as it stands: it fits the line field with its line
+  // feed (it has one when `lineEnd` is before `end`, the end of the peeked
+  // text), and no NUL up to its end (`firstNul`: the first NUL of the peeked
+  // text, or null). Block parsers leave other lines to GetLine.
+  static bool DeliversWhole(const char* begin,
+                            const char* lineEnd,
+                            const char* end,
+                            const char* firstNul)
   {
-    return static_cast<std::size_t>(lineEnd - begin) < MaxLineLength - 3 &&
-           !(firstNul != nullptr && firstNul <= lineEnd);
+    const std::size_t span = static_cast<std::size_t>(lineEnd - begin) + (lineEnd < end ? 1 : 0);
+    return span < MaxLineLength && !(firstNul != nullptr && firstNul <= lineEnd);
   }
 
   // Replaces every `from` in `text` by `to`; returns how many.

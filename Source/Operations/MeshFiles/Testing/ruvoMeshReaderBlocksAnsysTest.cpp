@@ -146,13 +146,14 @@ TEST(MeshReaderBlocks, AnsysFilesGiveTheirElementsAtEverySetting)
 // line of a twenty-node element, a node command, an element command and
 // its continuation), whose cut leaves out only blanks or a comment: each is
 // read as cut, with the warning at its line, and the lines after it are
-// read on, on every thread count and block size.
+// read on, on every thread count and block size. The same lines filling
+// the field just so (510 characters and a line feed, 509 and CR LF) are
+// read whole, without a warning.
 TEST(MeshReaderBlocks, LinesCutInTheMiddleOfABlockAreReadAsCutAndTheBlockGoesOn)
 {
   ruvoMeshTest::ModeScope mode(true, false);
   TempFolder folder;
   ASSERT_TRUE(folder.IsValid());
-  const std::string blanks(600, ' ');
   std::vector<int> nodes20;
   for (const std::string& n : NodeTexts(20)) {
     nodes20.push_back(std::stoi(n));
@@ -176,72 +177,95 @@ TEST(MeshReaderBlocks, LinesCutInTheMiddleOfABlockAreReadAsCutAndTheBlockGoesOn)
     std::vector<Added> Elements;
     int Nodes;
   };
-  // In the EBLOCK without counts, in (19i10).
-  std::vector<std::string> twenty(2);
-  for (const std::string& v : Head("1", "20", "9001")) {
-    twenty[0] += Column(std::stoll(v), 10);
-  }
-  for (size_t k = 0; k < nodes20.size(); ++k) {
-    twenty[k < 8 ? 0 : 1] += Column(nodes20[k], 10);
-  }
-  twenty[1] += blanks;
-  const Case cases[] = {
-    { Reader::CDB, 1250, twenty, 1, { { 9001, nodes20, 0 } }, kAnsysNodes },
-    { Reader::AnsysInput, -2000, { "N, 5000, 1.5, 2.5, 3.5" + blanks }, 0, {}, kAnsysNodes + 1 },
-    { Reader::AnsysInput,
-      700,
-      { "EN, 9001, 1, 4, 7, 10" + blanks + "! four nodes",
-        "EN, 9002, 1, 4, 7, 10, 13, 16, 19, 22",
-        "EMORE, 25, 28, 31, 34, 37, 40, 43, 46" + blanks,
-        "EMORE, 49, 52, 55, 58" },
-      2,
-      { { 9001, nodes4, 0 }, { 9002, nodes20, 1 } },
-      kAnsysNodes },
+  // How the long lines are filled: with 600 blanks (cut), or with blanks to
+  // `Width` characters before the line end.
+  struct Fill
+  {
+    size_t Width;
+    bool Cr;
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Lines.front().substr(0, 12));
-    AnsysFault added;
-    added.Before = c.Before;
-    added.Lines = c.Lines;
-    std::vector<AnsysElement> expected;
-    const bool cdb = c.Kind == Reader::CDB;
-    const std::string text =
-      cdb ? MixedAnsysArchive(expected, &added) : MixedAnsysInput(expected, &added);
-    ASSERT_GT(added.Line, 0);
-    const std::string file = folder.File(cdb ? "cut.cdb" : "cut.inp");
-    ASSERT_TRUE(WriteText(file, text));
-    std::string reference;
-    for (const Setting& s : kSettings) {
-      SCOPED_TRACE(std::to_string(s.Threads) + " threads, blocks of " +
-                   std::to_string(s.BlockSize));
-      BlocksScope scope(s.Threads, s.BlockSize);
-      ruvoTestLog log;
-      const AnsysRead read = ReadAnsys(c.Kind, file, folder.File("Data"));
-      EXPECT_EQ(read.Meshes.Result, 0) << log.Text();
-      EXPECT_TRUE(log.Contains(file + ", line " + std::to_string(added.Line + c.Cut) +
-                               ": the line is longer than 510 characters"))
-        << log.Text();
-      EXPECT_EQ(read.Nodes, c.Nodes);
-      // The elements added, at their place, and every element of the file.
-      std::vector<AnsysElement> others;
-      size_t found = 0;
-      for (const AnsysElement& e : read.Elements) {
-        const auto a = std::find_if(
-          c.Elements.begin(), c.Elements.end(), [&](const Added& x) { return x.Id == e.Id; });
-        if (a == c.Elements.end()) {
-          others.push_back(e);
-          continue;
+  const Fill fills[] = { { 0, false }, { 510, false }, { 509, true } };
+  for (const Fill& fill : fills) {
+    SCOPED_TRACE(fill.Width == 0 ? std::string("cut") : std::to_string(fill.Width) + " characters");
+    // `head`, blanks, `tail`.
+    auto padded = [&](const std::string& head, const std::string& tail = "") {
+      const size_t blanks =
+        fill.Width == 0 ? 600 : fill.Width - std::min(fill.Width, head.size() + tail.size());
+      return head + std::string(blanks, ' ') + tail + (fill.Cr ? "\r" : "");
+    };
+    // In the EBLOCK without counts, in (19i10).
+    std::vector<std::string> twenty(2);
+    for (const std::string& v : Head("1", "20", "9001")) {
+      twenty[0] += Column(std::stoll(v), 10);
+    }
+    for (size_t k = 0; k < nodes20.size(); ++k) {
+      twenty[k < 8 ? 0 : 1] += Column(nodes20[k], 10);
+    }
+    twenty[1] = padded(twenty[1]);
+    const Case cases[] = {
+      { Reader::CDB, 1250, twenty, 1, { { 9001, nodes20, 0 } }, kAnsysNodes },
+      { Reader::AnsysInput, -2000, { padded("N, 5000, 1.5, 2.5, 3.5") }, 0, {}, kAnsysNodes + 1 },
+      { Reader::AnsysInput,
+        700,
+        { padded("EN, 9001, 1, 4, 7, 10", "! four nodes"),
+          "EN, 9002, 1, 4, 7, 10, 13, 16, 19, 22",
+          padded("EMORE, 25, 28, 31, 34, 37, 40, 43, 46"),
+          "EMORE, 49, 52, 55, 58" },
+        2,
+        { { 9001, nodes4, 0 }, { 9002, nodes20, 1 } },
+        kAnsysNodes },
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.Lines.front().substr(0, 12));
+      ASSERT_TRUE(fill.Width == 0 ||
+                  c.Lines[static_cast<size_t>(c.Cut)].size() == fill.Width + (fill.Cr ? 1 : 0));
+      AnsysFault added;
+      added.Before = c.Before;
+      added.Lines = c.Lines;
+      std::vector<AnsysElement> expected;
+      const bool cdb = c.Kind == Reader::CDB;
+      const std::string text =
+        cdb ? MixedAnsysArchive(expected, &added) : MixedAnsysInput(expected, &added);
+      ASSERT_GT(added.Line, 0);
+      const std::string file = folder.File(cdb ? "cut.cdb" : "cut.inp");
+      ASSERT_TRUE(WriteText(file, text));
+      std::string reference;
+      for (const Setting& s : kSettings) {
+        SCOPED_TRACE(std::to_string(s.Threads) + " threads, blocks of " +
+                     std::to_string(s.BlockSize));
+        BlocksScope scope(s.Threads, s.BlockSize);
+        ruvoTestLog log;
+        const AnsysRead read = ReadAnsys(c.Kind, file, folder.File("Data"));
+        EXPECT_EQ(read.Meshes.Result, 0) << log.Text();
+        if (fill.Width == 0) {
+          EXPECT_TRUE(log.Contains(file + ", line " + std::to_string(added.Line + c.Cut) +
+                                   ": the line is longer than 510 characters"))
+            << log.Text();
+        } else {
+          EXPECT_FALSE(log.Contains("the line is longer than")) << log.Text();
         }
-        ++found;
-        EXPECT_EQ(e.Nodes, a->Nodes) << "element " << e.Id;
-        EXPECT_EQ(e.Line, added.Line + a->Line) << "element " << e.Id;
+        EXPECT_EQ(read.Nodes, c.Nodes);
+        // The elements added, at their place, and every element of the file.
+        std::vector<AnsysElement> others;
+        size_t found = 0;
+        for (const AnsysElement& e : read.Elements) {
+          const auto a = std::find_if(
+            c.Elements.begin(), c.Elements.end(), [&](const Added& x) { return x.Id == e.Id; });
+          if (a == c.Elements.end()) {
+            others.push_back(e);
+            continue;
+          }
+          ++found;
+          EXPECT_EQ(e.Nodes, a->Nodes) << "element " << e.Id;
+          EXPECT_EQ(e.Line, added.Line + a->Line) << "element " << e.Id;
+        }
+        EXPECT_EQ(found, c.Elements.size());
+        EXPECT_TRUE(others == expected) << others.size() << " of " << expected.size();
+        if (&s == kSettings) {
+          reference = read.Meshes.Digest;
+        }
+        EXPECT_EQ(read.Meshes.Digest, reference);
       }
-      EXPECT_EQ(found, c.Elements.size());
-      EXPECT_TRUE(others == expected) << others.size() << " of " << expected.size();
-      if (&s == kSettings) {
-        reference = read.Meshes.Digest;
-      }
-      EXPECT_EQ(read.Meshes.Digest, reference);
     }
   }
 }
