@@ -133,8 +133,9 @@ int CollapseDegenerateBrick(const int* n, int count, int* cell)
     }
   } else if (count == 20) {
     static const int tetra[] = { 0, 1, 2, 4, 8, 9, 11, 16, 17, 18 };
-    // VTK turns the quadratic wedge as a brick is turned.
-    static const int wedge[] = { 0, 1, 2, 4, 5, 6, 8, 9, 11, 12, 13, 15, 16, 17, 18 };
+    // As the linear wedge: corners I K J, M O N; midsides T R Q, X V U, then
+    // Y, A (K-O, set below) and Z.
+    static const int wedge[] = { 0, 2, 1, 4, 6, 5, 11, 9, 8, 15, 13, 12, 16, 18, 17 };
     const bool apex = AllAre(n, { 5, 6, 7 }, n[4]) && AllAre(n, { 12, 13, 14, 15 }, n[4], true);
     const bool edge = n[2] == n[3] && SameMidside(n[18], n[19]);
     // S lies on the collapsed edge K-L: archives give it as K or as the apex.
@@ -148,7 +149,7 @@ int CollapseDegenerateBrick(const int* n, int count, int* cell)
     if (edge && (n[10] == n[2] || n[10] == 0) && n[7] == n[6] && (n[14] == n[6] || n[14] == 0) &&
         Distinct(n, wedge)) {
       Take(n, wedge, cell);
-      cell[14] = edgeMidside;
+      cell[13] = edgeMidside;
       return 15;
     }
   }

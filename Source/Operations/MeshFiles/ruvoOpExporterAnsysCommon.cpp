@@ -150,9 +150,9 @@ void ruvoOpExporterAnsysCommon::AnsysCellPoints(vtkUnstructuredGrid* grid,
     // Degenerate brick I J K L M M M M.
     points = { ids[0], ids[1], ids[2], ids[3], ids[4], ids[4], ids[4], ids[4] };
   } else if (type == VTK_QUADRATIC_WEDGE && count == 15) {
-    // Degenerate 20-node brick: L = S = K, P = W = O, B = A (VTK turns the
-    // quadratic wedge as a brick is turned, unlike the linear one).
-    const int order[20] = { 0, 1, 2, 2, 3, 4, 5, 5, 6, 7, 2, 8, 9, 10, 5, 11, 12, 13, 14, 14 };
+    // Degenerate 20-node brick: L = S = K, P = W = O, B = A; its triangles
+    // run the other way round in VTK, as the linear wedge's do.
+    const int order[20] = { 0, 2, 1, 1, 3, 5, 4, 4, 8, 7, 1, 6, 11, 10, 4, 9, 12, 14, 13, 13 };
     points.resize(20);
     for (int k = 0; k < 20; ++k) {
       points[k] = ids[order[k]];

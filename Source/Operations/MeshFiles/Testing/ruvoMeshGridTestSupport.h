@@ -20,7 +20,9 @@
 #include <vtkSmartPointer.h>
 #include <vtkUnstructuredGrid.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -134,6 +136,158 @@ inline MeshRecipe SingleCell(std::size_t nodes)
   }
   recipe.Cells.push_back(cell);
   recipe.ElementIds.push_back(7);
+  recipe.EX = { 1000.0 };
+  recipe.NUXY = { 0.3 };
+  recipe.DENS = { 1.0 };
+  return recipe;
+}
+
+using Point = std::array<double, 3>;
+
+// The edges whose middles the midside nodes of a quadratic cell of `nodes`
+// nodes lie at, by corner index in VTK's order (which Abaqus shares, and
+// Ansys for its 10-node tetrahedra and 20-node bricks); empty for others.
+inline std::vector<std::array<int, 2>> MidsideEdges(std::size_t nodes)
+{
+  switch (nodes) {
+    case 10:
+      return { { 0, 1 }, { 1, 2 }, { 2, 0 }, { 0, 3 }, { 1, 3 }, { 2, 3 } };
+    case 13:
+      return { { 0, 1 }, { 1, 2 }, { 2, 3 }, { 3, 0 }, { 0, 4 }, { 1, 4 }, { 2, 4 }, { 3, 4 } };
+    case 15:
+      return { { 0, 1 }, { 1, 2 }, { 2, 0 }, { 3, 4 }, { 4, 5 },
+               { 5, 3 }, { 0, 3 }, { 1, 4 }, { 2, 5 } };
+    case 20:
+      return { { 0, 1 }, { 1, 2 }, { 2, 3 }, { 3, 0 }, { 4, 5 }, { 5, 6 },
+               { 6, 7 }, { 7, 4 }, { 0, 4 }, { 1, 5 }, { 2, 6 }, { 3, 7 } };
+    default:
+      return {};
+  }
+}
+
+// Corners of a quadratic cell of `nodes` nodes (all of a linear one).
+inline std::size_t CornersOf(std::size_t nodes)
+{
+  return nodes - MidsideEdges(nodes).size();
+}
+
+// Largest distance of a midside point of `p` (a cell of p.size() nodes)
+// from the middle of its edge.
+inline double MidsideOffset(const std::vector<Point>& p)
+{
+  const auto edges = MidsideEdges(p.size());
+  const std::size_t corners = p.size() - edges.size();
+  double largest = 0.0;
+  for (std::size_t k = 0; k < edges.size(); ++k) {
+    double d = 0.0;
+    for (int c = 0; c < 3; ++c) {
+      const double m = 0.5 * (p[edges[k][0]][c] + p[edges[k][1]][c]);
+      d += (p[corners + k][c] - m) * (p[corners + k][c] - m);
+    }
+    largest = std::max(largest, std::sqrt(d));
+  }
+  return largest;
+}
+
+// Six times the signed volume of the tetrahedron a b c d.
+inline double TetraVolume6(const Point& a, const Point& b, const Point& c, const Point& d)
+{
+  const double u[3] = { b[0] - a[0], b[1] - a[1], b[2] - a[2] };
+  const double v[3] = { c[0] - a[0], c[1] - a[1], c[2] - a[2] };
+  const double w[3] = { d[0] - a[0], d[1] - a[1], d[2] - a[2] };
+  return u[0] * (v[1] * w[2] - v[2] * w[1]) - u[1] * (v[0] * w[2] - v[2] * w[0]) +
+         u[2] * (v[0] * w[1] - v[1] * w[0]);
+}
+
+// Signed volume of a brick of eight corners in VTK's hexahedron order
+// (bottom 0-3 turning about the normal towards the top 4-7), repeated
+// corners allowed: six tetrahedra around the diagonal 0-6.
+inline double BrickVolume(const Point* c)
+{
+  static const int t[6][4] = { { 0, 1, 2, 6 }, { 0, 2, 3, 6 }, { 0, 3, 7, 6 },
+                               { 0, 7, 4, 6 }, { 0, 4, 5, 6 }, { 0, 5, 1, 6 } };
+  double v = 0.0;
+  for (const auto& k : t) {
+    v += TetraVolume6(c[k[0]], c[k[1]], c[k[2]], c[k[3]]);
+  }
+  return v / 6.0;
+}
+
+// Signed volume of a cell of VTK type `type` from its corners `p` in VTK's
+// order: positive when the cell is right-handed, as VTK orders it.
+inline double CellVolume(int type, const std::vector<Point>& p)
+{
+  switch (type) {
+    case VTK_TETRA:
+    case VTK_QUADRATIC_TETRA:
+      return TetraVolume6(p[0], p[1], p[2], p[3]) / 6.0;
+    case VTK_HEXAHEDRON:
+    case VTK_QUADRATIC_HEXAHEDRON:
+      return BrickVolume(p.data());
+    case VTK_WEDGE:
+    case VTK_QUADRATIC_WEDGE: {
+      // The triangles turn the other way round from a brick's faces.
+      const Point b[8] = { p[0], p[2], p[1], p[1], p[3], p[5], p[4], p[4] };
+      return BrickVolume(b);
+    }
+    case VTK_PYRAMID:
+    case VTK_QUADRATIC_PYRAMID: {
+      const Point b[8] = { p[0], p[1], p[2], p[3], p[4], p[4], p[4], p[4] };
+      return BrickVolume(b);
+    }
+    default:
+      return 0.0;
+  }
+}
+
+// One right-handed cell of VTK type `type` (a solid), its midside nodes at
+// the middles of their edges; node ids 11, 12, ..., element id 5.
+inline MeshRecipe RightHandedCell(int type)
+{
+  std::vector<Point> corners;
+  switch (type) {
+    case VTK_TETRA:
+    case VTK_QUADRATIC_TETRA:
+      corners = { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } };
+      break;
+    case VTK_WEDGE:
+    case VTK_QUADRATIC_WEDGE:
+      corners = { { 0, 0, 0 }, { 0, 1, 0 }, { 1, 0, 0 }, { 0, 0, 1 }, { 0, 1, 1 }, { 1, 0, 1 } };
+      break;
+    case VTK_PYRAMID:
+    case VTK_QUADRATIC_PYRAMID:
+      corners = { { 0, 0, 0 }, { 1, 0, 0 }, { 1, 1, 0 }, { 0, 1, 0 }, { 0.5, 0.5, 1 } };
+      break;
+    default:
+      corners = { { 0, 0, 0 }, { 1, 0, 0 }, { 1, 1, 0 }, { 0, 1, 0 },
+                  { 0, 0, 1 }, { 1, 0, 1 }, { 1, 1, 1 }, { 0, 1, 1 } };
+      break;
+  }
+  const bool quadratic = type == VTK_QUADRATIC_TETRA || type == VTK_QUADRATIC_WEDGE ||
+                         type == VTK_QUADRATIC_PYRAMID || type == VTK_QUADRATIC_HEXAHEDRON;
+  MeshRecipe recipe;
+  // Sheared and moved off the origin, so that no two corners share a
+  // coordinate by chance.
+  for (const Point& c : corners) {
+    recipe.Points.push_back({ 2 + c[0] + 0.1 * c[1], 3 + c[1] + 0.2 * c[2], 4 + c[2] });
+  }
+  if (quadratic) {
+    const std::size_t n = corners.size();
+    const std::size_t nodes = n == 4 ? 10 : n == 5 ? 13 : n == 6 ? 15 : 20;
+    for (const auto& e : MidsideEdges(nodes)) {
+      const Point& a = recipe.Points[static_cast<std::size_t>(e[0])];
+      const Point& b = recipe.Points[static_cast<std::size_t>(e[1])];
+      recipe.Points.push_back({ 0.5 * (a[0] + b[0]), 0.5 * (a[1] + b[1]), 0.5 * (a[2] + b[2]) });
+    }
+  }
+  std::vector<vtkIdType> cell;
+  for (std::size_t p = 0; p < recipe.Points.size(); ++p) {
+    cell.push_back(static_cast<vtkIdType>(p));
+    recipe.NodeIds.push_back(static_cast<int>(11 + p));
+  }
+  recipe.Cells = { cell };
+  recipe.CellTypes = { type };
+  recipe.ElementIds = { 5 };
   recipe.EX = { 1000.0 };
   recipe.NUXY = { 0.3 };
   recipe.DENS = { 1.0 };

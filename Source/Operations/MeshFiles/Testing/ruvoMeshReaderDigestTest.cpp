@@ -86,7 +86,7 @@ TEST(MeshReaderDigestTest, ReadersGiveTheRecordedMeshes)
   const Case cases[] = {
     { Reader::CDB, archives + "HexBeam.cdb", nullptr, "3f8287cb34b2fb52" },
     { Reader::CDB, archives + "TetBeam.cdb", nullptr, "7d2c67cfef81e1b3" },
-    { Reader::CDB, archives + "all_solid_cells.cdb", nullptr, "134eef1fe52d82fe" },
+    { Reader::CDB, archives + "all_solid_cells.cdb", nullptr, "b13a61410c7896fe" },
     { Reader::CDB, archives + "hypermesh.cdb", nullptr, "5420115802dc1402" },
     { Reader::CDB, data + "/Ansys/mixed_solids.cdb", nullptr, "0e5d880d30adcde1" },
     { Reader::CDB, data + "/Ansys/widefields.cdb", nullptr, "7648ff4a26093f49" },

@@ -210,7 +210,8 @@ TEST(ruvoOpExporterAnsysInputFile, DeclaresOnlySolverElementTypes)
                                          "             106,             105,             105" }),
               LinesStartingWith(text, "EN,"));
   }
-  // Quadratic wedges and pyramids are degenerate 20-node bricks.
+  // Quadratic wedges and pyramids are degenerate 20-node bricks; the
+  // quadratic wedge's triangles are turned as the linear one's.
   {
     struct Case
     {
@@ -218,7 +219,7 @@ TEST(ruvoOpExporterAnsysInputFile, DeclaresOnlySolverElementTypes)
       std::vector<int> Order;
     };
     const Case cases[] = {
-      { 15, { 0, 1, 2, 2, 3, 4, 5, 5, 6, 7, 2, 8, 9, 10, 5, 11, 12, 13, 14, 14 } },
+      { 15, { 0, 2, 1, 1, 3, 5, 4, 4, 8, 7, 1, 6, 11, 10, 4, 9, 12, 14, 13, 13 } },
       { 13, { 0, 1, 2, 3, 4, 4, 4, 4, 5, 6, 7, 8, 4, 4, 4, 4, 9, 10, 11, 12 } },
     };
     for (const Case& c : cases) {
