@@ -137,9 +137,9 @@ void ruvoAnsysBlockParser::ReportWarning(int sourceLine, const std::string& mess
   ruvoLogWarning(kSource, sourceLine, text.c_str());
 }
 
-void ruvoAnsysBlockParser::WriteNodeText(int id, const char* text, std::size_t size)
+void ruvoAnsysBlockParser::WriteNodeText(int id, int line, const char* text, std::size_t size)
 {
-  m_Model.NodeIds.push_back(id);
+  m_Model.AddNode(id, line);
   if (m_NodeText.size() + size > kNodeTextBuffer && m_NodesFile) {
     std::fwrite(m_NodeText.data(), 1, m_NodeText.size(), m_NodesFile);
     m_NodeText.clear();
@@ -233,8 +233,10 @@ int ruvoAnsysBlockParser::ParseNBlock()
   }
   if (count > 0) {
     // A node line takes at least a number and three coordinates.
-    m_Model.NodeIds.reserve(m_Model.NodeIds.size() +
-                            ReservableItems(count, GetFileSize() - GetBytesConsumed(), 8));
+    const std::size_t room =
+      m_Model.NodeIds.size() + ReservableItems(count, GetFileSize() - GetBytesConsumed(), 8);
+    m_Model.NodeIds.reserve(room);
+    m_Model.NodeLines.reserve(room);
   }
   const bool counted = count >= 0;
 
@@ -259,7 +261,7 @@ int ruvoAnsysBlockParser::ParseNBlock()
   };
   std::vector<ruvoAnsysLineWalk::Block<NodePart>> blocks;
   int read = 0;
-  return ruvoAnsysLineWalk::Walk(
+  const int result = ruvoAnsysLineWalk::Walk(
     *this,
     blocks,
     ruvoLineBlocks::GetWindowSize(),
@@ -276,13 +278,22 @@ int ruvoAnsysBlockParser::ParseNBlock()
       part.Records.push_back(r);
       return r.What == NodeLine::Node;
     },
-    [&](const NodePart& part, std::size_t i, int) {
+    [&](const NodePart& part, std::size_t i, int line) {
       const NodeRecord& r = part.Records[i];
+      if (counted && read >= count) {
+        // Node lines past the count are counted for the refusal; any other
+        // line ends the block and is the grammar's, as the closing line is.
+        if (r.What != NodeLine::Node) {
+          return Step::Stop;
+        }
+        ++read;
+        return Step::Take;
+      }
       if (r.What != NodeLine::Node) {
         return Step::Read;
       }
       const std::size_t from = i > 0 ? part.Records[i - 1].TextEnd : 0;
-      WriteNodeText(r.Id, part.Text.data() + from, r.TextEnd - from);
+      WriteNodeText(r.Id, line, part.Text.data() + from, r.TextEnd - from);
       ++read;
       return Step::Take;
     },
@@ -316,11 +327,22 @@ int ruvoAnsysBlockParser::ParseNBlock()
       }
       return 0;
     },
-    [&] { return counted && read == count; },
+    [] { return false; },
     [&] {
+      // A counted block may end with the file.
+      if (counted && read >= count && !GetLineRefused()) {
+        return 0;
+      }
       ReportBlockEnd("NBLOCK", "nodes", 362, headerLine, count, read);
       return 1;
     });
+  if (result == 0 && counted && read > count) {
+    ReportError(374,
+                "NBLOCK of line " + std::to_string(headerLine) + " announces " +
+                  std::to_string(count) + " nodes but holds " + std::to_string(read));
+    return 1;
+  }
+  return result;
 }
 
 int ruvoAnsysBlockParser::ParseEBlock()
@@ -379,6 +401,7 @@ int ruvoAnsysBlockParser::ParseEBlock()
   };
   std::vector<ruvoAnsysLineWalk::Block<ElementPart>> blocks;
   int read = 0;
+  int result = 0;
   // The element whose nodes 9 to 20 come on the next line.
   bool open = false;
   ElementStart element;
@@ -393,10 +416,11 @@ int ruvoAnsysBlockParser::ParseEBlock()
     if (read == 0) {
       ReserveEBlock(count, e.NodeCount);
     }
-    m_Model.AddElement(e.Id, e.Type, e.Material, nodes, e.NodeCount, line);
+    m_Model.AddElement(
+      e.Id, e.Type, e.Material, nodes, e.NodeCount, line, more ? 1u << onFirst : 0u);
     ++read;
   };
-  return ruvoAnsysLineWalk::Walk(
+  result = ruvoAnsysLineWalk::Walk(
     *this,
     blocks,
     ruvoLineBlocks::GetWindowSize(),
@@ -409,6 +433,12 @@ int ruvoAnsysBlockParser::ParseEBlock()
     },
     [&](const ElementPart& part, std::size_t i, int line) {
       const ElementLine& l = part.Records[i];
+      if (counted && read >= count && !open && l.Start.What != ElementHead::Element) {
+        // Past the count only element records are taken (and counted for
+        // the refusal); any other line ends the block and is the
+        // grammar's, as the closing line is.
+        return Step::Stop;
+      }
       if (open) {
         const int more = element.NodeCount - 8;
         if (l.More.Garbage || l.More.Count < more || l.More.FirstBad < more) {
@@ -494,15 +524,26 @@ int ruvoAnsysBlockParser::ParseEBlock()
       }
       return 0;
     },
-    [&] { return counted && read == count && !open; },
+    [] { return false; },
     [&] {
       if (open) {
         ReportError(497, "the file ends inside element " + std::to_string(element.Id));
-      } else {
-        ReportBlockEnd("EBLOCK", "elements", 458, headerLine, count, read);
+        return 1;
       }
+      // A counted block may end with the file.
+      if (counted && read >= count && !GetLineRefused()) {
+        return 0;
+      }
+      ReportBlockEnd("EBLOCK", "elements", 458, headerLine, count, read);
       return 1;
     });
+  if (result == 0 && counted && read > count) {
+    ReportError(472,
+                block + " announces " + std::to_string(count) + " elements but holds " +
+                  std::to_string(read));
+    return 1;
+  }
+  return result;
 }
 
 void ruvoAnsysBlockParser::ReserveEBlock(int count, int nodeCount)

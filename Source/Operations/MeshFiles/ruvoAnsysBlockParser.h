@@ -81,9 +81,9 @@ protected:
   // One line of the nodes cache, for node `id` at `xyz`, into `line` of
   // `size` bytes (128 are enough); its length.
   static std::size_t FormatNode(char* line, std::size_t size, int id, const double xyz[3]);
-  // Writes node `id`, formatted by FormatNode as `text`, to the nodes
-  // cache (through a buffer that EndParse empties).
-  void WriteNodeText(int id, const char* text, std::size_t size);
+  // Writes node `id` of line `line`, formatted by FormatNode as `text`, to
+  // the nodes cache (through a buffer that EndParse empties).
+  void WriteNodeText(int id, int line, const char* text, std::size_t size);
   // The record of material `id`, made when missing.
   ruvoAnsysModel::MaterialRecord& GetMaterial(int id);
 

@@ -68,12 +68,12 @@ int ruvoAnsysCommandParser::ParseNodeCommand()
       part.Records.push_back(r);
       return r.What == NodeCommand::Node || r.What == NodeCommand::Nothing;
     },
-    [&](const NodePart& part, std::size_t i, int) {
+    [&](const NodePart& part, std::size_t i, int line) {
       const NodeRecord& r = part.Records[i];
       switch (r.What) {
         case NodeCommand::Node: {
           const std::size_t from = i > 0 ? part.Records[i - 1].TextEnd : 0;
-          WriteNodeText(r.Id, part.Text.data() + from, r.TextEnd - from);
+          WriteNodeText(r.Id, line, part.Text.data() + from, r.TextEnd - from);
           return Step::Take;
         }
         case NodeCommand::Nothing:
@@ -129,15 +129,20 @@ int ruvoAnsysCommandParser::ParseElementCommands()
     }
   };
   std::vector<ruvoAnsysLineWalk::Block<CommandPart>> blocks;
-  // The element read last, which "EMORE," lines may continue.
+  // The element read last, which "EMORE," lines may continue, with the
+  // attributes of its "EN," line.
   bool open = false;
   int id = 0;
   int nodes[kMaxElementNodes];
   int count = 0;
   int elementLine = 0;
+  int elementType = 0;
+  int elementMaterial = 0;
+  uint32_t lineBreaks = 0;
   auto close = [&] {
     if (open) {
-      m_Model.AddElement(id, m_CurrentType, m_CurrentMaterial, nodes, count, elementLine);
+      m_Model.AddElement(
+        id, elementType, elementMaterial, nodes, count, elementLine, lineBreaks);
       open = false;
     }
   };
@@ -159,7 +164,7 @@ int ruvoAnsysCommandParser::ParseElementCommands()
         close();
         return Step::Stop;
       }
-      if (c.Fault != CommandFault::None && (c.What != CommandKind::More || open)) {
+      if (c.Fault != CommandFault::None) {
         return Step::Read;
       }
       switch (c.What) {
@@ -184,25 +189,26 @@ int ruvoAnsysCommandParser::ParseElementCommands()
           count = c.Count;
           std::copy(v, v + c.Count, nodes);
           elementLine = line;
+          elementType = m_CurrentType;
+          elementMaterial = m_CurrentMaterial;
+          lineBreaks = 0;
           break;
         case CommandKind::More:
-          // Without an element the line is passed over.
-          if (open) {
-            if (count + c.Fields > kMaxElementNodes) {
-              return Step::Read;
-            }
-            std::copy(v, v + c.Fields, nodes + count);
-            count += c.Fields;
+          if (!open || count + c.Fields > kMaxElementNodes) {
+            return Step::Read;
           }
+          if (c.Fields > 0 && count < kMaxElementNodes) {
+            lineBreaks |= 1u << count;
+          }
+          std::copy(v, v + c.Fields, nodes + count);
+          count += c.Fields;
           break;
         case CommandKind::Material:
-          close();
           if (c.A >= 0) {
             m_CurrentMaterial = c.A;
           }
           break;
         case CommandKind::Type:
-          close();
           if (c.A >= 0) {
             m_CurrentType = c.A;
           }
@@ -212,7 +218,6 @@ int ruvoAnsysCommandParser::ParseElementCommands()
           break;
         case CommandKind::Other:
         case CommandKind::Stop:
-          close();
           break;
       }
       return Step::Take;
@@ -228,6 +233,12 @@ int ruvoAnsysCommandParser::ParseElementCommands()
       const std::string element =
         "element " + std::to_string(c.What == CommandKind::More ? id : c.A);
       if (c.What == CommandKind::More) {
+        if (!open) {
+          ReportError(733,
+                      "EMORE line without an element: no EN line comes before it among the "
+                      "element commands");
+          return 1;
+        }
         // A fault of the element's "EMORE," line: the first of its nodes
         // past the 20th or that is wrong.
         if (kMaxElementNodes - count < c.Fields && kMaxElementNodes - count <= c.FirstBad) {

@@ -20,9 +20,12 @@ protected:
 
   // "N, number, x, y, z", and the node commands after it.
   int ParseNodeCommand();
-  // Element commands from the current line ("EN,", "TYPE," or "MAT,") on:
-  // an element ends at the first line that is no "EMORE," line and takes
-  // the type and material of that moment. 0, or 1 after a fault (logged).
+  // Element commands from the current line ("EN,", "EMORE,", "TYPE," or
+  // "MAT,") on: an element takes the type and material of its "EN," line,
+  // and the "EMORE," lines after it up to the next "EN," line add to its
+  // nodes (attribute and other lines between them change nothing). An
+  // "EMORE," line without an element before it in the run is refused. 0, or
+  // 1 after a fault (logged).
   int ParseElementCommands();
 
   // Current element attributes ("TYPE", "MAT").

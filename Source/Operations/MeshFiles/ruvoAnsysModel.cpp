@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+// The line breaks fit beside the line: an element takes no more room.
+static_assert(sizeof(ruvoAnsysModel::ElementRecord) == 32, "element record size");
+
 std::string ruvoAnsysModel::FileBaseName(const std::string& path)
 {
   std::string name = ruvoString::BaseName(path.c_str());
@@ -21,6 +24,9 @@ void ruvoAnsysModel::Clear()
   Parts.clear();
   Materials.clear();
   NodeIds.clear();
+  NodeLines.clear();
+  NodeIdsRising = true;
+  ElementIdsRising = true;
   ElementTypeNames.clear();
   UnreadElementIds.clear();
 }
@@ -30,17 +36,26 @@ void ruvoAnsysModel::AddElement(int id,
                                 int material,
                                 const int* nodes,
                                 int count,
-                                int line)
+                                int line,
+                                uint32_t lineBreaks)
 {
+  ElementIdsRising = ElementIdsRising && (Elements.empty() || Elements.back().Id < id);
   ElementRecord e;
   e.Id = id;
   e.NodeCount = count;
   e.Type = type;
   e.Material = material;
   e.Line = line;
+  e.LineBreaks = lineBreaks;
   e.FirstNode = static_cast<int64_t>(ElementNodes.size());
   ElementNodes.insert(ElementNodes.end(), nodes, nodes + count);
   Elements.push_back(e);
+}
+
+int ruvoAnsysModel::LineOfNode(const ElementRecord& e, int k)
+{
+  const uint32_t upTo = k >= 31 ? ~0u : (2u << k) - 1;
+  return e.Line + __builtin_popcount(e.LineBreaks & upTo);
 }
 
 void ruvoAnsysModel::AddMaterialsWithoutProperties()

@@ -25,6 +25,9 @@ struct ruvoAnsysModel
     int Material = 0;
     // Line of the file where the element starts.
     int Line = 0;
+    // Bit k set: node k starts a further line of the element (EMORE or the
+    // second line of an EBLOCK record).
+    uint32_t LineBreaks = 0;
     // Index of the first node number in ElementNodes.
     int64_t FirstNode = 0;
   };
@@ -51,10 +54,14 @@ struct ruvoAnsysModel
 
   std::vector<ElementRecord> Elements;
   std::vector<int> ElementNodes;
+  // Whether the element numbers rise in file order (then none repeats).
+  bool ElementIdsRising = true;
   std::vector<PartRecord> Parts;
   std::vector<MaterialRecord> Materials;
-  // Node numbers read.
+  // Node numbers read, and the line of each.
   std::vector<int> NodeIds;
+  std::vector<int> NodeLines;
+  bool NodeIdsRising = true;
   // Ansys element names of the "ET" commands, by type number.
   std::vector<std::pair<int, std::string>> ElementTypeNames;
   // Element numbers of the blocks not in the solid layout (sorted).
@@ -65,9 +72,24 @@ struct ruvoAnsysModel
   static std::string FileBaseName(const std::string& path);
 
   void Clear();
-  // Appends an element with its nodes.
-  void AddElement(int id, int type, int material, const int* nodes, int count, int line);
+  // Appends node `id` of line `line`.
+  void AddNode(int id, int line)
+  {
+    NodeIdsRising = NodeIdsRising && (NodeIds.empty() || NodeIds.back() < id);
+    NodeIds.push_back(id);
+    NodeLines.push_back(line);
+  }
+  // Appends an element with its nodes (of the lines that `lineBreaks` marks).
+  void AddElement(int id,
+                  int type,
+                  int material,
+                  const int* nodes,
+                  int count,
+                  int line,
+                  uint32_t lineBreaks = 0);
   const int* NodesOf(const ElementRecord& e) const { return ElementNodes.data() + e.FirstNode; }
+  // The line of the file that holds node `k` of `e`.
+  static int LineOfNode(const ElementRecord& e, int k);
   // Adds a record with the default properties for every element material
   // without property lines (when the file has any).
   void AddMaterialsWithoutProperties();

@@ -40,6 +40,144 @@ void ruvoAnsysPartWriter::ReportWarning(int sourceLine, const std::string& messa
   ruvoLogWarning(kSource, sourceLine, text.c_str());
 }
 
+template<class LineOf>
+bool ruvoAnsysPartWriter::MarkRepeats(const std::vector<int>& numbers,
+                                      const char* what,
+                                      LineOf&& lineOf,
+                                      std::vector<char>& drop) const
+{
+  // Positions by number, a repeat after its earlier definitions.
+  std::vector<std::pair<int, int>> sorted(numbers.size());
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    sorted[i] = { numbers[i], static_cast<int>(i) };
+  }
+  std::sort(sorted.begin(), sorted.end());
+  // Each repeat with the first definition of its number, in file order.
+  std::vector<std::pair<int, int>> repeats;
+  drop.assign(numbers.size(), 0);
+  for (std::size_t i = 1; i < sorted.size(); ++i) {
+    if (sorted[i].first == sorted[i - 1].first) {
+      drop[static_cast<std::size_t>(sorted[i - 1].second)] = 1;
+      std::size_t first = i - 1;
+      while (first > 0 && sorted[first - 1].first == sorted[i].first) {
+        --first;
+      }
+      repeats.emplace_back(sorted[i].second, sorted[first].second);
+    }
+  }
+  std::sort(repeats.begin(), repeats.end());
+  // A few warnings name their lines; the rest are counted.
+  const std::size_t named = 10;
+  for (std::size_t r = 0; r < repeats.size() && r < named; ++r) {
+    const std::string text =
+      "File " + m_FileName + ", line " + std::to_string(lineOf(repeats[r].first)) + ": " + what +
+      " number " + std::to_string(numbers[static_cast<std::size_t>(repeats[r].first)]) +
+      " is defined again (first at line " + std::to_string(lineOf(repeats[r].second)) +
+      "); the later definition replaces the earlier";
+    ruvoLogWarning(kSource, 90, text.c_str());
+  }
+  if (repeats.size() > named) {
+    ReportWarning(92,
+                  std::to_string(repeats.size() - named) + " more " + what +
+                    " numbers are defined again; each later definition replaces the earlier");
+  }
+  return !repeats.empty();
+}
+
+int ruvoAnsysPartWriter::DropRepeats(const std::string& nodesCacheName)
+{
+  std::vector<char> drop;
+  if (!m_Model.NodeIdsRising && DropNodeRepeats(nodesCacheName, drop) != 0) {
+    return 1;
+  }
+  std::vector<ruvoAnsysModel::ElementRecord>& elements = m_Model.Elements;
+  if (!m_Model.ElementIdsRising) {
+    std::vector<int> ids(elements.size());
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+      ids[i] = elements[i].Id;
+    }
+    const auto lineOf = [&](int i) { return elements[static_cast<std::size_t>(i)].Line; };
+    if (MarkRepeats(ids, "element", lineOf, drop)) {
+      std::size_t kept = 0;
+      for (std::size_t i = 0; i < elements.size(); ++i) {
+        if (!drop[i]) {
+          elements[kept++] = elements[i];
+        }
+      }
+      elements.resize(kept);
+    }
+  }
+  return 0;
+}
+
+int ruvoAnsysPartWriter::DropNodeRepeats(const std::string& nodesCacheName, std::vector<char>& drop)
+{
+  std::vector<int>& ids = m_Model.NodeIds;
+  std::vector<int>& lines = m_Model.NodeLines;
+  const auto lineOf = [&](int i) { return lines[static_cast<std::size_t>(i)]; };
+  if (!MarkRepeats(ids, "node", lineOf, drop)) {
+    return 0;
+  }
+  // The cache holds one line per node, in the order of the numbers.
+  const std::string kept = nodesCacheName + ".kept";
+  FILE* in = ruvoOpenFileWithRetry(nodesCacheName.c_str(), "r");
+  FILE* out = in ? ruvoOpenFileWithRetry(kept.c_str(), "w") : nullptr;
+  bool ok = in && out;
+  std::size_t row = 0;
+  std::size_t write = 0;
+  bool atLineStart = true;
+  bool keep = true;
+  char buffer[1 << 16];
+  while (ok) {
+    const std::size_t n = std::fread(buffer, 1, sizeof(buffer), in);
+    if (n == 0) {
+      break;
+    }
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (atLineStart) {
+        keep = row >= drop.size() || !drop[row];
+        from = k;
+        atLineStart = false;
+      }
+      if (buffer[k] == '\n') {
+        if (keep && std::fwrite(buffer + from, 1, k + 1 - from, out) != k + 1 - from) {
+          ok = false;
+        }
+        ++row;
+        atLineStart = true;
+      }
+    }
+    if (!atLineStart && keep && std::fwrite(buffer + from, 1, n - from, out) != n - from) {
+      ok = false;
+    }
+  }
+  if (in && std::ferror(in)) {
+    ok = false;
+  }
+  if (in) {
+    std::fclose(in);
+  }
+  if (out && std::fclose(out) != 0) {
+    ok = false;
+  }
+  if (!ok || std::rename(kept.c_str(), nodesCacheName.c_str()) != 0) {
+    std::remove(kept.c_str());
+    ruvoLogError(kSource, 160, ("Cannot write the node cache file " + nodesCacheName).c_str());
+    return 1;
+  }
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (!drop[i]) {
+      ids[write] = ids[i];
+      lines[write] = lines[i];
+      ++write;
+    }
+  }
+  ids.resize(write);
+  lines.resize(write);
+  return 0;
+}
+
 void ruvoAnsysPartWriter::Prepare()
 {
   // Elements of declared types that are not solids are left out, with one
@@ -145,14 +283,26 @@ inline const int* ruvoAnsysPartWriter::NodesOf(const ruvoAnsysModel::ElementReco
   return nodes;
 }
 
-bool ruvoAnsysPartWriter::FindFault(const ruvoAnsysModel::ElementRecord& e, std::string* why) const
+bool ruvoAnsysPartWriter::FindFault(const ruvoAnsysModel::ElementRecord& e,
+                                    std::string* why,
+                                    int* line) const
 {
+  if (line) {
+    *line = e.Line;
+  }
   // The reason is only worded when asked for.
   auto fault = [why](auto&& words) {
     if (why) {
       *why = words();
     }
     return true;
+  };
+  // A node given in the file is on its own line; one left out, on the
+  // element's first.
+  auto at = [&](int k) {
+    if (line && k < e.NodeCount) {
+      *line = ruvoAnsysModel::LineOfNode(e, k);
+    }
   };
   if (const MidsideType* type = MidsideTypeOf(e)) {
     if (e.NodeCount < CornerCount(type->Nodes)) {
@@ -173,12 +323,14 @@ bool ruvoAnsysPartWriter::FindFault(const ruvoAnsysModel::ElementRecord& e, std:
       continue; // a dropped midside node
     }
     if (nodes[k] == 0 && corners < e.NodeCount) {
+      at(k);
       return fault([&] {
         return "element " + std::to_string(e.Id) + " drops its corner node " +
                std::to_string(k + 1) + " (node number 0); only midside nodes can be dropped";
       });
     }
     if (!IsNodeDefined(nodes[k])) {
+      at(k);
       return fault([&] {
         return "element " + std::to_string(e.Id) + " names node " + std::to_string(nodes[k]) +
                ", which is not defined";
@@ -377,8 +529,9 @@ int ruvoAnsysPartWriter::WritePart(int partIndex,
       written += static_cast<int>(run.Counts.size());
       if (run.Fault) {
         std::string why;
-        FindFault(*run.Fault, &why);
-        result = fail(run.Fault->Line, why);
+        int line = 0;
+        FindFault(*run.Fault, &why, &line);
+        result = fail(line, why);
       }
     }
   }

@@ -18,7 +18,7 @@ class ruvoMeshReaderCache;
 // are written as dropped (0); degenerate bricks are written as the wedges
 // and tetrahedra they stand for. An element naming a node the file does not
 // define, dropping a corner node or of a node count that is not read fails
-// its part, naming the file and the element's line. The writer refers to
+// its part, naming the file and the line of the fault. The writer refers to
 // the model and the cache, which must outlive it.
 class ruvoAnsysPartWriter
 {
@@ -28,6 +28,12 @@ public:
                       const ruvoMeshReaderCache& cache,
                       const std::string& fileName);
 
+  // A node or element number defined again replaces its earlier
+  // definition, with a warning naming both lines: the earlier ones leave
+  // the model and the nodes cache `nodesCacheName` (rewritten only when a
+  // node number repeats). Once, after the parse; 0, or 1 when the cache
+  // cannot be rewritten (logged).
+  int DropRepeats(const std::string& nodesCacheName);
   // Sorts out the element types (warning of those skipped) and the node
   // numbers defined; once, before the parts are written.
   void Prepare();
@@ -63,9 +69,22 @@ private:
   // The nodes of `e` and their count; trailing midside nodes that an
   // element of a midside type leaves out are dropped (0), in `room`.
   const int* NodesOf(const ruvoAnsysModel::ElementRecord& e, int* room, int& count) const;
-  // Whether element `e` cannot be written, and why (in `why`, when given).
-  bool FindFault(const ruvoAnsysModel::ElementRecord& e, std::string* why) const;
+  // Whether element `e` cannot be written, and why (in `why`, when given,
+  // with the line of the file that holds the fault in `line`).
+  bool FindFault(const ruvoAnsysModel::ElementRecord& e,
+                 std::string* why,
+                 int* line = nullptr) const;
   void ReportWarning(int sourceLine, const std::string& message) const;
+  // The node part of DropRepeats.
+  int DropNodeRepeats(const std::string& nodesCacheName, std::vector<char>& drop);
+  // Marks in `drop` the positions of `numbers` that a later position
+  // repeats, warning of each repeat (`what`: "node" or "element"; `lineOf`:
+  // the line of a position); whether any is marked.
+  template<class LineOf>
+  bool MarkRepeats(const std::vector<int>& numbers,
+                   const char* what,
+                   LineOf&& lineOf,
+                   std::vector<char>& drop) const;
 
   ruvoAnsysModel& m_Model;
   const ruvoMeshReaderCache& m_Cache;

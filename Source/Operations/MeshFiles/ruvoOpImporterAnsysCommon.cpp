@@ -139,6 +139,7 @@ int ruvoOpImporterAnsysCommon::ImportParts(int& failures)
   ResetParse();
   ruvoAnsysPartWriter writer(m_Model, *m_Cache, m_FileName);
   if (ParseAnsysFile(ruvoString(m_FileName.c_str())) != 0 ||
+      writer.DropRepeats(m_NodesCacheName) != 0 ||
       writer.WriteMaterials(m_MaterialsCacheName) != 0) {
     // A file that could not be opened has a message of its own.
     if (m_FileNotOpened) {

@@ -131,12 +131,14 @@ struct AnsysElement
 };
 
 // Lines put into a generated Ansys file before element `Before` (counted
-// from 0); `Line` receives the line of the first of them.
+// from 0); `Line` receives the line of the first of them. `Records`: the
+// whole element records they add, which a counted block's header counts.
 struct AnsysFault
 {
   int Before = -1;
   std::vector<std::string> Lines;
   int Line = 0;
+  int Records = 0;
 };
 
 // Puts the lines of `fault` into `out` where it stands before `before`.
@@ -241,7 +243,8 @@ inline std::string MixedAnsysArchive(std::vector<AnsysElement>& elements,
     elements.push_back(a);
   };
   const int counted = 1200;
-  out << "EBLOCK,19,SOLID," + Column(100 + counted, 10) + "," + Column(counted, 10);
+  const int added = fault && fault->Before >= 0 && fault->Before < counted ? fault->Records : 0;
+  out << "EBLOCK,19,SOLID," + Column(100 + counted, 10) + "," + Column(counted + added, 10);
   out << "(19i8)";
   for (int e = 0; e < counted; ++e) {
     element(e, 8, true);

@@ -282,6 +282,8 @@ TEST(MeshReaderBlocks, MalformedAnsysElementsGiveTheSameErrorAtTheSameLine)
     // The line reported, counted from the first line of the fault.
     int Line;
     std::string Message;
+    // Whole element records the lines add to the counted block.
+    int Records = 0;
   };
   const std::string longLine =
     EBlockLines(Head("1", "8", "9001"), NodeTexts(8))[0] + std::string(600, ' ') + "1";
@@ -314,13 +316,15 @@ TEST(MeshReaderBlocks, MalformedAnsysElementsGiveTheSameErrorAtTheSameLine)
     { Reader::CDB,
       705,
       EBlockLines(Head("1", "20", "777"), NodeTexts(20, 9, "99999")),
-      0,
-      "element 777 names node 99999, which is not defined" },
+      1,
+      "element 777 names node 99999, which is not defined",
+      1 },
     { Reader::CDB,
       706,
       EBlockLines(Head("1", "10", "777"), NodeTexts(10, 1, "0")),
       0,
-      "element 777 drops its corner node 2 (node number 0)" },
+      "element 777 drops its corner node 2 (node number 0)",
+      1 },
     { Reader::CDB, 707, { longLine }, 0, "malformed element line in EBLOCK of line" },
     // Garbage after the last node, on the first and on the second line.
     { Reader::CDB,
@@ -383,6 +387,7 @@ TEST(MeshReaderBlocks, MalformedAnsysElementsGiveTheSameErrorAtTheSameLine)
     AnsysFault fault;
     fault.Before = f.Before;
     fault.Lines = f.Lines;
+    fault.Records = f.Records;
     const bool cdb = f.Kind == Reader::CDB;
     const std::string text =
       cdb ? MixedAnsysArchive(elements, &fault) : MixedAnsysInput(elements, &fault);
