@@ -210,6 +210,53 @@ def mesh_fault_seeds():
         "*ELEMENT, TYPE=C3D4, ELSET=E\n1, 1, 2, 3, 4\n")
 
 
+def ansys_record_seeds():
+    """Ansys files the readers refuse or warn about since records stopped
+    being dropped: blocks holding more records than their headers count,
+    numbers defined again, EMORE lines around attribute commands or without
+    an element, an undefined node on an element's second line, Abaqus input
+    given as Ansys input."""
+    brick = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0), (0, 0, 1), (1, 0, 1), (1, 1, 1), (0, 1, 1),
+             (2, 0, 0), (2, 1, 0), (2, 0, 1), (2, 1, 1)]
+    def nblock(count, points):
+        return ("NBLOCK,6,SOLID,%10d,%10d\n(3i8,6e20.13)\n" % (len(points), count)
+                + "".join("%8d%8d%8d%s\n" % (i, 0, 0, "".join(fortran_e(v, 20, 2) for v in p))
+                          for i, p in points)
+                + "N,R5.3,LOC,       -1,\n")
+    def eblock(count, records):
+        text = "EBLOCK,19,SOLID,%10d,%10d\n(19i8)\n" % (len(records), count)
+        for fields in records:
+            text += "".join("%8d" % v for v in fields[:19]) + "\n"
+            if len(fields) > 19:
+                text += "".join("%8d" % v for v in fields[19:]) + "\n"
+        return text + "%8d\n" % -1
+    head = lambda count, element: [1, 1, 1, 1, 0, 0, 0, 0, count, 0, element]
+    numbered = list(enumerate(brick, 1))
+    bricks = [head(8, 1) + [1, 2, 3, 4, 5, 6, 7, 8], head(8, 2) + [2, 9, 10, 3, 6, 11, 12, 7]]
+    put("ansys_cdb", "eblock_over_count.cdb",
+        "/PREP7\nET,1,185\n" + nblock(12, numbered) + eblock(1, bricks) + "FINISH\n")
+    put("ansys_cdb", "nblock_over_count.cdb",
+        "/PREP7\nET,1,185\n" + nblock(8, numbered) + eblock(2, bricks) + "FINISH\n")
+    put("ansys_cdb", "numbers_again.cdb",
+        "/PREP7\nET,1,185\n" + nblock(13, numbered + [(7, (1, 1, 2))])
+        + eblock(3, bricks + [head(8, 1) + [1, 2, 3, 4, 5, 6, 7, 8]]) + "FINISH\n")
+    put("ansys_cdb", "second_line_node.cdb",
+        "/PREP7\nET,1,186\n" + nblock(12, numbered)
+        + eblock(1, [head(20, 1) + [1, 2, 3, 4, 5, 6, 7, 8, 9, 99, 11, 12, 1, 2, 3, 4, 5, 6, 7,
+                                    8]]) + "FINISH\n")
+    nodes = "".join("N,%d,%g,%g,%g\n" % ((i,) + p) for i, p in numbered)
+    put("ansys_inp", "emore_after_mat.inp",
+        "/PREP7\n" + nodes + "TYPE,1\nEN,1,1,2,3,4,5,6,7,8\nEMORE,9,10\nMAT,1\nEMORE,11,12\n")
+    put("ansys_inp", "emore_alone.inp",
+        "/PREP7\n" + nodes + "EMORE,9,10\nTYPE,1\nEN,1,1,2,3,4,5,6,7,8\n")
+    put("ansys_inp", "numbers_again.inp",
+        "/PREP7\nET,1,185\n" + nodes + "N,7,1,1,2\nTYPE,1\nEN,1,1,2,3,4,5,6,7,8\n"
+        "EN,1,2,9,10,3,6,11,12,7\n")
+    put("ansys_inp", "abaqus_input.inp",
+        "*Heading\n bone\n*Node\n1, 0, 0, 0\n2, 1, 0, 0\n3, 0, 1, 0\n4, 0, 0, 1\n"
+        "*Element, type=C3D4, elset=E\n1, 1, 2, 3, 4\n")
+
+
 # ---- CT sources -------------------------------------------------------------
 
 def image(dims, scalar_type):
@@ -616,6 +663,7 @@ def main():
         shutil.rmtree(CORPUS)
     mesh_seeds()
     mesh_fault_seeds()
+    ansys_record_seeds()
     image_seeds()
     config_seeds()
     storage_seeds()
