@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <iterator>
 #include <memory>
+#include <unordered_map>
 
 using namespace ruvoAnsysElementTypes;
 using ruvoAnsysFields::IntRange;
@@ -46,26 +47,46 @@ bool ruvoAnsysPartWriter::MarkRepeats(const std::vector<int>& numbers,
                                       LineOf&& lineOf,
                                       std::vector<char>& drop) const
 {
-  // Positions by number, a repeat after its earlier definitions.
-  std::vector<std::pair<int, int>> sorted(numbers.size());
-  for (std::size_t i = 0; i < numbers.size(); ++i) {
-    sorted[i] = { numbers[i], static_cast<int>(i) };
-  }
-  std::sort(sorted.begin(), sorted.end());
   // Each repeat with the first definition of its number, in file order.
   std::vector<std::pair<int, int>> repeats;
   drop.assign(numbers.size(), 0);
-  for (std::size_t i = 1; i < sorted.size(); ++i) {
-    if (sorted[i].first == sorted[i - 1].first) {
-      drop[static_cast<std::size_t>(sorted[i - 1].second)] = 1;
-      std::size_t first = i - 1;
-      while (first > 0 && sorted[first - 1].first == sorted[i].first) {
-        --first;
+  if (numbers.empty()) {
+    return false;
+  }
+  const auto range = std::minmax_element(numbers.begin(), numbers.end());
+  const int64_t low = *range.first;
+  const int64_t span = static_cast<int64_t>(*range.second) - low + 1;
+  if (span <= 4 * static_cast<int64_t>(numbers.size()) + 1024) {
+    // The last position of each number, by number.
+    std::vector<int> last(static_cast<std::size_t>(span), -1);
+    std::unordered_map<int, int> firstOf;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+      int& slot = last[static_cast<std::size_t>(numbers[i] - low)];
+      if (slot >= 0) {
+        drop[static_cast<std::size_t>(slot)] = 1;
+        const int first = firstOf.emplace(numbers[i], slot).first->second;
+        repeats.emplace_back(static_cast<int>(i), first);
       }
+      slot = static_cast<int>(i);
+    }
+  } else {
+    // Positions by number, a repeat after its earlier definitions.
+    std::vector<std::pair<int, int>> sorted(numbers.size());
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+      sorted[i] = { numbers[i], static_cast<int>(i) };
+    }
+    std::sort(sorted.begin(), sorted.end());
+    std::size_t first = 0;
+    for (std::size_t i = 1; i < sorted.size(); ++i) {
+      if (sorted[i].first != sorted[i - 1].first) {
+        first = i;
+        continue;
+      }
+      drop[static_cast<std::size_t>(sorted[i - 1].second)] = 1;
       repeats.emplace_back(sorted[i].second, sorted[first].second);
     }
+    std::sort(repeats.begin(), repeats.end());
   }
-  std::sort(repeats.begin(), repeats.end());
   // A few warnings name their lines; the rest are counted.
   const std::size_t named = 10;
   for (std::size_t r = 0; r < repeats.size() && r < named; ++r) {
