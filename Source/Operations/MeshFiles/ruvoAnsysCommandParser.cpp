@@ -138,7 +138,11 @@ int ruvoAnsysCommandParser::ParseElementCommands()
   int elementLine = 0;
   int elementType = 0;
   int elementMaterial = 0;
+  // The lines of the element's "EMORE," lines; a fault is reported at the
+  // element's first line once one does not follow the line before it.
   uint32_t lineBreaks = 0;
+  int lastLine = 0;
+  bool apart = false;
   auto close = [&] {
     if (open) {
       m_Model.AddElement(
@@ -192,14 +196,16 @@ int ruvoAnsysCommandParser::ParseElementCommands()
           elementType = m_CurrentType;
           elementMaterial = m_CurrentMaterial;
           lineBreaks = 0;
+          lastLine = line;
+          apart = false;
           break;
         case CommandKind::More:
           if (!open || count + c.Fields > kMaxElementNodes) {
             return Step::Read;
           }
-          if (c.Fields > 0 && count < kMaxElementNodes) {
-            lineBreaks |= 1u << count;
-          }
+          apart = apart || line != lastLine + 1;
+          lastLine = line;
+          lineBreaks = apart ? 0u : c.Fields > 0 ? lineBreaks | 1u << count : lineBreaks;
           std::copy(v, v + c.Fields, nodes + count);
           count += c.Fields;
           break;
