@@ -41,7 +41,10 @@ class ruvoMeshReaderCache;
 // the file or in a block not read) is skipped with a warning; the import
 // fails when no part is left. Elements whose material has no property
 // lines take the defaults (EX 0, NUXY 0.3, DENS 0), as properties may come
-// from tables or later input.
+// from tables or later input. A counted block holding more records than its
+// header announces is refused with both counts. A node or element number
+// defined again replaces its earlier definition, as in Ansys, with a
+// warning naming both lines.
 //
 // Block data lines are read by the field widths of their Fortran format line
 // when it can be understood, else in free format (fields apart by blanks,
