@@ -318,8 +318,8 @@ bool ruvoAnsysPartWriter::FindFault(const ruvoAnsysModel::ElementRecord& e,
     }
     return true;
   };
-  // A node given in the file is on its own line; one left out, on the
-  // element's first.
+  // The fault is on the line that holds node k (the element's first line
+  // for a node it leaves out).
   auto at = [&](int k) {
     if (line && k < e.NodeCount) {
       *line = ruvoAnsysModel::LineOfNode(e, k);
