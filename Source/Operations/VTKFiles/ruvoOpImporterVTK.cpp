@@ -315,6 +315,9 @@ int ruvoOpImporterVTK::Import()
     return 1;
   }
   vtkSmartPointer<vtkDataSet> data = parsed.Grid;
+  if (data != nullptr && !parsed.LeftOut.empty()) {
+    ruvoLogWarning(kSource, 266, ("VTK file " + fileName + ": " + parsed.LeftOut).c_str());
+  }
   const int kind = parsed.Kind;
   vtkSmartPointer<vtkDataReader> reader = ReaderForKind(kind);
   if (reader == nullptr) {
