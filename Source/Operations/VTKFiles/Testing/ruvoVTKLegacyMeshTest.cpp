@@ -583,6 +583,9 @@ TEST_F(ruvoVTKLegacyMeshTest, SizedTypeNamesEndTheReadingWhereVTKEndsIt)
       << read.LeftOut;
   }
 
+  // meshio's own file of the mesh, binary, its cell data of vtktypeint32.
+  ExpectReadAsVTK(ruvoMeshTest::TestDataDir() + "/VTK/cube_meshio.vtk", true);
+
   // The same in binary form, as meshio writes it by default.
   auto grid = ReadWithVTK(Path("sized.vtk"));
   std::string binary = WriteWithVTK(grid, true, Path("binary.vtk"), 42);
