@@ -410,9 +410,6 @@ int ruvoOpImporterVTK::Import()
     return 1;
   }
   vtkSmartPointer<vtkDataSet> data = parsed.Grid;
-  if (data != nullptr && !parsed.LeftOut.empty()) {
-    ruvoLogWarning(kSource, 266, ("VTK file " + fileName + ": " + parsed.LeftOut).c_str());
-  }
   const int kind = parsed.Kind;
   vtkSmartPointer<vtkDataReader> reader = ReaderForKind(kind);
   if (reader == nullptr) {
@@ -437,6 +434,14 @@ int ruvoOpImporterVTK::Import()
     data = reader->GetNumberOfOutputPorts() > 0
              ? vtkDataSet::SafeDownCast(reader->GetOutputDataObject(0))
              : nullptr;
+    // Where the structure held up to data VTK does not read, what VTK
+    // reports is its stop there.
+    if (!parsed.LeftOut.empty()) {
+      errors.clear();
+    }
+  }
+  if (data != nullptr && !parsed.LeftOut.empty()) {
+    ruvoLogWarning(kSource, 266, ("VTK file " + fileName + ": " + parsed.LeftOut).c_str());
   }
   if (data != nullptr && errors.empty()) {
     // Geometry the data objects cannot hold as it is: an image direction

@@ -804,6 +804,27 @@ TEST_F(ruvoVTKLegacyMeshTest, ImporterFallsBackToVTKForWhatTheReaderLeaves)
     EXPECT_EQ(1, grid->GetNumberOfCells());
     m_Root->RemoveAllChildren();
   }
+  // NORMALS, then data of a sized type: VTK reads the file up to there,
+  // and what it reports of its stop is no failure.
+  ASSERT_TRUE(WriteText(
+    path, std::string(kTexts[7].Text) + "CELL_DATA 1\nFIELD f 1\nm 1 1 vtktypeint32\n7\n"));
+  {
+    ruvoTestLog log;
+    ruvoOpImporterVTK op("VTKImporter");
+    op.SetTestMode(true);
+    op.SetInput(m_Root.GetPointer());
+    op.SetFileName(path.c_str());
+    ASSERT_EQ(0, op.Import()) << log.Text();
+    vtkUnstructuredGrid* grid =
+      vtkUnstructuredGrid::SafeDownCast(op.GetOutput()->GetOutput()->GetVTKData());
+    ASSERT_NE(nullptr, grid);
+    ExpectSameGrid(ReadWithVTK(path), grid);
+    EXPECT_NE(nullptr, grid->GetPointData()->GetNormals());
+    EXPECT_EQ(0, grid->GetCellData()->GetNumberOfArrays());
+    EXPECT_TRUE(log.Contains("VTK reads no data of type 'vtktypeint32'")) << log.Text();
+    EXPECT_FALSE(log.Contains("Error in:")) << log.Text();
+    m_Root->RemoveAllChildren();
+  }
   // A point that does not exist: refused before any reader sees it.
   ASSERT_TRUE(WriteText(path, kTexts[4].Text));
   ruvoOpImporterVTK op("VTKImporter");
