@@ -257,6 +257,23 @@ def ansys_record_seeds():
         "*Element, type=C3D4, elset=E\n1, 1, 2, 3, 4\n")
 
 
+def repeat_seeds():
+    """Numbers defined twice (refused, or the last node row kept with a
+    warning), gmsh's mesh with vertices, edges and faces beside its
+    tetrahedra, and meshio's file of it with vtktypeint32 cell data."""
+    nodes = "*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n3, 0, 1, 0\n4, 0, 0, 1\n"
+    tet = "*ELEMENT, TYPE=C3D4, ELSET=E\n1, 1, 2, 3, 4\n"
+    put("abaqus_inp", "node_again.inp", nodes + "** again\n2, 5, 5, 5\n" + tet)
+    put("abaqus_inp", "element_again.inp", nodes + tet + "1, 4, 3, 2, 1\n")
+    text_nodes = "ID X Y Z\n1 0 0 0\n2 1 0 0\n3 0 1 0\n4 0 0 1\n2 5 5 5\n3 6 6 6\n"
+    put("text_mesh", "node_again.txt", text_nodes.encode() + SEPARATOR + b"1 1 2 3 4\n")
+    put("text_mesh", "element_again.txt",
+        text_nodes.encode() + SEPARATOR + b"7 1 2 3 4\n1 1 2 3 4\n7 4 3 2 1\n")
+    put("vtk_mesh", "gmsh_cells_of_every_dimension.vtk",
+        read(os.path.join(DATA, "VTK", "cube.vtk")))
+    put("vtk_mesh", "meshio_vtktypeint32.vtk", read(os.path.join(DATA, "VTK", "cube_meshio.vtk")))
+
+
 # ---- CT sources -------------------------------------------------------------
 
 def image(dims, scalar_type):
@@ -664,6 +681,7 @@ def main():
     mesh_seeds()
     mesh_fault_seeds()
     ansys_record_seeds()
+    repeat_seeds()
     image_seeds()
     config_seeds()
     storage_seeds()

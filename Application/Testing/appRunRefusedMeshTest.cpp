@@ -1,16 +1,21 @@
-// Whole runs of the console program on a legacy VTK mesh whose cell list
-// lies: the run ends with exit status 2, the framed import error and the
-// reason, and leaves no private folder behind, at one thread and at four.
+// Whole runs of the console program on legacy VTK meshes: one whose cell
+// list lies ends with exit status 2, the framed import error and the
+// reason, and leaves no private folder behind, at one thread and at four;
+// gmsh's mesh with its vertices, edges and faces beside the solids maps
+// its solids only.
 #include "appCLITestSupport.h"
 #include "ruvoFolderListing.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -85,17 +90,10 @@ private:
   bool m_Had = false;
 };
 
-} // namespace
-
-TEST(appRunRefusedMesh, CellsOverrunningTheirListEndWithTwoItsReasonAndNoFolderLeft)
+// A CT of 2 x 2 x 2 voxels over the unit cube and a configuration, in
+// `work`.
+void WriteCTAndConfiguration(const fs::path& work)
 {
-  char pattern[] = "/tmp/qvl-refused.XXXXXX";
-  ASSERT_NE(nullptr, ::mkdtemp(pattern));
-  const fs::path root = pattern;
-  for (const char* name : { "tmp", "home", "work" }) {
-    fs::create_directory(root / name);
-  }
-  const fs::path work = root / "work";
   std::ofstream(work / "ct.vtk") << "# vtk DataFile Version 3.0\nct\nASCII\nDATASET "
                                     "STRUCTURED_POINTS\nDIMENSIONS 2 2 2\nORIGIN 0 0 0\nSPACING 1 "
                                     "1 1\nPOINT_DATA 8\nSCALARS HU float 1\nLOOKUP_TABLE "
@@ -110,6 +108,20 @@ TEST(appRunRefusedMesh, CellsOverrunningTheirListEndWithTwoItsReasonAndNoFolderL
        "<YOUNGMODULE CalculationModality=\"HU\" StepsNumber=\"10\"/>"
        "<ADVANCED RhoUsage=\"rhoQCT\" PoissonRatio=\"0.3\" "
        "ElasticityBoundsOnIntegration=\"false\"/></CONFIGURATION>\n";
+}
+
+} // namespace
+
+TEST(appRunRefusedMesh, CellsOverrunningTheirListEndWithTwoItsReasonAndNoFolderLeft)
+{
+  char pattern[] = "/tmp/qvl-refused.XXXXXX";
+  ASSERT_NE(nullptr, ::mkdtemp(pattern));
+  const fs::path root = pattern;
+  for (const char* name : { "tmp", "home", "work" }) {
+    fs::create_directory(root / name);
+  }
+  const fs::path work = root / "work";
+  WriteCTAndConfiguration(work);
   const EnvironmentScope tmp("TMPDIR", (root / "tmp").string());
   for (const char* version : { "1.0", "4.2" }) {
     for (const bool binary : { false, true }) {
@@ -137,6 +149,84 @@ TEST(appRunRefusedMesh, CellsOverrunningTheirListEndWithTwoItsReasonAndNoFolderL
       }
     }
   }
+  std::error_code error;
+  fs::remove_all(root, error);
+}
+
+// gmsh's cube without physical groups: 8 vertices, 12 lines and 24
+// triangles beside its 24 tetrahedra. The run maps and writes the
+// tetrahedra only, with one warning for each type left out; the triangles
+// alone are no solid mesh and are still refused.
+TEST(appRunRefusedMesh, GmshMeshMapsItsSolidsAndSkipsItsOtherCells)
+{
+  char pattern[] = "/tmp/qvl-gmsh.XXXXXX";
+  ASSERT_NE(nullptr, ::mkdtemp(pattern));
+  const fs::path root = pattern;
+  for (const char* name : { "home", "work" }) {
+    fs::create_directory(root / name);
+  }
+  const fs::path work = root / "work";
+  WriteCTAndConfiguration(work);
+  std::ifstream in(std::string(QUORVEL_TEST_DATA_DIR) + "/VTK/cube.vtk");
+  const std::string cube((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(cube.empty());
+  std::ofstream(work / "cube.vtk") << cube;
+  const appCLIResult run =
+    appRunCLI({ (work / "cube.vtk").string(), "ct.vtk", "conf.xml", "out.inp", "0", "OFF" },
+              work.string(),
+              (root / "home").string());
+  EXPECT_EQ(0, run.status) << run.out << run.err;
+  EXPECT_EQ(std::string::npos, run.out.find("-----ERROR-----")) << run.out;
+  EXPECT_EQ(std::string::npos, run.err.find("Error in:")) << run.err;
+  for (const char* skipped :
+       { "cell type 1 (vtkVertex) is not a three-dimensional solid type; its 8 cells are skipped\n",
+         "cell type 3 (vtkLine) is not a three-dimensional solid type; its 12 cells are skipped\n",
+         "cell type 5 (vtkTriangle) is not a three-dimensional solid type; its 24 cells are "
+         "skipped\n" }) {
+    EXPECT_NE(std::string::npos, run.err.find(skipped)) << run.err;
+  }
+  // The written elements (Ansys input, grouped by card): 24 tetrahedra,
+  // numbered 1 to 24.
+  std::ifstream out(work / "out.inp");
+  std::string line;
+  std::vector<int> numbers;
+  while (std::getline(out, line)) {
+    if (line.rfind("EN,", 0) == 0) {
+      numbers.push_back(std::atoi(line.c_str() + 3));
+    }
+    EXPECT_TRUE(line.rfind("ET,", 0) != 0 || line == "ET,1,285") << line;
+  }
+  std::sort(numbers.begin(), numbers.end());
+  ASSERT_EQ(24u, numbers.size());
+  for (int k = 0; k < 24; ++k) {
+    EXPECT_EQ(k + 1, numbers[static_cast<size_t>(k)]);
+  }
+
+  // The triangles alone.
+  std::string faces;
+  std::string text = cube.substr(0, cube.find("CELLS"));
+  text += "CELLS 24 96\n";
+  std::istringstream cells(cube.substr(cube.find("CELLS")));
+  std::getline(cells, line);
+  while (std::getline(cells, line) && !line.empty()) {
+    if (line[0] == '3') {
+      text += line + "\n";
+    }
+  }
+  text += "\nCELL_TYPES 24\n";
+  for (int c = 0; c < 24; ++c) {
+    text += "5\n";
+  }
+  std::ofstream(work / "faces.vtk") << text;
+  const appCLIResult refused =
+    appRunCLI({ (work / "faces.vtk").string(), "ct.vtk", "conf.xml", "faces.inp", "0", "OFF" },
+              work.string(),
+              (root / "home").string());
+  EXPECT_EQ(2, refused.status) << refused.out << refused.err;
+  EXPECT_NE(std::string::npos, refused.out.find("-----ERROR-----\nQuorvel Execution Error"))
+    << refused.out;
+  EXPECT_EQ(std::string::npos, refused.err.find("skipped")) << refused.err;
+  EXPECT_FALSE(fs::exists(work / "faces.inp"));
   std::error_code error;
   fs::remove_all(root, error);
 }

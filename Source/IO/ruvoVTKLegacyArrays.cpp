@@ -20,6 +20,8 @@
 #include <vtkUnsignedLongArray.h>
 #include <vtkUnsignedShortArray.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <type_traits>
 
@@ -308,6 +310,16 @@ bool Parser::Array(const std::string& typeName,
   }
   const Type* type = FindType(typeName);
   if (type == nullptr) {
+    // The sized type names of newer writers: in attribute data VTK 9.1's
+    // reader stops at them, keeping what it read before and reading
+    // nothing after.
+    static const char* const kSized[] = { "vtktypeint8",    "vtktypeuint8",  "vtktypeint16",
+                                          "vtktypeuint16",  "vtktypeint32",  "vtktypeuint32",
+                                          "vtktypefloat32", "vtktypefloat64" };
+    if (m_InAttributes &&
+        std::find(std::begin(kSized), std::end(kSized), typeName) != std::end(kSized)) {
+      return EndAtUnreadType(typeName, rawType);
+    }
     return Fail("unknown data type '" + typeName.substr(0, 40) + "'");
   }
   if (tuples < 0 || components < 1 || components > kMaxComponents) {

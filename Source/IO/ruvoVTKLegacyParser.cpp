@@ -149,11 +149,26 @@ bool Parser::Fail(const std::string& what)
   return false;
 }
 
-std::string Parser::Reason() const
+bool Parser::EndAtUnreadType(const std::string& typeName, std::string_view raw)
+{
+  m_Ended = true;
+  const std::size_t at = raw.empty() ? std::min(m_Text.Pos(), m_Text.Size())
+                                     : static_cast<std::size_t>(raw.data() - m_Text.Data());
+  m_LeftOut = Where(at) + ": VTK reads no data of type '" + typeName +
+              "'; this array and the rest of the file are left out";
+  return false;
+}
+
+std::string Parser::Where(std::size_t pos) const
 {
   const char* data = m_Text.Data();
-  const long long line = 1 + (data != nullptr ? std::count(data, data + m_ErrorPos, '\n') : 0);
-  return "legacy VTK file, " + m_Section + " (line " + std::to_string(line) + "): " + m_Error;
+  const long long line = 1 + (data != nullptr ? std::count(data, data + pos, '\n') : 0);
+  return "legacy VTK file, " + m_Section + " (line " + std::to_string(line) + ")";
+}
+
+std::string Parser::Reason() const
+{
+  return Where(m_ErrorPos) + ": " + m_Error;
 }
 
 int Parser::KindCode() const
@@ -310,6 +325,9 @@ bool Parser::Run()
   } else {
     sound = Header() && Geometry();
   }
+  // Before attribute data VTK does not read the file is VTK's to the end
+  // of its reading; what the grid holds then is VTK's grid.
+  sound = sound || m_Ended;
   if (!sound) {
     NoGrid();
   }
@@ -508,6 +526,7 @@ bool Parser::Attributes(bool pointData, std::string_view raw)
       return Fail("the count " + std::to_string(tuples) + " is not the number of " +
                   (pointData ? "points" : "cells") + " (" + std::to_string(expected) + ")");
     }
+    m_InAttributes = true;
     if (m_Build) {
       m_Current = pointData ? static_cast<vtkDataSetAttributes*>(m_Grid->GetPointData())
                             : static_cast<vtkDataSetAttributes*>(m_Grid->GetCellData());
@@ -744,6 +763,8 @@ bool Parser::Field(Int tuples)
   if (!Plain(fieldName)) {
     NoGrid();
   }
+  // VTK's reader adds the arrays of a field once all of them are read.
+  const int before = m_Build && m_Current != nullptr ? m_Current->GetNumberOfArrays() : 0;
   for (Int a = 0; a < arrays; ++a) {
     std::string_view name;
     if (!Word(name)) {
@@ -774,6 +795,10 @@ bool Parser::Field(Int tuples)
     }
     vtkSmartPointer<vtkDataArray> array;
     if (!Array(type, rawType, count, components, &array)) {
+      while (m_Ended && m_Build && m_Current != nullptr &&
+             m_Current->GetNumberOfArrays() > before) {
+        m_Current->RemoveArray(m_Current->GetNumberOfArrays() - 1);
+      }
       return false;
     }
     if (m_Build) {

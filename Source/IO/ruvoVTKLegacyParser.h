@@ -92,6 +92,10 @@ public:
   bool Run();
   // What is wrong and where, after Run gave false.
   std::string Reason() const;
+  // What the grid leaves out, where the reading ended early as VTK's
+  // reader ends it (at attribute data of a type it does not read), or
+  // empty.
+  const std::string& LeftOut() const { return m_LeftOut; }
   // VTK's code of the data-set kind (0 poly data ... 4 unstructured grid),
   // -1 before the kind is read.
   int KindCode() const;
@@ -109,6 +113,13 @@ private:
     std::function<bool(const Int* values, std::size_t n, std::size_t first, std::size_t& bad)>;
 
   bool Fail(const std::string& what);
+  // Ends the reading at attribute data of the type `typeName` (written
+  // `raw`, when given), which VTK's reader does not read: it keeps what
+  // came before and reads nothing after. False, as a fault is, but Run
+  // then succeeds.
+  bool EndAtUnreadType(const std::string& typeName, std::string_view raw);
+  // "legacy VTK file, <section> (line N)" for the byte at `pos`.
+  std::string Where(std::size_t pos) const;
   // Stops building; the file is still checked.
   void NoGrid();
   // Whether a word is one the grid builder reads as VTK's reader does (not
@@ -189,6 +200,10 @@ private:
   std::string m_Section = "header";
   std::string m_Error;
   std::size_t m_ErrorPos = 0;
+  // Inside POINT_DATA or CELL_DATA; the reading ended early there.
+  bool m_InAttributes = false;
+  bool m_Ended = false;
+  std::string m_LeftOut;
 
   // The run of values being read: its first byte (binary); what a sink
   // refused.

@@ -29,6 +29,7 @@ Result Read(const char* data, std::size_t size, bool buildGrid, std::size_t bloc
   if (parser.Run()) {
     result.Status = 0;
     result.Grid = parser.Grid();
+    result.LeftOut = parser.LeftOut();
   } else {
     result.Reason = parser.Reason();
   }

@@ -38,6 +38,11 @@ struct Result
   // The unstructured grid, when it was asked for and the file is in the
   // common subset.
   vtkSmartPointer<vtkUnstructuredGrid> Grid;
+  // What VTK's reader leaves out of a sound file, where its attribute data
+  // holds a type that reader does not read (the sized names, such as
+  // vtktypeint32, of newer writers): it ends the reading there, keeping
+  // what came before, and so does the grid. Empty otherwise.
+  std::string LeftOut;
 };
 
 // Reads the file held in [data, data + size); builds the grid when

@@ -3,6 +3,7 @@
 #include "ruvoCacheLineWriter.h"
 #include "ruvoLog.h"
 #include "ruvoMeshReaderCache.h"
+#include "ruvoNumberIndex.h"
 #include "ruvoOpExporterTextBlocks.h"
 #include "ruvoThreads.h"
 #include "ruvoUtilities.h"
@@ -23,70 +24,9 @@ using ruvoAbaqusRecords::SectionRecord;
 
 namespace {
 
-// Position of each number (node or element number) in a list: a direct
-// table when the numbers are dense, else a sorted list. The first position
-// of a number that repeats is kept.
-class NumberIndex
-{
-public:
-  explicit NumberIndex(const std::vector<int>& numbers)
-  {
-    if (numbers.empty()) {
-      return;
-    }
-    const auto range = std::minmax_element(numbers.begin(), numbers.end());
-    m_Min = *range.first;
-    const int64_t span = static_cast<int64_t>(*range.second) - m_Min + 1;
-    if (span <= 4 * static_cast<int64_t>(numbers.size()) + 1024) {
-      m_Table.assign(static_cast<size_t>(span), -1);
-      for (size_t i = 0; i < numbers.size(); ++i) {
-        int& slot = m_Table[static_cast<size_t>(static_cast<int64_t>(numbers[i]) - m_Min)];
-        if (slot < 0) {
-          slot = static_cast<int>(i);
-        } else if (m_Repeat < 0) {
-          m_Repeat = static_cast<int>(i);
-        }
-      }
-      m_Direct = true;
-      return;
-    }
-    m_Sorted.reserve(numbers.size());
-    for (size_t i = 0; i < numbers.size(); ++i) {
-      m_Sorted.emplace_back(numbers[i], static_cast<int>(i));
-    }
-    std::sort(m_Sorted.begin(), m_Sorted.end());
-    for (size_t i = 1; i < m_Sorted.size(); ++i) {
-      if (m_Sorted[i].first == m_Sorted[i - 1].first &&
-          (m_Repeat < 0 || m_Sorted[i].second < m_Repeat)) {
-        m_Repeat = m_Sorted[i].second;
-      }
-    }
-  }
-  // The first position of `number`, or -1.
-  int Find(int number) const
-  {
-    if (m_Direct) {
-      const int64_t at = static_cast<int64_t>(number) - m_Min;
-      return at >= 0 && at < static_cast<int64_t>(m_Table.size()) ? m_Table[static_cast<size_t>(at)]
-                                                                  : -1;
-    }
-    const auto it = std::lower_bound(m_Sorted.begin(), m_Sorted.end(), std::make_pair(number, -1));
-    return it != m_Sorted.end() && it->first == number ? it->second : -1;
-  }
-  // Position of the first number that repeats an earlier one, or -1.
-  int Repeat() const { return m_Repeat; }
-
-private:
-  bool m_Direct = false;
-  int64_t m_Min = 0;
-  std::vector<int> m_Table;
-  std::vector<std::pair<int, int>> m_Sorted;
-  int m_Repeat = -1;
-};
-
 // Position of each element number of a part. The numbers themselves when
 // they rise, as they nearly always do (a look-up by subtraction when they
-// are consecutive, else by bisection); else a NumberIndex of them.
+// are consecutive, else by bisection); else a ruvoNumberIndex of them.
 class ElementIndex
 {
 public:
@@ -115,7 +55,7 @@ public:
         ids[e] = elements[e].Id;
       }
     });
-    m_Index = std::make_unique<NumberIndex>(ids);
+    m_Index = std::make_unique<ruvoNumberIndex>(ids);
   }
   // The first position of `number`, or -1.
   int Find(int number) const
@@ -144,7 +84,7 @@ public:
 private:
   const Elements& m_Elements;
   bool m_Consecutive = false;
-  std::unique_ptr<NumberIndex> m_Index;
+  std::unique_ptr<ruvoNumberIndex> m_Index;
 };
 
 // The index of material `name`, 0 when there is none.
@@ -208,8 +148,19 @@ int ruvoAbaqusCacheWriter::WritePart(PartRecord& part,
   const std::string partLabel =
     part.Name.empty() ? std::string("of the file") : "\"" + part.Name + "\"";
 
-  // Every node an element names must be defined in the part.
-  const NumberIndex nodeIndex(part.NodeIds);
+  // A node number is defined once in a part, and every node an element
+  // names must be defined there.
+  const ruvoNumberIndex nodeIndex(part.NodeIds);
+  if (nodeIndex.Repeat() >= 0) {
+    const size_t again = static_cast<size_t>(nodeIndex.Repeat());
+    const int id = part.NodeIds[again];
+    m_Error(
+      "node number " + std::to_string(id) + " is defined again (first at line " +
+        std::to_string(ruvoAbaqusRecords::NodeLine(part, static_cast<size_t>(nodeIndex.Find(id)))) +
+        ")",
+      ruvoAbaqusRecords::NodeLine(part, again));
+    return 1;
+  }
   std::atomic<size_t> undefined{ part.Elements.size() };
   ruvoThreads::For(part.Elements.size(), 1 << 14, [&](size_t first, size_t last) {
     for (size_t e = first; e < last && e < undefined.load(); ++e) {

@@ -16,10 +16,10 @@ class ruvoMeshReaderCache;
 // cache that ruvoVMEMeshAnsysTextImporter reads back: the node lines (as
 // the parse reads them), and at the end of the file the elements files of
 // every part, with the materials their solid sections give, and the
-// materials file. The checks that need the whole part are made here: every
-// node an element names is defined, no element number repeats, a part's
-// elements have a material each or none has one. The cache and the
-// reports belong to the caller.
+// materials file. The checks that need the whole part are made here: no
+// node number repeats, every node an element names is defined, no element
+// number repeats, a part's elements have a material each or none has one.
+// The cache and the reports belong to the caller.
 class ruvoAbaqusCacheWriter
 {
 public:

@@ -414,6 +414,9 @@ int ruvoAbaqusDataLines::ReadNodes(PartRecord& part, FILE* file, End& end)
   struct NodeBlock
   {
     std::vector<int> Ids;
+    // Runs of nodes on lines one after another: the node's place in Ids
+    // and its line in the block.
+    std::vector<std::pair<int, int>> Runs;
     std::string Text;
     BlockWalk Walk;
   };
@@ -430,16 +433,22 @@ int ruvoAbaqusDataLines::ReadNodes(PartRecord& part, FILE* file, End& end)
     ruvoLineBlocks::ForEach(blocks.size(), [&](size_t b) {
       NodeBlock& block = parsed[b];
       block.Ids.clear();
+      block.Runs.clear();
       block.Text.clear();
       std::vector<std::string_view> list;
       ruvoCacheLineWriter out(block.Text);
-      block.Walk =
-        WalkDataLines(blocks[b].Begin, blocks[b].End, [&](std::string_view line, int, const char*) {
+      block.Walk = WalkDataLines(
+        blocks[b].Begin, blocks[b].End, [&](std::string_view line, int index, const char*) {
           int id = 0;
           double xyz[3];
           std::string range;
           if (ParseNodeLine(line, list, id, xyz, range) != 0) {
             return false;
+          }
+          const int k = static_cast<int>(block.Ids.size());
+          if (block.Runs.empty() ||
+              block.Runs.back().second + (k - block.Runs.back().first) != index) {
+            block.Runs.emplace_back(k, index);
           }
           block.Ids.push_back(id);
           ruvoAbaqusCacheWriter::WriteNodeLine(out, id, xyz);
@@ -449,12 +458,17 @@ int ruvoAbaqusDataLines::ReadNodes(PartRecord& part, FILE* file, End& end)
     });
 
     // In file order, up to the first block that stopped.
+    const int firstLine = m_Reader.GetLineNumber() + 1;
     WindowCursor cursor(m_Reader);
     int lines = 0;
     const BlockWalk* stopped = nullptr;
     for (size_t b = 0; b < blocks.size() && !stopped; ++b) {
       const NodeBlock& block = parsed[b];
       cursor.ReadCutLines(block.Walk, lines, block.Walk.Lines);
+      for (const std::pair<int, int>& run : block.Runs) {
+        ruvoAbaqusRecords::AddNodeLine(
+          part, ids.size() + static_cast<size_t>(run.first), firstLine + lines + run.second);
+      }
       ids.insert(ids.end(), block.Ids.begin(), block.Ids.end());
       if (!block.Text.empty() &&
           std::fwrite(block.Text.data(), 1, block.Text.size(), file) != block.Text.size()) {

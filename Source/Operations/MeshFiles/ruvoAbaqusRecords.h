@@ -3,6 +3,8 @@
 
 #include "ruvoVMEMeshAnsysTextImporter.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -95,6 +97,9 @@ struct PartRecord
   std::vector<SectionRecord> Sections;
   // Node numbers written to the part's node file, in file order.
   std::vector<int> NodeIds;
+  // Their lines: runs of nodes on lines one after another, each the
+  // position in NodeIds of its first node and that node's line.
+  std::vector<std::pair<std::size_t, int>> NodeLineRuns;
   std::string NodesFileName;
   std::string ElementsFileName;
   // The elements files of the part, one per node count (the single one
@@ -123,6 +128,32 @@ struct MaterialRecord
   double Density = 0.0;
   int Line = 0;
 };
+
+// Appends to the node line runs of `part` that the node at position
+// `node` of its node numbers stands at line `line`.
+inline void AddNodeLine(PartRecord& part, std::size_t node, int line)
+{
+  std::vector<std::pair<std::size_t, int>>& runs = part.NodeLineRuns;
+  if (runs.empty() ||
+      static_cast<int64_t>(runs.back().second) + static_cast<int64_t>(node - runs.back().first) !=
+        line) {
+    runs.emplace_back(node, line);
+  }
+}
+// The line of the node at position `node` of the node numbers of `part`.
+inline int NodeLine(const PartRecord& part, std::size_t node)
+{
+  const auto& runs = part.NodeLineRuns;
+  auto it = std::upper_bound(
+    runs.begin(), runs.end(), node, [](std::size_t n, const std::pair<std::size_t, int>& run) {
+      return n < run.first;
+    });
+  if (it == runs.begin()) {
+    return 0;
+  }
+  --it;
+  return it->second + static_cast<int>(node - it->first);
+}
 
 // Index of the element set `name` of `part`, or -1.
 inline int FindElementSet(const PartRecord& part, const std::string& name)

@@ -89,6 +89,7 @@ int ruvoOpImporterMesh::Import()
   ruvoVMEMeshAnsysTextImporter reader;
   reader.SetNodesFileName(m_NodesFileName.GetCStr());
   reader.SetElementsFileName(m_ElementsFileName.GetCStr());
+  reader.SetCheckRepeatedIds(true);
   if (m_ImportMaterials) {
     reader.SetMaterialsFileName(m_MaterialsFileName.GetCStr());
   } else {

@@ -3,6 +3,7 @@
 #include "ruvoHugePages.h"
 #include "ruvoLineBlocks.h"
 #include "ruvoLog.h"
+#include "ruvoNumberIndex.h"
 #include "ruvoTagArray.h"
 #include "ruvoTagItem.h"
 #include "ruvoTextRowFile.h"
@@ -263,26 +264,127 @@ int ruvoVMEMeshAnsysTextImporter::ParseNodesFile(vtkUnstructuredGrid* grid)
     maxId = *range.second;
   }
 
-  // Later rows with the same id replace the mapping.
-  m_NodeIndexTable.clear();
-  m_NodeIndexMap.clear();
-  const int64_t span = maxId - minId + 1;
-  if (rows > 0 && span <= 4 * static_cast<int64_t>(rows) + 1024) {
-    m_NodeIdOffset = minId;
-    m_NodeIndexTable.assign(static_cast<size_t>(span), -1);
-    for (int i = 0; i < rows; ++i) {
-      m_NodeIndexTable[ids->GetValue(i) - minId] = i;
+  // Later rows with the same id replace the mapping; when repeated ids
+  // are looked for, `replaced` marks the rows so replaced, `again` is the
+  // first row that repeats an id and `first` the row it repeats.
+  std::vector<char> replaced;
+  size_t again = 0, first = 0;
+  auto buildIndex = [&](int count) {
+    m_NodeIndexTable.clear();
+    m_NodeIndexMap.clear();
+    const int* id = ids->GetPointer(0);
+    auto take = [&](int& slot, int i) {
+      if (slot >= 0 && m_CheckRepeatedIds) {
+        if (replaced.empty()) {
+          replaced.assign(static_cast<size_t>(count), 0);
+          again = static_cast<size_t>(i);
+          first = static_cast<size_t>(slot);
+        }
+        replaced[static_cast<size_t>(slot)] = 1;
+      }
+      slot = i;
+    };
+    const int64_t span = maxId - minId + 1;
+    if (count > 0 && span <= 4 * static_cast<int64_t>(count) + 1024) {
+      m_NodeIdOffset = minId;
+      m_NodeIndexTable.assign(static_cast<size_t>(span), -1);
+      for (int i = 0; i < count; ++i) {
+        take(m_NodeIndexTable[id[i] - minId], i);
+      }
+    } else {
+      m_NodeIndexMap.reserve(count);
+      for (int i = 0; i < count; ++i) {
+        take(m_NodeIndexMap.try_emplace(id[i], -1).first->second, i);
+      }
     }
-  } else {
-    m_NodeIndexMap.reserve(rows);
-    for (int i = 0; i < rows; ++i) {
-      m_NodeIndexMap[ids->GetValue(i)] = i;
-    }
+  };
+  buildIndex(rows);
+  if (!replaced.empty()) {
+    DropReplacedNodes(points, ids, replaced, again, first, file);
+    replaced.clear();
+    buildIndex(static_cast<int>(ids->GetNumberOfValues()));
   }
 
   grid->SetPoints(points);
   grid->GetPointData()->AddArray(ids);
   return 0;
+}
+
+void ruvoVMEMeshAnsysTextImporter::DropReplacedNodes(vtkPoints* points,
+                                                     vtkIntArray* ids,
+                                                     const std::vector<char>& replaced,
+                                                     size_t again,
+                                                     size_t first,
+                                                     ruvoTextRowFile& file)
+{
+  // The lines of the two rows: the file is read once more (only here).
+  int lines[2] = { 0, 0 };
+  auto onRow = [&](size_t r, const double*, size_t, int line, Failure&) {
+    if (r == first) {
+      lines[0] = line;
+    }
+    if (r == again) {
+      lines[1] = line;
+    }
+    return true;
+  };
+  size_t rows = 0, columns = 0;
+  ruvoTextRowFile::Error error;
+  file.Read(onRow, rows, columns, error);
+
+  double* xyz = static_cast<double*>(points->GetVoidPointer(0));
+  int* id = ids->GetPointer(0);
+  const int number = id[again];
+  size_t kept = 0;
+  for (size_t i = 0; i < replaced.size(); ++i) {
+    if (replaced[i]) {
+      continue;
+    }
+    std::copy(xyz + 3 * i, xyz + 3 * i + 3, xyz + 3 * kept);
+    id[kept++] = id[i];
+  }
+  const size_t left = replaced.size() - kept;
+  points->SetNumberOfPoints(static_cast<vtkIdType>(kept));
+  ids->SetNumberOfValues(static_cast<vtkIdType>(kept));
+  points->Modified();
+  ruvoLogWarning(
+    kSource,
+    330,
+    (Location(m_NodesFileName, lines[1]) + ": node number " + std::to_string(number) +
+     " is defined again (first at line " + std::to_string(lines[0]) + "); the last definition" +
+     (left == 1 ? std::string(" is used")
+                : " of each node number is used (" + std::to_string(left) + " rows left out)"))
+      .c_str());
+}
+
+int ruvoVMEMeshAnsysTextImporter::CheckElementIds(const int* ids, size_t cells)
+{
+  // Ids that rise (nearly every file) cannot repeat.
+  std::atomic<bool> rising{ true };
+  ruvoThreads::For(cells, 1 << 16, [&](size_t begin, size_t end) {
+    for (size_t c = std::max<size_t>(begin, 1); c < end && rising.load(); ++c) {
+      if (ids[c] <= ids[c - 1]) {
+        rising = false;
+      }
+    }
+  });
+  if (rising.load()) {
+    return 0;
+  }
+  const ruvoNumberIndex index(ids, cells);
+  if (index.Repeat() < 0) {
+    return 0;
+  }
+  const size_t again = static_cast<size_t>(index.Repeat());
+  const size_t first = static_cast<size_t>(index.Find(ids[again]));
+  ruvoLogError(kSource,
+               420,
+               (Location(m_ElementsFileName, m_ElementLines[again]) + ": element number " +
+                std::to_string(ids[again]) + " is defined again (first at line " +
+                std::to_string(m_ElementLines[first]) + ").")
+                 .c_str());
+  ruvoLogError(kSource, 421, ("Wrong Elements file! File:" + m_ElementsFileName + "\n").c_str());
+  return -1;
 }
 
 int ruvoVMEMeshAnsysTextImporter::DetectElementType(ruvoTextRowFile& file, bool& refused)
@@ -447,8 +549,18 @@ int ruvoVMEMeshAnsysTextImporter::ParseElementsFile(vtkUnstructuredGrid* grid)
     }
   }
 
-  return ReadElementsFiles(
-    grid, { { m_ElementsFileName, m_NodesPerElement, m_CellType } }, {}, rowFiles, true);
+  if (ReadElementsFiles(
+        grid, { { m_ElementsFileName, m_NodesPerElement, m_CellType } }, {}, rowFiles, true) != 0) {
+    return -1;
+  }
+  if (m_CheckRepeatedIds) {
+    vtkIntArray* ids = vtkIntArray::SafeDownCast(grid->GetCellData()->GetArray("Id"));
+    if (ids != nullptr &&
+        CheckElementIds(ids->GetPointer(0), static_cast<size_t>(ids->GetNumberOfValues())) != 0) {
+      return -1;
+    }
+  }
+  return 0;
 }
 
 int ruvoVMEMeshAnsysTextImporter::CornerCount(int nodes)

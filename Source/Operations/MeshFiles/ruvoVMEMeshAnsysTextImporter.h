@@ -13,6 +13,8 @@
 
 class ruvoTextRowFile;
 class ruvoVMEMesh;
+class vtkIntArray;
+class vtkPoints;
 class vtkUnstructuredGrid;
 
 // Reads the generic text mesh (nodes; elements; optionally materials, each a
@@ -110,6 +112,13 @@ public:
   // 5, 6 or 8 of a quadratic cell; all of any other).
   static int CornerCount(int nodes);
 
+  // With `check` set (the files a user gives), a node id given again is
+  // warned of (its two lines) and its last row is the node, the earlier
+  // rows being left out; an element id given again fails the read. Off by
+  // default (the solver readers check their own numbers): a later node row
+  // then replaces the mapping and both points stay.
+  void SetCheckRepeatedIds(bool check) { m_CheckRepeatedIds = check; }
+
   // 1: no materials file is read.
   void SetMaterialsMissing(int missing) { m_MaterialsMissing = missing; }
   int GetMaterialsMissing() const { return m_MaterialsMissing; }
@@ -174,6 +183,17 @@ protected:
                       int& code,
                       std::string& message) const;
   int ParseElementsFiles(vtkUnstructuredGrid* grid);
+  // Fails (logged) when an element id of the `cells` cells of the one
+  // elements file stands on two rows.
+  int CheckElementIds(const int* ids, size_t cells);
+  // Leaves out the nodes rows that a later row with the same id replaces
+  // (`replaced`, one flag per row), and warns of the first such id.
+  void DropReplacedNodes(vtkPoints* points,
+                         vtkIntArray* ids,
+                         const std::vector<char>& replaced,
+                         size_t again,
+                         size_t first,
+                         ruvoTextRowFile& file);
   // Reads the cells of `files` into `grid`, the rows of each file in its
   // row file of `rowFiles`, in `order` (see SetElementsFiles). With
   // `detected`, the one file's node count came from its first line.
@@ -206,6 +226,7 @@ protected:
   ruvoVMEMesh* m_Mesh = nullptr;
   int m_FirstNodeColumn = 2;
   bool m_DroppedMidsideNodes = false;
+  bool m_CheckRepeatedIds = false;
   // Dropped midside nodes met by the elements read (on the reading
   // threads).
   mutable std::atomic<size_t> m_DroppedNodes{ 0 };

@@ -20,11 +20,18 @@
 #include "ruvoVMEVolumeRGB.h"
 #include "ruvoVTKLegacyReader.h"
 
+#include <vtkCell.h>
+#include <vtkCellArray.h>
 #include <vtkCellData.h>
+#include <vtkCellType.h>
+#include <vtkCellTypes.h>
 #include <vtkDataArray.h>
 #include <vtkDataReader.h>
+#include <vtkGenericCell.h>
+#include <vtkIdList.h>
 #include <vtkImageData.h>
 #include <vtkMatrix3x3.h>
+#include <vtkNew.h>
 #include <vtkOutputWindow.h>
 #include <vtkPointData.h>
 #include <vtkPolyDataReader.h>
@@ -34,10 +41,12 @@
 
 #include <vtkStructuredGridReader.h>
 #include <vtkStructuredPointsReader.h>
+#include <vtkUnsignedCharArray.h>
 #include <vtkUnstructuredGrid.h>
 #include <vtkUnstructuredGridReader.h>
 #include <wx/string.h>
 
+#include <array>
 #include <filesystem>
 #include <string>
 
@@ -211,6 +220,92 @@ vtkSmartPointer<vtkRectilinearGrid> WithAscendingAxes(vtkRectilinearGrid* grid)
   return result;
 }
 
+// The grid without its cells that are not three-dimensional (vertices,
+// lines, surfaces) when it also holds solids, each cell type left out with
+// one warning; their points and every other cell with its cell data stay,
+// in order. A grid without solids, or with polyhedra, is the grid itself.
+vtkSmartPointer<vtkUnstructuredGrid> WithSolidCellsOnly(vtkUnstructuredGrid* grid,
+                                                        const std::string& fileName)
+{
+  vtkUnsignedCharArray* types = grid->GetCellTypesArray();
+  if (types == nullptr || grid->GetFaces() != nullptr) {
+    return grid;
+  }
+  const vtkIdType cells = types->GetNumberOfValues();
+  const unsigned char* type = types->GetPointer(0);
+  std::array<vtkIdType, 256> count{};
+  for (vtkIdType c = 0; c < cells; ++c) {
+    ++count[type[c]];
+  }
+  std::array<bool, 256> lower{};
+  vtkIdType skipped = 0;
+  vtkIdType solids = 0;
+  for (int t = 0; t < 256; ++t) {
+    if (count[t] == 0) {
+      continue;
+    }
+    // The dimension VTK gives the type (an unknown type is none of these).
+    vtkSmartPointer<vtkCell> cell =
+      vtkSmartPointer<vtkCell>::Take(vtkGenericCell::InstantiateCell(t));
+    if (cell == nullptr || cell->GetCellType() != t || t == VTK_EMPTY_CELL) {
+      continue;
+    }
+    lower[t] = cell->GetCellDimension() < 3;
+    (lower[t] ? skipped : solids) += count[t];
+  }
+  if (skipped == 0 || solids == 0) {
+    return grid;
+  }
+  for (int t = 0; t < 256; ++t) {
+    if (lower[t]) {
+      const char* name = vtkCellTypes::GetClassNameFromTypeId(t);
+      const std::string text =
+        "VTK file " + fileName + ": cell type " + std::to_string(t) + " (" +
+        (name != nullptr ? name : "") + ") is not a three-dimensional solid type; its " +
+        std::to_string(count[t]) + (count[t] == 1 ? " cell is" : " cells are") + " skipped";
+      ruvoLogWarning(kSource, 240, text.c_str());
+    }
+  }
+
+  const vtkIdType kept = cells - skipped;
+  vtkCellArray* from = grid->GetCells();
+  vtkNew<vtkCellArray> to;
+  vtkNew<vtkUnsignedCharArray> keptTypes;
+  keptTypes->SetNumberOfValues(kept);
+  vtkNew<vtkIdList> fromIds;
+  vtkNew<vtkIdList> toIds;
+  fromIds->SetNumberOfIds(kept);
+  toIds->SetNumberOfIds(kept);
+  vtkIdType connectivity = 0;
+  for (vtkIdType c = 0; c < cells; ++c) {
+    connectivity += lower[type[c]] ? 0 : from->GetCellSize(c);
+  }
+  to->AllocateExact(kept, connectivity);
+  vtkNew<vtkIdList> points;
+  vtkIdType k = 0;
+  for (vtkIdType c = 0; c < cells; ++c) {
+    if (lower[type[c]]) {
+      continue;
+    }
+    from->GetCellAtId(c, points);
+    to->InsertNextCell(points);
+    keptTypes->SetValue(k, type[c]);
+    fromIds->SetId(k, c);
+    toIds->SetId(k, k);
+    ++k;
+  }
+  auto result = vtkSmartPointer<vtkUnstructuredGrid>::New();
+  result->SetPoints(grid->GetPoints());
+  result->GetPointData()->ShallowCopy(grid->GetPointData());
+  result->GetFieldData()->ShallowCopy(grid->GetFieldData());
+  result->SetCells(keptTypes, to);
+  vtkCellData* cellData = result->GetCellData();
+  cellData->CopyAllOn();
+  cellData->CopyAllocate(grid->GetCellData(), kept);
+  cellData->CopyData(grid->GetCellData(), fromIds, toIds);
+  return result;
+}
+
 bool IsIdentity(vtkMatrix3x3* m)
 {
   for (int r = 0; r < 3; ++r) {
@@ -339,6 +434,14 @@ int ruvoOpImporterVTK::Import()
     data = reader->GetNumberOfOutputPorts() > 0
              ? vtkDataSet::SafeDownCast(reader->GetOutputDataObject(0))
              : nullptr;
+    // Where the structure held up to data VTK does not read, what VTK
+    // reports is its stop there.
+    if (!parsed.LeftOut.empty()) {
+      errors.clear();
+    }
+  }
+  if (data != nullptr && !parsed.LeftOut.empty()) {
+    ruvoLogWarning(kSource, 266, ("VTK file " + fileName + ": " + parsed.LeftOut).c_str());
   }
   if (data != nullptr && errors.empty()) {
     // Geometry the data objects cannot hold as it is: an image direction
@@ -368,6 +471,8 @@ int ruvoOpImporterVTK::Import()
         data = copy;
         rotated = true;
       }
+    } else if (vtkUnstructuredGrid* mesh = vtkUnstructuredGrid::SafeDownCast(data)) {
+      data = WithSolidCellsOnly(mesh, fileName);
     } else if (vtkRectilinearGrid* grid = vtkRectilinearGrid::SafeDownCast(data)) {
       vtkSmartPointer<vtkRectilinearGrid> ordered = WithAscendingAxes(grid);
       if (ordered == nullptr) {

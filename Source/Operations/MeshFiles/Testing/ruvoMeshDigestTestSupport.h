@@ -196,13 +196,16 @@ inline std::string ImportDigest(Reader kind,
   return Import(kind, path, cacheFolder).Digest;
 }
 
-// Reads the generic text mesh of three files.
+// Reads the generic text mesh of three files; `checked`: repeated ids are
+// looked for, as in the files a user gives.
 inline Imported ImportText(const std::string& nodes,
                            const std::string& elements,
-                           const std::string& materials)
+                           const std::string& materials,
+                           bool checked = false)
 {
   ruvoAutoPointer<ruvoVMEGeneric> root = ruvoVMEGeneric::New();
   ruvoVMEMeshAnsysTextImporter reader;
+  reader.SetCheckRepeatedIds(checked);
   reader.SetNodesFileName(nodes);
   reader.SetElementsFileName(elements);
   reader.SetMaterialsFileName(materials);

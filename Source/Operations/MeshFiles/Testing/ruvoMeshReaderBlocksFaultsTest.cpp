@@ -110,6 +110,7 @@ TEST(MeshReaderBlocks, MalformedFilesGiveTheSameErrorAtTheSameLine)
       0,
       "element 9001 names node 99999" },
     { "elements", { "12, 1, 2, 3, 4" }, 0, "element number 12 is defined again (first at line" },
+    { "nodes", { "17, 0.0, 1.0, 2.0" }, 0, "node number 17 is defined again (first at line 18)" },
     { "elements", { "9001, 1, 2,", "*Elset, elset=X" }, 0, "element 9001 has 2 of its 4 nodes" },
     { "end", { "9001, 1, 2," }, 0, "element 9001 has 2 of its 4 nodes" },
   };
@@ -180,6 +181,8 @@ TEST(MeshReaderBlocks, MalformedFilesGiveTheSameErrorAtTheSameLine)
     std::string Row;
     bool Second;
     const char* Message;
+    // Repeated ids are looked for, as in the files a user gives.
+    bool Checked = false;
   };
   const TextFault text[] = {
     { true, "4500 1.0 abc 2.0", true, "\"abc\" is not a number" },
@@ -188,6 +191,11 @@ TEST(MeshReaderBlocks, MalformedFilesGiveTheSameErrorAtTheSameLine)
     { false, "1 1 3 6 9 12 15 18 21 24 27", true, "the row holds 11 numbers instead of 12" },
     { false, "1 1 3 6 9 12 15 18 21 24 27 5", true, "names node 5, which the nodes file" },
     { false, "1 99 3 6 9 12 15 18 21 24 27 30", false, "element 1 has material 99" },
+    { false,
+      "7 1 3 6 9 12 15 18 21 24 27 30",
+      false,
+      "element number 7 is defined again (first at line 7).",
+      true },
   };
   for (const TextFault& f : text) {
     SCOPED_TRACE(f.Message);
@@ -213,7 +221,8 @@ TEST(MeshReaderBlocks, MalformedFilesGiveTheSameErrorAtTheSameLine)
       [&] {
         return ImportText(folder.File("nodes.txt"),
                           folder.File("elements.txt"),
-                          folder.File("materials.txt"))
+                          folder.File("materials.txt"),
+                          f.Checked)
           .Result;
       },
       { f.Message, ", line " + std::to_string(line) + ":" });

@@ -34,10 +34,10 @@ namespace {
 // The texts of the files of a read, by path.
 using Texts = std::vector<std::pair<std::string, std::string>>;
 
-// What `read` gives (its digest, or its log when it fails) from `files`
-// on one thread: `result`, with every text of `logged` in the log; and the
-// same at every setting, and through named pipes on one thread and on
-// several.
+// What `read` gives (its digest, or its log when it fails or is to hold
+// texts) from `files` on one thread: `result`, with every text of `logged`
+// in the log; and the same at every setting, and through named pipes on
+// one thread and on several.
 void ExpectTheSameAtEverySetting(const std::function<ruvoMeshDigestTest::Imported()>& read,
                                  const Texts& files,
                                  bool pipes,
@@ -49,7 +49,9 @@ void ExpectTheSameAtEverySetting(const std::function<ruvoMeshDigestTest::Importe
     ruvoTestLog log;
     const ruvoMeshDigestTest::Imported imported = read();
     EXPECT_EQ(imported.Result, result) << log.Text();
-    return result == 0 ? imported.Digest : log.Text();
+    // A read that succeeds gives its digest, and its log when it is to
+    // hold texts (warnings).
+    return result == 0 ? imported.Digest + (logged.empty() ? "" : "\n" + log.Text()) : log.Text();
   };
   for (const auto& file : files) {
     ASSERT_TRUE(WriteText(file.first, file.second));
@@ -126,7 +128,6 @@ TEST(MeshReaderBlocks, TextFilesGiveTheSameMeshesAndErrorsAtEverySetting)
   const std::string nodes = folder.File("nodes.txt");
   const std::string elements = folder.File("elements.txt");
   const std::string materials = folder.File("materials.txt");
-  auto readText = [&] { return ImportText(nodes, elements, materials); };
   const int lastNode = 1 + 2000 + 2000 / 101;
   const int lastElement = 3000;
   struct Case
@@ -138,6 +139,8 @@ TEST(MeshReaderBlocks, TextFilesGiveTheSameMeshesAndErrorsAtEverySetting)
     std::vector<std::string> Logged;
     // Gives the mesh of the file as written.
     bool AsWritten = false;
+    // Repeated ids are looked for, as in the files a user gives.
+    bool Checked = false;
   } cases[] = {
     { "as written", mesh.Nodes, mesh.Elements, 0, {}, true },
     { "CR LF, no last line feed",
@@ -152,6 +155,15 @@ TEST(MeshReaderBlocks, TextFilesGiveTheSameMeshesAndErrorsAtEverySetting)
       0,
       {},
       false },
+    { "node defined again late, in the files a user gives",
+      WithLine(mesh.Nodes, 1900, "30 7 8 9"),
+      mesh.Elements,
+      0,
+      { "Warning in:",
+        nodes + ", line 1900: node number 30 is defined again (first at line 11); "
+                "the last definition is used\n" },
+      false,
+      true },
     { "header line of elements", mesh.Nodes, "EL MAT N1\n" + mesh.Elements, 0, {}, true },
     { "text on a late node line",
       WithLine(mesh.Nodes, 1950, "5 1 2 3\n6 1 y 3"),
@@ -197,7 +209,7 @@ TEST(MeshReaderBlocks, TextFilesGiveTheSameMeshesAndErrorsAtEverySetting)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     std::string digest;
-    ExpectTheSameAtEverySetting(readText,
+    ExpectTheSameAtEverySetting([&] { return ImportText(nodes, elements, materials, c.Checked); },
                                 { { nodes, c.Nodes },
                                   { elements, c.Elements },
                                   { materials, WindowsLinesWithoutLastFeed(mesh.Materials) } },

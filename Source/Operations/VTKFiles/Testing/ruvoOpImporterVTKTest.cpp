@@ -8,6 +8,7 @@
 #include "ruvoEventBase.h"
 #include "ruvoIds.h"
 #include "ruvoImporterTestSupport.h"
+#include "ruvoMeshTestSupport.h"
 #include "ruvoObserver.h"
 #include "ruvoTagArray.h"
 #include "ruvoTestLog.h"
@@ -19,11 +20,13 @@
 
 #include <gtest/gtest.h>
 
+#include <vtkCell.h>
 #include <vtkCellArray.h>
 #include <vtkCellData.h>
 #include <vtkDataSetWriter.h>
 #include <vtkDoubleArray.h>
 #include <vtkFloatArray.h>
+#include <vtkIdList.h>
 #include <vtkImageData.h>
 #include <vtkNew.h>
 #include <vtkPointData.h>
@@ -36,6 +39,7 @@
 #include <vtkTetra.h>
 #include <vtkUnsignedCharArray.h>
 #include <vtkUnstructuredGrid.h>
+#include <vtkUnstructuredGridReader.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -505,4 +509,133 @@ TEST_F(ruvoOpImporterVTKTest, FilesWhoseStructureLiesAreRefusedBeforeVTKReadsThe
     const std::string printed = ExpectImportFails(*op, "Source\\Operations\\ruvoOpImporterVTK");
     EXPECT_NE(std::string::npos, printed.find("-----ERROR-----\nError reading VTK file."));
   }
+}
+
+// gmsh writes the mesh of a volume without physical groups with the
+// vertices, edges and faces beside the tetrahedra. The mesh keeps the
+// tetrahedra, with their cell data, in their order and on their points,
+// and each type left out is named once with its count, as the solver
+// readers name theirs; a grid without solids stays as it is.
+TEST_F(ruvoOpImporterVTKTest, CellsThatAreNoSolidsBesideSolidsAreSkippedWithOneWarningPerType)
+{
+  const std::string cube = ruvoMeshTest::ReadText(ruvoMeshTest::TestDataDir() + "/VTK/cube.vtk");
+  ASSERT_FALSE(cube.empty());
+  // Cell data numbering the cells, and meshio's field of sized integers
+  // that VTK does not read.
+  std::string ids = "CELL_DATA 68\nSCALARS Id int 1\nLOOKUP_TABLE default\n";
+  std::string ex = "FIELD FieldData 1\nEX 2 68 double\n";
+  for (int c = 0; c < 68; ++c) {
+    ids += std::to_string(c + 1) + "\n";
+    ex += std::to_string(100 + c) + " " + std::to_string(-c) + "\n";
+  }
+  std::string meshio = "FIELD FieldData 1\ngmsh:physical 1 68 vtktypeint32\n";
+  for (int c = 0; c < 68; ++c) {
+    meshio += "1\n";
+  }
+  struct Case
+  {
+    const char* Name;
+    std::string Text;
+    bool WithIds;
+    bool LeftOut;
+  };
+  const Case cases[] = {
+    { "gmsh's file", cube, false, false },
+    { "with cell data", cube + ids + ex, true, false },
+    { "with meshio's sized field after the cell data", cube + ids + ex + meshio, true, true },
+    { "meshio's binary file of the same mesh",
+      ruvoMeshTest::ReadText(ruvoMeshTest::TestDataDir() + "/VTK/cube_meshio.vtk"),
+      false,
+      true },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = Path("cube.vtk");
+    ASSERT_TRUE(ruvoMeshTest::WriteText(path, c.Text));
+    vtkNew<vtkUnstructuredGridReader> vtk;
+    vtk->SetFileName(path.c_str());
+    const vtkTypeBool display = vtkObject::GetGlobalWarningDisplay();
+    vtkObject::GlobalWarningDisplayOff();
+    vtk->Update();
+    vtkObject::SetGlobalWarningDisplay(display);
+    vtkUnstructuredGrid* all = vtk->GetOutput();
+    ASSERT_EQ(68, all->GetNumberOfCells());
+
+    ruvoTestLog log;
+    ImporterPointer op = Importer(path);
+    ASSERT_EQ(0, op->Import()) << log.Text();
+    vtkUnstructuredGrid* grid =
+      vtkUnstructuredGrid::SafeDownCast(op->GetOutput()->GetOutput()->GetVTKData());
+    ASSERT_NE(nullptr, grid);
+    const std::string skipped = "VTK file " + path + ": cell type ";
+    for (const char* type : { "1 (vtkVertex) is not a three-dimensional solid type; its 8 cells",
+                              "3 (vtkLine) is not a three-dimensional solid type; its 12 cells",
+                              "5 (vtkTriangle) is not a three-dimensional solid type; its 24 "
+                              "cells" }) {
+      EXPECT_TRUE(log.Contains(skipped + type + " are skipped\n")) << log.Text();
+    }
+    EXPECT_EQ(c.LeftOut, log.Contains("VTK reads no data of type 'vtktypeint32'")) << log.Text();
+    int warnings = 0;
+    for (size_t at = log.Text().find("Warning in:"); at != std::string::npos;
+         at = log.Text().find("Warning in:", at + 1)) {
+      ++warnings;
+    }
+    EXPECT_EQ(c.LeftOut ? 4 : 3, warnings) << log.Text();
+    EXPECT_FALSE(log.Contains("Error in:")) << log.Text();
+
+    // The tetrahedra, cells 44 to 67 of the file, on the same points.
+    ASSERT_EQ(24, grid->GetNumberOfCells());
+    ASSERT_EQ(all->GetNumberOfPoints(), grid->GetNumberOfPoints());
+    for (vtkIdType p = 0; p < grid->GetNumberOfPoints(); ++p) {
+      for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(all->GetPoint(p)[i], grid->GetPoint(p)[i]);
+      }
+    }
+    for (vtkIdType k = 0; k < 24; ++k) {
+      const vtkIdType c44 = 44 + k;
+      ASSERT_EQ(VTK_TETRA, all->GetCellType(c44));
+      EXPECT_EQ(VTK_TETRA, grid->GetCellType(k));
+      vtkNew<vtkIdList> want;
+      vtkNew<vtkIdList> got;
+      all->GetCellPoints(c44, want);
+      grid->GetCellPoints(k, got);
+      ASSERT_EQ(4, got->GetNumberOfIds());
+      for (int n = 0; n < 4; ++n) {
+        EXPECT_EQ(want->GetId(n), got->GetId(n));
+      }
+      if (c.WithIds) {
+        EXPECT_EQ(c44 + 1, grid->GetCellData()->GetArray("Id")->GetTuple1(k));
+        EXPECT_EQ(100 + c44, grid->GetCellData()->GetArray("EX")->GetComponent(k, 0));
+        EXPECT_EQ(-c44, grid->GetCellData()->GetArray("EX")->GetComponent(k, 1));
+      }
+    }
+    EXPECT_EQ(c.WithIds ? 2 : 0, grid->GetCellData()->GetNumberOfArrays());
+    if (c.WithIds) {
+      ASSERT_NE(nullptr, grid->GetCellData()->GetScalars());
+      EXPECT_STREQ("Id", grid->GetCellData()->GetScalars()->GetName());
+    }
+    m_Root->RemoveAllChildren();
+  }
+
+  // The triangles alone: no solid, nothing is skipped.
+  vtkNew<vtkUnstructuredGridReader> vtk;
+  const std::string path = Path("cube.vtk");
+  ASSERT_TRUE(ruvoMeshTest::WriteText(path, cube));
+  vtk->SetFileName(path.c_str());
+  vtk->Update();
+  vtkNew<vtkUnstructuredGrid> faces;
+  faces->SetPoints(vtk->GetOutput()->GetPoints());
+  for (vtkIdType c = 0; c < vtk->GetOutput()->GetNumberOfCells(); ++c) {
+    if (vtk->GetOutput()->GetCellType(c) == VTK_TRIANGLE) {
+      faces->InsertNextCell(VTK_TRIANGLE, vtk->GetOutput()->GetCell(c)->GetPointIds());
+    }
+  }
+  ruvoTestLog log;
+  ImporterPointer op = Importer(Write("faces.vtk", faces));
+  ASSERT_EQ(0, op->Import()) << log.Text();
+  vtkUnstructuredGrid* grid =
+    vtkUnstructuredGrid::SafeDownCast(op->GetOutput()->GetOutput()->GetVTKData());
+  ASSERT_NE(nullptr, grid);
+  EXPECT_EQ(24, grid->GetNumberOfCells());
+  EXPECT_FALSE(log.Contains("Warning in:")) << log.Text();
 }

@@ -44,6 +44,8 @@
 #include <vtkUnstructuredGrid.h>
 #include <vtkUnstructuredGridReader.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -504,6 +506,106 @@ TEST_F(ruvoVTKLegacyMeshTest, HandMadeFilesReadAsByVTKOrLeftToIt)
   }
 }
 
+// meshio writes integer arrays with the sized type names of newer VTK
+// (vtktypeint32 and the like), which VTK 9.1's reader does not read: it
+// ends the reading there, keeping the grid and the data read before, and
+// reads nothing after. The reading ends at the same place at every thread
+// count and block size, giving VTK's grid, and tells what it leaves out.
+TEST_F(ruvoVTKLegacyMeshTest, SizedTypeNamesEndTheReadingWhereVTKEndsIt)
+{
+  // gmsh's mesh of a cube: 14 points, 68 cells (8 vertices, 12 lines, 24
+  // triangles, 24 tetrahedra).
+  const std::string cube = ReadText(ruvoMeshTest::TestDataDir() + "/VTK/cube.vtk");
+  ASSERT_FALSE(cube.empty());
+  auto values = [](int n, const char* value) {
+    std::string text;
+    for (int i = 0; i < n; ++i) {
+      text += std::string(value) + (i % 10 == 9 ? "\n" : " ");
+    }
+    return text + "\n";
+  };
+  // Each case: attribute sections after the cells; the line of the type
+  // keyword where the reading ends.
+  struct Case
+  {
+    std::string Name;
+    std::string Data;
+    const char* Type;
+  };
+  std::vector<Case> cases;
+  for (const char* type : { "vtktypeint8",
+                            "vtktypeuint8",
+                            "vtktypeint16",
+                            "vtktypeuint16",
+                            "vtktypeint32",
+                            "vtktypeuint32",
+                            "vtktypefloat32",
+                            "vtktypefloat64" }) {
+    // As meshio writes the physical and geometrical numbers of gmsh.
+    cases.push_back({ std::string("meshio's cell field of ") + type,
+                      "CELL_DATA 68\nFIELD FieldData 2\ngmsh:physical 1 68 " + std::string(type) +
+                        "\n" + values(68, "1") + "gmsh:geometrical 1 68 " + type + "\n" +
+                        values(68, "2"),
+                      type });
+  }
+  cases.push_back({ "after scalars and a field of the same section",
+                    "CELL_DATA 68\nSCALARS kept int 1\nLOOKUP_TABLE default\n" + values(68, "3") +
+                      "FIELD FieldData 1\nalso 1 68 double\n" + values(68, "0.5") +
+                      "FIELD FieldData 2\ndropped 1 68 int\n" + values(68, "4") +
+                      "sized 1 68 vtktypeint32\n" + values(68, "5"),
+                    "vtktypeint32" });
+  cases.push_back({ "in cell data after point data, with text after it that nothing reads",
+                    "POINT_DATA 14\nSCALARS p double\nLOOKUP_TABLE default\n" + values(14, "1.5") +
+                      "CELL_DATA 68\nSCALARS c VTKTYPEUINT16 1\nLOOKUP_TABLE default\n" +
+                      values(68, "7") + "POINT_DATA 99\nno such section\n",
+                    "vtktypeuint16" });
+  cases.push_back({ "vectors of point data",
+                    "POINT_DATA 14\nVECTORS v vtktypefloat32\n" + values(42, "1"),
+                    "vtktypefloat32" });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string text = cube + c.Data;
+    const std::string path = Path("sized.vtk");
+    ASSERT_TRUE(WriteText(path, text));
+    ExpectReadAsVTK(path, true);
+    const ruvoVTKLegacyReader::Result read =
+      ruvoVTKLegacyReader::Read(text.data(), text.size(), true);
+    std::string upper = c.Type;
+    for (char& ch : upper) {
+      ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    }
+    const size_t at = std::min(text.find(c.Type, cube.size()), text.find(upper, cube.size()));
+    ASSERT_NE(at, std::string::npos);
+    const long long line = 1 + std::count(text.begin(), text.begin() + static_cast<long>(at), '\n');
+    EXPECT_NE(read.LeftOut.find("(line " + std::to_string(line) + "): VTK reads no data of type '" +
+                                c.Type + "'; this array and the rest of the file are left out"),
+              std::string::npos)
+      << read.LeftOut;
+  }
+
+  // meshio's own file of the mesh, binary, its cell data of vtktypeint32.
+  ExpectReadAsVTK(ruvoMeshTest::TestDataDir() + "/VTK/cube_meshio.vtk", true);
+
+  // The same in binary form, as meshio writes it by default.
+  auto grid = ReadWithVTK(Path("sized.vtk"));
+  std::string binary = WriteWithVTK(grid, true, Path("binary.vtk"), 42);
+  binary += "CELL_DATA 68\nFIELD FieldData 1\ngmsh:physical 1 68 vtktypeint32\n" +
+            std::string(68 * 4, '\0') + "\n";
+  ASSERT_TRUE(WriteText(Path("binary.vtk"), binary));
+  ExpectReadAsVTK(Path("binary.vtk"), true);
+
+  // An unknown type name, and a sized one among the points, stay refused.
+  for (const std::string& bad :
+       { cube + "CELL_DATA 68\nFIELD FieldData 1\nx 1 68 vtktypeint24\n" + values(68, "1"),
+         std::string("# vtk DataFile Version 4.2\nt\nASCII\nDATASET UNSTRUCTURED_GRID\n"
+                     "POINTS 3 vtktypefloat32\n0 0 0 1 0 0 0 1 0\n") }) {
+    const ruvoVTKLegacyReader::Result read =
+      ruvoVTKLegacyReader::Read(bad.data(), bad.size(), true);
+    EXPECT_EQ(1, read.Status);
+    EXPECT_NE(read.Reason.find("unknown data type"), std::string::npos) << read.Reason;
+  }
+}
+
 // The exporter writes a mesh through the threaded writer: VTK's bytes, and
 // nothing but the file left in the folder.
 TEST_F(ruvoVTKLegacyMeshTest, ExporterWritesVTKsBytesForAMesh)
@@ -700,6 +802,27 @@ TEST_F(ruvoVTKLegacyMeshTest, ImporterFallsBackToVTKForWhatTheReaderLeaves)
     ASSERT_NE(nullptr, grid);
     EXPECT_NE(nullptr, grid->GetPointData()->GetNormals());
     EXPECT_EQ(1, grid->GetNumberOfCells());
+    m_Root->RemoveAllChildren();
+  }
+  // NORMALS, then data of a sized type: VTK reads the file up to there,
+  // and what it reports of its stop is no failure.
+  ASSERT_TRUE(WriteText(
+    path, std::string(kTexts[7].Text) + "CELL_DATA 1\nFIELD f 1\nm 1 1 vtktypeint32\n7\n"));
+  {
+    ruvoTestLog log;
+    ruvoOpImporterVTK op("VTKImporter");
+    op.SetTestMode(true);
+    op.SetInput(m_Root.GetPointer());
+    op.SetFileName(path.c_str());
+    ASSERT_EQ(0, op.Import()) << log.Text();
+    vtkUnstructuredGrid* grid =
+      vtkUnstructuredGrid::SafeDownCast(op.GetOutput()->GetOutput()->GetVTKData());
+    ASSERT_NE(nullptr, grid);
+    ExpectSameGrid(ReadWithVTK(path), grid);
+    EXPECT_NE(nullptr, grid->GetPointData()->GetNormals());
+    EXPECT_EQ(0, grid->GetCellData()->GetNumberOfArrays());
+    EXPECT_TRUE(log.Contains("VTK reads no data of type 'vtktypeint32'")) << log.Text();
+    EXPECT_FALSE(log.Contains("Error in:")) << log.Text();
     m_Root->RemoveAllChildren();
   }
   // A point that does not exist: refused before any reader sees it.
