@@ -117,7 +117,7 @@ protected:
 };
 
 // More slices than one round of work on eight threads, files GDCM warns
-// about (a zero PixelSpacing beside the nominal spacing) and stray files
+// about (direction cosines that are not unit vectors) and stray files
 // skipped at the scan: one thread and eight give the same volume, the same
 // log and the same library output, whatever the transfer syntax.
 TEST_F(DicomThreads, OneThreadAndEightGiveTheSameVolumeAndLog)
@@ -146,8 +146,8 @@ TEST_F(DicomThreads, OneThreadAndEightGiveTheSameVolumeAndLog)
     for (int k = 0; k < c.Slices; ++k) {
       series.Offsets.push_back(0.5 * k);
     }
-    series.WriteSpacing = false;
-    series.ExtraLines = { "(0028,0030) DS [0\\0]", "(0018,2010) DS [1.5\\0.5]" };
+    // GDCM warns that it normalises the column direction.
+    series.ColumnDirection[1] = 1.01;
     WriteSeries(series, folder.Path());
     WriteBytes(folder.File("README.txt"), "not a DICOM file\n");
     WriteBytes(folder.File("empty.dcm"), "");
