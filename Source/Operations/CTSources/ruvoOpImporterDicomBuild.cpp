@@ -299,7 +299,7 @@ void CheckAlongTheNormal(const std::vector<const ruvoDicomSlice*>& slices,
   double written = 0.0;
   const bool tilted =
     ruvoDicomImport::ReadExactDecimals(ruvoString(tilt), &written, 1) && written != 0.0;
-  if (!tilted && !(largestOffset > rounding)) {
+  if (slices.size() < 2 || (!tilted && !(largestOffset > rounding))) {
     return;
   }
   std::snprintf(text,
