@@ -170,6 +170,11 @@ TEST_F(DicomThreads, TheFirstSliceDamagedAfterTheScanDecidesTheFailure)
     const size_t slope = FindElement(b, 0x0028, 0x1053, "DS");
     b.replace(slope + 8, 2, ".5");
   };
+  // An intercept that is no number: GDCM takes none.
+  auto unreadableIntercept = [](std::string& b) {
+    const size_t intercept = FindElement(b, 0x0028, 0x1052, "DS");
+    b.replace(intercept + 8, 6, "abc   ");
+  };
   struct Damage
   {
     int Slice;
@@ -194,6 +199,11 @@ TEST_F(DicomThreads, TheFirstSliceDamagedAfterTheScanDecidesTheFailure)
     { "another scalar type, then cut",
       { { 67, halfSlope }, { 69, CutInPixelData } },
       "slice67.dcm (slope 0.5, intercept -1024) differs from the first slice's (slope 1, "
+      "intercept -1024)",
+      "slice69.dcm" },
+    { "an unreadable intercept, then cut",
+      { { 67, unreadableIntercept }, { 69, CutInPixelData } },
+      "slice67.dcm (slope 1, intercept [abc]) differs from the first slice's (slope 1, "
       "intercept -1024)",
       "slice69.dcm" },
   };
