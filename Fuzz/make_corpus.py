@@ -474,6 +474,29 @@ def dicom_seeds():
                     data[:at + 4] + b"OW" + data[at + 6:])
         dicom_dose_seed(tmp)
         dicom_multiframe_seeds(tmp, rows, columns)
+        dicom_value_seeds(tmp, raw, rows, columns)
+
+
+def dicom_value_seeds(tmp, raw, rows, columns):
+    """Slices skipped at the scan for a pixel spacing or rescale that cannot
+    be read, and slices that map with a warning."""
+    plain = dicom_dump(rows, columns, False, 12, raw)
+    spacing = "(0028,0030) DS [1.5\\0.5]\n"
+    changes = (("spacing_unreadable", spacing, "(0028,0030) DS [abc]\n"),
+               ("spacing_one_value", spacing, "(0028,0030) DS [1.5]\n"),
+               ("spacing_none", spacing, ""),
+               ("slope_zero", "(0028,1053) DS [1]", "(0028,1053) DS [0]"),
+               ("intercept_two_values", "(0028,1052) DS [-1024]",
+                "(0028,1052) DS [-1024\\2]"),
+               ("tilt_written", "(0018,0050) DS [2.5]\n",
+                "(0018,0050) DS [2.5]\n(0018,1120) DS [0.3]\n"))
+    for name, old, new in changes:
+        dump = os.path.join(tmp, name + ".dump")
+        with open(dump, "w") as f:
+            f.write(plain.replace(old, new))
+        out = os.path.join(tmp, name + ".dcm")
+        subprocess.run(["dump2dcm", "+te", dump, out], check=True)
+        put("dicom_slice", name + ".dcm", read(out))
 
 
 def dicom_multiframe_seeds(tmp, rows, columns):
@@ -508,7 +531,10 @@ def dicom_multiframe_seeds(tmp, rows, columns):
         sequence("(0020,9113)", [["(0020,0032) DS [-4\\2\\%g]" % (10 + 2.5 * f)]])
         for f in (2, 0, 1)])
     enhanced = "\n".join(lines) + "\n(7fe0,0010) OW =%s\n" % raw
-    for name, text in (("frames_spacing", spaced), ("enhanced_frames", enhanced)):
+    # Without its pixel spacing: refused.
+    unmeasured = enhanced.replace("(0028,0030) DS [1.5\\0.5]", "(0018,0050) DS [2.5]")
+    for name, text in (("frames_spacing", spaced), ("enhanced_frames", enhanced),
+                       ("enhanced_no_spacing", unmeasured)):
         dump = os.path.join(tmp, name + ".dump")
         with open(dump, "w") as f:
             f.write(text)

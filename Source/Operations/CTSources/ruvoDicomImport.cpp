@@ -7,6 +7,7 @@
 #include <gdcmReader.h>
 #include <gdcmTag.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,90 @@ int ParseDecimals(const ruvoString& text, double* values, int maximum)
     start = end + 1;
   }
   return count;
+}
+
+bool ReadExactDecimals(const ruvoString& text, double* values, int count)
+{
+  const std::string_view s = text.GetCStr();
+  int fields = 1;
+  for (const char c : s) {
+    fields += c == '\\' ? 1 : 0;
+  }
+  return fields == count && ParseDecimals(text, values, count) == count;
+}
+
+namespace {
+// The decimal places and significant digits of the finest values as written.
+void Precision(const ruvoString& text, int& places, int& digits)
+{
+  const std::string_view s = text.GetCStr();
+  places = 0;
+  digits = 0;
+  size_t start = 0;
+  while (start <= s.size()) {
+    size_t end = s.find('\\', start);
+    if (end == std::string_view::npos) {
+      end = s.size();
+    }
+    const std::string_view value = ruvoScan::TrimBlanks(s.substr(start, end - start));
+    double read = 0.0;
+    if (ruvoScan::ReadReal(value, read)) {
+      const size_t exponent = std::min(value.find_first_of("eE"), value.size());
+      const std::string_view mantissa = value.substr(0, exponent);
+      const size_t point = mantissa.find('.');
+      int valuePlaces =
+        point == std::string_view::npos ? 0 : static_cast<int>(mantissa.size() - point - 1);
+      if (exponent < value.size()) {
+        std::string_view power = value.substr(exponent + 1);
+        if (!power.empty() && power.front() == '+') {
+          power.remove_prefix(1);
+        }
+        long e = 0;
+        if (ruvoScan::ReadInteger(power, e)) {
+          valuePlaces -= static_cast<int>(std::max(-400L, std::min(400L, e)));
+        }
+      }
+      int valueDigits = 0;
+      bool leading = true;
+      for (const char c : mantissa) {
+        if (c >= '1' && c <= '9') {
+          leading = false;
+        }
+        if (c >= '0' && c <= '9' && !leading) {
+          ++valueDigits;
+        }
+      }
+      places = std::max(places, valuePlaces);
+      digits = std::max(digits, valueDigits);
+    }
+    start = end + 1;
+  }
+}
+} // namespace
+
+int DecimalPlaces(const ruvoString& text)
+{
+  int places = 0;
+  int digits = 0;
+  Precision(text, places, digits);
+  return places;
+}
+
+int SignificantDigits(const ruvoString& text)
+{
+  int places = 0;
+  int digits = 0;
+  Precision(text, places, digits);
+  return digits;
+}
+
+std::string Written(const ruvoString& text)
+{
+  std::string written = text.GetCStr();
+  while (!written.empty() && (written.back() == ' ' || written.back() == '\0')) {
+    written.pop_back();
+  }
+  return written;
 }
 
 bool GuardGdcm(const std::function<void()>& work, std::string& failure)

@@ -21,6 +21,20 @@ namespace ruvoDicomImport {
 // around a value are ignored. The count of values read.
 int ParseDecimals(const ruvoString& text, double* values, int maximum);
 
+// True when the text holds exactly `count` values separated by backslashes,
+// each a decimal number (finite, blanks around it ignored); sets them.
+bool ReadExactDecimals(const ruvoString& text, double* values, int count);
+
+// The digits after the point of the finest value as written, less its
+// exponent ("0.66" 2, "12" 0, "5e-3" 3); 0 for a text without number.
+int DecimalPlaces(const ruvoString& text);
+
+// The significant digits of the longest value as written ("0.0660" 3).
+int SignificantDigits(const ruvoString& text);
+
+// A value as written, without its trailing blanks and NULs, for messages.
+std::string Written(const ruvoString& text);
+
 // Runs GDCM work under the assertion guard (GDCM is built with its
 // assertions on, and some fire on damaged files): true when it returned,
 // else false with the assertion's text in `failure`. GDCM's objects must

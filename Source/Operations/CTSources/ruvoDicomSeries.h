@@ -3,6 +3,7 @@
 
 #include "ruvoString.h"
 
+#include <string>
 #include <vector>
 
 struct ruvoDicomSlice;
@@ -17,6 +18,9 @@ struct ruvoDicomSeries
   ruvoDicomSeries& operator=(const ruvoDicomSeries&) = delete;
 
   int GetNumberOfSlices() const { return static_cast<int>(Slices.size()); }
+  // The series as messages name it: its UID, and the SeriesNumber and
+  // SeriesDescription of its first slice.
+  std::string Name() const;
 
   std::vector<ruvoDicomSlice*> Slices;
   int Columns = 0;
@@ -27,6 +31,9 @@ struct ruvoDicomSeries
   int FrameCount = 1;
   // Every slice of the series lies in this orientation.
   double Orientation[6] = { 1.0, 0.0, 0.0, 0.0, 1.0, 0.0 };
+  // And at this pixel spacing (x, y; decimal places as written).
+  double PixelSpacing[2] = { 1.0, 1.0 };
+  int SpacingPlaces[2] = { 0, 0 };
 };
 
 #endif

@@ -33,14 +33,34 @@ struct ruvoDicomSlice
   // multi-frame file gives one slice per frame.
   int Frame = 0;
   int FileFrames = 1;
-  // Pixel spacing (x, y) and rescale that the file gives for this frame in
-  // its functional groups; otherwise its plain elements hold them.
-  bool HasFrameSpacing = false;
-  double FrameSpacing[2] = { 1.0, 1.0 };
+  // Pixel spacing (x, y) that the file gives for this frame, with the
+  // decimal places of each value as written; (1, 1) assumed when it gives
+  // none.
+  double PixelSpacing[2] = { 1.0, 1.0 };
+  int SpacingPlaces[2] = { 0, 0 };
+  bool SpacingAssumed = false;
+  // Decimal places of the finest value of the written position, and the
+  // significant digits of its longest.
+  int PositionPlaces = 0;
+  int PositionDigits = 0;
+  ruvoString SeriesNumber;
+  // GantryDetectorTilt as written, empty without one.
+  ruvoString GantryTilt;
+  // The rescale that the file gives for this frame in its functional
+  // groups; otherwise GDCM reads it from the plain elements.
   bool HasFrameRescale = false;
   double FrameSlope = 1.0;
   double FrameIntercept = 0.0;
+  // RescaleSlope and RescaleIntercept as written (empty when absent).
+  ruvoString SlopeText;
+  ruvoString InterceptText;
 
+  // True when the pixel spacings agree to the rounding of the coarser
+  // decimal string, and within 0.01%.
+  static bool SameSpacing(const double a[2],
+                          const int aPlaces[2],
+                          const double b[2],
+                          const int bPlaces[2]);
   // Computes SliceFramePosition from Position and Orientation.
   void ComputeSliceFramePosition();
   // True when two orientations agree to the rounding of written direction

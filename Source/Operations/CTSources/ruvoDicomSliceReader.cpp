@@ -13,6 +13,7 @@
 #include <gdcmReader.h>
 #include <gdcmRescaler.h>
 #include <gdcmTag.h>
+#include <gdcmTrace.h>
 #include <gdcmTransferSyntax.h>
 
 #include <vtkAbstractArray.h>
@@ -22,15 +23,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <iostream>
+#include <ostream>
 #include <set>
+#include <streambuf>
+#include <string>
 
 namespace {
-
-// Where the pixel spacing is read from, the first that gives one.
-const gdcm::Tag kPixelSpacing(0x0028, 0x0030);
-const gdcm::Tag kNominalScannedPixelSpacing(0x0018, 0x2010);
-const gdcm::Tag kImagerPixelSpacing(0x0018, 0x1164);
 
 // VTK scalar type of a rescaled GDCM pixel type; -1 when refused.
 int VTKScalarType(gdcm::PixelFormat::ScalarType type)
@@ -91,12 +92,111 @@ bool PixelDataIsComplete(const char* fileName, const gdcm::File& file)
   return start + static_cast<size_t>(length) <= static_cast<size_t>(info.st_size);
 }
 
+// Set while the thread reads a file whose frames the scan placed from its
+// functional groups; then a complaint of GDCM's own spacing computation
+// (which the importer does not use for such a file) was dropped and its
+// line end is still to come.
+thread_local bool t_GroupedFrames = false;
+thread_local bool t_Dropped = false;
+
+// GDCM's warning and error stream: what it writes goes on to standard
+// error, except that GDCM's saying it cannot compute the spacing of frames
+// that lie unevenly is dropped while reading a file of grouped frames.
+class GdcmReports : public std::streambuf
+{
+protected:
+  int_type overflow(int_type c) override
+  {
+    if (traits_type::eq_int_type(c, traits_type::eof())) {
+      return traits_type::not_eof(c);
+    }
+    if (t_Dropped && traits_type::to_char_type(c) == '\n') {
+      t_Dropped = false;
+      return c;
+    }
+    std::cerr.put(traits_type::to_char_type(c));
+    return c;
+  }
+  std::streamsize xsputn(const char* text, std::streamsize n) override
+  {
+    const std::string message(text, static_cast<size_t>(n));
+    if (t_GroupedFrames &&
+        (message.find("\nThis Enhanced Multiframe is not supported for now. Sorry\n") !=
+           std::string::npos ||
+         message.find("\nCould not find Spacing\n") != std::string::npos)) {
+      t_Dropped = true;
+      return n;
+    }
+    t_Dropped = false;
+    std::cerr.write(text, n);
+    return n;
+  }
+  int sync() override
+  {
+    std::cerr.flush();
+    return 0;
+  }
+};
+
+void InstallGdcmReports()
+{
+  // Never destroyed: GDCM keeps the stream for the whole process.
+  static std::ostream* const stream = [] {
+    std::ostream* reports = new std::ostream(new GdcmReports);
+    gdcm::Trace::SetWarningStream(*reports);
+    gdcm::Trace::SetErrorStream(*reports);
+    return reports;
+  }();
+  (void)stream;
+}
+
+// Marks the thread's reading of a file of grouped frames while it lives.
+class GroupedFramesScope
+{
+public:
+  explicit GroupedFramesScope(bool grouped) { t_GroupedFrames = grouped; }
+  ~GroupedFramesScope()
+  {
+    t_GroupedFrames = false;
+    t_Dropped = false;
+  }
+  GroupedFramesScope(const GroupedFramesScope&) = delete;
+  GroupedFramesScope& operator=(const GroupedFramesScope&) = delete;
+};
+
+// A rescale value as used, or as written when the file writes another.
+std::string RescaleText(const std::string& written, double value)
+{
+  double read = 0.0;
+  if (!written.empty() &&
+      !(ruvoDicomImport::ReadExactDecimals(ruvoString(written), &read, 1) && read == value)) {
+    return "[" + written + "]";
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", value);
+  return text;
+}
+
+const gdcm::Tag kRescaleIntercept(0x0028, 0x1052);
+const gdcm::Tag kRescaleSlope(0x0028, 0x1053);
+
 } // namespace
+
+std::string ruvoDicomSliceReader::GetSlopeText() const
+{
+  return RescaleText(m_SlopeText, m_Slope);
+}
+
+std::string ruvoDicomSliceReader::GetInterceptText() const
+{
+  return RescaleText(m_InterceptText, m_Intercept);
+}
 
 ruvoDicomSliceReader::ruvoDicomSliceReader()
   : m_Reader(new gdcm::ImageReader)
   , m_Rescaler(new gdcm::Rescaler)
 {
+  InstallGdcmReports();
 }
 
 ruvoDicomSliceReader::~ruvoDicomSliceReader() = default;
@@ -149,7 +249,13 @@ int ruvoDicomSliceReader::OpenImage(const ruvoDicomSlice* slice, ruvoDicomSliceL
     return 1;
   }
   m_Reader->SetFileName(fileName);
-  if (!m_Reader->Read()) {
+  bool read = false;
+  {
+    // The scan placed grouped frames and took their spacing and rescale.
+    GroupedFramesScope grouped(slice->HasFrameRescale);
+    read = m_Reader->Read();
+  }
+  if (!read) {
     log.Message("Failed on image reading of file: %s", fileName);
     return 1;
   }
@@ -159,23 +265,10 @@ int ruvoDicomSliceReader::OpenImage(const ruvoDicomSlice* slice, ruvoDicomSliceL
   }
   const gdcm::Image& image = m_Reader->GetImage();
   const gdcm::DataSet& dataSet = m_Reader->GetFile().GetDataSet();
-
-  // PixelSpacing is (row spacing, column spacing): the distance between
-  // rows is the y spacing, between columns the x spacing.
-  const gdcm::Tag spacingTags[] = { kPixelSpacing,
-                                    kNominalScannedPixelSpacing,
-                                    kImagerPixelSpacing };
-  for (const gdcm::Tag& tag : spacingTags) {
-    double values[2];
-    const ruvoString text = ruvoOpImporterDicom::DicomTagAsString(tag, dataSet);
-    // A spacing that is not a positive size counts as unreadable.
-    if (!text.IsEmpty() && ruvoDicomImport::ParseDecimals(text, values, 2) == 2 && values[0] > 0 &&
-        values[1] > 0 && std::isfinite(values[0]) && std::isfinite(values[1])) {
-      m_FileSpacing[0] = values[1];
-      m_FileSpacing[1] = values[0];
-      break;
-    }
-  }
+  m_FileIntercept =
+    ruvoDicomImport::Written(ruvoOpImporterDicom::DicomTagAsString(kRescaleIntercept, dataSet));
+  m_FileSlope =
+    ruvoDicomImport::Written(ruvoOpImporterDicom::DicomTagAsString(kRescaleSlope, dataSet));
 
   const int columns = slice->Columns;
   const int rows = slice->Rows;
@@ -213,14 +306,17 @@ int ruvoDicomSliceReader::SelectFrame(const ruvoDicomSlice* slice, ruvoDicomSlic
     return 1;
   }
   m_Frame = slice->Frame;
-  m_Spacing[0] = slice->HasFrameSpacing ? slice->FrameSpacing[0] : m_FileSpacing[0];
-  m_Spacing[1] = slice->HasFrameSpacing ? slice->FrameSpacing[1] : m_FileSpacing[1];
+  // The scan read the spacing.
+  m_Spacing[0] = slice->PixelSpacing[0];
+  m_Spacing[1] = slice->PixelSpacing[1];
 
   const gdcm::Image& image = m_Reader->GetImage();
   const gdcm::PixelFormat& format = image.GetPixelFormat();
   // The frame's own rescale, where the file gives one per frame.
   m_Intercept = slice->HasFrameRescale ? slice->FrameIntercept : image.GetIntercept();
   m_Slope = slice->HasFrameRescale ? slice->FrameSlope : image.GetSlope();
+  m_InterceptText = slice->HasFrameRescale ? slice->InterceptText.GetCStr() : m_FileIntercept;
+  m_SlopeText = slice->HasFrameRescale ? slice->SlopeText.GetCStr() : m_FileSlope;
   // A value that is not a number counts as different.
   m_Rescale = !(m_Slope == 1.0) || !(m_Intercept == 0.0);
   m_Rescaler->SetIntercept(m_Intercept);

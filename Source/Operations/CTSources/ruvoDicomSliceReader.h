@@ -38,6 +38,10 @@ public:
   size_t GetBytes() const { return m_OutputBytes; }
   double GetSlope() const { return m_Slope; }
   double GetIntercept() const { return m_Intercept; }
+  // The slope and intercept as used, or as written (in brackets) when the
+  // file writes another value.
+  std::string GetSlopeText() const;
+  std::string GetInterceptText() const;
   // The selected frame's values, rescaled, into `target`; `scratch` is a
   // buffer the caller may pass from slice to slice.
   int Decode(char* target, std::vector<char>& scratch, ruvoDicomSliceLog& log);
@@ -57,11 +61,15 @@ private:
   bool m_Open = false;
   // x, y.
   double m_Spacing[2] = { 1.0, 1.0 };
-  double m_FileSpacing[2] = { 1.0, 1.0 };
   int m_ScalarType = -1;
   bool m_Rescale = false;
   double m_Slope = 1.0;
   double m_Intercept = 0.0;
+  // RescaleSlope and RescaleIntercept of the plain elements as written.
+  std::string m_FileSlope;
+  std::string m_FileIntercept;
+  std::string m_SlopeText;
+  std::string m_InterceptText;
   // The rescaler reads values of the width the stored pixels have.
   bool m_ExactWidth = false;
   std::unique_ptr<gdcm::Rescaler> m_Rescaler;

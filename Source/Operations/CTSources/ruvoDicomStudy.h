@@ -10,8 +10,8 @@ struct ruvoDicomSlice;
 class ruvoGUIDicomSettings;
 
 // The series (owned, in creation order) of one DICOM study. Series are told
-// apart by series id, image type, image size and orientation and, as the
-// settings decide once per study, by acquisition number.
+// apart by series id, image type, image size, orientation and pixel spacing
+// and, as the settings decide once per study, by acquisition number.
 struct ruvoDicomStudy
 {
   ruvoDicomStudy() = default;

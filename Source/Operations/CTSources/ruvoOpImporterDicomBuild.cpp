@@ -2,6 +2,7 @@
 
 #include "qxaMaterial.h"
 #include "ruvoDeviceButtonsPadMouse.h"
+#include "ruvoDicomImport.h"
 #include "ruvoDicomSeries.h"
 #include "ruvoDicomSlice.h"
 #include "ruvoDicomSliceLog.h"
@@ -96,11 +97,13 @@ try {
   return nullptr;
 }
 
-// The rescale of a stack's first slice.
+// The rescale of a stack's first slice, as messages quote it.
 struct StackRescale
 {
   double Slope = 1.0;
   double Intercept = 0.0;
+  std::string SlopeText;
+  std::string InterceptText;
 };
 
 // Logs why a slice does not fit the stack: its rescale when that differs
@@ -115,13 +118,13 @@ void LogMismatch(const ruvoDicomSlice* slice,
 {
   if (refusal == ruvoOpImporterDicomSliceAccHelper::OTHER_TYPE &&
       (!(reader.GetSlope() == first.Slope) || !(reader.GetIntercept() == first.Intercept))) {
-    log.Message("The rescale of slice %s (slope %.10g, intercept %.10g) differs from the first "
-                "slice's (slope %.10g, intercept %.10g) and gives another scalar type",
+    log.Message("The rescale of slice %s (slope %s, intercept %s) differs from the first "
+                "slice's (slope %s, intercept %s) and gives another scalar type",
                 SliceName(slice).c_str(),
-                reader.GetSlope(),
-                reader.GetIntercept(),
-                first.Slope,
-                first.Intercept);
+                reader.GetSlopeText().c_str(),
+                reader.GetInterceptText().c_str(),
+                first.SlopeText.c_str(),
+                first.InterceptText.c_str());
   } else {
     log.Call([&stack, refusal] { stack.LogRefusal(refusal); });
   }
@@ -234,37 +237,97 @@ std::vector<std::vector<std::pair<int, const ruvoDicomSlice*>>> GroupByFile(
   return groups;
 }
 
-// Empty when every slice lies on the first slice's normal, else why the
-// stack would map wrong: slices whose positions step along another
+// How the slices lie beside the first slice's normal. `refusal` says why
+// the stack would map wrong: slices whose positions step along another
 // direction than their normal, as a tilted gantry writes them, are shifted
-// in their plane. Written positions and cosines are rounded far below a
-// quarter of a pixel; a tilt moves the slices by whole pixels.
-std::string NotAlongTheNormal(const std::vector<const ruvoDicomSlice*>& slices,
-                              const double spacing[2])
+// in their plane; written positions and cosines are rounded far below a
+// quarter of a pixel, a tilt moves the slices by whole pixels. Below that,
+// `warning` says that they are mapped untilted although GantryDetectorTilt
+// is not 0 or a shift shows beyond the rounding of the written positions.
+void CheckAlongTheNormal(const std::vector<const ruvoDicomSlice*>& slices,
+                         const double spacing[2],
+                         std::string& refusal,
+                         std::string& warning)
 {
+  refusal.clear();
+  warning.clear();
   if (slices.empty()) {
-    return std::string();
+    return;
   }
   const double tolerance = 0.25 * std::min(spacing[0], spacing[1]);
   const double* first = slices.front()->SliceFramePosition;
+  auto degrees = [first](const double* p, double offset) {
+    return std::atan2(offset, std::fabs(p[2] - first[2])) * 180.0 / std::acos(-1.0);
+  };
+  char text[4096];
+  const ruvoDicomSlice* largest = nullptr;
+  double largestOffset = 0.0;
+  int places = 0;
+  int digits = 0;
+  double extent = 0.0;
   for (const ruvoDicomSlice* slice : slices) {
     const double* p = slice->SliceFramePosition;
     const double offset = std::hypot(p[0] - first[0], p[1] - first[1]);
     if (!(offset <= tolerance)) {
-      const double tilt = std::atan2(offset, std::fabs(p[2] - first[2])) * 180.0 / std::acos(-1.0);
-      char text[4096];
       std::snprintf(text,
                     sizeof text,
                     "Cannot build the volume: the slices are not stacked along their normal, as "
                     "from a tilted gantry (%.2f degrees): slice %s lies %.4g mm beside the first "
                     "slice in its plane",
-                    tilt,
+                    degrees(p, offset),
                     SliceName(slice).c_str(),
                     offset);
-      return text;
+      refusal = text;
+      return;
+    }
+    if (!largest || offset > largestOffset) {
+      largest = slice;
+      largestOffset = offset;
+    }
+    places = std::max(places, slice->PositionPlaces);
+    digits = std::max(digits, slice->PositionDigits);
+    for (int a = 0; a < 3; ++a) {
+      extent = std::max(extent, std::fabs(slice->Position[a]));
     }
   }
-  return std::string();
+  // Positions written to `places` decimals or `digits` significant digits,
+  // whichever is coarser at their size: two of them lie up to one unit of
+  // that rounding apart on each axis.
+  const double unit = std::max(std::pow(10.0, -places), extent * std::pow(10.0, 1 - digits));
+  const double rounding = std::sqrt(3.0) * unit + 1e-12 * extent;
+  const std::string tilt = ruvoDicomImport::Written(slices.front()->GantryTilt);
+  double written = 0.0;
+  const bool tilted =
+    ruvoDicomImport::ReadExactDecimals(ruvoString(tilt), &written, 1) && written != 0.0;
+  if (slices.size() < 2 || (!tilted && !(largestOffset > rounding))) {
+    return;
+  }
+  std::snprintf(text,
+                sizeof text,
+                "Warning: the slices are mapped as stacked along their normal under a gantry tilt "
+                "(GantryDetectorTilt %s, %.2f degrees from their positions): the largest shift "
+                "in their plane is %.4g mm, at slice %s",
+                tilt.empty() ? "none" : tilt.c_str(),
+                degrees(largest->SliceFramePosition, largestOffset),
+                largestOffset,
+                SliceName(largest).c_str());
+  warning = text;
+}
+
+// Names the series a build uses, and says where its pixel spacing is
+// assumed.
+void LogSeriesUsed(const ruvoDicomSeries* series)
+{
+  ruvoLogMessage(
+    "Using Dicom series %s with %d slices", series->Name().c_str(), series->GetNumberOfSlices());
+  for (const ruvoDicomSlice* slice : series->Slices) {
+    if (slice->SpacingAssumed) {
+      ruvoLogMessage("Warning: Dicom series %s gives no pixel spacing (no PixelSpacing, "
+                     "NominalScannedPixelSpacing or ImagerPixelSpacing): 1 mm is assumed",
+                     series->Name().c_str());
+      break;
+    }
+  }
 }
 } // namespace
 
@@ -487,6 +550,7 @@ int ruvoOpImporterDicom::BuildVMEVolume()
     return 1;
   }
   const int d = (zEnd - zStart + 1 + step - 1) / step;
+  LogSeriesUsed(m_SelectedSeries);
 
   ruvoProgressBarHelper progress(m_Listener);
   progress.SetTextMode(IsTextMode());
@@ -513,13 +577,17 @@ int ruvoOpImporterDicom::BuildVMEVolume()
     StackRescale firstRescale;
     firstRescale.Slope = firstReader.GetSlope();
     firstRescale.Intercept = firstReader.GetIntercept();
+    firstRescale.SlopeText = firstReader.GetSlopeText();
+    firstRescale.InterceptText = firstReader.GetInterceptText();
     std::vector<const ruvoDicomSlice*> others;
     for (int k = zStart + step; k <= zEnd; k += step) {
       others.push_back(m_SelectedSeries->Slices[k + f * perFrame]);
     }
     std::vector<const ruvoDicomSlice*> stacked(1, first);
     stacked.insert(stacked.end(), others.begin(), others.end());
-    const std::string tilted = NotAlongTheNormal(stacked, image->GetSpacing());
+    std::string tilted;
+    std::string untilted;
+    CheckAlongTheNormal(stacked, image->GetSpacing(), tilted, untilted);
     if (!tilted.empty()) {
       ruvoLogMessage("%s", tilted.c_str());
       image->Delete();
@@ -583,10 +651,17 @@ int ruvoOpImporterDicom::BuildVMEVolume()
     // Slices at one position give no volume.
     for (int i = 0; i + 1 < d; ++i) {
       if (stack.GetSlicePosition(i + 1) == stack.GetSlicePosition(i)) {
-        ruvoLogMessage("Cannot build the volume: two slices lie at the same position");
+        ruvoLogMessage("Cannot build the volume: two slices lie at the same position: slice %s "
+                       "and slice %s, %.10g mm along their normal",
+                       SliceName(stacked[i]).c_str(),
+                       SliceName(stacked[i + 1]).c_str(),
+                       stack.GetSlicePosition(i));
         failed = true;
         break;
       }
+    }
+    if (!failed && !untilted.empty() && f == 0) {
+      ruvoLogMessage("%s", untilted.c_str());
     }
     if (failed) {
       break;
@@ -645,6 +720,7 @@ int ruvoOpImporterDicom::BuildVMEImages()
     ruvoLogError(kSource, 919, "The DICOM series has no slice to build");
     return 1;
   }
+  LogSeriesUsed(m_SelectedSeries);
 
   ruvoProgressBarHelper progress(m_Listener);
   progress.SetTextMode(IsTextMode());

@@ -58,6 +58,10 @@ const gdcm::Tag kModality(0x0008, 0x0060);
 const gdcm::Tag kSOPClassUID(0x0008, 0x0016);
 const gdcm::Tag kMediaStorageSOPClassUID(0x0002, 0x0002);
 const gdcm::Tag kPixelSpacing(0x0028, 0x0030);
+const gdcm::Tag kNominalScannedPixelSpacing(0x0018, 0x2010);
+const gdcm::Tag kImagerPixelSpacing(0x0018, 0x1164);
+const gdcm::Tag kSeriesNumber(0x0020, 0x0011);
+const gdcm::Tag kGantryDetectorTilt(0x0018, 0x1120);
 const gdcm::Tag kRescaleIntercept(0x0028, 0x1052);
 const gdcm::Tag kRescaleSlope(0x0028, 0x1053);
 // Multi-frame files: the frame count, what the frames step through, the
@@ -92,21 +96,11 @@ int ReadUnsignedShort(const gdcm::Tag& tag, const gdcm::DataSet& dataSet)
   return value;
 }
 
-// A text value without its trailing blanks and NULs.
-std::string TrimmedValue(const ruvoString& value)
-{
-  std::string text = value.GetCStr();
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) {
-    text.pop_back();
-  }
-  return text;
-}
-
 // The name of a storage class (its UID when dcmtk has no name for it), or
 // "no storage class" without one.
 std::string StorageName(const ruvoString& sopClass)
 {
-  const std::string uid = TrimmedValue(sopClass);
+  const std::string uid = ruvoDicomImport::Written(sopClass);
   return uid.empty() ? "no storage class" : dcmFindNameOfUID(uid.c_str(), uid.c_str());
 }
 
@@ -115,7 +109,7 @@ std::string StorageName(const ruvoString& sopClass)
 // on the series' grid, not an image of it.
 std::string NonImageStorageName(const ruvoString& sopClass)
 {
-  const std::string uid = TrimmedValue(sopClass);
+  const std::string uid = ruvoDicomImport::Written(sopClass);
   if (uid.empty()) {
     return std::string();
   }
@@ -176,6 +170,96 @@ struct SliceHeader
   // The file's data set is deflated.
   bool Deflated = false;
 };
+
+// Sets the slice's pixel spacing (x, y) from a PixelSpacing text (row
+// spacing, column spacing): false when it is not two positive numbers.
+bool SetSpacing(const ruvoString& text, ruvoDicomSlice& slice)
+{
+  double values[2];
+  if (!ruvoDicomImport::ReadExactDecimals(text, values, 2) || !(values[0] > 0.0) ||
+      !(values[1] > 0.0)) {
+    return false;
+  }
+  const std::string written = text.GetCStr();
+  const size_t split = written.find('\\');
+  slice.PixelSpacing[0] = values[1];
+  slice.PixelSpacing[1] = values[0];
+  slice.SpacingPlaces[0] = ruvoDicomImport::DecimalPlaces(ruvoString(written.substr(split + 1)));
+  slice.SpacingPlaces[1] = ruvoDicomImport::DecimalPlaces(ruvoString(written.substr(0, split)));
+  slice.SpacingAssumed = false;
+  return true;
+}
+
+// A rescale value as written: true with the value when it is one finite
+// number (a slope other than 0).
+bool ReadRescale(const ruvoString& text, bool slope, double& value)
+{
+  return ruvoDicomImport::ReadExactDecimals(text, &value, 1) && !(slope && value == 0.0);
+}
+
+// The pixel spacing of the plain elements: the first of PixelSpacing,
+// NominalScannedPixelSpacing and ImagerPixelSpacing that is present and not
+// empty; (1, 1) assumed when none is present. Empty, or why the file is
+// skipped (a spacing present but unreadable, or present but empty with no
+// other).
+std::string ReadPlainSpacing(const char* fileName,
+                             const gdcm::DataSet& dataSet,
+                             ruvoDicomSlice& slice)
+{
+  const struct
+  {
+    const gdcm::Tag& Tag;
+    const char* Name;
+  } attributes[] = { { kPixelSpacing, "PixelSpacing" },
+                     { kNominalScannedPixelSpacing, "NominalScannedPixelSpacing" },
+                     { kImagerPixelSpacing, "ImagerPixelSpacing" } };
+  const char* emptyOne = nullptr;
+  for (const auto& attribute : attributes) {
+    if (!dataSet.FindDataElement(attribute.Tag)) {
+      continue;
+    }
+    const ruvoString text = ruvoOpImporterDicom::DicomTagAsString(attribute.Tag, dataSet);
+    const std::string written = ruvoDicomImport::Written(text);
+    if (written.empty()) {
+      emptyOne = emptyOne ? emptyOne : attribute.Name;
+      continue;
+    }
+    if (SetSpacing(text, slice)) {
+      return std::string();
+    }
+    return std::string("File <") + fileName + "> gives " + attribute.Name + " [" + written +
+           "], not two positive numbers, and will be skipped";
+  }
+  if (emptyOne) {
+    return std::string("File <") + fileName + "> gives " + emptyOne +
+           " [], not two positive numbers, and will be skipped";
+  }
+  slice.SpacingAssumed = true;
+  return std::string();
+}
+
+// The rescale of the plain elements, kept as written: empty, or why the
+// file is skipped (a RescaleSlope or RescaleIntercept that is written but
+// not one finite number, or a slope of 0). An empty value counts as none.
+std::string CheckPlainRescale(const char* fileName,
+                              const gdcm::DataSet& dataSet,
+                              ruvoDicomSlice& slice)
+{
+  slice.InterceptText =
+    ruvoDicomImport::Written(ruvoOpImporterDicom::DicomTagAsString(kRescaleIntercept, dataSet));
+  slice.SlopeText =
+    ruvoDicomImport::Written(ruvoOpImporterDicom::DicomTagAsString(kRescaleSlope, dataSet));
+  double value = 0.0;
+  if (!slice.SlopeText.IsEmpty() && !ReadRescale(slice.SlopeText, true, value)) {
+    return std::string("File <") + fileName + "> gives RescaleSlope [" + slice.SlopeText.GetCStr() +
+           "], not one finite number other than 0, and will be skipped";
+  }
+  if (!slice.InterceptText.IsEmpty() && !ReadRescale(slice.InterceptText, false, value)) {
+    return std::string("File <") + fileName + "> gives RescaleIntercept [" +
+           slice.InterceptText.GetCStr() + "], not one finite number, and will be skipped";
+  }
+  return std::string();
+}
 
 // The text of `tag` in the first item of `sequence` within a functional
 // group item; empty when either is absent.
@@ -240,26 +324,66 @@ std::string SplitGroupedFrames(const gdcm::SequenceOfItems& frameItems,
           6) == 6) {
       std::copy(values, values + 6, slice->Orientation);
     }
-    // PixelSpacing is (row spacing, column spacing).
-    if (ruvoDicomImport::ParseDecimals(
-          FrameValue(frame, shared, kPixelMeasuresSequence, kPixelSpacing), values, 2) == 2 &&
-        values[0] > 0 && values[1] > 0 && std::isfinite(values[0]) && std::isfinite(values[1])) {
-      slice->HasFrameSpacing = true;
-      slice->FrameSpacing[0] = values[1];
-      slice->FrameSpacing[1] = values[0];
+    const ruvoString framePosition =
+      FrameValue(frame, shared, kPlanePositionSequence, kImagePositionPatient);
+    slice->PositionPlaces = ruvoDicomImport::DecimalPlaces(framePosition);
+    slice->PositionDigits = ruvoDicomImport::SignificantDigits(framePosition);
+    // Pixel spacing and rescale from the groups, else from the plain
+    // elements where the file writes them there; never assumed.
+    const ruvoString spacing = FrameValue(frame, shared, kPixelMeasuresSequence, kPixelSpacing);
+    if (!spacing.IsEmpty() && !SetSpacing(spacing, *slice)) {
+      std::snprintf(why,
+                    sizeof why,
+                    "but PixelSpacing [%.40s] of frame %d is not two positive numbers",
+                    ruvoDicomImport::Written(spacing).c_str(),
+                    f + 1);
+      return why;
     }
-    if (ruvoDicomImport::ParseDecimals(
-          FrameValue(frame, shared, kPixelValueTransformationSequence, kRescaleIntercept),
-          &values[0],
-          1) == 1 &&
-        ruvoDicomImport::ParseDecimals(
-          FrameValue(frame, shared, kPixelValueTransformationSequence, kRescaleSlope),
-          &values[1],
-          1) == 1) {
-      slice->HasFrameRescale = true;
-      slice->FrameIntercept = values[0];
-      slice->FrameSlope = values[1];
+    if (spacing.IsEmpty() && base.SpacingAssumed) {
+      std::snprintf(
+        why, sizeof why, "but no PixelSpacing in the functional groups of frame %d", f + 1);
+      return why;
     }
+    const struct
+    {
+      const gdcm::Tag& Tag;
+      const char* Name;
+      bool Slope;
+      const ruvoString& Plain;
+      ruvoString& Written;
+      double& Value;
+    } rescales[] = {
+      { kRescaleIntercept,
+        "RescaleIntercept",
+        false,
+        base.InterceptText,
+        slice->InterceptText,
+        slice->FrameIntercept },
+      { kRescaleSlope, "RescaleSlope", true, base.SlopeText, slice->SlopeText, slice->FrameSlope },
+    };
+    for (const auto& rescale : rescales) {
+      const ruvoString grouped =
+        FrameValue(frame, shared, kPixelValueTransformationSequence, rescale.Tag);
+      const std::string written =
+        ruvoDicomImport::Written(grouped.IsEmpty() ? rescale.Plain : grouped);
+      if (written.empty()) {
+        std::snprintf(
+          why, sizeof why, "but no %s in the functional groups of frame %d", rescale.Name, f + 1);
+        return why;
+      }
+      if (!ReadRescale(ruvoString(written), rescale.Slope, rescale.Value)) {
+        std::snprintf(why,
+                      sizeof why,
+                      "but %s [%.40s] of frame %d is not one finite number%s",
+                      rescale.Name,
+                      written.c_str(),
+                      f + 1,
+                      rescale.Slope ? " other than 0" : "");
+        return why;
+      }
+      rescale.Written = written;
+    }
+    slice->HasFrameRescale = true;
     slice->ComputeSliceFramePosition();
     header.Slices.push_back(std::move(slice));
   }
@@ -310,10 +434,15 @@ std::string SplitSpacedFrames(const gdcm::DataSet& plain,
   const double normal[3] = { u[1] * v[2] - u[2] * v[1],
                              u[2] * v[0] - u[0] * v[2],
                              u[0] * v[1] - u[1] * v[0] };
+  const ruvoString stepText = ruvoOpImporterDicom::DicomTagAsString(kSpacingBetweenSlices, plain);
+  const int stepPlaces = ruvoDicomImport::DecimalPlaces(stepText);
+  const int stepDigits = ruvoDicomImport::SignificantDigits(stepText);
   for (int f = 0; f < frames; ++f) {
     std::unique_ptr<ruvoDicomSlice> slice(new ruvoDicomSlice(base));
     slice->Frame = f;
     slice->FileFrames = frames;
+    slice->PositionPlaces = std::max(base.PositionPlaces, stepPlaces);
+    slice->PositionDigits = std::max(base.PositionDigits, stepDigits);
     for (int a = 0; a < 3; ++a) {
       slice->Position[a] = base.Position[a] + f * step * normal[a];
     }
@@ -426,7 +555,14 @@ try {
                                      kModality,
                                      kNumberOfFrames,
                                      kFrameIncrementPointer,
-                                     kSpacingBetweenSlices };
+                                     kSpacingBetweenSlices,
+                                     kPixelSpacing,
+                                     kNominalScannedPixelSpacing,
+                                     kImagerPixelSpacing,
+                                     kRescaleIntercept,
+                                     kRescaleSlope,
+                                     kSeriesNumber,
+                                     kGantryDetectorTilt };
   gdcm::Reader reader;
   header.Deflated = contents.Deflated;
   const std::string refusal =
@@ -468,11 +604,15 @@ try {
   slice->AcquisitionNumber = ruvoOpImporterDicom::DicomTagAsString(kAcquisitionNumber, dataSet);
   slice->ImageType = ruvoOpImporterDicom::DicomTagAsString(kImageType, dataSet);
   slice->SeriesDescription = ruvoOpImporterDicom::DicomTagAsString(kSeriesDescription, dataSet);
+  slice->SeriesNumber =
+    ruvoDicomImport::Written(ruvoOpImporterDicom::DicomTagAsString(kSeriesNumber, dataSet));
+  slice->GantryTilt =
+    ruvoDicomImport::Written(ruvoOpImporterDicom::DicomTagAsString(kGantryDetectorTilt, dataSet));
   slice->PatientName = ruvoOpImporterDicom::DicomTagAsString(kPatientName, dataSet);
   slice->PhotometricInterpretation =
     ruvoOpImporterDicom::DicomTagAsString(kPhotometricInterpretation, dataSet);
   // Its values index colour tables: no density of any kind.
-  if (TrimmedValue(slice->PhotometricInterpretation) == "PALETTE COLOR") {
+  if (ruvoDicomImport::Written(slice->PhotometricInterpretation) == "PALETTE COLOR") {
     log.Message("File <%s> holds no gray image (PALETTE COLOR) and will be skipped", fileName);
     return;
   }
@@ -500,6 +640,8 @@ try {
     header.NoPosition = true;
     slice->Position[0] = slice->Position[1] = slice->Position[2] = 0.0;
   }
+  slice->PositionPlaces = ruvoDicomImport::DecimalPlaces(position);
+  slice->PositionDigits = ruvoDicomImport::SignificantDigits(position);
 
   const ruvoString orientation =
     ruvoOpImporterDicom::DicomTagAsString(kImageOrientationPatient, dataSet);
@@ -510,6 +652,14 @@ try {
     }
   }
   slice->ComputeSliceFramePosition();
+  std::string unreadable = ReadPlainSpacing(fileName, dataSet, *slice);
+  if (unreadable.empty()) {
+    unreadable = CheckPlainRescale(fileName, dataSet, *slice);
+  }
+  if (!unreadable.empty()) {
+    log.Message("%s", unreadable.c_str());
+    return;
+  }
   int fileFrames = 1;
   const ruvoString numberOfFrames = ruvoOpImporterDicom::DicomTagAsString(kNumberOfFrames, dataSet);
   if (std::sscanf(numberOfFrames.GetCStr(), "%d", &fileFrames) != 1 || fileFrames < 1) {
@@ -652,6 +802,25 @@ int ruvoOpImporterDicom::SelectSeriesWithMostSlices()
   }
   if (!best) {
     return 1;
+  }
+  // Others of as many slices: the first found is used, and said so.
+  std::vector<const ruvoDicomSeries*> tied;
+  for (const ruvoDicomStudy* study : m_StudyList->Studies) {
+    for (const ruvoDicomSeries* series : study->Series) {
+      if (series != best && series->GetNumberOfSlices() == best->GetNumberOfSlices()) {
+        tied.push_back(series);
+      }
+    }
+  }
+  if (!tied.empty()) {
+    std::string names = best->Name();
+    for (size_t i = 0; i < tied.size(); ++i) {
+      names += (i + 1 < tied.size() ? ", " : " and ") + tied[i]->Name();
+    }
+    ruvoLogMessage("Warning: Dicom series %s hold %d slices each: using %s, the first found",
+                   names.c_str(),
+                   best->GetNumberOfSlices(),
+                   best->Name().c_str());
   }
   m_SelectedStudy = bestStudy;
   SelectSeries(best);

@@ -113,13 +113,6 @@ TEST_F(DicomImport, RescaleAndSpacingTagsGiveTheFieldInTheRescaledType)
     { "nominal scanned spacing", 1.0, 0.0, false, 16, VTK_SHORT, "(0018,2010) DS [1.5\\0.5]" },
     { "imager spacing", 1.0, 0.0, false, 16, VTK_SHORT, "(0018,1164) DS [1.5\\0.5]" },
     { "no spacing", 1.0, 0.0, false, 16, VTK_SHORT, "" },
-    { "zero pixel spacing is passed over",
-      1.0,
-      0.0,
-      false,
-      16,
-      VTK_SHORT,
-      "(0028,0030) DS [0\\0]\n(0018,2010) DS [1.5\\0.5]" },
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.Name);

@@ -285,6 +285,54 @@ TEST(DicomDecimals, ValuesAreReadUpToTheFirstThatIsNoDecimalNumber)
   }
 }
 
+// The precision of a written decimal string, and exact value counts.
+TEST(DicomDecimals, PrecisionAndCountAreThoseOfTheTextAsWritten)
+{
+  const struct
+  {
+    const char* Text;
+    int Places;
+    int Digits;
+    bool OneValue;
+  } cases[] = {
+    { "0.66", 2, 2, true }, { "12", 0, 2, true },      { "-0.0660", 4, 3, true },
+    { "5e-3", 3, 1, true }, { "1.25E+1", 1, 3, true }, { "1.5\\0.5125", 4, 4, false },
+    { "abc", 0, 0, false }, { "1\\", 0, 1, false },    { " 7.5 ", 1, 2, true },
+  };
+  for (const auto& c : cases) {
+    const ruvoString text(c.Text);
+    EXPECT_EQ(c.Places, ruvoDicomImport::DecimalPlaces(text)) << c.Text;
+    EXPECT_EQ(c.Digits, ruvoDicomImport::SignificantDigits(text)) << c.Text;
+    double value = 0.0;
+    EXPECT_EQ(c.OneValue, ruvoDicomImport::ReadExactDecimals(text, &value, 1)) << c.Text;
+  }
+}
+
+// Pixel spacings agree within the rounding of the coarser string and 0.01%.
+TEST(DicomSlice, PixelSpacingsAgreeToTheRoundingOfTheCoarserString)
+{
+  const struct
+  {
+    double A;
+    int APlaces;
+    double B;
+    int BPlaces;
+    bool Same;
+  } cases[] = {
+    { 0.66, 2, 0.66, 6, true },          { 0.66, 2, 0.7, 1, false },
+    { 0.66, 2, 0.6625, 4, false },       { 0.488281, 6, 0.48828125, 8, true },
+    { 0.5, 1, 0.50000000001, 11, true }, { 0.50001, 5, 0.5, 5, false },
+  };
+  for (const auto& c : cases) {
+    const double a[2] = { c.A, 1.0 };
+    const double b[2] = { c.B, 1.0 };
+    const int aPlaces[2] = { c.APlaces, 0 };
+    const int bPlaces[2] = { c.BPlaces, 0 };
+    EXPECT_EQ(c.Same, ruvoDicomSlice::SameSpacing(a, aPlaces, b, bPlaces)) << c.A << " " << c.B;
+    EXPECT_EQ(c.Same, ruvoDicomSlice::SameSpacing(b, bPlaces, a, aPlaces)) << c.B << " " << c.A;
+  }
+}
+
 TEST(DicomSliceStack, StepsWithinATenthOfAMicronCountAsRegular)
 {
   struct Case

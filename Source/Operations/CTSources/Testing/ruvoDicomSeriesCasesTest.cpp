@@ -1,7 +1,9 @@
 // Series whose slices do not simply stack: tilted, multi-frame, mixed
-// orientations and mixed rescales. Each one either maps with the voxels of
-// the same data written as a plain series of single-frame files (decoded by
-// GDCM through the same importer) or is refused with its reason.
+// orientations, spacings and rescales, unreadable spacings and rescales,
+// ties between series. Each one either maps with the voxels of the same
+// data written as a plain series of single-frame files (decoded by GDCM
+// through the same importer), or maps and warns with the numbers, or is
+// refused with its reason.
 
 #include "ruvoOpImporterDicom.h"
 
@@ -20,6 +22,8 @@
 
 #include <cmath>
 #include <functional>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -94,6 +98,9 @@ struct SeriesCase
   const char* Logged;
   // Of the field in the mapped volume (the rounding of written positions).
   double Tolerance = 0.51;
+  // The import maps and warns (Logged is the warning); without a reference
+  // only the field is checked.
+  bool Warns = false;
 };
 
 void PrintTo(const SeriesCase& c, std::ostream* os)
@@ -123,6 +130,86 @@ void Tilt(Series& series)
 {
   const double column[3] = { 0.0, 0.96, 0.28 };
   std::copy(column, column + 3, series.ColumnDirection);
+}
+
+// Five slices 2.5 apart, and with them a sixth in a file of its own,
+// changed.
+Series FiveSlices()
+{
+  Series series = SixSlices();
+  series.Offsets.pop_back();
+  return series;
+}
+
+std::vector<Series> WithOddSlice(const std::function<void(Series&)>& change)
+{
+  Series odd;
+  odd.FilePrefix = "odd";
+  odd.Offsets = { 12.5 };
+  change(odd);
+  return { FiveSlices(), odd };
+}
+
+// The sixth slice with this PixelSpacing text, RescaleSlope or
+// RescaleIntercept.
+std::vector<Series> OddSpacing(const char* text)
+{
+  return WithOddSlice([text](Series& odd) { odd.WrittenSpacing = text; });
+}
+
+std::vector<Series> OddSlope(const char* text)
+{
+  return WithOddSlice([text](Series& odd) { odd.WrittenSlope = text; });
+}
+
+std::vector<Series> OddIntercept(const char* text)
+{
+  return WithOddSlice([text](Series& odd) { odd.WrittenIntercept = text; });
+}
+
+// The sixth slice with these lines in place of its PixelSpacing.
+std::vector<Series> OddSpacingLines(const std::vector<std::string>& lines)
+{
+  return WithOddSlice([lines](Series& odd) {
+    odd.WriteSpacing = false;
+    odd.ExtraLines = lines;
+  });
+}
+
+// Six slices stepping 0.3 degrees off their normal: the last lies 0.065 mm
+// beside the first, under a quarter pixel.
+Series SlightlyTilted()
+{
+  Series series = SixSlices();
+  const double tilt = 0.3 * std::acos(-1.0) / 180.0;
+  series.Step[1] = std::sin(tilt);
+  series.Step[2] = std::cos(tilt);
+  series.ExtraLines = { "(0018,1120) DS [0.3]" };
+  return series;
+}
+
+// Two series of six slices in one study, the second 40 mm further along
+// z, with their own description and number; "a" files list first.
+std::vector<Series> TwoSeriesOfSix()
+{
+  Series first = SixSlices();
+  first.FilePrefix = "a";
+  first.SeriesDescription = "Knee";
+  first.ExtraLines = { "(0020,0011) IS [3]" };
+  Series second = SixSlices();
+  second.FilePrefix = "b";
+  second.SeriesUID += ".2";
+  second.SeriesDescription = "Hip";
+  second.Origin[2] += 40.0;
+  return { first, second };
+}
+
+// One enhanced file of six frames.
+Series EnhancedFrames()
+{
+  Series series = SixFrames();
+  series.Enhanced = true;
+  return series;
 }
 
 void Oblique(Series& series)
@@ -257,6 +344,204 @@ const SeriesCase kCases[] = {
     nullptr,
     "/half0.dcm (slope 0.5, intercept -1024) differs from the first slice's (slope 1, intercept "
     "-1024) and gives another scalar type" },
+  // A slice whose pixel spacing or rescale cannot be read is skipped at the
+  // scan; the others map.
+  { "PixelSpacingUnreadable",
+    [] { return OddSpacing("abc"); },
+    FiveSlices,
+    "/odd0.dcm> gives PixelSpacing [abc], not two positive numbers, and will be skipped" },
+  { "PixelSpacingNotANumber",
+    [] { return OddSpacing("nan\\0.5"); },
+    FiveSlices,
+    "/odd0.dcm> gives PixelSpacing [nan\\0.5], not two positive numbers, and will be skipped" },
+  { "PixelSpacingInfinite",
+    [] { return OddSpacing("1.5\\inf"); },
+    FiveSlices,
+    "/odd0.dcm> gives PixelSpacing [1.5\\inf], not two positive numbers, and will be skipped" },
+  { "PixelSpacingZero",
+    [] { return OddSpacing("0\\0.5"); },
+    FiveSlices,
+    "/odd0.dcm> gives PixelSpacing [0\\0.5], not two positive numbers, and will be skipped" },
+  { "PixelSpacingNegative",
+    [] { return OddSpacing("-1.5\\0.5"); },
+    FiveSlices,
+    "/odd0.dcm> gives PixelSpacing [-1.5\\0.5], not two positive numbers, and will be skipped" },
+  { "PixelSpacingOfOneValue",
+    [] { return OddSpacing("1.5"); },
+    FiveSlices,
+    "/odd0.dcm> gives PixelSpacing [1.5], not two positive numbers, and will be skipped" },
+  { "PixelSpacingEmptyWithoutAnother",
+    [] { return OddSpacingLines({ "(0028,0030) DS []" }); },
+    FiveSlices,
+    "/odd0.dcm> gives PixelSpacing [], not two positive numbers, and will be skipped" },
+  { "PixelSpacingEmptyBesideANominalOne",
+    [] {
+      return OddSpacingLines({ "(0028,0030) DS []", "(0018,2010) DS [1.5\\0.5]" });
+    },
+    SixSlices,
+    nullptr },
+  { "PixelSpacingZeroBesideANominalOne",
+    [] {
+      return OddSpacingLines({ "(0028,0030) DS [0\\0]", "(0018,2010) DS [1.5\\0.5]" });
+    },
+    FiveSlices,
+    "/odd0.dcm> gives PixelSpacing [0\\0], not two positive numbers, and will be skipped" },
+  { "ImagerPixelSpacingUnreadable",
+    [] { return OddSpacingLines({ "(0018,1164) DS [1.5\\0,5]" }); },
+    FiveSlices,
+    "/odd0.dcm> gives ImagerPixelSpacing [1.5\\0,5], not two positive numbers, and will be "
+    "skipped" },
+  { "PixelSpacingUnreadableOnEverySlice",
+    [] {
+      Series series = SixSlices();
+      series.WrittenSpacing = "abc";
+      return std::vector<Series>{ series };
+    },
+    nullptr,
+    "/slice5.dcm> gives PixelSpacing [abc], not two positive numbers, and will be skipped" },
+  { "NoPixelSpacingAssumesOneMillimetre",
+    [] {
+      Series series = SixSlices();
+      series.RowSpacing = series.ColumnSpacing = 1.0;
+      series.WriteSpacing = false;
+      return std::vector<Series>{ series };
+    },
+    [] {
+      Series series = SixSlices();
+      series.RowSpacing = series.ColumnSpacing = 1.0;
+      return series;
+    },
+    "Warning: Dicom series 1.2.826.0.1.3680043.9.7777.1.1 (no number, \"Thorax\") gives no pixel "
+    "spacing (no PixelSpacing, NominalScannedPixelSpacing or ImagerPixelSpacing): 1 mm is assumed",
+    0.51,
+    true },
+  // A slice at another pixel spacing or size starts a series of its own.
+  { "PixelSpacingDiffers",
+    [] { return WithOddSlice([](Series& odd) { odd.ColumnSpacing = 0.5125; }); },
+    FiveSlices,
+    "Series 1.2.826.0.1.3680043.9.7777.1.1 holds slices of more than one pixel spacing: slice <" },
+  { "PixelSpacingDiffersWithinItsRounding",
+    [] { return OddSpacing("1.5\\0.50000000001"); },
+    SixSlices,
+    nullptr },
+  { "SizeDiffers",
+    [] { return WithOddSlice([](Series& odd) { odd.Columns = 15; }); },
+    FiveSlices,
+    "Series 1.2.826.0.1.3680043.9.7777.1.1 holds slices of more than one size: slice <" },
+  { "RescaleSlopeUnreadable",
+    [] { return OddSlope("abc"); },
+    FiveSlices,
+    "/odd0.dcm> gives RescaleSlope [abc], not one finite number other than 0, and will be "
+    "skipped" },
+  { "RescaleSlopeInfinite",
+    [] { return OddSlope("inf"); },
+    FiveSlices,
+    "/odd0.dcm> gives RescaleSlope [inf], not one finite number other than 0, and will be "
+    "skipped" },
+  { "RescaleSlopeZero",
+    [] { return OddSlope("0"); },
+    FiveSlices,
+    "/odd0.dcm> gives RescaleSlope [0], not one finite number other than 0, and will be "
+    "skipped" },
+  { "RescaleInterceptOfTwoValues",
+    [] { return OddIntercept("-1024\\2"); },
+    FiveSlices,
+    "/odd0.dcm> gives RescaleIntercept [-1024\\2], not one finite number, and will be skipped" },
+  { "RescaleInterceptOutOfRange",
+    [] { return OddIntercept("1e309"); },
+    FiveSlices,
+    "/odd0.dcm> gives RescaleIntercept [1e309], not one finite number, and will be skipped" },
+  { "RescaleInterceptNotANumber",
+    [] { return OddIntercept("nan"); },
+    FiveSlices,
+    "/odd0.dcm> gives RescaleIntercept [nan], not one finite number, and will be skipped" },
+  // Enhanced files take their pixel spacing and rescale from their groups.
+  { "EnhancedWithoutPixelMeasures",
+    [] {
+      Series series = EnhancedFrames();
+      series.WriteFrameSpacing = false;
+      return std::vector<Series>{ series };
+    },
+    nullptr,
+    "/slice0.dcm> holds 6 frames (multi-frame) but no PixelSpacing in the functional groups of "
+    "frame 1 and will be skipped" },
+  { "EnhancedWithAnUnreadablePixelSpacing",
+    [] {
+      Series series = EnhancedFrames();
+      series.WrittenSpacing = "0.5";
+      return std::vector<Series>{ series };
+    },
+    nullptr,
+    "/slice0.dcm> holds 6 frames (multi-frame) but PixelSpacing [0.5] of frame 1 is not two "
+    "positive numbers and will be skipped" },
+  { "EnhancedWithoutRescale",
+    [] {
+      Series series = EnhancedFrames();
+      series.WriteFrameRescale = false;
+      return std::vector<Series>{ series };
+    },
+    nullptr,
+    "/slice0.dcm> holds 6 frames (multi-frame) but no RescaleIntercept in the functional groups "
+    "of frame 1 and will be skipped" },
+  { "EnhancedWithAZeroSlope",
+    [] {
+      Series series = EnhancedFrames();
+      series.WrittenSlope = "0";
+      return std::vector<Series>{ series };
+    },
+    nullptr,
+    "/slice0.dcm> holds 6 frames (multi-frame) but RescaleSlope [0] of frame 1 is not one "
+    "finite number other than 0 and will be skipped" },
+  { "EnhancedWithUnevenFrames",
+    [] {
+      Series series = EnhancedFrames();
+      series.FrameOffsets = { 0.0, 2.5, 5.0, 7.5, 12.5, 15.0 };
+      return std::vector<Series>{ series };
+    },
+    [] {
+      Series series = SixSlices();
+      series.Offsets = { 0.0, 2.5, 5.0, 7.5, 12.5, 15.0 };
+      return series;
+    },
+    nullptr },
+  // Series of equal slice counts: the first found is used, with a warning.
+  { "TieBetweenSeries",
+    TwoSeriesOfSix,
+    [] { return TwoSeriesOfSix().front(); },
+    "Warning: Dicom series 1.2.826.0.1.3680043.9.7777.1.1 (number 3, \"Knee\") and "
+    "1.2.826.0.1.3680043.9.7777.1.1.2 (no number, \"Hip\") hold 6 slices each: using "
+    "1.2.826.0.1.3680043.9.7777.1.1 (number 3, \"Knee\"), the first found",
+    0.51,
+    true },
+  // A tilt under a quarter pixel maps untilted, and says so.
+  { "SmallGantryTilt",
+    [] { return std::vector<Series>{ SlightlyTilted() }; },
+    nullptr,
+    "Warning: the slices are mapped as stacked along their normal under a gantry tilt "
+    "(GantryDetectorTilt 0.3, 0.30 degrees from their positions): the largest shift in their "
+    "plane is 0.06545 mm, at slice ",
+    1.9,
+    true },
+  { "GantryTiltWrittenWithSlicesAlongTheNormal",
+    [] {
+      Series series = SixSlices();
+      series.ExtraLines = { "(0018,1120) DS [0.3]" };
+      return std::vector<Series>{ series };
+    },
+    SixSlices,
+    "Warning: the slices are mapped as stacked along their normal under a gantry tilt "
+    "(GantryDetectorTilt 0.3, 0.00 degrees from their positions): the largest shift in their "
+    "plane is 0 mm, at slice ",
+    0.51,
+    true },
+  { "TwoSlicesAtOnePosition",
+    [] {
+      Series series = SixSlices();
+      series.Offsets = { 0.0, 2.5, 2.5, 5.0 };
+      return std::vector<Series>{ series };
+    },
+    nullptr,
+    "/slice2.dcm, 12.5 mm along their normal" },
 };
 
 class DicomSeries : public DicomConsole
@@ -286,11 +571,15 @@ TEST_P(DicomSeriesCases, MapAsThePlainSeriesOrAreRefusedWithTheirReason)
   ruvoTestLog log;
   ruvoOpImporterDicom importer;
   ruvoVMEVolumeGray* volume = nullptr;
+  // What GDCM writes to standard error.
+  std::ostringstream errors;
+  std::streambuf* previous = std::cerr.rdbuf(errors.rdbuf());
   const int result = Import(importer, folder, volume);
+  std::cerr.rdbuf(previous);
   if (c.Logged) {
     EXPECT_TRUE(log.Contains(c.Logged)) << log.Text();
   }
-  if (!c.Reference) {
+  if (!c.Reference && !c.Warns) {
     EXPECT_EQ(1, result) << log.Text();
     EXPECT_EQ(nullptr, importer.GetOutput());
     EXPECT_EQ(0, m_Root->GetNumberOfChildren());
@@ -298,9 +587,14 @@ TEST_P(DicomSeriesCases, MapAsThePlainSeriesOrAreRefusedWithTheirReason)
   }
   ASSERT_EQ(OP_RUN_OK, result) << log.Text();
   ASSERT_NE(nullptr, volume);
-  EXPECT_FALSE(log.Contains("Warning")) << log.Text();
+  EXPECT_EQ(c.Warns ? 1 : 0, Occurrences(log.Text(), "Warning")) << log.Text();
   EXPECT_FALSE(log.Contains("Error")) << log.Text();
+  EXPECT_EQ("", errors.str());
+  EXPECT_TRUE(log.Contains("Using Dicom series ")) << log.Text();
   ExpectFieldIn(volume, c.Tolerance);
+  if (!c.Reference) {
+    return;
+  }
 
   TempFolder plainFolder;
   ASSERT_TRUE(Write(c.Reference(), plainFolder.Path(), &m_Sop));

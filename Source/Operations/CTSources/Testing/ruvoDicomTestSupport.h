@@ -148,6 +148,11 @@ struct Series
   int PositionDecimals = -1;
   double Slope = 1.0;
   double Intercept = -1024.0;
+  // The PixelSpacing, RescaleSlope and RescaleIntercept texts written in
+  // place of the values above, when not empty (the pixels keep the values).
+  std::string WrittenSpacing;
+  std::string WrittenSlope;
+  std::string WrittenIntercept;
   // Stored values unsigned 16-bit (else signed).
   bool Unsigned = true;
   int BitsStored = 12;
@@ -163,10 +168,15 @@ struct Series
   int Frames = 1;
   double FrameStep = 2.5;
   double FrameInterceptStep = 0.0;
+  // Or frame f lying FrameOffsets[f] further along the normal.
+  std::vector<double> FrameOffsets;
   // An enhanced CT object: position, orientation, pixel spacing and rescale
   // in the functional groups (per frame: position, and the rescale when it
-  // varies), none of them in the plain elements.
+  // varies), none of them in the plain elements; the pixel measures and the
+  // rescale only when written.
   bool Enhanced = false;
+  bool WriteFrameSpacing = true;
+  bool WriteFrameRescale = true;
   std::string Photometric = "MONOCHROME2";
   bool WritePosition = true;
   // PixelSpacing written (else the pixel spacing comes from ExtraLines or
@@ -199,7 +209,8 @@ inline void SlicePosition(const Series& s, int k, int f, double p[3])
   Normal(s, n);
   const bool stepped = s.Step[0] != 0 || s.Step[1] != 0 || s.Step[2] != 0;
   for (int a = 0; a < 3; ++a) {
-    p[a] = s.Origin[a] + s.Offsets[k] * (stepped ? s.Step[a] : n[a]) + f * s.FrameStep * n[a];
+    const double frame = s.FrameOffsets.empty() ? f * s.FrameStep : s.FrameOffsets[f];
+    p[a] = s.Origin[a] + s.Offsets[k] * (stepped ? s.Step[a] : n[a]) + frame * n[a];
   }
 }
 
@@ -261,6 +272,12 @@ inline bool Write(const Series& s, const std::string& folder, int* sopCounter)
     const double spacing[2] = { s.RowSpacing, s.ColumnSpacing };
     const double slope = s.Slope;
     const double intercept = s.Intercept;
+    const std::string spacingText =
+      s.WrittenSpacing.empty() ? Decimals(spacing, 2) : s.WrittenSpacing;
+    const std::string slopeText = s.WrittenSlope.empty() ? Decimals(&slope, 1) : s.WrittenSlope;
+    auto interceptText = [&s](double value) {
+      return s.WrittenIntercept.empty() ? Decimals(&value, 1) : s.WrittenIntercept;
+    };
     std::ofstream dump(base + ".dump");
     dump << "(0008,0008) CS [ORIGINAL\\PRIMARY\\AXIAL]\n";
     dump << "(0008,0016) UI =" << (s.Enhanced ? "EnhancedCTImageStorage" : "CTImageStorage")
@@ -289,15 +306,15 @@ inline bool Write(const Series& s, const std::string& folder, int* sopCounter)
     dump << "(0028,0010) US " << s.Rows << "\n";
     dump << "(0028,0011) US " << s.Columns << "\n";
     if (s.WriteSpacing && !s.Enhanced) {
-      dump << "(0028,0030) DS [" << Decimals(spacing, 2) << "]\n";
+      dump << "(0028,0030) DS [" << spacingText << "]\n";
     }
     dump << "(0028,0100) US 16\n";
     dump << "(0028,0101) US " << s.BitsStored << "\n";
     dump << "(0028,0102) US " << s.BitsStored - 1 << "\n";
     dump << "(0028,0103) US " << (s.Unsigned ? 0 : 1) << "\n";
     if (!s.Enhanced) {
-      dump << "(0028,1052) DS [" << Decimals(&intercept, 1) << "]\n";
-      dump << "(0028,1053) DS [" << Decimals(&slope, 1) << "]\n";
+      dump << "(0028,1052) DS [" << interceptText(intercept) << "]\n";
+      dump << "(0028,1053) DS [" << slopeText << "]\n";
     }
     if (!s.TriggerTimes.empty()) {
       dump << "(0018,1060) DS [" << Decimals(&s.TriggerTimes[k], 1) << "]\n";
@@ -320,17 +337,20 @@ inline bool Write(const Series& s, const std::string& folder, int* sopCounter)
         dump << "(fffe,e0dd) na (SequenceDelimitationItem)\n";
       };
       auto rescale = [&](double frameIntercept) {
-        macro("(0028,9145)",
-              { "(0028,1052) DS [" + Decimals(&frameIntercept, 1) + "]",
-                "(0028,1053) DS [" + Decimals(&slope, 1) + "]",
-                "(0028,1054) LO [HU]" });
+        if (s.WriteFrameRescale) {
+          macro("(0028,9145)",
+                { "(0028,1052) DS [" + interceptText(frameIntercept) + "]",
+                  "(0028,1053) DS [" + slopeText + "]",
+                  "(0028,1054) LO [HU]" });
+        }
       };
       const bool perFrameRescale = s.FrameInterceptStep != 0.0;
       dump << "(5200,9229) SQ (Sequence with undefined length)\n";
       dump << "(fffe,e000) na (Item with undefined length)\n";
       macro("(0020,9116)", { "(0020,0037) DS [" + Decimals(orientation, 6) + "]" });
-      macro("(0028,9110)",
-            { "(0018,0050) DS [2.5]", "(0028,0030) DS [" + Decimals(spacing, 2) + "]" });
+      if (s.WriteFrameSpacing) {
+        macro("(0028,9110)", { "(0018,0050) DS [2.5]", "(0028,0030) DS [" + spacingText + "]" });
+      }
       if (!perFrameRescale) {
         rescale(intercept);
       }

@@ -117,7 +117,7 @@ protected:
 };
 
 // More slices than one round of work on eight threads, files GDCM warns
-// about (a zero PixelSpacing beside the nominal spacing) and stray files
+// about (direction cosines that are not unit vectors) and stray files
 // skipped at the scan: one thread and eight give the same volume, the same
 // log and the same library output, whatever the transfer syntax.
 TEST_F(DicomThreads, OneThreadAndEightGiveTheSameVolumeAndLog)
@@ -146,8 +146,8 @@ TEST_F(DicomThreads, OneThreadAndEightGiveTheSameVolumeAndLog)
     for (int k = 0; k < c.Slices; ++k) {
       series.Offsets.push_back(0.5 * k);
     }
-    series.WriteSpacing = false;
-    series.ExtraLines = { "(0028,0030) DS [0\\0]", "(0018,2010) DS [1.5\\0.5]" };
+    // GDCM warns that it normalises the column direction.
+    series.ColumnDirection[1] = 1.01;
     WriteSeries(series, folder.Path());
     WriteBytes(folder.File("README.txt"), "not a DICOM file\n");
     WriteBytes(folder.File("empty.dcm"), "");
@@ -169,6 +169,11 @@ TEST_F(DicomThreads, TheFirstSliceDamagedAfterTheScanDecidesTheFailure)
   auto halfSlope = [](std::string& b) {
     const size_t slope = FindElement(b, 0x0028, 0x1053, "DS");
     b.replace(slope + 8, 2, ".5");
+  };
+  // An intercept that is no number: GDCM takes none.
+  auto unreadableIntercept = [](std::string& b) {
+    const size_t intercept = FindElement(b, 0x0028, 0x1052, "DS");
+    b.replace(intercept + 8, 6, "abc   ");
   };
   struct Damage
   {
@@ -194,6 +199,11 @@ TEST_F(DicomThreads, TheFirstSliceDamagedAfterTheScanDecidesTheFailure)
     { "another scalar type, then cut",
       { { 67, halfSlope }, { 69, CutInPixelData } },
       "slice67.dcm (slope 0.5, intercept -1024) differs from the first slice's (slope 1, "
+      "intercept -1024)",
+      "slice69.dcm" },
+    { "an unreadable intercept, then cut",
+      { { 67, unreadableIntercept }, { 69, CutInPixelData } },
+      "slice67.dcm (slope 1, intercept [abc]) differs from the first slice's (slope 1, "
       "intercept -1024)",
       "slice69.dcm" },
   };
