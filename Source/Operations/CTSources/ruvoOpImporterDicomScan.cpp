@@ -430,7 +430,8 @@ try {
   gdcm::Reader reader;
   header.Deflated = contents.Deflated;
   const std::string refusal =
-    ruvoDicomImport::ReadSelectedTags(reader, fileName, tags, contents.Deflated);
+    ruvoDicomImport::ReadSelectedTags(
+      reader, fileName, tags, contents.Deflated, contents.Inflated.get());
   if (!refusal.empty()) {
     log.Message("%s", refusal.c_str());
     return;
