@@ -976,10 +976,11 @@ bool CheckAttributes(const Layout& layout, Attributes& a, std::string& reason)
   return true;
 }
 
-// dcmtk reads the file (with headerOnly, up to the pixel data) under strict
-// settings, with values over kMaxReadLength left in the file; with the
-// whole file read, the frames of encapsulated pixel data must match the
-// attributes. A deflated file is read from its inflated image.
+// dcmtk reads the file (with headerOnly, up to the pixel data, or to their
+// end when encapsulated) under strict settings, with values over
+// kMaxReadLength left in the file; the frames of encapsulated pixel data
+// must match the attributes. A deflated file is read from its inflated
+// image.
 bool ParseWithDcmtk(const char* fileName,
                     const Layout& layout,
                     bool headerOnly,
@@ -993,7 +994,12 @@ bool ParseWithDcmtk(const char* fileName,
     if (layout.Plain) {
       syntax = layout.DataSet.Explicit ? EXS_LittleEndianExplicit : EXS_LittleEndianImplicit;
     }
-    const DcmTagKey stop = headerOnly ? DCM_PixelData : DcmTagKey(0xffff, 0xffff);
+    // Encapsulated frames are checked at either scope: the header read
+    // takes the pixel data's items, and stops after them.
+    const bool frames = attributes.PixelData && layout.Encapsulated;
+    const DcmTagKey stop = !headerOnly ? DcmTagKey(0xffff, 0xffff)
+                           : frames    ? DcmTagKey(0x7fe0, 0x0011)
+                                       : DCM_PixelData;
     DcmFileFormat file;
     OFCondition status;
     if (layout.Deflated) {
@@ -1016,7 +1022,7 @@ bool ParseWithDcmtk(const char* fileName,
       reason = std::string("dcmtk: ") + status.text();
       return false;
     }
-    if (headerOnly || !attributes.PixelData || !layout.Encapsulated) {
+    if (!frames) {
       return true;
     }
     DcmElement* element = nullptr;

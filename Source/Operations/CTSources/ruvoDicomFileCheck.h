@@ -34,8 +34,9 @@
 //   BitsAllocated and SamplesPerPixel that are not one US value, bits or
 //   samples no decoder takes, a NumberOfFrames that is not a positive
 //   number; uncompressed, fewer bytes than the frames need; encapsulated,
-//   over 2 GiB once decoded, and (whole file) frames that fail
-//   ruvoDicomFrameCheck;
+//   over 2 GiB once decoded, and frames that fail ruvoDicomFrameCheck (at
+//   either scope, so that the scan skips a file whose frames cannot be
+//   decoded);
 // - whatever dcmtk's parser refuses when it reads the same part of the
 //   file under strict settings (no recovery from parse errors, the meta
 //   group length respected, no transfer syntax guessing; values over 4 KiB
@@ -55,7 +56,8 @@ public:
   enum Scope
   {
     // Everything up to the pixel data, and that they end within the file
-    // (their declared length; encapsulated, their fragments' items).
+    // (their declared length; encapsulated, their fragments' items and
+    // frames).
     HEADER,
     // The whole file.
     WHOLE_FILE
