@@ -1,8 +1,8 @@
 // Files of a CT series as converters and damage leave them: icons in
 // compressed files, frames in fragments, data sets without meta header,
-// members cut short, nested too deep, without pixel data or in palette
-// colour, frames the decoders must not see or fail on, a directory and a
-// colour palette beside the slices. Each case maps with the voxels GDCM decodes
+// members cut short, nested too deep, without pixel data, in palette
+// colour or an unknown colour model, frames the decoders must not see or
+// fail on, a directory and a colour palette beside the slices. Each case maps with the voxels GDCM decodes
 // from the uncompressed series (without the member skipped at the scan,
 // with one line naming it), or fails the build with its reason.
 
@@ -207,6 +207,19 @@ void NestMemberFiftyThousandDeep(const std::string& folder)
     nested += close;
   }
   bytes.insert(name, nested);
+  WriteBytes(path, bytes);
+}
+
+// The member's PhotometricInterpretation replaced by a name no colour model
+// has (GDCM would read it as MONOCHROME2).
+void MemberInAnUnknownPhotometric(const std::string& folder)
+{
+  const std::string path = folder + "/" + kMember;
+  std::string bytes = ReadBytes(path);
+  const size_t at = bytes.find("MONOCHROME2 ");
+  ASSERT_NE(std::string::npos, at);
+  bytes.replace(at, 12, "FOO ");
+  PutLittle(bytes, at - 2, 4, 2);
   WriteBytes(path, bytes);
 }
 
@@ -508,6 +521,11 @@ INSTANTIATE_TEST_SUITE_P(
               kMember,
               "can not be opened and will be skipped: a compressed frame without a readable frame "
               "header" },
+    FileCase{ "MemberInAnUnknownPhotometric",
+              {},
+              MemberInAnUnknownPhotometric,
+              kMember,
+              "holds an image in an unknown PhotometricInterpretation (FOO) and will be skipped" },
     FileCase{ "MemberInPaletteColour",
               {},
               MemberInPaletteColour,
