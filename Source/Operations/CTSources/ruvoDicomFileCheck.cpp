@@ -781,10 +781,9 @@ bool ExplicitHead(const char* fileName, const Layout& layout, std::string& head)
       return false;
     }
     const std::size_t header = wide ? 12 : 8;
-    const std::size_t length =
-      wide ? (std::size_t(p[8]) | (std::size_t(p[9]) << 8) | (std::size_t(p[10]) << 16) |
-              (std::size_t(p[11]) << 24))
-           : (std::size_t(p[6]) | (std::size_t(p[7]) << 8));
+    const std::size_t length = wide ? (std::size_t(p[8]) | (std::size_t(p[9]) << 8) |
+                                       (std::size_t(p[10]) << 16) | (std::size_t(p[11]) << 24))
+                                    : (std::size_t(p[6]) | (std::size_t(p[7]) << 8));
     if (length > bytes.size() - at - header) {
       return false;
     }

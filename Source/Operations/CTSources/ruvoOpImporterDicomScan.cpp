@@ -440,9 +440,8 @@ try {
                                      kSpacingBetweenSlices };
   gdcm::Reader reader;
   header.Deflated = contents.Deflated;
-  const std::string refusal =
-    ruvoDicomImport::ReadSelectedTags(
-      reader, fileName, tags, contents.Deflated, contents.Inflated.get());
+  const std::string refusal = ruvoDicomImport::ReadSelectedTags(
+    reader, fileName, tags, contents.Deflated, contents.Inflated.get());
   if (!refusal.empty()) {
     log.Message("%s", refusal.c_str());
     return;

@@ -181,10 +181,10 @@ TEST_P(DicomDeflatedZeros, SkipTheMemberBeforeInflatingItOrMapIt)
     const int result = Import(importer, folder.Path());
     std::cerr << log.Text();
     const std::string named = "/" + std::string(kMember) + "> ";
-    const bool lines = c.Skipped ? Occurrences(log.Text(), named) == 1 &&
-                                     log.Contains(named + c.Skipped) &&
-                                     Occurrences(log.Text(), "skipped") == 1
-                                 : !log.Contains("skipped") && !log.Contains("Failed");
+    const bool lines = c.Skipped
+                         ? Occurrences(log.Text(), named) == 1 && log.Contains(named + c.Skipped) &&
+                             Occurrences(log.Text(), "skipped") == 1
+                         : !log.Contains("skipped") && !log.Contains("Failed");
     const Voxels actual = VoxelsOf(ruvoVMEVolumeGray::SafeDownCast(importer.GetOutput()));
     const bool same = actual.Type == expected.Type && actual.Values == expected.Values &&
                       std::equal(actual.Dims, actual.Dims + 3, expected.Dims);

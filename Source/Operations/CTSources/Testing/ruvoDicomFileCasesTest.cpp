@@ -1,10 +1,11 @@
 // Files of a CT series as converters and damage leave them: icons in
-// compressed files, frames in fragments, data sets without meta header,
-// members cut short, nested too deep, without pixel data, in palette
-// colour or an unknown colour model, frames the decoders must not see or
-// fail on, a directory and a colour palette beside the slices. Each case maps with the voxels GDCM decodes
-// from the uncompressed series (without the member skipped at the scan,
-// with one line naming it), or fails the build with its reason.
+// compressed files, frames in fragments, deflated data sets and data sets
+// without meta header, members cut short, nested too deep, without pixel
+// data, in palette colour or an unknown colour model, frames the decoders
+// must not see or fail on, a directory and a colour palette beside the
+// slices. Each case maps with the voxels GDCM decodes from the
+// uncompressed series (without the member skipped at the scan, with one
+// line naming it), or fails the build with its reason.
 
 #include "ruvoOpImporterDicom.h"
 
@@ -228,10 +229,10 @@ void MemberInAnUnknownPhotometric(const std::string& folder)
 size_t CodingStyle(const std::string& bytes)
 {
   const size_t start = FirstFragment(bytes);
-  const size_t at = start + 4 + ((static_cast<unsigned char>(bytes[start + 4]) << 8) |
-                                 static_cast<unsigned char>(bytes[start + 5]));
-  return bytes.compare(start, 4, "\xff\x4f\xff\x51") == 0 &&
-             bytes.compare(at, 2, "\xff\x52") == 0
+  const size_t at = start + 4 +
+                    ((static_cast<unsigned char>(bytes[start + 4]) << 8) |
+                     static_cast<unsigned char>(bytes[start + 5]));
+  return bytes.compare(start, 4, "\xff\x4f\xff\x51") == 0 && bytes.compare(at, 2, "\xff\x52") == 0
            ? at
            : std::string::npos;
 }
@@ -449,6 +450,8 @@ INSTANTIATE_TEST_SUITE_P(
               4 },
     FileCase{ "RawExplicitDataSet", { "dcmconv", "-F", "+te" } },
     FileCase{ "RawImplicitDataSet", { "dcmconv", "-F", "+ti" } },
+    // Slices that deflate well (GDCM's own inflating read fails on them).
+    FileCase{ "DeflatedSlices", { "dcmconv", "+td" } },
     FileCase{ "RawMemberInHsv",
               { "dcmconv", "-F", "+ti" },
               RawMemberInHsv,
