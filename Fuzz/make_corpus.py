@@ -19,6 +19,7 @@ import subprocess
 import sys
 import tempfile
 import zipfile
+import zlib
 
 import vtk
 from vtk.util import numpy_support
@@ -339,6 +340,7 @@ def image_seeds():
 
     ply_seeds()
     dicom_seeds()
+    dicom_decode_seeds()
 
 
 def isq(dims, phys, mu, voxels, data_offset=0):
@@ -580,6 +582,61 @@ def dicom_dose_seed(tmp):
     out = os.path.join(tmp, "dose.dcm")
     subprocess.run(["dump2dcm", "+ti", dump, out], check=True)
     put("dicom_slice", "rt_dose.dcm", read(out))
+
+
+def dicom_decode_seeds():
+    """Members the scan skips: JPEG 2000 main headers the decoder fails on, an
+    unknown colour model (plain and enhanced), and a deflated data set whose
+    private value claims more than the image needs."""
+    if shutil.which("dump2dcm") is None:
+        return
+    with tempfile.TemporaryDirectory() as tmp:
+        rows = columns = 16
+        raw = os.path.join(tmp, "pixels.raw")
+        with open(raw, "wb") as f:
+            f.write(struct.pack("<%dH" % (rows * columns),
+                                *[1024 + 7 * i for i in range(rows * columns)]))
+        text = dicom_dump(rows, columns, False, 12, raw)
+        for name, dump, syntax in (
+                ("plain", text, "+te"),
+                ("unknown_photometric", text.replace("[MONOCHROME2]", "[FOO]"), "+te"),
+                ("deflated_long_value", text.replace(
+                    "(0010,0010)", "(0009,0010) LO [ACME]\n(0009,1010) OB 00\\00\n(0010,0010)"),
+                 "+td")):
+            path = os.path.join(tmp, name + ".dcm")
+            with open(path + ".dump", "w") as f:
+                f.write(dump)
+            subprocess.run(["dump2dcm", syntax, path + ".dump", path], check=True)
+            data = read(path)
+            if syntax == "+td":
+                # The private value's length claims 1.5 GiB.
+                start = 144 + struct.unpack("<I", data[140:144])[0]
+                plain = zlib.decompress(data[start:], -15)
+                at = plain.find(b"\x09\x00\x10\x10OB")
+                plain = plain[:at + 8] + struct.pack("<I", 3 << 29) + plain[at + 12:]
+                packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+                data = data[:start] + packer.compress(plain) + packer.flush()
+            if name != "plain":
+                put("dicom_slice", name + ".dcm", data)
+        enhanced = read(os.path.join(CORPUS, "dicom_slice", "enhanced_frames.dcm"))
+        at = enhanced.find(b"MONOCHROME2 ")
+        put("dicom_slice", "enhanced_unknown_photometric.dcm",
+            enhanced[:at - 2] + b"\x04\x00FOO " + enhanced[at + 12:])
+        if shutil.which("gdcmconv") is None:
+            return
+        j2k = os.path.join(tmp, "j2k.dcm")
+        if subprocess.run(["gdcmconv", "--j2k", os.path.join(tmp, "plain.dcm"), j2k],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0:
+            return
+        data = read(j2k)
+        # SOC, SIZ, then the coding style segment.
+        soc = data.find(b"\xff\x4f\xff\x51")
+        cod = soc + 4 + struct.unpack(">H", data[soc + 4:soc + 6])[0]
+        if soc < 0 or data[cod:cod + 2] != b"\xff\x52":
+            return
+        put("dicom_slice", "j2k_coding_style_as_comment.dcm",
+            data[:cod + 1] + b"\x64" + data[cod + 2:])
+        put("dicom_slice", "j2k_forty_levels.dcm", data[:cod + 9] + b"\x28" + data[cod + 10:])
 
 
 # ---- configurations ---------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcistrmb.h>
 #include <dcmtk/dcmdata/dcobject.h>
 #include <dcmtk/dcmdata/dcpixel.h>
 #include <dcmtk/dcmdata/dcpixseq.h>
@@ -29,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -43,6 +45,11 @@ const int kMaxDepth = 32;
 // Largest inflated data set, and largest decoded encapsulated pixel data.
 const std::uint64_t kMaxInflated = std::uint64_t(2) << 30;
 const std::uint64_t kMaxDecoded = std::uint64_t(2) << 30;
+// What an inflated data set may hold beside its pixel data: 64 MiB, and
+// 16 KiB more for each frame (an enhanced file's per-frame groups). Real
+// headers hold a few KiB, and a frame's groups well under one.
+const std::uint64_t kHeaderAllowance = std::uint64_t(64) << 20;
+const std::uint64_t kFrameAllowance = std::uint64_t(16) << 10;
 // dcmtk leaves longer values in the file.
 const Uint32 kMaxReadLength = 4096;
 
@@ -151,15 +158,51 @@ struct Attributes
 class Walker
 {
 public:
-  Walker(ruvoDicomByteStream& in, bool encapsulated, bool headerOnly)
+  // With `inflating`, the stream is a data set being inflated: it ends
+  // where the stream does, and no value may take it past Budget().
+  Walker(ruvoDicomByteStream& in, bool encapsulated, bool headerOnly, bool inflating = false)
     : m_In(in)
     , m_Encapsulated(encapsulated)
     , m_HeaderOnly(headerOnly)
+    , m_Inflating(inflating)
   {
   }
 
   std::string Reason;
   Attributes Kept;
+  // The walk failed on Budget().
+  bool OverBudget = false;
+
+  // The most an inflated data set of the image kept so far may hold: its
+  // pixel data (Rows x Columns x SamplesPerPixel x BitsAllocated / 8 x
+  // NumberOfFrames, 0 until they are known) and the header allowance, at
+  // most kMaxInflated.
+  std::uint64_t Budget() const
+  {
+    const ruvoDicomFrameCheck::Image& image = Kept.Image;
+    unsigned long long frames = 1;
+    if (Kept.HasFrames) {
+      char* stop = nullptr;
+      frames = std::strtoull(Kept.Frames.c_str(), &stop, 10);
+      frames = frames >= 1 && frames <= 0x7fffffffull ? frames : 1;
+    }
+    const unsigned __int128 bits = static_cast<unsigned __int128>(image.Rows) * image.Columns *
+                                   image.SamplesPerPixel * image.BitsAllocated * frames;
+    const unsigned __int128 budget = (bits + 7) / 8 + kHeaderAllowance + kFrameAllowance * frames;
+    return budget < kMaxInflated ? static_cast<std::uint64_t>(budget) : kMaxInflated;
+  }
+
+  // Why the data set inflates past the budget at byte `end`.
+  std::string BudgetReason(const std::string& what, std::uint64_t end) const
+  {
+    const std::uint64_t budget = Budget();
+    if (budget == kMaxInflated) {
+      return "the deflated data set exceeds 2 GiB";
+    }
+    return what + "inflates the deflated data set to " + std::to_string(end) +
+           " bytes or more, past the " + std::to_string(budget) +
+           " that its pixel data and header may take";
+  }
 
   // The meta group (explicit little endian) from the stream's start to
   // the first element of another group or the end: its transfer syntax,
@@ -312,6 +355,11 @@ private:
   }
   bool Fits(std::uint32_t tag, std::uint64_t length, std::uint64_t end)
   {
+    if (m_Inflating && m_In.Position() + length > Budget()) {
+      OverBudget = true;
+      return Fail(BudgetReason(TagText(tag) + " of " + std::to_string(length) + " bytes ",
+                               m_In.Position() + length));
+    }
     if (length > end - m_In.Position()) {
       return Fail(TagText(tag) + " length " + std::to_string(length) + " runs past the end of " +
                   (end == m_FileEnd ? "the file" : "its item") + " (" +
@@ -342,6 +390,9 @@ private:
       m_FileEnd = end;
     }
     while (!m_Stopped) {
+      if (depth == 0 && m_Inflating && m_In.AtEnd()) {
+        return true;
+      }
       if (m_In.Position() == end) {
         return delimited ? Fail("an item without its delimiter") : true;
       }
@@ -577,6 +628,7 @@ private:
   // Stop after the pixel data: their value is not walked (encapsulated, only
   // their items are), but must end within the file.
   const bool m_HeaderOnly;
+  const bool m_Inflating;
   bool m_Stopped = false;
   std::uint64_t m_FileEnd = 0;
   bool m_InMeta = false;
@@ -584,7 +636,9 @@ private:
 // What the start of the file and its meta group say.
 struct Layout
 {
-  // Where the data set starts, and how it is encoded.
+  // Where the meta group and the data set start, and how the data set is
+  // encoded.
+  std::uint64_t MetaStart = 0;
   std::uint64_t DataSetStart = 0;
   Encoding DataSet;
   bool Deflated = false;
@@ -688,6 +742,7 @@ bool ReadLayout(const char* fileName, std::uint64_t size, Layout& layout, std::s
     return false;
   }
   const TS ts(type);
+  layout.MetaStart = metaStart;
   layout.DataSetStart = metaStart + metaEnd;
   layout.DataSet = Encoding{ type != TS::ImplicitVRLittleEndian, type == TS::ExplicitVRBigEndian };
   layout.Deflated = type == TS::DeflatedExplicitVRLittleEndian;
@@ -696,30 +751,145 @@ bool ReadLayout(const char* fileName, std::uint64_t size, Layout& layout, std::s
   return true;
 }
 
-// The walk over the data set, inflated first when deflated.
+// The start of the file up to its data set with the transfer syntax in the
+// meta group renamed explicit VR little endian (the group length to
+// match), for the inflated data set to follow; false when it cannot be
+// read. The meta group was walked.
+bool ExplicitHead(const char* fileName, const Layout& layout, std::string& head)
+{
+  std::string bytes(static_cast<std::size_t>(layout.DataSetStart), '\0');
+  std::FILE* file = std::fopen(fileName, "rb");
+  const bool read = file && std::fread(&bytes[0], 1, bytes.size(), file) == bytes.size();
+  if (file) {
+    std::fclose(file);
+  }
+  if (!read) {
+    return false;
+  }
+  static const char kExplicit[] = "1.2.840.10008.1.2.1";
+  std::string group;
+  bool groupLength = false;
+  for (std::size_t at = static_cast<std::size_t>(layout.MetaStart); at < bytes.size();) {
+    if (bytes.size() - at < 8) {
+      return false;
+    }
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+    const std::uint32_t tag = (std::uint32_t(p[0] | (p[1] << 8)) << 16) | (p[2] | (p[3] << 8));
+    const gdcm::VR::VRType vr = gdcm::VR::GetVRTypeFromFile(bytes.data() + at + 4);
+    const bool wide = gdcm::VR::GetLength(vr) == 4;
+    if (wide && bytes.size() - at < 12) {
+      return false;
+    }
+    const std::size_t header = wide ? 12 : 8;
+    const std::size_t length = wide ? (std::size_t(p[8]) | (std::size_t(p[9]) << 8) |
+                                       (std::size_t(p[10]) << 16) | (std::size_t(p[11]) << 24))
+                                    : (std::size_t(p[6]) | (std::size_t(p[7]) << 8));
+    if (length > bytes.size() - at - header) {
+      return false;
+    }
+    if (tag == kGroupLength) {
+      groupLength = true;
+    } else if (tag == kTransferSyntax) {
+      group.append(bytes, at, 4);
+      group.append("UI\x14\0", 4);
+      group.append(kExplicit, sizeof kExplicit);
+    } else {
+      group.append(bytes, at, header + length);
+    }
+    at += header + length;
+  }
+  head.assign(bytes, 0, static_cast<std::size_t>(layout.MetaStart));
+  if (groupLength) {
+    const std::uint32_t n = static_cast<std::uint32_t>(group.size());
+    const char length[] = { static_cast<char>(n & 0xff),
+                            static_cast<char>((n >> 8) & 0xff),
+                            static_cast<char>((n >> 16) & 0xff),
+                            static_cast<char>(n >> 24) };
+    head.append("\x02\0\0\0UL\x04\0", 8);
+    head.append(length, 4);
+  }
+  head += group;
+  return true;
+}
+
+// A deflated data set, inflated once into `image` after the file's start
+// (ExplicitHead). It is walked as it inflates, so that a value that would
+// take it past the budget of its image is refused before it is inflated,
+// then walked again in memory, where its size is known, for the verdict
+// any other data set gets.
+bool WalkInflated(const char* fileName,
+                  const Layout& layout,
+                  bool headerOnly,
+                  Attributes& kept,
+                  std::string& reason,
+                  std::string& image)
+{
+  if (!ExplicitHead(fileName, layout, image)) {
+    reason = "cannot be opened";
+    return false;
+  }
+  const std::size_t start = image.size();
+  {
+    ruvoDicomByteStream in(fileName, layout.DataSetStart, true, &image);
+    in.SetSize(kMaxInflated + 1);
+    if (!in.Good()) {
+      reason = "cannot be opened";
+      return false;
+    }
+    Walker walker(in, layout.Encapsulated, headerOnly, true);
+    const bool walked = walker.WalkDataSet(layout.DataSet);
+    // Stopped after the pixel data's header: the rest is only inflated.
+    if (walked && !in.AtEnd() && !in.MeasureToEnd(walker.Budget()) && !in.Damaged()) {
+      reason = walker.BudgetReason("what follows the pixel data ", in.Position());
+      return false;
+    }
+    if (walker.OverBudget) {
+      reason = walker.Reason;
+      return false;
+    }
+    if (in.Damaged()) {
+      reason = "the deflated data set is damaged";
+      return false;
+    }
+    if (!walked && !in.AtEnd()) {
+      reason = walker.Reason.empty() ? "damaged data set" : walker.Reason;
+      return false;
+    }
+  }
+  if (image.size() == start) {
+    // GDCM fails an assertion on a file that ends with its meta header.
+    reason = "no data set after the meta header";
+    return false;
+  }
+  ruvoDicomByteStream in(image.data() + start, image.size() - start);
+  Walker walker(in, layout.Encapsulated, headerOnly);
+  if (!walker.WalkDataSet(layout.DataSet)) {
+    reason = walker.Reason.empty() ? "damaged data set" : walker.Reason;
+    return false;
+  }
+  kept = walker.Kept;
+  return true;
+}
+
+// The walk over the data set; a deflated one is inflated into `image`.
 bool WalkDataSet(const char* fileName,
                  std::uint64_t size,
                  const Layout& layout,
                  bool headerOnly,
                  Attributes& kept,
-                 std::string& reason)
+                 std::string& reason,
+                 std::string& image)
 {
-  std::uint64_t dataSetSize = size - layout.DataSetStart;
   if (layout.Deflated) {
-    ruvoDicomByteStream measure(fileName, layout.DataSetStart, true);
-    if (!measure.Good() || !measure.MeasureToEnd(kMaxInflated)) {
-      reason = measure.Position() > kMaxInflated ? "the deflated data set exceeds 2 GiB"
-                                                 : "the deflated data set is damaged";
-      return false;
-    }
-    dataSetSize = measure.Position();
+    return WalkInflated(fileName, layout, headerOnly, kept, reason, image);
   }
+  const std::uint64_t dataSetSize = size - layout.DataSetStart;
   if (dataSetSize == 0) {
     // GDCM fails an assertion on a file that ends with its meta header.
     reason = "no data set after the meta header";
     return false;
   }
-  ruvoDicomByteStream in(fileName, layout.DataSetStart, layout.Deflated);
+  ruvoDicomByteStream in(fileName, layout.DataSetStart, false);
   in.SetSize(dataSetSize);
   if (!in.Good()) {
     reason = "cannot be opened";
@@ -805,14 +975,16 @@ bool CheckAttributes(const Layout& layout, Attributes& a, std::string& reason)
   return true;
 }
 
-// dcmtk reads the file (with headerOnly, up to the pixel data) under strict
-// settings, with values over kMaxReadLength left in the file; with the
-// whole file read, the frames of encapsulated pixel data must match the
-// attributes.
+// dcmtk reads the file (with headerOnly, up to the pixel data, or to their
+// end when encapsulated) under strict settings, with values over
+// kMaxReadLength left in the file; the frames of encapsulated pixel data
+// must match the attributes. A deflated file is read from its inflated
+// image.
 bool ParseWithDcmtk(const char* fileName,
                     const Layout& layout,
                     bool headerOnly,
                     const Attributes& attributes,
+                    const std::string& image,
                     std::string& reason)
 {
   ConfigureDcmtk();
@@ -821,19 +993,35 @@ bool ParseWithDcmtk(const char* fileName,
     if (layout.Plain) {
       syntax = layout.DataSet.Explicit ? EXS_LittleEndianExplicit : EXS_LittleEndianImplicit;
     }
+    // Encapsulated frames are checked at either scope: the header read
+    // takes the pixel data's items, and stops after them.
+    const bool frames = attributes.PixelData && layout.Encapsulated;
+    const DcmTagKey stop = !headerOnly ? DcmTagKey(0xffff, 0xffff)
+                           : frames    ? DcmTagKey(0x7fe0, 0x0011)
+                                       : DCM_PixelData;
     DcmFileFormat file;
-    const OFCondition status =
-      file.loadFileUntilTag(OFFilename(fileName),
-                            syntax,
-                            EGL_noChange,
-                            kMaxReadLength,
-                            layout.Plain ? ERM_dataset : ERM_fileOnly,
-                            headerOnly ? DCM_PixelData : DcmTagKey(0xffff, 0xffff));
+    OFCondition status;
+    if (layout.Deflated) {
+      DcmInputBufferStream stream;
+      stream.setBuffer(image.data(), static_cast<offile_off_t>(image.size()));
+      stream.setEos();
+      file.setReadMode(ERM_fileOnly);
+      file.transferInit();
+      status = file.readUntilTag(stream, EXS_Unknown, EGL_noChange, kMaxReadLength, stop);
+      file.transferEnd();
+    } else {
+      status = file.loadFileUntilTag(OFFilename(fileName),
+                                     syntax,
+                                     EGL_noChange,
+                                     kMaxReadLength,
+                                     layout.Plain ? ERM_dataset : ERM_fileOnly,
+                                     stop);
+    }
     if (status.bad()) {
       reason = std::string("dcmtk: ") + status.text();
       return false;
     }
-    if (headerOnly || !attributes.PixelData || !layout.Encapsulated) {
+    if (!frames) {
       return true;
     }
     DcmElement* element = nullptr;
@@ -895,12 +1083,16 @@ bool ruvoDicomFileCheck::Check(const char* fileName,
         [&] {
           Layout layout;
           Attributes attributes;
+          std::string image;
           passed = ReadLayout(fileName, size, layout, reason) &&
-                   WalkDataSet(fileName, size, layout, headerOnly, attributes, reason) &&
+                   WalkDataSet(fileName, size, layout, headerOnly, attributes, reason, image) &&
                    CheckAttributes(layout, attributes, reason) &&
-                   ParseWithDcmtk(fileName, layout, headerOnly, attributes, reason);
+                   ParseWithDcmtk(fileName, layout, headerOnly, attributes, image, reason);
           found.PixelData = attributes.PixelData;
           found.Deflated = layout.Deflated;
+          if (passed && layout.Deflated) {
+            found.Inflated = std::make_shared<const std::string>(std::move(image));
+          }
         },
         failure)) {
     reason = failure;

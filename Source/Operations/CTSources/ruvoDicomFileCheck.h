@@ -1,6 +1,7 @@
 #ifndef ruvoDicomFileCheck_h
 #define ruvoDicomFileCheck_h
 
+#include <memory>
 #include <string>
 
 // Decides whether a file may be handed to GDCM. GDCM sizes its buffers by
@@ -26,13 +27,16 @@
 //   undefined lengths outside sequences and encapsulated pixel data (an
 //   icon's too), misplaced items and delimiters, sequences nested more
 //   than 32 deep (both parsers recurse per level, and dcmtk's stack runs
-//   out some ten thousand levels down), a deflated data set over 2 GiB;
+//   out some ten thousand levels down), a deflated data set over 2 GiB or
+//   past what its image needs (its pixel data, 64 MiB of header and 16 KiB
+//   per frame), refused at the first value that would take it there;
 // - pixel data that do not match the image attributes: Rows, Columns,
 //   BitsAllocated and SamplesPerPixel that are not one US value, bits or
 //   samples no decoder takes, a NumberOfFrames that is not a positive
 //   number; uncompressed, fewer bytes than the frames need; encapsulated,
-//   over 2 GiB once decoded, and (whole file) frames that fail
-//   ruvoDicomFrameCheck;
+//   over 2 GiB once decoded, and frames that fail ruvoDicomFrameCheck (at
+//   either scope, so that the scan skips a file whose frames cannot be
+//   decoded);
 // - whatever dcmtk's parser refuses when it reads the same part of the
 //   file under strict settings (no recovery from parse errors, the meta
 //   group length respected, no transfer syntax guessing; values over 4 KiB
@@ -52,7 +56,8 @@ public:
   enum Scope
   {
     // Everything up to the pixel data, and that they end within the file
-    // (their declared length; encapsulated, their fragments' items).
+    // (their declared length; encapsulated, their fragments' items and
+    // frames).
     HEADER,
     // The whole file.
     WHOLE_FILE
@@ -65,6 +70,10 @@ public:
     // A deflated data set: GDCM cannot seek in it, so it is read up to the
     // pixel data rather than by selected elements.
     bool Deflated = false;
+    // A deflated file as the check inflated it (its meta group naming
+    // explicit VR little endian): later readers read this, so that the
+    // file is inflated once.
+    std::shared_ptr<const std::string> Inflated;
   };
 
   // True when GDCM may read the part of the file the scope names;

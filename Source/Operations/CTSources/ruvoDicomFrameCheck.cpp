@@ -237,7 +237,58 @@ void Jp2Codestream(std::vector<unsigned char>& b)
   }
 }
 
-// The SIZ segment that follows SOC in a JPEG 2000 codestream.
+// The marker segments of a JPEG 2000 main header from `at` (after SIZ) to
+// the first tile part, as the decoder needs them: well-formed, a coding
+// style (COD) whose progression order, layers, decomposition levels and
+// code-block size it takes, and quantization (QCD). What lies past the
+// bytes read is not judged.
+bool MainHeader(const std::vector<unsigned char>& b, std::size_t at)
+{
+  bool codingStyle = false;
+  bool quantization = false;
+  while (at + 4 <= b.size()) {
+    const unsigned marker = b[at + 1];
+    if (b[at] != 0xff || marker < 0x30) {
+      return false;
+    }
+    if (marker <= 0x3f) {
+      // Reserved markers without a segment.
+      return true;
+    }
+    if (marker == 0x90) {
+      return codingStyle && quantization;
+    }
+    const std::size_t length = BE16(b, at + 2);
+    if (marker == 0x4f || marker == 0x51 || marker == 0x93 || marker == 0xd9 || length < 2) {
+      return false;
+    }
+    if (at + 2 + length > b.size()) {
+      return true;
+    }
+    if (marker == 0x52) {
+      if (length < 12) {
+        return false;
+      }
+      const unsigned order = b[at + 5];
+      const unsigned layers = BE16(b, at + 6);
+      const unsigned levels = b[at + 9];
+      const unsigned width = b[at + 10];
+      const unsigned height = b[at + 11];
+      if (order > 4 || layers == 0 || levels > 32 || width > 8 || height > 8 ||
+          width + height > 8) {
+        return false;
+      }
+      codingStyle = true;
+    } else if (marker == 0x5c) {
+      quantization = length >= 3;
+    }
+    at += 2 + length;
+  }
+  return true;
+}
+
+// The SIZ segment that follows SOC in a JPEG 2000 codestream, and the rest
+// of its main header.
 bool ReadSiz(const std::vector<unsigned char>& b, StreamImage& image)
 {
   if (b.size() < 42 || b[2] != 0xff || b[3] != 0x51) {
@@ -266,7 +317,7 @@ bool ReadSiz(const std::vector<unsigned char>& b, StreamImage& image)
     }
     image.Precision = std::max(image.Precision, unsigned(b[at] & 0x7f) + 1);
   }
-  return true;
+  return MainHeader(b, 4 + BE16(b, 4));
 }
 
 // The fragments of one pixel data element against the attributes.

@@ -38,7 +38,9 @@ public:
   // offset table (when filled) pointing at fragments; a JPEG family frame
   // opens with a frame header that describes the image (JPEG and JPEG-LS:
   // one frame header in a process GDCM decodes, well-formed tables, a first
-  // scan that uses them), a JPEG-LS frame ends with its end marker; an RLE
+  // scan that uses them; JPEG 2000: SIZ, then a main header with the coding
+  // style and quantization the decoder takes), a JPEG-LS frame ends with
+  // its end marker; an RLE
   // frame holds one segment per byte of a sample (at most 15), each
   // decoding to Rows x Columns bytes. False with the reason otherwise.
   static bool Check(DcmPixelSequence& fragments,

@@ -8,6 +8,8 @@
 #include <gdcmTag.h>
 
 #include <algorithm>
+#include <istream>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -128,9 +130,18 @@ bool GuardGdcm(const std::function<void()>& work, std::string& failure)
 std::string ReadSelectedTags(gdcm::Reader& reader,
                              const char* fileName,
                              const std::set<gdcm::Tag>& tags,
-                             bool deflated)
+                             bool deflated,
+                             const std::string* inflated)
 {
-  reader.SetFileName(fileName);
+  std::unique_ptr<MemoryBuffer> buffer;
+  std::unique_ptr<std::istream> stream;
+  if (inflated) {
+    buffer.reset(new MemoryBuffer(*inflated));
+    stream.reset(new std::istream(buffer.get()));
+    reader.SetStream(*stream);
+  } else {
+    reader.SetFileName(fileName);
+  }
   bool canRead = false;
   bool read = false;
   std::string failure;
@@ -152,6 +163,29 @@ std::string ReadSelectedTags(gdcm::Reader& reader,
     return std::string("Cannot read tags from file:<") + fileName + ">, this file will be skipped";
   }
   return std::string();
+}
+
+MemoryBuffer::MemoryBuffer(const std::string& bytes)
+{
+  char* begin = const_cast<char*>(bytes.data());
+  setg(begin, begin, begin + bytes.size());
+}
+
+MemoryBuffer::pos_type MemoryBuffer::seekoff(off_type offset,
+                                             std::ios_base::seekdir from,
+                                             std::ios_base::openmode)
+{
+  char* base = from == std::ios_base::beg ? eback() : from == std::ios_base::cur ? gptr() : egptr();
+  if (offset < eback() - base || offset > egptr() - base) {
+    return pos_type(off_type(-1));
+  }
+  setg(eback(), base + offset, egptr());
+  return pos_type(gptr() - eback());
+}
+
+MemoryBuffer::pos_type MemoryBuffer::seekpos(pos_type position, std::ios_base::openmode which)
+{
+  return seekoff(off_type(position), std::ios_base::beg, which);
 }
 
 } // namespace ruvoDicomImport

@@ -6,7 +6,9 @@
 // assertion guard.
 
 #include <functional>
+#include <ios>
 #include <set>
+#include <streambuf>
 #include <string>
 
 class ruvoString;
@@ -43,11 +45,25 @@ bool GuardGdcm(const std::function<void()>& work, std::string& failure);
 
 // Reads the selected elements of the file under the assertion guard (of a
 // deflated data set, in which GDCM cannot seek, every element up to the
-// pixel data): an empty text, or the message that skips the file.
+// pixel data; from `inflated` when the file check gave it): an empty text,
+// or the message that skips the file.
 std::string ReadSelectedTags(gdcm::Reader& reader,
                              const char* fileName,
                              const std::set<gdcm::Tag>& tags,
-                             bool deflated);
+                             bool deflated,
+                             const std::string* inflated = nullptr);
+
+// A seekable read-only stream buffer over bytes that outlive it, through
+// which GDCM reads a file that the file check inflated.
+class MemoryBuffer : public std::streambuf
+{
+public:
+  explicit MemoryBuffer(const std::string& bytes);
+
+protected:
+  pos_type seekoff(off_type offset, std::ios_base::seekdir from, std::ios_base::openmode) override;
+  pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
+};
 
 } // namespace ruvoDicomImport
 

@@ -26,6 +26,8 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <istream>
+#include <memory>
 #include <ostream>
 #include <set>
 #include <streambuf>
@@ -244,11 +246,22 @@ int ruvoDicomSliceReader::OpenImage(const ruvoDicomSlice* slice, ruvoDicomSliceL
   const char* fileName = m_FileName.c_str();
   // The file may have changed since the scan.
   std::string reason;
-  if (!ruvoDicomFileCheck::Check(fileName, ruvoDicomFileCheck::WHOLE_FILE, reason)) {
+  ruvoDicomFileCheck::Contents contents;
+  if (!ruvoDicomFileCheck::Check(fileName, ruvoDicomFileCheck::WHOLE_FILE, reason, &contents)) {
     log.Message("Failed on image reading of file: %s: %s", fileName, reason.c_str());
     return 1;
   }
-  m_Reader->SetFileName(fileName);
+  // A deflated file is read as the check inflated it; GDCM keeps what it
+  // reads.
+  std::unique_ptr<ruvoDicomImport::MemoryBuffer> inflated;
+  std::unique_ptr<std::istream> stream;
+  if (contents.Inflated) {
+    inflated.reset(new ruvoDicomImport::MemoryBuffer(*contents.Inflated));
+    stream.reset(new std::istream(inflated.get()));
+    m_Reader->SetStream(*stream);
+  } else {
+    m_Reader->SetFileName(fileName);
+  }
   bool read = false;
   {
     // The scan placed grouped frames and took their spacing and rescale.
@@ -259,7 +272,7 @@ int ruvoDicomSliceReader::OpenImage(const ruvoDicomSlice* slice, ruvoDicomSliceL
     log.Message("Failed on image reading of file: %s", fileName);
     return 1;
   }
-  if (!PixelDataIsComplete(fileName, m_Reader->GetFile())) {
+  if (!contents.Inflated && !PixelDataIsComplete(fileName, m_Reader->GetFile())) {
     log.Message("Wrong size of slice image in file: %s", fileName);
     return 1;
   }

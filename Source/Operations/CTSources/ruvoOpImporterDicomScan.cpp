@@ -15,6 +15,7 @@
 
 #include <gdcmDataSet.h>
 #include <gdcmMediaStorage.h>
+#include <gdcmPhotometricInterpretation.h>
 #include <gdcmReader.h>
 #include <gdcmSequenceOfItems.h>
 #include <gdcmTag.h>
@@ -119,6 +120,16 @@ std::string NonImageStorageName(const ruvoString& sopClass)
     return std::string();
   }
   return StorageName(sopClass);
+}
+
+// A PhotometricInterpretation that is given but names no colour model GDCM
+// knows.
+bool IsUnknownPhotometric(const ruvoString& value)
+{
+  typedef gdcm::PhotometricInterpretation PI;
+  const std::string text = TrimmedValue(value);
+  const PI::PIType type = PI::GetPIType(text.c_str());
+  return !text.empty() && (type == PI::PI_END || type == PI::UNKNOWN);
 }
 
 bool IsFolder(const std::string& path)
@@ -565,8 +576,8 @@ try {
                                      kGantryDetectorTilt };
   gdcm::Reader reader;
   header.Deflated = contents.Deflated;
-  const std::string refusal =
-    ruvoDicomImport::ReadSelectedTags(reader, fileName, tags, contents.Deflated);
+  const std::string refusal = ruvoDicomImport::ReadSelectedTags(
+    reader, fileName, tags, contents.Deflated, contents.Inflated.get());
   if (!refusal.empty()) {
     log.Message("%s", refusal.c_str());
     return;
@@ -614,6 +625,14 @@ try {
   // Its values index colour tables: no density of any kind.
   if (ruvoDicomImport::Written(slice->PhotometricInterpretation) == "PALETTE COLOR") {
     log.Message("File <%s> holds no gray image (PALETTE COLOR) and will be skipped", fileName);
+    return;
+  }
+  // GDCM would read a colour model it does not know as MONOCHROME2.
+  if (IsUnknownPhotometric(slice->PhotometricInterpretation)) {
+    log.Message("File <%s> holds an image in an unknown PhotometricInterpretation (%s) and will be "
+                "skipped",
+                fileName,
+                TrimmedValue(slice->PhotometricInterpretation).c_str());
     return;
   }
   slice->Rows = ReadUnsignedShort(kRows, dataSet);

@@ -92,8 +92,8 @@ try {
   }
   RequestExtraTags(tags);
   gdcm::Reader reader;
-  const std::string refusal =
-    ruvoDicomImport::ReadSelectedTags(reader, fileName, tags, contents.Deflated);
+  const std::string refusal = ruvoDicomImport::ReadSelectedTags(
+    reader, fileName, tags, contents.Deflated, contents.Inflated.get());
   if (!refusal.empty()) {
     ruvoLogMessage("%s", refusal.c_str());
     return;

@@ -1,10 +1,11 @@
 // Files of a CT series as converters and damage leave them: icons in
-// compressed files, frames in fragments, data sets without meta header,
-// members cut short, nested too deep, without pixel data or in palette
-// colour, streams the decoders must not see, a directory and a colour
-// palette beside the slices. Each case maps with the voxels GDCM decodes
-// from the uncompressed series (without the member skipped at the scan,
-// with one line naming it), or fails the build with its reason.
+// compressed files, frames in fragments, deflated data sets and data sets
+// without meta header, members cut short, nested too deep, without pixel
+// data, in palette colour or an unknown colour model, frames the decoders
+// must not see or fail on, a directory and a colour palette beside the
+// slices. Each case maps with the voxels GDCM decodes from the
+// uncompressed series (without the member skipped at the scan, with one
+// line naming it), or fails the build with its reason.
 
 #include "ruvoOpImporterDicom.h"
 
@@ -210,6 +211,57 @@ void NestMemberFiftyThousandDeep(const std::string& folder)
   WriteBytes(path, bytes);
 }
 
+// The member's PhotometricInterpretation replaced by a name no colour model
+// has (GDCM would read it as MONOCHROME2).
+void MemberInAnUnknownPhotometric(const std::string& folder)
+{
+  const std::string path = folder + "/" + kMember;
+  std::string bytes = ReadBytes(path);
+  const size_t at = bytes.find("MONOCHROME2 ");
+  ASSERT_NE(std::string::npos, at);
+  bytes.replace(at, 12, "FOO ");
+  PutLittle(bytes, at - 2, 4, 2);
+  WriteBytes(path, bytes);
+}
+
+// The main header of the member's JPEG 2000 codestream: the offset of its
+// coding style segment (COD), which gdcmconv writes after SIZ.
+size_t CodingStyle(const std::string& bytes)
+{
+  const size_t start = FirstFragment(bytes);
+  const size_t at = start + 4 +
+                    ((static_cast<unsigned char>(bytes[start + 4]) << 8) |
+                     static_cast<unsigned char>(bytes[start + 5]));
+  return bytes.compare(start, 4, "\xff\x4f\xff\x51") == 0 && bytes.compare(at, 2, "\xff\x52") == 0
+           ? at
+           : std::string::npos;
+}
+
+// Broken main headers of the member's codestream, each one that the
+// decoder fails on: SIZ's marker gone, the coding style relabelled a
+// comment, more decomposition levels than the decoder takes.
+void EditCodestream(const std::string& folder, void (*edit)(std::string&, size_t))
+{
+  const std::string path = folder + "/" + kMember;
+  std::string bytes = ReadBytes(path);
+  const size_t cod = CodingStyle(bytes);
+  ASSERT_NE(std::string::npos, cod);
+  edit(bytes, cod);
+  WriteBytes(path, bytes);
+}
+void Jpeg2000WithoutSiz(const std::string& folder)
+{
+  EditCodestream(folder, [](std::string& b, size_t) { b[FirstFragment(b) + 3] = '\0'; });
+}
+void Jpeg2000CodingStyleAsComment(const std::string& folder)
+{
+  EditCodestream(folder, [](std::string& b, size_t cod) { b[cod + 1] = '\x64'; });
+}
+void Jpeg2000FortyLevels(const std::string& folder)
+{
+  EditCodestream(folder, [](std::string& b, size_t cod) { b[cod + 9] = 40; });
+}
+
 // Two samples of 64 bits, and a frame header that counts their 16
 // segments (one more than it has room for).
 void SixteenRleSegments(const std::string& folder)
@@ -398,6 +450,8 @@ INSTANTIATE_TEST_SUITE_P(
               4 },
     FileCase{ "RawExplicitDataSet", { "dcmconv", "-F", "+te" } },
     FileCase{ "RawImplicitDataSet", { "dcmconv", "-F", "+ti" } },
+    // Slices that deflate well (GDCM's own inflating read fails on them).
+    FileCase{ "DeflatedSlices", { "dcmconv", "+td" } },
     FileCase{ "RawMemberInHsv",
               { "dcmconv", "-F", "+ti" },
               RawMemberInHsv,
@@ -438,21 +492,43 @@ INSTANTIATE_TEST_SUITE_P(
     FileCase{ "RleFrameInTwoFragments",
               { "gdcmconv", "--rle" },
               SplitMemberRleFrame,
-              nullptr,
-              nullptr,
-              "an RLE frame whose segments run past its fragment" },
+              kMember,
+              "can not be opened and will be skipped: an RLE frame whose segments run past its "
+              "fragment" },
     FileCase{ "JpegLsFrameWithoutEndMarker",
               { "gdcmconv", "--jpegls" },
               DropJpegLsEndMarker,
-              nullptr,
-              nullptr,
-              "a JPEG-LS frame without its end marker" },
+              kMember,
+              "can not be opened and will be skipped: a JPEG-LS frame without its end marker" },
     FileCase{ "RleFrameOfSixteenSegments",
               { "gdcmconv", "--rle" },
               SixteenRleSegments,
-              nullptr,
-              nullptr,
-              "RLE pixel data of 16 segments a frame where RLE holds at most 15" },
+              kMember,
+              "can not be opened and will be skipped: RLE pixel data of 16 segments a frame where "
+              "RLE holds at most 15" },
+    FileCase{ "Jpeg2000MemberWithoutSiz",
+              { "gdcmconv", "--j2k" },
+              Jpeg2000WithoutSiz,
+              kMember,
+              "can not be opened and will be skipped: a compressed frame without a readable frame "
+              "header" },
+    FileCase{ "Jpeg2000MemberWithoutCodingStyle",
+              { "gdcmconv", "--j2k" },
+              Jpeg2000CodingStyleAsComment,
+              kMember,
+              "can not be opened and will be skipped: a compressed frame without a readable frame "
+              "header" },
+    FileCase{ "Jpeg2000MemberOfFortyDecompositionLevels",
+              { "gdcmconv", "--j2k" },
+              Jpeg2000FortyLevels,
+              kMember,
+              "can not be opened and will be skipped: a compressed frame without a readable frame "
+              "header" },
+    FileCase{ "MemberInAnUnknownPhotometric",
+              {},
+              MemberInAnUnknownPhotometric,
+              kMember,
+              "holds an image in an unknown PhotometricInterpretation (FOO) and will be skipped" },
     FileCase{ "MemberInPaletteColour",
               {},
               MemberInPaletteColour,

@@ -319,6 +319,16 @@ const SeriesCase kCases[] = {
     },
     nullptr,
     "/slice0.dcm> holds 6 frames (multi-frame) but no position of frame 1 and will be skipped" },
+  { "EnhancedInAnUnknownPhotometric",
+    [] {
+      Series series = SixFrames();
+      series.Enhanced = true;
+      series.Photometric = "FOO";
+      return std::vector<Series>{ series };
+    },
+    nullptr,
+    "/slice0.dcm> holds an image in an unknown PhotometricInterpretation (FOO) and will be "
+    "skipped" },
   { "CoronalSliceInAnAxialSeries",
     [] {
       Series coronal;
