@@ -25,6 +25,7 @@
 #include "ruvoOpImporterPLY.h"
 #include "ruvoOpImporterScancoImageIO.h"
 #include "ruvoOpImporterVTK.h"
+#include "ruvoTemporaryPaths.h"
 #include "ruvoThreads.h"
 #include "ruvoVMEMesh.h"
 #include "ruvoVMEOutput.h"
@@ -40,6 +41,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -159,10 +161,10 @@ int WriteVTK(ruvoOp& op,
   const char* name = files[0].name.GetCStr();
   writer.SetFileName(name);
   // The exporter writes through a temporary file, so only this run's
-  // successful write leaves the file in place with a zero result.
+  // successful write gives a zero result.
   const int exported = writer.Export();
   why = writer.GetWriteError();
-  return exported == 0 && appFileExists(name, 1) ? 0 : 1;
+  return exported == 0 ? 0 : 1;
 }
 
 template<class Kind, class Value>
@@ -350,6 +352,7 @@ public:
   int Execute();
 
 private:
+  int CheckNumberedOutputs(int parts);
   int CheckOutputs();
   int ImportMesh();
   int CollectMeshes(std::vector<ruvoVMEMesh*>& meshes);
@@ -407,6 +410,9 @@ private:
   std::unique_ptr<ruvoGUIBusyInfo> m_Busy;
   // Made by New, released with Delete (with the whole tree).
   ruvoObjectPointer<ruvoVMEStorage> m_Storage;
+  // Every output's rename, held until all of them are written; what is
+  // still held when the run ends is removed.
+  ruvoTemporaryPaths::HeldRenames m_Renames;
 };
 
 int Run::Import(const Importer& importer, OpPointer& op)
@@ -432,6 +438,24 @@ int Run::CheckOutputs()
     if (!problem.empty()) {
       return Fail(WithPath("Cannot write the output file: %s\n", file.name.GetCStr()) + problem +
                   "\n");
+    }
+  }
+  return 0;
+}
+
+// The numbered outputs of a mesh of several parts, checked as the command
+// line checked the names given: appRunOutputRefused after the same block.
+int Run::CheckNumberedOutputs(int parts)
+{
+  for (int i = 0; i < parts && parts > 1; ++i) {
+    if (appCheckOutputsAreNoInputs(m_Parameters, i, true, m_TextMode ? 1 : 0) != 0) {
+      if (m_TextMode) {
+        std::printf("\n\nERROR: Wrong Output Mesh parameter!!!\n\n");
+        std::fflush(stdout);
+      }
+      m_Storage.reset();
+      m_Busy.reset();
+      return appRunOutputRefused;
     }
   }
   return 0;
@@ -617,7 +641,9 @@ int Run::Export(ruvoVME* result,
     op->SetListener(m_Listener);
   }
   op->SetInput(result);
+  m_Renames.Hold();
   const int rc = writer->write(*op, files, m_Parameters, law, why);
+  m_Renames.Stop();
   op.reset();
   if (rc == 1) {
     return 1;
@@ -641,6 +667,9 @@ int Run::Execute()
   if (CollectMeshes(meshes) != 0) {
     return 1;
   }
+  if (const int refused = CheckNumberedOutputs(static_cast<int>(meshes.size()))) {
+    return refused;
+  }
   ruvoVME* source = nullptr;
   if (ImportScalarSource(source) != 0) {
     return 1;
@@ -651,6 +680,8 @@ int Run::Execute()
   quorvel->SetTestMode(true);
   quorvel->SetListener(m_Listener);
   const int n = static_cast<int>(meshes.size());
+  // Logged once every output is in place.
+  std::vector<std::string> summaries;
   for (int i = 0; i < n; ++i) {
     if (n == 1) {
       SetBusy("Running Quorvel...");
@@ -660,8 +691,12 @@ int Run::Execute()
     quorvel->SetInput(meshes[i]);
     quorvel->m_HUSource = source;
     if (quorvel->LoadConfigurationFile(p.ConfigurationFileName.GetCStr()) != 0) {
-      return Fail(WithPath("Configuration file error: %s\n", p.ConfigurationFileName.GetCStr()),
-                  quorvel);
+      std::string message =
+        WithPath("Configuration file error: %s\n", p.ConfigurationFileName.GetCStr());
+      if (!quorvel->GetConfigurationError().empty()) {
+        message += quorvel->GetConfigurationError() + "\n";
+      }
+      return Fail(message, quorvel);
     }
     if (quorvel->Execute() == 1) {
       std::string message = "Quorvel Execution Error";
@@ -691,6 +726,14 @@ int Run::Execute()
       return Fail(why.empty() ? "Mesh export error" : "Mesh export error\n" + why, quorvel);
     }
     summary += "-----------------\n\n";
+    summaries.push_back(summary);
+  }
+  // Every output is complete: all of them replace their targets now.
+  std::string why;
+  if (!m_Renames.RenameAll(why)) {
+    return Fail("Mesh export error\n" + why + "\n", quorvel);
+  }
+  for (const std::string& summary : summaries) {
     ruvoLogMessage("%s", summary.c_str());
   }
   quorvel.reset();

@@ -103,12 +103,16 @@ class Runs(EndToEndCase):
         # (arguments, framed message, text of the log)
         cases = [
             (("ABAQUS", mesh, "ct.mha", broken, "out.inp", "1", "OFF"),
-             b"Configuration file error: " + broken.encode() + b"\n", b"well-formed"),
+             b"Configuration file error: " + broken.encode() +
+             b"\nThe file is not well-formed XML (Errors while parsing XML file)\n", b"well-formed"),
             (("ABAQUS", mesh, "ct.mha", endless, "out.inp", "1", "OFF"),
-             b"Configuration file error: " + endless.encode() + b"\n",
+             b"Configuration file error: " + endless.encode() +
+             b"\nStepsNumber must be from 1 to 100, not 1000000\n",
              b"StepsNumber must be from 1 to 100, not 1000000"),
             (("ABAQUS", mesh, "ct.mha", crossed, "out.inp", "1", "OFF"),
-             b"Configuration file error: " + crossed.encode() + b"\n",
+             b"Configuration file error: " + crossed.encode() +
+             b"\nMinElasticity 5000 is above MaxElasticity 1: every element would get the "
+             b"upper bound\n",
              b"MinElasticity 5000 is above MaxElasticity 1"),
             (("ABAQUS", mesh, "ct.mha", conf, "/nonexistent/out.inp", "1", "OFF"),
              b"Cannot write the output file: /nonexistent/out.inp\nNo such file or directory\n",
