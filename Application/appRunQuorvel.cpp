@@ -298,6 +298,12 @@ std::string WithPath(const char* format, const char* path)
   return ruvoString::Format(format, path).utf8_string();
 }
 
+// A failure's message followed, on lines of its own, by its reason.
+std::string WithReason(const std::string& message, const std::string& reason)
+{
+  return reason.empty() ? message : message + "\n" + reason;
+}
+
 // The folder of an output file must exist and be writable before any work:
 // empty when it is, else why not in the system's words.
 std::string OutputFolderProblem(const char* path)
@@ -422,11 +428,12 @@ int Run::Import(const Importer& importer, OpPointer& op)
   const char* second = importer.second != nullptr ? (p.*importer.second).GetCStr() : nullptr;
   op = importer.make(importer.label);
   Prepare(*op, importer.listener);
+  ruvoLogFirstError reason;
   if (importer.import(*op, file, second) == 1) {
     const std::string message = second != nullptr
                                   ? ruvoString::Format(importer.failure, file, second).utf8_string()
                                   : WithPath(importer.failure, file);
-    return Fail(message, op);
+    return Fail(WithReason(message, reason.GetMessage()), op);
   }
   return 0;
 }
@@ -544,9 +551,13 @@ int Run::ImportStradview(ruvoVME*& source)
   loader->SetTestMode(true);
   loader->SetInput(source);
   loader->SetFileName(p.BinFileName.GetCStr());
+  ruvoLogFirstError reason;
   if (loader->LoadBinFile() != 0) {
     return Fail(
-      WithPath("STRADVIEW Scalars import error, Bin: %s", p.BinFileName.GetCStr()), loader, ply);
+      WithReason(WithPath("STRADVIEW Scalars import error, Bin: %s", p.BinFileName.GetCStr()),
+                 reason.GetMessage()),
+      loader,
+      ply);
   }
   loader->OpDo();
   return 0;
@@ -566,6 +577,7 @@ int Run::ImportDicom(ruvoVME*& source)
   Prepare(*dicom, true);
   dicom->SetSettings(&settings);
   dicom->CreateSliceVTKPipeline();
+  ruvoLogFirstError reason;
   bool ok = dicom->OpenDir(folder);
   if (ok) {
     dicom->SelectSeriesWithMostSlices();
@@ -574,7 +586,9 @@ int Run::ImportDicom(ruvoVME*& source)
     ok = dicom->BuildVMEVolume() != 1;
   }
   if (!ok) {
-    return Fail(WithPath("Dicom Volume import error, dir: %s", folder), dicom);
+    return Fail(
+      WithReason(WithPath("Dicom Volume import error, dir: %s", folder), reason.GetMessage()),
+      dicom);
   }
   source = dicom->GetOutput();
   dicom->OpDo();
@@ -698,12 +712,12 @@ int Run::Execute()
       }
       return Fail(message, quorvel);
     }
+    ruvoLogFirstError executeError;
     if (quorvel->Execute() == 1) {
-      std::string message = "Quorvel Execution Error";
-      if (!quorvel->GetErrorMessage().empty()) {
-        message += "\n" + quorvel->GetErrorMessage();
-      }
-      return Fail(message, quorvel);
+      const std::string& why = quorvel->GetErrorMessage();
+      return Fail(
+        WithReason("Quorvel Execution Error", why.empty() ? executeError.GetMessage() : why),
+        quorvel);
     }
     quorvel->OpDo();
     ruvoVME* result = quorvel->GetOutput();
@@ -722,8 +736,10 @@ int Run::Execute()
     QuorvelConfiguration law;
     QuorvelLoadConfigurationTags(result, law);
     std::string why;
+    ruvoLogFirstError exportError;
     if (Export(result, i, n > 1, law, summary, why) == 1) {
-      return Fail(why.empty() ? "Mesh export error" : "Mesh export error\n" + why, quorvel);
+      return Fail(WithReason("Mesh export error", why.empty() ? exportError.GetMessage() : why),
+                  quorvel);
     }
     summary += "-----------------\n\n";
     summaries.push_back(summary);
