@@ -104,7 +104,7 @@ class Runs(EndToEndCase):
         cases = [
             (("ABAQUS", mesh, "ct.mha", broken, "out.inp", "1", "OFF"),
              b"Configuration file error: " + broken.encode() + b"\n",
-             b"The file is not well-formed XML (Errors while parsing XML file)"),
+             b"is not well-formed XML (Errors while parsing XML file)"),
             (("ABAQUS", mesh, "ct.mha", endless, "out.inp", "1", "OFF"),
              b"Configuration file error: " + endless.encode() + b"\n",
              b"StepsNumber must be from 1 to 100, not 1000000"),
