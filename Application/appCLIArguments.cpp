@@ -15,9 +15,15 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <locale>
+#include <sstream>
 #include <string>
+#include <system_error>
 
 namespace {
+const char* const kSource = "Application\\appCLIArguments";
+
 std::string Upper(const char* text)
 {
   std::string s = text != nullptr ? text : "";
@@ -183,6 +189,105 @@ ruvoString appMakeAbsolutePath(const char* path)
   return ruvoString(cwd + "/" + text);
 }
 
+namespace {
+// The same file, links resolved: by device and inode when both exist, else
+// by the resolved path (a file the run makes, such as the cache, may not
+// exist yet).
+bool SameFile(const std::string& a, const std::string& b)
+{
+  struct stat sa = {};
+  struct stat sb = {};
+  const bool aExists = ::stat(a.c_str(), &sa) == 0;
+  const bool bExists = ::stat(b.c_str(), &sb) == 0;
+  if (aExists && bExists) {
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  }
+  if (aExists != bExists) {
+    return false;
+  }
+  std::error_code error;
+  const std::filesystem::path ca = std::filesystem::weakly_canonical(a, error);
+  if (error) {
+    return false;
+  }
+  const std::filesystem::path cb = std::filesystem::weakly_canonical(b, error);
+  return !error && ca == cb;
+}
+
+// True when `path` is an existing file anywhere under the folder `folder`.
+bool IsInFolder(const std::string& path, const std::string& folder)
+{
+  struct stat file = {};
+  struct stat root = {};
+  if (::stat(path.c_str(), &file) != 0 || ::stat(folder.c_str(), &root) != 0) {
+    return false;
+  }
+  std::error_code error;
+  std::filesystem::path p = std::filesystem::canonical(path, error);
+  if (error) {
+    return false;
+  }
+  while (p.has_relative_path()) {
+    p = p.parent_path();
+    struct stat up = {};
+    if (::stat(p.c_str(), &up) == 0 && up.st_dev == root.st_dev && up.st_ino == root.st_ino) {
+      return true;
+    }
+  }
+  return false;
+}
+} // namespace
+
+int appCheckOutputsAreNoInputs(const appCLIParameters& p, int index, bool several, int console)
+{
+  struct Input
+  {
+    const ruvoString* path;
+    const char* role;
+  };
+  const std::string cache = p.ConfigurationFileName.EndsWith(".conf")
+                              ? std::string(p.ConfigurationFileName.GetCStr()) + ".Load.cache"
+                              : std::string();
+  const ruvoString cachePath(cache);
+  const Input inputs[] = {
+    { &p.InputMeshFileName, "the input mesh" },
+    { &p.InputNodesFileName, "the nodes file of the input mesh" },
+    { &p.InputElementsFileName, "the elements file of the input mesh" },
+    { &p.ScalarSourceFileName, "the CT file" },
+    { &p.PlyFileName, "the PLY surface" },
+    { &p.BinFileName, "the Stradview values file" },
+    { &p.ConfigurationFileName, "the configuration" },
+    { &cachePath, "the cache the configuration leaves beside itself" },
+  };
+  const ruvoString* outputs[] = { &p.OutputMeshFileName,
+                                  &p.OutputNodesFileName,
+                                  &p.OutputElementsFileName,
+                                  &p.OutputMaterialsFileName };
+  for (const ruvoString* name : outputs) {
+    if (name->IsEmpty()) {
+      continue;
+    }
+    const std::string output = appMakeOutputFileName(*name, index, several).GetCStr();
+    std::string why;
+    for (const Input& input : inputs) {
+      const std::string path = input.path->GetCStr();
+      if (!path.empty() && SameFile(output, path)) {
+        why = output + " is " + input.role + (path != output ? " " + path : std::string());
+        break;
+      }
+    }
+    if (why.empty() && !p.DicomDirectory.IsEmpty() &&
+        IsInFolder(output, p.DicomDirectory.GetCStr())) {
+      why = output + " is a file of the DICOM folder (" + p.DicomDirectory.GetCStr() + ")";
+    }
+    if (!why.empty()) {
+      Report(console, "OutputMesh names an input file\n" + why + "\n");
+      return 1;
+    }
+  }
+  return 0;
+}
+
 int appParseInputMesh(ruvoString argument, appCLIParameters& parameters, int console)
 {
   const SplitArgument a = Split(argument);
@@ -220,7 +325,11 @@ int appParseScalarSource(ruvoString argument, appCLIParameters& parameters, int 
       return 1;
     }
     parameters.ScalarSourceFileName = absolute;
-    return appFileExists(absolute.GetCStr(), console) ? 0 : 1;
+    if (!appFileExists(absolute.GetCStr(), console)) {
+      ReportNotFound(console, a.text);
+      return 1;
+    }
+    return 0;
   }
   parameters.ScalarSourceKind = appScalarSourceKind::PlyAndBin;
   const std::string ply = a.Before();
@@ -256,7 +365,7 @@ int appParseOutputMesh(ruvoString argument, appCLIParameters& parameters, int co
     parameters.OutputMeshKind = MeshKindOf(a.text, parameters.Mode);
     if (parameters.OutputMeshKind != appMeshKind::None) {
       parameters.OutputMeshFileName = appMakeAbsolutePath(a.text.c_str());
-      return 0;
+      return appCheckOutputsAreNoInputs(parameters, 0, false, console);
     }
     Report(console,
            "Output mesh single file should be .vtk, .inp or .cdb\n" + a.text + " is wrong");
@@ -272,15 +381,31 @@ int appParseOutputMesh(ruvoString argument, appCLIParameters& parameters, int co
   parameters.OutputNodesFileName = appMakeAbsolutePath(a.Before().c_str());
   parameters.OutputElementsFileName = appMakeAbsolutePath(rest.substr(0, second).c_str());
   parameters.OutputMaterialsFileName = appMakeAbsolutePath(rest.substr(second + 1).c_str());
-  return 0;
+  return appCheckOutputsAreNoInputs(parameters, 0, false, console);
 }
 
 int appParseElasticityGap(ruvoString argument, appCLIParameters& parameters, int /*console*/)
 {
   double gap = 0.0;
+  int used = 0;
+  const char* text = argument.GetCStr();
   // A value that is not finite cannot separate cards: refused like text.
-  if (std::sscanf(argument.GetCStr(), "%lf", &gap) != 1 || !std::isfinite(gap)) {
+  if (std::sscanf(text, "%lf%n", &gap, &used) != 1 || !std::isfinite(gap)) {
     return 1;
+  }
+  // The leading number counts; what follows it is named, not refused.
+  const char* rest = text + used;
+  while (std::isspace(static_cast<unsigned char>(*rest)) != 0) {
+    ++rest;
+  }
+  if (*rest != '\0') {
+    std::ostringstream read;
+    read.imbue(std::locale::classic());
+    read.precision(16);
+    read << gap;
+    const std::string message = std::string("EGap \"") + text + "\" is read as " + read.str() +
+                                ", the number it starts with; \"" + rest + "\" is not read";
+    ruvoLogWarning(kSource, 318, message.c_str());
   }
   parameters.ElasticityGap = gap;
   return 0;
@@ -350,7 +475,10 @@ int appCommandLineMain(int argc, char** argv)
   }
 
   ruvoProcessPriority::RaiseToHigh();
-  const int failed = appRunQuorvel(parameters, nullptr, true);
+  const int result = appRunQuorvel(parameters, nullptr, true);
   std::fflush(stdout);
-  return failed != 0 ? 2 : 0;
+  if (result == appRunOutputRefused) {
+    return 1;
+  }
+  return result != 0 ? 2 : 0;
 }

@@ -13,11 +13,23 @@ void appPrintUsage();
 int appParseInputMesh(ruvoString argument, appCLIParameters& parameters, int console);
 int appParseScalarSource(ruvoString argument, appCLIParameters& parameters, int console);
 int appParseConfiguration(ruvoString argument, appCLIParameters& parameters, int console);
+// Also refuses an output that is one of the inputs already in the record
+// (appCheckOutputsAreNoInputs).
 int appParseOutputMesh(ruvoString argument, appCLIParameters& parameters, int console);
 // EGap: a leading number read by "%lf" (finite); ON|OFF in any letter case.
 // Neither prints a message of its own.
 int appParseElasticityGap(ruvoString argument, appCLIParameters& parameters, int console);
 int appParseBackCalculation(ruvoString argument, appCLIParameters& parameters, int console);
+
+// 0 when no output file of the record (with the index of part `index` when
+// there are `several`) is one of its inputs, the file itself compared (links
+// resolved: same device and inode), or the cache a ".conf" configuration
+// leaves beside itself, or an existing file under the DICOM folder; else 1
+// after the block "OutputMesh names an input file" naming both.
+int appCheckOutputsAreNoInputs(const appCLIParameters& parameters,
+                               int index,
+                               bool several,
+                               int console);
 
 // True when a regular file of that path exists (console flag 0: a missing
 // file also shows a message box).

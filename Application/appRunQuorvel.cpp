@@ -25,6 +25,7 @@
 #include "ruvoOpImporterPLY.h"
 #include "ruvoOpImporterScancoImageIO.h"
 #include "ruvoOpImporterVTK.h"
+#include "ruvoTemporaryPaths.h"
 #include "ruvoThreads.h"
 #include "ruvoVMEMesh.h"
 #include "ruvoVMEOutput.h"
@@ -40,6 +41,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -159,10 +161,10 @@ int WriteVTK(ruvoOp& op,
   const char* name = files[0].name.GetCStr();
   writer.SetFileName(name);
   // The exporter writes through a temporary file, so only this run's
-  // successful write leaves the file in place with a zero result.
+  // successful write gives a zero result.
   const int exported = writer.Export();
   why = writer.GetWriteError();
-  return exported == 0 && appFileExists(name, 1) ? 0 : 1;
+  return exported == 0 ? 0 : 1;
 }
 
 template<class Kind, class Value>
@@ -296,6 +298,12 @@ std::string WithPath(const char* format, const char* path)
   return ruvoString::Format(format, path).utf8_string();
 }
 
+// A failure's message followed, on lines of its own, by its reason.
+std::string WithReason(const std::string& message, const std::string& reason)
+{
+  return reason.empty() ? message : message + "\n" + reason;
+}
+
 // The folder of an output file must exist and be writable before any work:
 // empty when it is, else why not in the system's words.
 std::string OutputFolderProblem(const char* path)
@@ -350,6 +358,7 @@ public:
   int Execute();
 
 private:
+  int CheckNumberedOutputs(int parts);
   int CheckOutputs();
   int ImportMesh();
   int CollectMeshes(std::vector<ruvoVMEMesh*>& meshes);
@@ -407,6 +416,9 @@ private:
   std::unique_ptr<ruvoGUIBusyInfo> m_Busy;
   // Made by New, released with Delete (with the whole tree).
   ruvoObjectPointer<ruvoVMEStorage> m_Storage;
+  // Every output's rename, held until all of them are written; what is
+  // still held when the run ends is removed.
+  ruvoTemporaryPaths::HeldRenames m_Renames;
 };
 
 int Run::Import(const Importer& importer, OpPointer& op)
@@ -416,11 +428,12 @@ int Run::Import(const Importer& importer, OpPointer& op)
   const char* second = importer.second != nullptr ? (p.*importer.second).GetCStr() : nullptr;
   op = importer.make(importer.label);
   Prepare(*op, importer.listener);
+  ruvoLogFirstError reason;
   if (importer.import(*op, file, second) == 1) {
     const std::string message = second != nullptr
                                   ? ruvoString::Format(importer.failure, file, second).utf8_string()
                                   : WithPath(importer.failure, file);
-    return Fail(message, op);
+    return Fail(WithReason(message, reason.GetMessage()), op);
   }
   return 0;
 }
@@ -432,6 +445,24 @@ int Run::CheckOutputs()
     if (!problem.empty()) {
       return Fail(WithPath("Cannot write the output file: %s\n", file.name.GetCStr()) + problem +
                   "\n");
+    }
+  }
+  return 0;
+}
+
+// The numbered outputs of a mesh of several parts, checked as the command
+// line checked the names given: appRunOutputRefused after the same block.
+int Run::CheckNumberedOutputs(int parts)
+{
+  for (int i = 0; i < parts && parts > 1; ++i) {
+    if (appCheckOutputsAreNoInputs(m_Parameters, i, true, m_TextMode ? 1 : 0) != 0) {
+      if (m_TextMode) {
+        std::printf("\n\nERROR: Wrong Output Mesh parameter!!!\n\n");
+        std::fflush(stdout);
+      }
+      m_Storage.reset();
+      m_Busy.reset();
+      return appRunOutputRefused;
     }
   }
   return 0;
@@ -520,9 +551,13 @@ int Run::ImportStradview(ruvoVME*& source)
   loader->SetTestMode(true);
   loader->SetInput(source);
   loader->SetFileName(p.BinFileName.GetCStr());
+  ruvoLogFirstError reason;
   if (loader->LoadBinFile() != 0) {
     return Fail(
-      WithPath("STRADVIEW Scalars import error, Bin: %s", p.BinFileName.GetCStr()), loader, ply);
+      WithReason(WithPath("STRADVIEW Scalars import error, Bin: %s", p.BinFileName.GetCStr()),
+                 reason.GetMessage()),
+      loader,
+      ply);
   }
   loader->OpDo();
   return 0;
@@ -542,6 +577,7 @@ int Run::ImportDicom(ruvoVME*& source)
   Prepare(*dicom, true);
   dicom->SetSettings(&settings);
   dicom->CreateSliceVTKPipeline();
+  ruvoLogFirstError reason;
   bool ok = dicom->OpenDir(folder);
   if (ok) {
     dicom->SelectSeriesWithMostSlices();
@@ -550,7 +586,9 @@ int Run::ImportDicom(ruvoVME*& source)
     ok = dicom->BuildVMEVolume() != 1;
   }
   if (!ok) {
-    return Fail(WithPath("Dicom Volume import error, dir: %s", folder), dicom);
+    return Fail(
+      WithReason(WithPath("Dicom Volume import error, dir: %s", folder), reason.GetMessage()),
+      dicom);
   }
   source = dicom->GetOutput();
   dicom->OpDo();
@@ -617,7 +655,9 @@ int Run::Export(ruvoVME* result,
     op->SetListener(m_Listener);
   }
   op->SetInput(result);
+  m_Renames.Hold();
   const int rc = writer->write(*op, files, m_Parameters, law, why);
+  m_Renames.Stop();
   op.reset();
   if (rc == 1) {
     return 1;
@@ -641,6 +681,9 @@ int Run::Execute()
   if (CollectMeshes(meshes) != 0) {
     return 1;
   }
+  if (const int refused = CheckNumberedOutputs(static_cast<int>(meshes.size()))) {
+    return refused;
+  }
   ruvoVME* source = nullptr;
   if (ImportScalarSource(source) != 0) {
     return 1;
@@ -651,6 +694,8 @@ int Run::Execute()
   quorvel->SetTestMode(true);
   quorvel->SetListener(m_Listener);
   const int n = static_cast<int>(meshes.size());
+  // Logged once every output is in place.
+  std::vector<std::string> summaries;
   for (int i = 0; i < n; ++i) {
     if (n == 1) {
       SetBusy("Running Quorvel...");
@@ -660,15 +705,19 @@ int Run::Execute()
     quorvel->SetInput(meshes[i]);
     quorvel->m_HUSource = source;
     if (quorvel->LoadConfigurationFile(p.ConfigurationFileName.GetCStr()) != 0) {
-      return Fail(WithPath("Configuration file error: %s\n", p.ConfigurationFileName.GetCStr()),
-                  quorvel);
-    }
-    if (quorvel->Execute() == 1) {
-      std::string message = "Quorvel Execution Error";
-      if (!quorvel->GetErrorMessage().empty()) {
-        message += "\n" + quorvel->GetErrorMessage();
+      std::string message =
+        WithPath("Configuration file error: %s\n", p.ConfigurationFileName.GetCStr());
+      if (!quorvel->GetConfigurationError().empty()) {
+        message += quorvel->GetConfigurationError() + "\n";
       }
       return Fail(message, quorvel);
+    }
+    ruvoLogFirstError executeError;
+    if (quorvel->Execute() == 1) {
+      const std::string& why = quorvel->GetErrorMessage();
+      return Fail(
+        WithReason("Quorvel Execution Error", why.empty() ? executeError.GetMessage() : why),
+        quorvel);
     }
     quorvel->OpDo();
     ruvoVME* result = quorvel->GetOutput();
@@ -687,10 +736,20 @@ int Run::Execute()
     QuorvelConfiguration law;
     QuorvelLoadConfigurationTags(result, law);
     std::string why;
+    ruvoLogFirstError exportError;
     if (Export(result, i, n > 1, law, summary, why) == 1) {
-      return Fail(why.empty() ? "Mesh export error" : "Mesh export error\n" + why, quorvel);
+      return Fail(WithReason("Mesh export error", why.empty() ? exportError.GetMessage() : why),
+                  quorvel);
     }
     summary += "-----------------\n\n";
+    summaries.push_back(summary);
+  }
+  // Every output is complete: all of them replace their targets now.
+  std::string why;
+  if (!m_Renames.RenameAll(why)) {
+    return Fail("Mesh export error\n" + why + "\n", quorvel);
+  }
+  for (const std::string& summary : summaries) {
     ruvoLogMessage("%s", summary.c_str());
   }
   quorvel.reset();

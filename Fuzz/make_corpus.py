@@ -653,6 +653,9 @@ def config_seeds():
              .replace('ROWetConversionIsActive="false"', 'ROWetConversionIsActive="true"')
              .replace('RhoUsage="rhoQCT"', 'RhoUsage="rhoAsh"'))
     put("config_xml", "three_intervals.xml", three)
+    # Equal bounds of 0: refused, MaxElasticity must be positive.
+    put("config_xml", "bounds_zero.xml",
+        text.replace('MinElasticity="1" MaxElasticity="30000"', 'MinElasticity="0" MaxElasticity="0"'))
 
     values = []
     for i in range(1, 33):

@@ -91,7 +91,7 @@ TEST_F(appCLICommandLine, RejectedCommandLinesPrintTheirMessageAndExitWithOne)
         "\n\nERROR: Wrong Input Mesh parameter!!!\n\n",
       false },
     { { "m.inp", "ct.mha", "conf.xml", "out.inp", "5", "ON" },
-      ansys + "\n\nERROR: Wrong Scalar Source parameter!!!\n\n",
+      ansys + Framed("File not found:ct.mha\n") + "\n\nERROR: Wrong Scalar Source parameter!!!\n\n",
       false },
     { { "m.inp", "ct.MHA", "conf.xml", "out.inp", "5", "ON" },
       ansys +
@@ -295,7 +295,7 @@ TEST(appCLIArguments, ParsersFillTheRecordWithAbsolutePaths)
   EXPECT_EQ(0, appParseScalarSource("s p ä.ply;v.bin", p, 1));
   EXPECT_EQ(appScalarSourceKind::PlyAndBin, p.ScalarSourceKind);
   EXPECT_STREQ((folder + "/s p ä.ply").c_str(), p.PlyFileName.GetCStr());
-  EXPECT_EQ(0, appParseOutputMesh("/abs/n.txt;e.txt;m.txt", p, 1)); // need not exist
+  EXPECT_EQ(0, appParseOutputMesh("/abs/n.txt;oe.txt;m.txt", p, 1)); // need not exist
   EXPECT_EQ(appMeshKind::GenericText, p.OutputMeshKind);
   EXPECT_STREQ("/abs/n.txt", p.OutputNodesFileName.GetCStr());
   EXPECT_STREQ((folder + "/m.txt").c_str(), p.OutputMaterialsFileName.GetCStr());

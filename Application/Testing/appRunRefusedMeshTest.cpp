@@ -1,5 +1,5 @@
 // Whole runs of the console program on legacy VTK meshes: one whose cell
-// list lies ends with exit status 2, the framed import error and the
+// list lies ends with exit status 2, the framed import error with its
 // reason, and leaves no private folder behind, at one thread and at four;
 // gmsh's mesh with its vertices, edges and faces beside the solids maps
 // its solids only.
@@ -135,15 +135,14 @@ TEST(appRunRefusedMesh, CellsOverrunningTheirListEndWithTwoItsReasonAndNoFolderL
                                            work.string(),
                                            (root / "home").string());
         EXPECT_EQ(2, run.status) << run.out << run.err;
+        const std::string reason = "Cannot read VTK file: " + mesh +
+                                   "\nlegacy VTK file, CELLS (line " + (binary ? "8" : "114") +
+                                   "): 1000 cells declared, the list of 2000 entries holds 1\n";
         EXPECT_NE(std::string::npos,
-                  run.out.find("-----ERROR-----\nVTK import error on file: " + mesh +
-                               "\n---------------\n"))
+                  run.out.find("-----ERROR-----\nVTK import error on file: " + mesh + "\n" +
+                               reason + "---------------\n"))
           << run.out;
-        EXPECT_NE(std::string::npos,
-                  run.err.find("Cannot read VTK file: " + mesh + "\nlegacy VTK file, CELLS (line " +
-                               (binary ? "8" : "114") +
-                               "): 1000 cells declared, the list of 2000 entries holds 1\n"))
-          << run.err;
+        EXPECT_NE(std::string::npos, run.err.find(reason)) << run.err;
         EXPECT_TRUE(Entries(root / "tmp").empty());
         EXPECT_FALSE(fs::exists(work / "out.vtk"));
       }

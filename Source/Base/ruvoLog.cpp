@@ -5,6 +5,8 @@
 
 #include <wx/log.h>
 
+#include <mutex>
+
 namespace {
 constexpr int kBufferSize = 4096;
 
@@ -17,6 +19,14 @@ ruvoCriticalSection& LogLock()
   return *lock;
 }
 const bool g_LogLockReady = (LogLock(), true);
+
+// The first-error keeper that lives, or null, and its lock (never destroyed).
+std::string* g_FirstError = nullptr;
+std::mutex& FirstErrorLock()
+{
+  static std::mutex* lock = new std::mutex;
+  return *lock;
+}
 
 // The shared message buffer; used only under the log lock.
 char g_Buffer[kBufferSize];
@@ -62,7 +72,35 @@ void ruvoLogMessage(const char* format, ...)
 
 void ruvoLogError(const char* source, int line, const char* message)
 {
+  {
+    std::lock_guard<std::mutex> guard(FirstErrorLock());
+    if (g_FirstError != nullptr && g_FirstError->empty() && message != nullptr) {
+      *g_FirstError = message;
+    }
+  }
   LogFramed("Error in: ", source, line, message);
+}
+
+ruvoLogFirstError::ruvoLogFirstError()
+{
+  std::lock_guard<std::mutex> guard(FirstErrorLock());
+  if (g_FirstError == nullptr) {
+    g_FirstError = &m_Message;
+  }
+}
+
+ruvoLogFirstError::~ruvoLogFirstError()
+{
+  std::lock_guard<std::mutex> guard(FirstErrorLock());
+  if (g_FirstError == &m_Message) {
+    g_FirstError = nullptr;
+  }
+}
+
+std::string ruvoLogFirstError::GetMessage() const
+{
+  std::lock_guard<std::mutex> guard(FirstErrorLock());
+  return m_Message;
 }
 
 void ruvoLogWarning(const char* source, int line, const char* message)

@@ -36,6 +36,24 @@ void ruvoShowInformation(const char* format, ...) RUVO_PRINTF_FORMAT(1, 2);
 // the message ending in exactly one added or kept "\n", "---------------\n".
 void ruvoPrintErrorBlock(const char* message);
 
+// While it lives, keeps the message of the first ruvoLogError (from any
+// thread), so that a caller can give the reason of a failure it reports.
+// One at a time: a second one made while another lives keeps nothing.
+class ruvoLogFirstError
+{
+public:
+  ruvoLogFirstError();
+  ~ruvoLogFirstError();
+  // The first error's message (without its location line); empty when none.
+  std::string GetMessage() const;
+
+  ruvoLogFirstError(const ruvoLogFirstError&) = delete;
+  ruvoLogFirstError& operator=(const ruvoLogFirstError&) = delete;
+
+private:
+  std::string m_Message;
+};
+
 // Formats printf-style through the shared message buffer under the log lock
 // (cut at 4,095 characters) and returns a copy; the boxes use it.
 std::string ruvoFormatLogText(const char* format, va_list args);

@@ -47,7 +47,25 @@ std::string QuorvelConfigurationProblem(const QuorvelConfiguration& config)
     problem = "MinElasticity " + Number(config.minElasticity) + " is above MaxElasticity " +
               Number(config.maxElasticity) + ": every element would get the upper bound";
   }
+  if (problem.empty() && !(config.maxElasticity > 0)) {
+    problem = "MaxElasticity must be positive, not " + Number(config.maxElasticity) +
+              ": every element would get a modulus of " + Number(config.maxElasticity) + " or less";
+  }
   return problem;
+}
+
+std::string QuorvelProblemSentence(const std::string& problem)
+{
+  for (const char* verb : { "is ", "cannot ", "could ", "declares ", "holds " }) {
+    if (problem.rfind(verb, 0) == 0) {
+      return "The file " + problem;
+    }
+  }
+  std::string sentence = problem;
+  if (!sentence.empty() && sentence[0] >= 'a' && sentence[0] <= 'z') {
+    sentence[0] = static_cast<char>(sentence[0] - 'a' + 'A');
+  }
+  return sentence;
 }
 
 bool QuorvelConfigurationEqual(const QuorvelConfiguration& a, const QuorvelConfiguration& b)

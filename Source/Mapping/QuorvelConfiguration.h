@@ -19,12 +19,16 @@ constexpr int QuorvelMaxIntegrationSteps = 100;
 std::string QuorvelIntegrationStepsProblem(double steps);
 
 // Empty when the record can be used for a mapping, else the first reason it
-// cannot: the integration steps, or MinElasticity above MaxElasticity (the
+// cannot: the integration steps, MinElasticity above MaxElasticity (the
 // bounds apply to every modulus, inside the law or on the element's mean,
-// so every element would get MaxElasticity). Equal bounds are accepted: one
-// modulus for every element. Both configuration readers and the mapping
-// use it.
+// so every element would get MaxElasticity), or a MaxElasticity that is not
+// positive. Equal positive bounds are accepted: one modulus for every
+// element. Both configuration readers and the mapping use it.
 std::string QuorvelConfigurationProblem(const QuorvelConfiguration& config);
+
+// A reader's problem, written to follow "Configuration file <path>: ", as a
+// sentence of its own: "The file is not well-formed XML", "Value 3 ...".
+std::string QuorvelProblemSentence(const std::string& problem);
 
 // Whether `text` is one number (nothing before or after it), in the C
 // locale, as both configuration readers take their values; the value then

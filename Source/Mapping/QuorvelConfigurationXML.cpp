@@ -31,6 +31,15 @@
 XERCES_CPP_NAMESPACE_USE
 
 namespace {
+// The first failure of the running read, for the caller's message.
+thread_local std::string t_Failure;
+
+void NoteFailure(const std::string& problem)
+{
+  if (t_Failure.empty()) {
+    t_Failure = QuorvelProblemSentence(problem);
+  }
+}
 
 const char kSource[] = "Application\\QuorvelConfigurationXML";
 
@@ -119,8 +128,10 @@ public:
     // Surrounding blanks allowed.
     double value = 0;
     if (!QuorvelReadNumber(ruvoScan::TrimSpaces(text), value)) {
-      std::string message = "Configuration file \"" + m_Path + "\": attribute \"" + name +
-                            "\" of element " + ElementName() + " is not a number: \"" + text + "\"";
+      const std::string problem = std::string("attribute \"") + name + "\" of element " +
+                                  ElementName() + " is not a number: \"" + text + "\"";
+      NoteFailure(problem);
+      const std::string message = "Configuration file \"" + m_Path + "\": " + problem;
       ruvoLogError(kSource, 140, message.c_str());
       m_Failed = true;
       return absent;
@@ -247,6 +258,7 @@ void ReadElasticity(SectionReader& section,
 
 void LogFailure(const std::string& path, const std::string& problem, int line)
 {
+  NoteFailure(problem);
   std::string message = "Configuration file \"" + path + "\": " + problem;
   ruvoLogError(kSource, line, message.c_str());
 }
@@ -348,7 +360,8 @@ const char* SingleThree(int selector)
 
 } // namespace
 
-int QuorvelReadConfigurationXML(const char* path, QuorvelConfiguration& config)
+namespace {
+int ReadConfigurationXML(const char* path, QuorvelConfiguration& config)
 {
   std::string file = path != nullptr ? path : "";
   if (ruvoXMLStorage::InitializeXMLPlatform() != 0) {
@@ -420,6 +433,18 @@ int QuorvelReadConfigurationXML(const char* path, QuorvelConfiguration& config)
   }
   ruvoLogMessage("%s", "Configuration file Loaded");
   return 0;
+}
+} // namespace
+
+int QuorvelReadConfigurationXML(const char* path, QuorvelConfiguration& config, std::string* reason)
+{
+  t_Failure.clear();
+  const int result = ReadConfigurationXML(path, config);
+  if (reason != nullptr) {
+    *reason = result != 0 ? t_Failure : std::string();
+  }
+  t_Failure.clear();
+  return result;
 }
 
 int QuorvelWriteConfigurationXML(const QuorvelConfiguration& config, const char* path)

@@ -1,6 +1,8 @@
 #ifndef QuorvelConfigurationXML_h
 #define QuorvelConfigurationXML_h
 
+#include <string>
+
 struct QuorvelConfiguration;
 
 // The XML configuration file (root "CONFIGURATION", version "2"). Numbers
@@ -9,8 +11,12 @@ struct QuorvelConfiguration;
 // Reads `path` into `config`. The wet conversion is turned off first, so a
 // file without it (or one that fails) leaves it off; every other member
 // changes only when the whole file was read. Errors name the file and the
-// problem; an absent attribute is a warning naming it. 0 success, 1 failure.
-int QuorvelReadConfigurationXML(const char* path, QuorvelConfiguration& config);
+// problem; an absent attribute is a warning naming it. 0 success, 1 failure
+// (`reason`, when given, then holds the first problem as a sentence,
+// without the file).
+int QuorvelReadConfigurationXML(const char* path,
+                                QuorvelConfiguration& config,
+                                std::string* reason = nullptr);
 
 // Writes `config` into `path` (temporary file in the same folder, then
 // renamed over it). 0 success, 1 failure.

@@ -67,8 +67,14 @@ const QuorvelConfigurationField* FindField(const char* name)
   return nullptr;
 }
 
+// The first failure of the running read, for the caller's message.
+thread_local std::string t_Failure;
+
 void Fail(const std::string& path, const std::string& problem, int line)
 {
+  if (t_Failure.empty()) {
+    t_Failure = QuorvelProblemSentence(problem);
+  }
   std::string message = "Configuration file \"" + path + "\": " + problem;
   ruvoLogError(kSource, line, message.c_str());
 }
@@ -90,7 +96,8 @@ bool ParseToken(const std::string& token, bool integer, double& value)
 
 } // namespace
 
-int QuorvelReadLegacyConfiguration(const char* path, QuorvelConfiguration& config, bool showDialogs)
+namespace {
+int ReadLegacyConfiguration(const char* path, QuorvelConfiguration& config, bool showDialogs)
 {
   std::string file = path != nullptr ? path : "";
   std::ifstream in(file, std::ios::binary);
@@ -171,4 +178,19 @@ int QuorvelReadLegacyConfiguration(const char* path, QuorvelConfiguration& confi
                            "parameters and save configuration in new format.");
   }
   return 0;
+}
+} // namespace
+
+int QuorvelReadLegacyConfiguration(const char* path,
+                                   QuorvelConfiguration& config,
+                                   bool showDialogs,
+                                   std::string* reason)
+{
+  t_Failure.clear();
+  const int result = ReadLegacyConfiguration(path, config, showDialogs);
+  if (reason != nullptr) {
+    *reason = result != 0 ? t_Failure : std::string();
+  }
+  t_Failure.clear();
+  return result;
 }

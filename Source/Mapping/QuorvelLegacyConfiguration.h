@@ -1,6 +1,8 @@
 #ifndef QuorvelLegacyConfiguration_h
 #define QuorvelLegacyConfiguration_h
 
+#include <string>
+
 struct QuorvelConfiguration;
 
 // Reads a legacy ".conf" file (32 white-space separated numbers, lines that
@@ -12,9 +14,11 @@ struct QuorvelConfiguration;
 // number, a file without values and a record the mapping cannot use are
 // refused. `config` changes only on success; m_DensityOutput is then derived
 // from the modality. With `showDialogs` the obsolete-format warning box is
-// shown after a successful load. 0 success, 1 failure.
+// shown after a successful load. 0 success, 1 failure (`reason`, when
+// given, then holds the first problem as a sentence, without the file).
 int QuorvelReadLegacyConfiguration(const char* path,
                                    QuorvelConfiguration& config,
-                                   bool showDialogs);
+                                   bool showDialogs,
+                                   std::string* reason = nullptr);
 
 #endif

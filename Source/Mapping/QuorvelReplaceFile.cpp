@@ -60,8 +60,7 @@ bool QuorvelReplaceFile(const std::string& path,
     ok = false;
     error = errno;
   }
-  if (ok && ::rename(name.data(), path.c_str()) == 0) {
-    ruvoTemporaryPaths::Unregister(name.data());
+  if (ok && ruvoTemporaryPaths::RenameIntoPlace(name.data(), path) == 0) {
     return true;
   }
   if (ok) {

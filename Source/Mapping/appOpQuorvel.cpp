@@ -385,29 +385,36 @@ int appOpQuorvel::FillElementNodes(vtkUnstructuredGrid* grid, int64_t cellId, El
   return 0;
 }
 
-void appOpQuorvel::ReportUnsupportedCell(vtkUnstructuredGrid* grid, int64_t cellId)
+std::string appOpQuorvel::ReportUnsupportedCell(vtkUnstructuredGrid* grid, int64_t cellId)
 {
   std::string msg = "Unsupported element: " + CellText(cellId, grid->GetCellType(cellId)) +
                     " with " + std::to_string(grid->GetCells()->GetCellSize(cellId)) + " points";
   ruvoLogError(kSource, 224, msg.c_str());
+  return msg;
 }
 
-int appOpQuorvel::ValidateConfiguration(const QuorvelConfiguration& conf, vtkUnstructuredGrid* grid)
+int appOpQuorvel::ValidateConfiguration(const QuorvelConfiguration& conf,
+                                        vtkUnstructuredGrid* grid,
+                                        std::string* reason)
 {
+  const auto refuse = [reason](int line, const std::string& text) {
+    ruvoLogError(kSource, line, text.c_str());
+    if (reason != nullptr) {
+      *reason = text;
+    }
+    return 1;
+  };
   const std::string problem = QuorvelConfigurationProblem(conf);
   if (!problem.empty()) {
-    ruvoLogError(kSource, 250, problem.c_str());
-    return 1;
+    return refuse(250, problem);
   }
   if (conf.densityIntervalsNumber != 0 && conf.densityIntervalsNumber != 1) {
-    std::string msg =
-      "densityIntervalsNumber must be 0 or 1, got " + std::to_string(conf.densityIntervalsNumber);
-    ruvoLogError(kSource, 257, msg.c_str());
-    return 1;
+    return refuse(257,
+                  "densityIntervalsNumber must be 0 or 1, got " +
+                    std::to_string(conf.densityIntervalsNumber));
   }
   if (conf.rhoWetConversionIsActive != 0 && !(conf.a_rhoWet > 0)) {
-    ruvoLogError(kSource, 262, "a_rhoWet must be positive when the wet conversion is active");
-    return 1;
+    return refuse(262, "a_rhoWet must be positive when the wet conversion is active");
   }
   if (grid != nullptr) {
     // Every cell must be a supported element that gets at least one sample.
@@ -419,15 +426,17 @@ int appOpQuorvel::ValidateConfiguration(const QuorvelConfiguration& conf, vtkUns
       }
       const int minimum = Element::MinimumStepsForCellType(type);
       if (minimum == 0) {
-        ReportUnsupportedCell(grid, i);
+        const std::string text = ReportUnsupportedCell(grid, i);
+        if (reason != nullptr) {
+          *reason = text;
+        }
         return 1;
       }
       if (conf.m_IntegrationSteps < minimum) {
-        std::string msg = "StepsNumber " + std::to_string(conf.m_IntegrationSteps) +
-                          " gives no sample point to " + CellText(i, type) + "; at least " +
-                          std::to_string(minimum) + " is needed";
-        ruvoLogError(kSource, 283, msg.c_str());
-        return 1;
+        return refuse(283,
+                      "StepsNumber " + std::to_string(conf.m_IntegrationSteps) +
+                        " gives no sample point to " + CellText(i, type) + "; at least " +
+                        std::to_string(minimum) + " is needed");
       }
       lastType = type;
     }
@@ -666,7 +675,7 @@ int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* reco
       }
     }
     if (failure == ElementFailure::Unsupported) {
-      ReportUnsupportedCell(grid, failedCell);
+      m_ErrorMessage = ReportUnsupportedCell(grid, failedCell);
       progress.CloseProgressBar();
       return 1;
     }
@@ -827,10 +836,14 @@ void appOpQuorvel::StoreConfigurationTags(ruvoVME* node, const QuorvelConfigurat
 int appOpQuorvel::Execute()
 {
   m_ErrorMessage.clear();
+  const auto refuse = [this](int line, const char* text) {
+    m_ErrorMessage = text;
+    ruvoLogError(kSource, line, text);
+    return 1;
+  };
   ruvoVMEMesh* input = ruvoVMEMesh::SafeDownCast(m_Input);
   if (input == nullptr) {
-    ruvoLogError(kSource, 480, "Quorvel needs a mesh as input");
-    return 1;
+    return refuse(480, "Quorvel needs a mesh as input");
   }
   vtkDataSet* huData = nullptr;
   if (m_HUSource != nullptr && m_HUSource->GetOutput() != nullptr) {
@@ -838,8 +851,7 @@ int appOpQuorvel::Execute()
     huData = m_HUSource->GetOutput()->GetVTKData();
   }
   if (huData == nullptr) {
-    ruvoLogError(kSource, 490, "Quorvel needs an HU source with data");
-    return 1;
+    return refuse(490, "Quorvel needs an HU source with data");
   }
   vtkUnstructuredGrid* inputGrid = nullptr;
   if (auto* out = ruvoVMEOutputMesh::SafeDownCast(input->GetOutput())) {
@@ -847,10 +859,9 @@ int appOpQuorvel::Execute()
     inputGrid = out->GetUnstructuredGridData();
   }
   if (inputGrid == nullptr) {
-    ruvoLogError(kSource, 500, "The input mesh has no unstructured grid");
-    return 1;
+    return refuse(500, "The input mesh has no unstructured grid");
   }
-  if (ValidateConfiguration(m_Configuration, inputGrid) != 0) {
+  if (ValidateConfiguration(m_Configuration, inputGrid, &m_ErrorMessage) != 0) {
     return 1;
   }
   // Cells are read by point index below: one naming a point the mesh does
@@ -867,15 +878,13 @@ int appOpQuorvel::Execute()
   // Sampler bound before any output is made, so a bad source leaves nothing.
   ruvoObjectPointer<appDataInterpolator> sampler(appDataInterpolator::New());
   if (sampler->SetSource(huData) != 0) {
-    ruvoLogError(kSource, 512, "The HU source cannot be sampled");
-    return 1;
+    return refuse(512, "The HU source cannot be sampled");
   }
   sampler->m_PolyDataSwitch = m_PolyDataSampling;
 
   CreateOutputMesh();
   if (m_OutputMesh == nullptr) {
-    ruvoLogError(kSource, 519, "Cannot create the result mesh");
-    return 1;
+    return refuse(519, "Cannot create the result mesh");
   }
 
   ruvoMatrix meshPose;
@@ -891,7 +900,7 @@ int appOpQuorvel::Execute()
   vtkUnstructuredGrid* working =
     grid != nullptr ? AlignMeshToVolume(grid, &meshPose, &volumePose, made) : nullptr;
   if (working == nullptr) {
-    ruvoLogError(kSource, 530, "The result mesh has no unstructured grid");
+    refuse(530, "The result mesh has no unstructured grid");
     m_OutputMesh->ReparentTo(nullptr);
     m_OutputMesh->UnRegister(this);
     m_OutputMesh = nullptr;

@@ -45,9 +45,11 @@ public:
   // point of any element lies inside the volume.
   int Execute() override;
 
-  // Why the last Execute refused the mesh or stopped (a cell naming a
-  // missing point, an element's non-finite values, a mesh wholly outside
-  // the volume), for the console's error block; empty otherwise.
+  // Why the last Execute refused the mesh, the configuration or the source,
+  // or stopped (an unsupported cell, too few integration steps for a cell,
+  // a cell naming a missing point, an element's non-finite values, a mesh
+  // wholly outside the volume), for the console's error block; empty
+  // otherwise.
   const std::string& GetErrorMessage() const { return m_ErrorMessage; }
 
   // A new element for cell `cellId` of the grid, by VTK cell type, nodes
@@ -106,14 +108,18 @@ public:
   static void StoreConfigurationTags(ruvoVME* node, const QuorvelConfiguration& conf);
   static void SetConfigurationTag(ruvoVME* node, const char* key, double value);
 
-  // Checks the configuration for a mesh; 1 with the error logged.
-  static int ValidateConfiguration(const QuorvelConfiguration& conf, vtkUnstructuredGrid* grid);
+  // Checks the configuration for a mesh; 1 with the error logged (and in
+  // `reason`, when given).
+  static int ValidateConfiguration(const QuorvelConfiguration& conf,
+                                   vtkUnstructuredGrid* grid,
+                                   std::string* reason = nullptr);
 
   // Elements of the last Execute that had samples outside the volume.
   int64_t GetNumberOfElementsOutsideVolume() const { return m_ElementsOutside; }
 
 protected:
-  static void ReportUnsupportedCell(vtkUnstructuredGrid* grid, int64_t cellId);
+  // Logs the cell as unsupported; the message.
+  static std::string ReportUnsupportedCell(vtkUnstructuredGrid* grid, int64_t cellId);
   int Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* records, bool eModality);
 
   int64_t m_ElementsOutside = 0;

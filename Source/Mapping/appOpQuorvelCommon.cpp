@@ -99,13 +99,13 @@ int appOpQuorvelCommon::LoadConfigurationFile(const char* path)
 
 int appOpQuorvelCommon::LoadXMLConfigurationFile(const char* path)
 {
-  return QuorvelReadConfigurationXML(path, m_Configuration);
+  return QuorvelReadConfigurationXML(path, m_Configuration, &m_ConfigurationError);
 }
 
 int appOpQuorvelCommon::LoadLegacyConfigurationFile(const char* path)
 {
   bool dialogs = !m_TestMode && ruvoCanShowDialogs();
-  return QuorvelReadLegacyConfiguration(path, m_Configuration, dialogs);
+  return QuorvelReadLegacyConfiguration(path, m_Configuration, dialogs, &m_ConfigurationError);
 }
 
 bool appOpQuorvelCommon::IsElementNamed(DOMNode* node, const char* name)

@@ -93,6 +93,9 @@ public:
   // 0 success, 1 failure (the reason is logged naming the file).
   int LoadXMLConfigurationFile(const char* path);
   int LoadLegacyConfigurationFile(const char* path);
+  // Why the last load failed (the first problem, without the file), for
+  // the console's error block; empty after a successful load.
+  const std::string& GetConfigurationError() const { return m_ConfigurationError; }
 
   // Result mesh: a deep copy of the input named "<input> Quorvel", sibling
   // of the input.
@@ -133,6 +136,9 @@ protected:
   ruvoGUIRollOut* m_SectionRollOut[SECTION_COUNT] = {};
   // The bounds row edits this pair; its event copies it into the record.
   double m_ElasticityBounds[2] = { 0, 0 };
+
+private:
+  std::string m_ConfigurationError;
 };
 
 #endif

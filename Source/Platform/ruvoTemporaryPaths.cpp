@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -19,6 +20,8 @@ struct Registry
 {
   std::mutex lock;
   std::map<std::string, bool> paths; // path -> is a folder
+  // The renames being held, or null.
+  ruvoTemporaryPaths::HeldRenames* held = nullptr;
 };
 
 Registry& TheRegistry()
@@ -144,4 +147,95 @@ void ruvoTemporaryPaths::RemoveAllAndExit(int status)
   registry.lock.lock(); // kept until the process ends
   RemoveEverything(registry);
   ::_exit(status);
+}
+
+int ruvoTemporaryPaths::RenameIntoPlace(const std::string& temp, const std::string& target)
+{
+  Registry& registry = TheRegistry();
+  {
+    std::lock_guard<std::mutex> guard(registry.lock);
+    if (registry.held != nullptr) {
+      registry.held->m_Pairs.emplace_back(temp, target);
+      return 0;
+    }
+  }
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    return -1;
+  }
+  Unregister(temp);
+  return 0;
+}
+
+ruvoTemporaryPaths::HeldRenames::~HeldRenames()
+{
+  Stop();
+  Discard();
+}
+
+void ruvoTemporaryPaths::HeldRenames::Hold()
+{
+  Registry& registry = TheRegistry();
+  std::lock_guard<std::mutex> guard(registry.lock);
+  registry.held = this;
+}
+
+void ruvoTemporaryPaths::HeldRenames::Stop()
+{
+  Registry& registry = TheRegistry();
+  std::lock_guard<std::mutex> guard(registry.lock);
+  if (registry.held == this) {
+    registry.held = nullptr;
+  }
+}
+
+void ruvoTemporaryPaths::HeldRenames::Discard()
+{
+  for (const auto& pair : m_Pairs) {
+    ::unlink(pair.first.c_str());
+    Unregister(pair.first);
+  }
+  m_Pairs.clear();
+}
+
+bool ruvoTemporaryPaths::HeldRenames::RenameAll(std::string& report)
+{
+  Stop();
+  report.clear();
+  // What rename would refuse, found before any target is replaced.
+  std::size_t failed = m_Pairs.size();
+  int error = 0;
+  for (std::size_t k = 0; k < m_Pairs.size() && error == 0; ++k) {
+    struct stat info;
+    if (::lstat(m_Pairs[k].first.c_str(), &info) != 0) {
+      error = errno;
+    } else if (::lstat(m_Pairs[k].second.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+      error = EISDIR;
+    }
+    failed = error != 0 ? k : failed;
+  }
+  std::size_t renamed = 0;
+  if (error == 0) {
+    for (; renamed < m_Pairs.size(); ++renamed) {
+      if (::rename(m_Pairs[renamed].first.c_str(), m_Pairs[renamed].second.c_str()) != 0) {
+        error = errno;
+        failed = renamed;
+        break;
+      }
+      Unregister(m_Pairs[renamed].first);
+    }
+  }
+  if (error != 0) {
+    report = "Cannot replace " + m_Pairs[failed].second + ": " + std::strerror(error);
+    if (renamed > 0) {
+      std::string replaced, kept;
+      for (std::size_t k = 0; k < m_Pairs.size(); ++k) {
+        std::string& list = k < renamed ? replaced : kept;
+        list += (list.empty() ? "" : ", ") + m_Pairs[k].second;
+      }
+      report += "\nReplaced before the failure: " + replaced + "\nLeft as they were: " + kept;
+    }
+  }
+  m_Pairs.erase(m_Pairs.begin(), m_Pairs.begin() + static_cast<std::ptrdiff_t>(renamed));
+  Discard();
+  return error == 0;
 }

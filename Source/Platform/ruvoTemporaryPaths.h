@@ -1,7 +1,10 @@
 #ifndef ruvoTemporaryPaths_h
 #define ruvoTemporaryPaths_h
 
+#include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -36,6 +39,48 @@ void RemoveAll();
 // (_exit: no destructors, no buffered output). The registry stays locked, so
 // no other thread makes a new path meanwhile.
 [[noreturn]] void RemoveAllAndExit(int status);
+
+// Puts the temporary `temp`, written whole beside `target`, in place of
+// `target` (rename) and forgets it: 0, or -1 with errno set, the temporary
+// then left in place and registered for the caller to remove. While a
+// HeldRenames holds, nothing is renamed: the pair is noted there, the
+// temporary stays registered, and the answer is 0.
+int RenameIntoPlace(const std::string& temp, const std::string& target);
+
+// The renames of the outputs of one piece of work, held until every output
+// is written, so that the targets are replaced together or not at all.
+// Between Hold and Stop, RenameIntoPlace (on any thread) notes its pairs
+// here; one HeldRenames holds at a time.
+class HeldRenames
+{
+public:
+  HeldRenames() = default;
+  // Discards what is still noted: those targets stay as they were.
+  ~HeldRenames();
+
+  void Hold();
+  void Stop();
+
+  // Renames every noted temporary over its target, in the order noted,
+  // after checking that each temporary is still there and no target is a
+  // folder. True when all were renamed. Otherwise the temporaries not
+  // renamed are removed and `report` says why, in the system's words
+  // ("Cannot replace out.txt: Is a directory"), followed, when the failure
+  // came after some targets were replaced, by a line naming those and one
+  // naming the targets left as they were.
+  bool RenameAll(std::string& report);
+  // Removes every noted temporary.
+  void Discard();
+  std::size_t Count() const { return m_Pairs.size(); }
+
+  HeldRenames(const HeldRenames&) = delete;
+  HeldRenames& operator=(const HeldRenames&) = delete;
+
+private:
+  friend int RenameIntoPlace(const std::string& temp, const std::string& target);
+  // (temporary, target) in the order noted.
+  std::vector<std::pair<std::string, std::string>> m_Pairs;
+};
 }
 
 #endif

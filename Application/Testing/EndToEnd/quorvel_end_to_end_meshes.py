@@ -90,11 +90,12 @@ class MeshFormats(EndToEndCase):
         conf, _ = self.config()
         result = self.run_cli(mesh, "ct.mha", conf, "on.txt;oe.txt;om.txt", "0", "OFF")
         self.assertEqual(2, result.returncode, result.stdout + result.stderr)
-        self.assertIn(b"-----ERROR-----\nMesh export error\n---------------\n", result.stdout)
-        self.assertRegex(result.stderr.decode(errors="replace"),
-                         r"Element \d+ has \d+ nodes, the first element \d+: elements of "
-                         r"different node counts cannot be written in one elements file "
-                         r"\(File: " + re.escape(self.path("oe.txt")) + r"\)")
+        reason = (r"Element \d+ has \d+ nodes, the first element \d+: elements of "
+                  r"different node counts cannot be written in one elements file "
+                  r"\(File: " + re.escape(self.path("oe.txt")) + r"\)")
+        self.assertRegex(result.stdout.decode(errors="replace"),
+                         r"-----ERROR-----\nMesh export error\n" + reason + r"\n---------------\n")
+        self.assertRegex(result.stderr.decode(errors="replace"), reason)
 
     def test_cdb_component_of_linear_bricks_and_quadratic_tetrahedra(self):
         # All in one component.

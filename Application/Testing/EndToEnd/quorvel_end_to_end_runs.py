@@ -100,23 +100,27 @@ class Runs(EndToEndCase):
         with open(lower, "w") as f:
             f.write("/prep7\net,1,185\nn,1,0,0,0\nn,2,1,0,0\nn,3,0,1,0\nn,4,0,0,1\n"
                     "type, 1 $ mat, 1 $ real, 1\nen,1,1,2,3,4\nfinish\n")
-        # (arguments, framed message, text of the log)
+        # (arguments, framed message, its reason, in the block and in the log)
         cases = [
             (("ABAQUS", mesh, "ct.mha", broken, "out.inp", "1", "OFF"),
-             b"Configuration file error: " + broken.encode() + b"\n", b"well-formed"),
+             b"Configuration file error: " + broken.encode() + b"\n",
+             b"is not well-formed XML (Errors while parsing XML file)"),
             (("ABAQUS", mesh, "ct.mha", endless, "out.inp", "1", "OFF"),
              b"Configuration file error: " + endless.encode() + b"\n",
              b"StepsNumber must be from 1 to 100, not 1000000"),
             (("ABAQUS", mesh, "ct.mha", crossed, "out.inp", "1", "OFF"),
              b"Configuration file error: " + crossed.encode() + b"\n",
-             b"MinElasticity 5000 is above MaxElasticity 1"),
+             b"MinElasticity 5000 is above MaxElasticity 1: every element would get the "
+             b"upper bound"),
             (("ABAQUS", mesh, "ct.mha", conf, "/nonexistent/out.inp", "1", "OFF"),
              b"Cannot write the output file: /nonexistent/out.inp\nNo such file or directory\n",
              b""),
             (("ABAQUS", mesh, "bad.mha", conf, "out.inp", "1", "OFF"),
-             b"MHA Volume import error, file: " + self.path("bad.mha").encode() + b"\n", b""),
+             b"MHA Volume import error, file: " + self.path("bad.mha").encode() + b"\n",
+             b"Cannot read image file: " + self.path("bad.mha").encode()),
             (("ABAQUS", bad_vtk, "ct.mha", conf, "out.inp", "1", "OFF"),
-             b"VTK import error on file: " + bad_vtk.encode() + b"\n", b""),
+             b"VTK import error on file: " + bad_vtk.encode() + b"\n",
+             b"Cannot read VTK file: " + bad_vtk.encode()),
             ((lower, "ct.mha", conf, "out.inp", "1", "OFF"),
              b"Ansys INP import error on file: " + lower.encode() + b"\n",
              b"the file holds no node or element block in capitals"),
@@ -125,8 +129,13 @@ class Runs(EndToEndCase):
             with self.subTest(args=args):
                 result = self.run_cli(*args)
                 self.assertEqual(2, result.returncode, result.stdout + result.stderr)
-                # The run's own block: its message, then the rule on a line of its own.
-                self.assertIn(b"-----ERROR-----\n" + message + b"---------------\n", result.stdout)
+                # The run's own block: its message, its reason, then the rule on a
+                # line of its own.
+                start = result.stdout.find(b"-----ERROR-----\n" + message)
+                self.assertGreaterEqual(start, 0, result.stdout)
+                end = result.stdout.find(b"\n---------------\n", start)
+                self.assertGreater(end, start, result.stdout)
+                self.assertIn(logged, result.stdout[start + 16 + len(message):end])
                 self.assertIn(logged, result.stderr)
                 self.assertFalse(os.path.exists(self.path("out.inp")))
 

@@ -95,6 +95,30 @@ TEST_F(LogTest, ErrorsAndWarningsHaveTheFrameworkShape)
   EXPECT_EQ(log.Text(), "Warning in: Source\\Core\\ruvoVME, line 7\nName changed\n\n");
 }
 
+// The first error while a keeper lives, from whatever thread, and only that.
+TEST_F(LogTest, TheFirstErrorIsKeptWhileAKeeperLives)
+{
+  ruvoTestLog log;
+  ruvoLogError("Source\\Base\\ruvoThing", 1, "before");
+  {
+    ruvoLogFirstError first;
+    ruvoLogFirstError second; // one at a time: keeps nothing
+    ruvoLogWarning("Source\\Base\\ruvoThing", 2, "a warning is no error");
+    EXPECT_EQ("", first.GetMessage());
+    std::thread([] {
+      ruvoLogError("Source\\Base\\ruvoThing", 3, "from a worker\nsecond line");
+    }).join();
+    ruvoLogError("Source\\Base\\ruvoThing", 4, "later");
+    EXPECT_EQ("from a worker\nsecond line", first.GetMessage());
+    EXPECT_EQ("", second.GetMessage());
+  }
+  ruvoLogFirstError after;
+  EXPECT_EQ("", after.GetMessage());
+  ruvoLogError("Source\\Base\\ruvoThing", 5, "now");
+  EXPECT_EQ("now", after.GetMessage());
+  EXPECT_NE(std::string::npos, log.Text().find("later"));
+}
+
 TEST_F(LogTest, NothingIsLoggedWhenLoggingIsDisabled)
 {
   ruvoTestLog log;

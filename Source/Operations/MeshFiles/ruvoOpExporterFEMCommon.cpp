@@ -583,7 +583,7 @@ int ruvoOpExporterFEMCommon::EndWrite(FILE* file, int result)
     }
     result = 1;
   }
-  if (result == 0 && std::rename(m_TempPath.c_str(), m_TargetPath.c_str()) != 0) {
+  if (result == 0 && ruvoTemporaryPaths::RenameIntoPlace(m_TempPath, m_TargetPath) != 0) {
     const std::string reason = std::strerror(errno);
     m_WriteError = "Cannot replace " + m_TargetPath + ": " + reason;
     ruvoLogError(kSource, 395, m_WriteError.c_str());
@@ -591,8 +591,8 @@ int ruvoOpExporterFEMCommon::EndWrite(FILE* file, int result)
   }
   if (result != 0 && !m_TempPath.empty()) {
     std::remove(m_TempPath.c_str());
+    ruvoTemporaryPaths::Unregister(m_TempPath);
   }
-  ruvoTemporaryPaths::Unregister(m_TempPath);
   m_TempPath.clear();
   m_ProgressHelper.reset();
   return result != 0 ? 1 : 0;

@@ -31,8 +31,9 @@ class vtkUnstructuredGrid;
 // "material_id", "EX", "NUXY", "DENS") and the card number of every
 // element. It also owns the shared frame of a write: the output goes to a
 // private temporary file next to the target, which replaces the target
-// only when everything was written. The table and the index are built once
-// and owned by the writer.
+// only when everything was written (ruvoTemporaryPaths::RenameIntoPlace,
+// which a caller may hold). The table and the index are built once and
+// owned by the writer.
 class ruvoOpExporterFEMCommon : public ruvoOp
 {
 public:

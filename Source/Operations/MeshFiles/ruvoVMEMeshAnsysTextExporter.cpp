@@ -118,13 +118,13 @@ public:
       return ok;
     }
     if (ok) {
-      ok = std::rename(m_Temp.c_str(), m_Path.c_str()) == 0;
+      ok = ruvoTemporaryPaths::RenameIntoPlace(m_Temp, m_Path) == 0;
       m_Errno = ok ? 0 : errno;
     }
     if (!ok) {
       std::remove(m_Temp.c_str());
+      ruvoTemporaryPaths::Unregister(m_Temp);
     }
-    ruvoTemporaryPaths::Unregister(m_Temp);
     m_Temp.clear();
     return ok;
   }
@@ -214,6 +214,7 @@ int ruvoVMEMeshAnsysTextExporter::Write()
                    "(File: ";
         message += m_ElementsFileName + ")";
         ruvoLogError(kSource, 131, message.c_str());
+        m_WriteError = message;
         return 1;
       }
     }

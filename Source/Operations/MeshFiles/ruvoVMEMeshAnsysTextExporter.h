@@ -13,7 +13,8 @@ class vtkUnstructuredGrid;
 // ids) and a materials file (a header line, then card number, EX, NUXY,
 // DENS per card). Numbers are written in the C locale as the shortest text
 // that reads back to the same double. Each file is written to a temporary
-// file beside it and renamed into place when complete. Made for one write;
+// file beside it and renamed into place when complete (through
+// ruvoTemporaryPaths::RenameIntoPlace, which a caller may hold). Made for one write;
 // the grid, the card table, the card index and the matrix are not owned.
 class ruvoVMEMeshAnsysTextExporter
 {
@@ -31,8 +32,9 @@ public:
   void WriteMaterialsFile();
 
   // Why the last file could not be written, naming it, in the system's
-  // words where there are some ("Cannot write n.txt: Is a directory");
-  // empty while every file was written, the materials file included.
+  // words where there are some ("Cannot write n.txt: Is a directory"), or
+  // why the mesh was refused; empty while every file was written, the
+  // materials file included.
   const std::string& GetWriteError() const { return m_WriteError; }
 
   // The three output paths (null empties them).

@@ -275,13 +275,12 @@ int ruvoOpExporterVTK::Write(bool removeStale)
     }
     return fail("Cannot write the VTK file " + target);
   }
-  if (std::rename(tempPath.c_str(), target.c_str()) != 0) {
+  if (ruvoTemporaryPaths::RenameIntoPlace(tempPath, target) != 0) {
     const std::string reason = std::strerror(errno);
     std::remove(tempPath.c_str());
     ruvoTemporaryPaths::Unregister(tempPath);
     m_WriteError = "Cannot replace " + target + ": " + reason;
     return fail("Cannot put the VTK file in place at " + target + ": " + reason);
   }
-  ruvoTemporaryPaths::Unregister(tempPath);
   return 0;
 }

@@ -14,8 +14,9 @@ class ruvoVME;
 // or ASCII, optionally moved by the object's absolute pose and optionally
 // with image scalars cast to unsigned short. The file is written next to
 // its target under a temporary name and renamed over it only when the
-// writer succeeded, so a file left from an earlier run never stands for a
-// new one. The operation makes nothing in the tree.
+// writer succeeded (ruvoTemporaryPaths::RenameIntoPlace, which a caller may
+// hold), so a file left from an earlier run never stands for a new one. The
+// operation makes nothing in the tree.
 class ruvoOpExporterVTK : public ruvoOp
 {
 public:

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,6 +107,127 @@ TEST_F(TemporaryPaths, UnregisteredPathsStayAndFailedMakesRegisterNothing)
   ruvoTemporaryPaths::RemoveAll();
   EXPECT_TRUE(fs::exists(m_Root / "out.vtk"));
   EXPECT_TRUE(fs::is_directory(kept));
+}
+
+namespace {
+std::string Read(const fs::path& path)
+{
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+} // namespace
+
+// Held renames replace nothing until RenameAll; what is dropped, refused or
+// interrupted leaves every target as it was and no temporary behind.
+TEST_F(TemporaryPaths, HeldRenamesReplaceEveryTargetTogetherOrNone)
+{
+  enum class End
+  {
+    RenameAll,
+    Dropped,
+    Interrupted
+  };
+  struct Case
+  {
+    const char* name;
+    End end;
+    const char* blocker; // a folder at this target, or a file at its parent
+    bool ok;
+    std::string report; // with <root> for the folder
+  };
+  const Case cases[] = {
+    { "all renamed", End::RenameAll, nullptr, true, "" },
+    { "dropped", End::Dropped, nullptr, false, "" },
+    { "interrupted", End::Interrupted, nullptr, false, "" },
+    // Seen before any rename: nothing is replaced.
+    { "folder at the last target",
+      End::RenameAll,
+      "c",
+      false,
+      "Cannot replace <root>/c: Is a directory" },
+    // Seen only by the rename itself, after the first target was replaced.
+    { "file in the way of the last target",
+      End::RenameAll,
+      "d",
+      false,
+      "Cannot replace <root>/d/c: Not a directory\nReplaced before the failure: <root>/a, "
+      "<root>/b\nLeft as they were: <root>/d/c" },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path root = m_Root / c.name;
+    fs::create_directory(root);
+    const bool parentIsFile = c.blocker != nullptr && std::string(c.blocker) == "d";
+    std::vector<fs::path> targets = { root / "a",
+                                      root / "b",
+                                      parentIsFile ? root / "d" / "c" : root / "c" };
+    for (const fs::path& target : targets) {
+      if (!parentIsFile || target.filename() != "c") {
+        std::ofstream(target) << "old";
+      }
+    }
+    if (c.blocker != nullptr) {
+      fs::remove(root / c.blocker);
+      if (parentIsFile) {
+        std::ofstream(root / "d") << "old";
+      } else {
+        fs::create_directory(root / c.blocker);
+      }
+    }
+    std::vector<std::string> temps;
+    std::string report = "unset";
+    bool ok = false;
+    {
+      ruvoTemporaryPaths::HeldRenames held;
+      held.Hold();
+      for (const fs::path& target : targets) {
+        temps.push_back(MakeFileBeside(root / target.filename()));
+        EXPECT_EQ(0, ruvoTemporaryPaths::RenameIntoPlace(temps.back(), target.string()));
+      }
+      held.Stop();
+      EXPECT_EQ(3u, held.Count());
+      for (std::size_t k = 0; k < targets.size(); ++k) {
+        EXPECT_TRUE(ruvoTemporaryPaths::IsRegistered(temps[k]));
+        EXPECT_TRUE(fs::exists(temps[k]));
+        if (fs::is_regular_file(targets[k])) {
+          EXPECT_EQ("old", Read(targets[k]));
+        }
+      }
+      if (c.end == End::RenameAll) {
+        ok = held.RenameAll(report);
+      } else if (c.end == End::Interrupted) {
+        ruvoTemporaryPaths::RemoveAll();
+      }
+    }
+    std::string expected = c.report;
+    for (std::string::size_type at; (at = expected.find("<root>")) != std::string::npos;) {
+      expected.replace(at, 6, root.string());
+    }
+    if (c.end == End::RenameAll) {
+      EXPECT_EQ(c.ok, ok);
+      EXPECT_EQ(expected, report);
+    }
+    const bool replaced = c.ok || (c.blocker != nullptr && parentIsFile);
+    EXPECT_EQ(replaced ? "half" : "old", Read(root / "a"));
+    EXPECT_EQ(replaced ? "half" : "old", Read(root / "b"));
+    if (c.blocker == nullptr) {
+      EXPECT_EQ(c.ok ? "half" : "old", Read(root / "c"));
+    }
+    for (const std::string& temp : temps) {
+      EXPECT_FALSE(fs::exists(temp));
+      EXPECT_FALSE(ruvoTemporaryPaths::IsRegistered(temp));
+    }
+  }
+  // Without a hold the rename is immediate.
+  const std::string temp = MakeFileBeside(m_Root / "now");
+  EXPECT_EQ(0, ruvoTemporaryPaths::RenameIntoPlace(temp, (m_Root / "now").string()));
+  EXPECT_EQ("half", Read(m_Root / "now"));
+  EXPECT_FALSE(ruvoTemporaryPaths::IsRegistered(temp));
+  const std::string blocked = MakeFileBeside(m_Root / "now");
+  fs::create_directory(m_Root / "dir");
+  std::ofstream(m_Root / "dir" / "x") << "x";
+  EXPECT_EQ(-1, ruvoTemporaryPaths::RenameIntoPlace(blocked, (m_Root / "dir").string()));
+  EXPECT_TRUE(ruvoTemporaryPaths::IsRegistered(blocked));
 }
 
 TEST_F(TemporaryPaths, AFileMadeWithAModeGetsItLessTheUmask)
