@@ -127,7 +127,7 @@ std::string NonImageStorageName(const ruvoString& sopClass)
 bool IsUnknownPhotometric(const ruvoString& value)
 {
   typedef gdcm::PhotometricInterpretation PI;
-  const std::string text = TrimmedValue(value);
+  const std::string text = ruvoDicomImport::Written(value);
   const PI::PIType type = PI::GetPIType(text.c_str());
   return !text.empty() && (type == PI::PI_END || type == PI::UNKNOWN);
 }
@@ -632,7 +632,7 @@ try {
     log.Message("File <%s> holds an image in an unknown PhotometricInterpretation (%s) and will be "
                 "skipped",
                 fileName,
-                TrimmedValue(slice->PhotometricInterpretation).c_str());
+                ruvoDicomImport::Written(slice->PhotometricInterpretation).c_str());
     return;
   }
   slice->Rows = ReadUnsignedShort(kRows, dataSet);
