@@ -14,15 +14,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <zlib.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -164,18 +161,7 @@ TEST_P(DicomDeflatedZeros, SkipTheMemberBeforeInflatingItOrMapIt)
   // The import runs in a child whose address space may grow by 512 MiB
   // (the child runs the test again from the start instead of forking).
   auto importWithinTheLimit = [&]() {
-    long used = 0;
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-      if (line.compare(0, 7, "VmSize:") == 0) {
-        used = std::atol(line.c_str() + 7) * 1024L;
-      }
-    }
-    const rlim_t limit = static_cast<rlim_t>(used) + (rlim_t(512) << 20);
-    const struct rlimit cap = { limit, limit };
-    if (used == 0 || ::setrlimit(RLIMIT_AS, &cap) != 0) {
-      std::_Exit(3);
-    }
+    CapAddressSpace();
     ruvoTestLog log;
     ruvoOpImporterDicom importer;
     const int result = Import(importer, folder.Path());

@@ -3,8 +3,8 @@
 
 // What the DICOM importer tests share: fixtures that run the importer's
 // console sequence with a private settings store, the check of the field on
-// a built volume, its voxels, files written from dump lines and byte damage
-// of written slices.
+// a built volume, its voxels, files written from dump lines, byte damage
+// of written slices and the address space cap of a death test's child.
 
 #include "ruvoAutoPointer.h"
 #include "ruvoDicomTestSupport.h"
@@ -22,8 +22,11 @@
 #include <vtkImageData.h>
 #include <vtkPointData.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -246,6 +249,24 @@ inline void ExpectSameVoxels(const Voxels& expected, const Voxels& actual, doubl
     }
   }
   EXPECT_EQ(0, bad);
+}
+
+// Limits the address space of this process (a death test's child) to what
+// it uses and 512 MiB more; exits with 3 where it cannot.
+inline void CapAddressSpace()
+{
+  long used = 0;
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.compare(0, 7, "VmSize:") == 0) {
+      used = std::atol(line.c_str() + 7) * 1024L;
+    }
+  }
+  const rlim_t limit = static_cast<rlim_t>(used) + (rlim_t(512) << 20);
+  const struct rlimit cap = { limit, limit };
+  if (used == 0 || ::setrlimit(RLIMIT_AS, &cap) != 0) {
+    std::_Exit(3);
+  }
 }
 
 } // namespace ruvoDicomTest
