@@ -141,16 +141,8 @@ TEST_P(DicomDeflatedZeros, SkipTheMemberBeforeInflatingItOrMapIt)
   if (c.Skipped) {
     plain.Offsets.pop_back();
   }
-  TempFolder reference;
-  ASSERT_TRUE(Write(plain, reference.Path(), &m_Sop));
   Voxels expected;
-  {
-    ruvoTestLog log;
-    ruvoOpImporterDicom importer;
-    ASSERT_EQ(OP_RUN_OK, Import(importer, reference.Path())) << log.Text();
-    expected = VoxelsOf(ruvoVMEVolumeGray::SafeDownCast(importer.GetOutput()));
-    ASSERT_FALSE(expected.Values.empty());
-  }
+  ASSERT_NO_FATAL_FAILURE(ImportVoxels(plain, VoxelsOf, expected));
   series.DumpSyntax = "+td";
   TempFolder folder;
   ASSERT_TRUE(Write(series, folder.Path(), &m_Sop));

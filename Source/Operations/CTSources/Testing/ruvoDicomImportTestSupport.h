@@ -9,8 +9,10 @@
 #include "ruvoAutoPointer.h"
 #include "ruvoDicomTestSupport.h"
 #include "ruvoGUIDicomSettings.h"
+#include "ruvoIds.h"
 #include "ruvoMatrix.h"
 #include "ruvoOpImporterDicom.h"
+#include "ruvoTestLog.h"
 #include "ruvoVMEOutput.h"
 #include "ruvoVMERoot.h"
 #include "ruvoVMEVolumeGray.h"
@@ -72,6 +74,20 @@ protected:
       importer.OpDo();
     }
     return built;
+  }
+
+  // The voxels (`of` the volume) the console sequence builds from `series`,
+  // written into a folder of its own.
+  template<class V>
+  void ImportVoxels(const Series& series, V (*of)(ruvoVMEVolumeGray*), V& voxels)
+  {
+    TempFolder folder;
+    ASSERT_TRUE(Write(series, folder.Path(), &m_Sop));
+    ruvoTestLog log;
+    ruvoOpImporterDicom importer;
+    ASSERT_EQ(OP_RUN_OK, Import(importer, folder.Path())) << log.Text();
+    voxels = of(ruvoVMEVolumeGray::SafeDownCast(importer.GetOutput()));
+    ASSERT_FALSE(voxels.Values.empty());
   }
 
   std::unique_ptr<DicomSettingsHome> m_Home;
