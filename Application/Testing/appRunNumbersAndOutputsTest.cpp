@@ -11,13 +11,12 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
+using ruvoVMETesting::ReadFile;
 using ruvoVMETesting::WriteFile;
 
 namespace {
@@ -57,12 +56,6 @@ std::string Configuration(const std::string& steps, const std::string& min, cons
          steps +
          "\"/><ADVANCED RhoUsage=\"rhoQCT\" PoissonRatio=\"0.3\" "
          "ElasticityBoundsOnIntegration=\"false\"/></CONFIGURATION>\n";
-}
-
-std::string Read(const fs::path& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string Replace(std::string text, const std::string& key, const std::string& value)
@@ -107,7 +100,7 @@ protected:
       if (entry.is_symlink()) {
         files[name] = "-> " + fs::read_symlink(entry.path()).string();
       } else {
-        files[name] = entry.is_directory() ? "folder" : Read(entry.path());
+        files[name] = entry.is_directory() ? "folder" : ReadFile(entry.path());
       }
     }
     return files;
@@ -238,10 +231,10 @@ TEST_F(appRunRules, NumbersAreReadByTheirRulesOrRefusedWithTheReasonInTheBlock)
     }
     EXPECT_EQ(c.status == 0, fs::exists(Path("out.vtk")));
     if (c.sameAs != nullptr) {
-      const std::string output = Read(Path("out.vtk"));
+      const std::string output = ReadFile(Path("out.vtk"));
       WriteFile(conf, Configuration(c.sameAs, c.min, c.max));
       ASSERT_EQ(0, Run({ c.mesh, "ct.vtk", conf, "out.vtk", c.gap, "OFF" }).status);
-      EXPECT_EQ(Read(Path("out.vtk")), output);
+      EXPECT_EQ(ReadFile(Path("out.vtk")), output);
     }
   }
 }

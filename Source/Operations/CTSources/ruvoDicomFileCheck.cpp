@@ -812,6 +812,22 @@ bool ExplicitHead(const char* fileName, const Layout& layout, std::string& head)
   return true;
 }
 
+// The walk over a data set held in `in`, keeping its attributes.
+bool WalkKept(ruvoDicomByteStream& in,
+              const Layout& layout,
+              bool headerOnly,
+              Attributes& kept,
+              std::string& reason)
+{
+  Walker walker(in, layout.Encapsulated, headerOnly);
+  if (!walker.WalkDataSet(layout.DataSet)) {
+    reason = walker.Reason.empty() ? "damaged data set" : walker.Reason;
+    return false;
+  }
+  kept = walker.Kept;
+  return true;
+}
+
 // A deflated data set, inflated once into `image` after the file's start
 // (ExplicitHead). It is walked as it inflates, so that a value that would
 // take it past the budget of its image is refused before it is inflated,
@@ -862,13 +878,7 @@ bool WalkInflated(const char* fileName,
     return false;
   }
   ruvoDicomByteStream in(image.data() + start, image.size() - start);
-  Walker walker(in, layout.Encapsulated, headerOnly);
-  if (!walker.WalkDataSet(layout.DataSet)) {
-    reason = walker.Reason.empty() ? "damaged data set" : walker.Reason;
-    return false;
-  }
-  kept = walker.Kept;
-  return true;
+  return WalkKept(in, layout, headerOnly, kept, reason);
 }
 
 // The walk over the data set; a deflated one is inflated into `image`.
@@ -895,13 +905,7 @@ bool WalkDataSet(const char* fileName,
     reason = "cannot be opened";
     return false;
   }
-  Walker walker(in, layout.Encapsulated, headerOnly);
-  if (!walker.WalkDataSet(layout.DataSet)) {
-    reason = walker.Reason.empty() ? "damaged data set" : walker.Reason;
-    return false;
-  }
-  kept = walker.Kept;
-  return true;
+  return WalkKept(in, layout, headerOnly, kept, reason);
 }
 
 // NumberOfFrames, 1 when absent.

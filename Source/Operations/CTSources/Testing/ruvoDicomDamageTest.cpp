@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -324,18 +323,7 @@ TEST_F(DicomImport, AHugeLengthIsRefusedWithoutALargeAllocation)
   const std::string style = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto scanWithinTheLimit = [this]() {
-    long used = 0;
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-      if (line.compare(0, 7, "VmSize:") == 0) {
-        used = std::atol(line.c_str() + 7) * 1024L;
-      }
-    }
-    const rlim_t limit = static_cast<rlim_t>(used) + (rlim_t(512) << 20);
-    const struct rlimit cap = { limit, limit };
-    if (used == 0 || ::setrlimit(RLIMIT_AS, &cap) != 0) {
-      std::_Exit(3);
-    }
+    CapAddressSpace();
     ruvoTestLog log;
     ruvoOpImporterDicom importer;
     Configure(importer);

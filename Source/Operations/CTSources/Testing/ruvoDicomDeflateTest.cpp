@@ -14,15 +14,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <zlib.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -144,16 +141,8 @@ TEST_P(DicomDeflatedZeros, SkipTheMemberBeforeInflatingItOrMapIt)
   if (c.Skipped) {
     plain.Offsets.pop_back();
   }
-  TempFolder reference;
-  ASSERT_TRUE(Write(plain, reference.Path(), &m_Sop));
   Voxels expected;
-  {
-    ruvoTestLog log;
-    ruvoOpImporterDicom importer;
-    ASSERT_EQ(OP_RUN_OK, Import(importer, reference.Path())) << log.Text();
-    expected = VoxelsOf(ruvoVMEVolumeGray::SafeDownCast(importer.GetOutput()));
-    ASSERT_FALSE(expected.Values.empty());
-  }
+  ASSERT_NO_FATAL_FAILURE(ImportVoxels(plain, VoxelsOf, expected));
   series.DumpSyntax = "+td";
   TempFolder folder;
   ASSERT_TRUE(Write(series, folder.Path(), &m_Sop));
@@ -164,18 +153,7 @@ TEST_P(DicomDeflatedZeros, SkipTheMemberBeforeInflatingItOrMapIt)
   // The import runs in a child whose address space may grow by 512 MiB
   // (the child runs the test again from the start instead of forking).
   auto importWithinTheLimit = [&]() {
-    long used = 0;
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-      if (line.compare(0, 7, "VmSize:") == 0) {
-        used = std::atol(line.c_str() + 7) * 1024L;
-      }
-    }
-    const rlim_t limit = static_cast<rlim_t>(used) + (rlim_t(512) << 20);
-    const struct rlimit cap = { limit, limit };
-    if (used == 0 || ::setrlimit(RLIMIT_AS, &cap) != 0) {
-      std::_Exit(3);
-    }
+    CapAddressSpace();
     ruvoTestLog log;
     ruvoOpImporterDicom importer;
     const int result = Import(importer, folder.Path());

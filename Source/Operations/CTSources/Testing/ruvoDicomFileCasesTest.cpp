@@ -382,16 +382,8 @@ TEST_P(DicomFileCases, MapTheUncompressedVoxelsOrSayWhy)
   if (memberSkipped) {
     plain.Offsets.erase(plain.Offsets.begin() + 3);
   }
-  TempFolder reference;
-  ASSERT_TRUE(Write(plain, reference.Path(), &m_Sop));
   Voxels expected;
-  {
-    ruvoTestLog log;
-    ruvoOpImporterDicom importer;
-    ASSERT_EQ(OP_RUN_OK, Import(importer, reference.Path())) << log.Text();
-    expected = VoxelsOf(ruvoVMEVolumeGray::SafeDownCast(importer.GetOutput()));
-    ASSERT_FALSE(expected.Values.empty());
-  }
+  ASSERT_NO_FATAL_FAILURE(ImportVoxels(plain, VoxelsOf, expected));
 
   Series series = CtSeries(c.Scale);
   series.Encoder = c.Encoder;

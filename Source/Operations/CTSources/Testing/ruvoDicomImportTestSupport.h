@@ -3,14 +3,16 @@
 
 // What the DICOM importer tests share: fixtures that run the importer's
 // console sequence with a private settings store, the check of the field on
-// a built volume, its voxels, files written from dump lines and byte damage
-// of written slices.
+// a built volume, its voxels, files written from dump lines, byte damage
+// of written slices and the address space cap of a death test's child.
 
 #include "ruvoAutoPointer.h"
 #include "ruvoDicomTestSupport.h"
 #include "ruvoGUIDicomSettings.h"
+#include "ruvoIds.h"
 #include "ruvoMatrix.h"
 #include "ruvoOpImporterDicom.h"
+#include "ruvoTestLog.h"
 #include "ruvoVMEOutput.h"
 #include "ruvoVMERoot.h"
 #include "ruvoVMEVolumeGray.h"
@@ -22,8 +24,11 @@
 #include <vtkImageData.h>
 #include <vtkPointData.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -69,6 +74,20 @@ protected:
       importer.OpDo();
     }
     return built;
+  }
+
+  // The voxels (`of` the volume) the console sequence builds from `series`,
+  // written into a folder of its own.
+  template<class V>
+  void ImportVoxels(const Series& series, V (*of)(ruvoVMEVolumeGray*), V& voxels)
+  {
+    TempFolder folder;
+    ASSERT_TRUE(Write(series, folder.Path(), &m_Sop));
+    ruvoTestLog log;
+    ruvoOpImporterDicom importer;
+    ASSERT_EQ(OP_RUN_OK, Import(importer, folder.Path())) << log.Text();
+    voxels = of(ruvoVMEVolumeGray::SafeDownCast(importer.GetOutput()));
+    ASSERT_FALSE(voxels.Values.empty());
   }
 
   std::unique_ptr<DicomSettingsHome> m_Home;
@@ -246,6 +265,24 @@ inline void ExpectSameVoxels(const Voxels& expected, const Voxels& actual, doubl
     }
   }
   EXPECT_EQ(0, bad);
+}
+
+// Limits the address space of this process (a death test's child) to what
+// it uses and 512 MiB more; exits with 3 where it cannot.
+inline void CapAddressSpace()
+{
+  long used = 0;
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.compare(0, 7, "VmSize:") == 0) {
+      used = std::atol(line.c_str() + 7) * 1024L;
+    }
+  }
+  const rlim_t limit = static_cast<rlim_t>(used) + (rlim_t(512) << 20);
+  const struct rlimit cap = { limit, limit };
+  if (used == 0 || ::setrlimit(RLIMIT_AS, &cap) != 0) {
+    std::_Exit(3);
+  }
 }
 
 } // namespace ruvoDicomTest

@@ -124,8 +124,7 @@ TEST(MeshReaderBlocks, AnsysFilesGiveTheirElementsAtEverySetting)
     SCOPED_TRACE(c.File);
     std::string reference;
     for (const Setting& s : kSettings) {
-      SCOPED_TRACE(std::to_string(s.Threads) + " threads, blocks of " +
-                   std::to_string(s.BlockSize));
+      SCOPED_TRACE(Described(s));
       BlocksScope scope(s.Threads, s.BlockSize);
       const AnsysRead read = ReadAnsys(c.Kind, c.File, folder.File("Data"));
       EXPECT_EQ(read.Meshes.Result, 0);
@@ -231,8 +230,7 @@ TEST(MeshReaderBlocks, LinesCutInTheMiddleOfABlockAreReadAsCutAndTheBlockGoesOn)
       ASSERT_TRUE(WriteText(file, text));
       std::string reference;
       for (const Setting& s : kSettings) {
-        SCOPED_TRACE(std::to_string(s.Threads) + " threads, blocks of " +
-                     std::to_string(s.BlockSize));
+        SCOPED_TRACE(Described(s));
         BlocksScope scope(s.Threads, s.BlockSize);
         ruvoTestLog log;
         const AnsysRead read = ReadAnsys(c.Kind, file, folder.File("Data"));
@@ -330,8 +328,7 @@ TEST(MeshReaderBlocks, NodeLinesWiderOrNarrowerThanTheirFormatLineAreReadRight)
 
     std::string reference;
     for (const Setting& s : kSettings) {
-      SCOPED_TRACE(std::to_string(s.Threads) + " threads, blocks of " +
-                   std::to_string(s.BlockSize));
+      SCOPED_TRACE(Described(s));
       BlocksScope scope(s.Threads, s.BlockSize);
       ruvoAutoPointer<ruvoVMEGeneric> root = ruvoVMEGeneric::New();
       ruvoTestLog log;

@@ -50,6 +50,12 @@ struct Setting
 inline const Setting kSettings[] = { { 1, 0 },   { 4, 1 },    { 3, 37 },
                                      { 8, 500 }, { 2, 4096 }, { 8, 0 } };
 
+// The setting as a case's trace names it.
+inline std::string Described(const Setting& s)
+{
+  return std::to_string(s.Threads) + " threads, blocks of " + std::to_string(s.BlockSize);
+}
+
 // A text built line by line, knowing the number of the next line.
 class Lines
 {

@@ -31,17 +31,26 @@ using ruvoMeshTest::WriteText;
 
 namespace {
 
-// Reads the text pair as the console does (the generic mesh import, no
-// materials) under a root of its own.
-Imported ImportTextPair(const std::string& nodes, const std::string& elements)
+// The text pair as the console reads it (the generic mesh import, no
+// materials), under `root`.
+void ReadTextPairWith(ruvoOpImporterMesh& op,
+                      ruvoVMEGeneric* root,
+                      const std::string& nodes,
+                      const std::string& elements)
 {
-  ruvoAutoPointer<ruvoVMEGeneric> root = ruvoVMEGeneric::New();
-  ruvoOpImporterMesh op("mesh importer");
   op.SetTestMode(true);
   op.SetInput(root);
   op.SetNodesFileName(nodes.c_str());
   op.SetElementsFileName(elements.c_str());
   op.SetImportMaterials(0);
+}
+
+// Reads the text pair as the console does under a root of its own.
+Imported ImportTextPair(const std::string& nodes, const std::string& elements)
+{
+  ruvoAutoPointer<ruvoVMEGeneric> root = ruvoVMEGeneric::New();
+  ruvoOpImporterMesh op("mesh importer");
+  ReadTextPairWith(op, root, nodes, elements);
   const int result = op.Import();
   if (result == 0 && op.GetOutput() != nullptr) {
     op.GetOutput()->ReparentTo(root);
@@ -57,11 +66,7 @@ std::string PointsOfNode(const std::string& nodes, const std::string& elements, 
 {
   ruvoAutoPointer<ruvoVMEGeneric> root = ruvoVMEGeneric::New();
   ruvoOpImporterMesh op("mesh importer");
-  op.SetTestMode(true);
-  op.SetInput(root);
-  op.SetNodesFileName(nodes.c_str());
-  op.SetElementsFileName(elements.c_str());
-  op.SetImportMaterials(0);
+  ReadTextPairWith(op, root, nodes, elements);
   if (op.Import() != 0) {
     return "not read";
   }
@@ -177,8 +182,7 @@ TEST(MeshReaderRepeats, NumbersDefinedAgainAreRefusedOrTheLastRowIsKeptWithAWarn
     }
     std::string reference;
     for (const Setting& s : kSettings) {
-      SCOPED_TRACE(std::to_string(s.Threads) + " threads, blocks of " +
-                   std::to_string(s.BlockSize));
+      SCOPED_TRACE(Described(s));
       BlocksScope scope(s.Threads, s.BlockSize);
       ruvoTestLog log;
       const Imported imported =

@@ -181,6 +181,28 @@ MeshRecipe MixedMesh()
   return recipe;
 }
 
+// Writes `mesh` to `path` with a solver file writer (no gap, no back
+// calculation); 0 on success.
+template <class Writer>
+int WriteSolverFile(Writer& writer, ruvoVMEMesh* mesh, const std::string& path)
+{
+  writer.SetTestMode(true);
+  writer.SetInput(mesh);
+  writer.SetFileName(path.c_str());
+  writer.SetElasticityGap(0);
+  writer.SetBackCalculation(0);
+  return writer.Write();
+}
+
+// The reader of an Ansys archive (cdb) or input file.
+std::unique_ptr<ruvoOpImporterAnsysCommon> AnsysReader(bool cdb)
+{
+  if (cdb) {
+    return std::make_unique<ruvoOpImporterAnsysCDBFile>("MeshImporter");
+  }
+  return std::make_unique<ruvoOpImporterAnsysInputFile>("MeshImporter");
+}
+
 } // namespace
 
 TEST(MixedSolidsImport, WritersOutputOfAMixedMeshReadsBackCellByCell)
@@ -208,35 +230,22 @@ TEST(MixedSolidsImport, WritersOutputOfAMixedMeshReadsBackCellByCell)
     const std::string path = folder.File(format.file);
     const std::string kind = format.name;
     ruvoTestLog log;
-    const auto write = [&](auto& writer) {
-      writer.SetTestMode(true);
-      writer.SetInput(mesh);
-      writer.SetFileName(path.c_str());
-      writer.SetElasticityGap(0);
-      writer.SetBackCalculation(0);
-      return writer.Write();
-    };
     if (kind == "abaqus") {
       ruvoOpExporterAbaqusFile writer("op export Abaqus inp");
-      ASSERT_EQ(0, write(writer)) << log.Text();
+      ASSERT_EQ(0, WriteSolverFile(writer, mesh, path)) << log.Text();
     } else if (kind == "cdb") {
       ruvoOpExporterAnsysCDBFile writer("op export Ansys CDB");
-      ASSERT_EQ(0, write(writer)) << log.Text();
+      ASSERT_EQ(0, WriteSolverFile(writer, mesh, path)) << log.Text();
     } else {
       ruvoOpExporterAnsysInputFile writer("op export Ansys inp");
-      ASSERT_EQ(0, write(writer)) << log.Text();
+      ASSERT_EQ(0, WriteSolverFile(writer, mesh, path)) << log.Text();
     }
 
     ruvoAutoPointer<ruvoVMERoot> root = ruvoVMERoot::New();
     if (kind == "abaqus") {
       ASSERT_EQ(0, ruvoAbaqusTest::ImportAbaqus(path, folder.Path(), root)) << log.Text();
     } else {
-      std::unique_ptr<ruvoOpImporterAnsysCommon> reader;
-      if (kind == "cdb") {
-        reader = std::make_unique<ruvoOpImporterAnsysCDBFile>("MeshImporter");
-      } else {
-        reader = std::make_unique<ruvoOpImporterAnsysInputFile>("MeshImporter");
-      }
+      const std::unique_ptr<ruvoOpImporterAnsysCommon> reader = AnsysReader(kind == "cdb");
       ASSERT_EQ(0, ruvoAnsysTest::ImportAnsys(reader.get(), path, folder.Path(), root))
         << log.Text();
     }
@@ -492,26 +501,18 @@ const char* FormatName(Format f)
 int WriteAs(Format format, ruvoVMEMesh* mesh, const std::string& base)
 {
   ruvoMeshTest::ModeScope mode(true, false);
-  const auto setUp = [&](auto& writer, const std::string& path) {
-    writer.SetTestMode(true);
-    writer.SetInput(mesh);
-    writer.SetFileName(path.c_str());
-    writer.SetElasticityGap(0);
-    writer.SetBackCalculation(0);
-    return writer.Write();
-  };
   switch (format) {
     case Format::Cdb: {
       ruvoOpExporterAnsysCDBFile writer("op export Ansys CDB");
-      return setUp(writer, base + ".cdb");
+      return WriteSolverFile(writer, mesh, base + ".cdb");
     }
     case Format::AnsysInput: {
       ruvoOpExporterAnsysInputFile writer("op export Ansys inp");
-      return setUp(writer, base + ".inp");
+      return WriteSolverFile(writer, mesh, base + ".inp");
     }
     case Format::Abaqus: {
       ruvoOpExporterAbaqusFile writer("op export Abaqus inp");
-      return setUp(writer, base + ".inp");
+      return WriteSolverFile(writer, mesh, base + ".inp");
     }
     case Format::Vtk: {
       ruvoOpExporterVTK writer;
@@ -550,12 +551,7 @@ vtkSmartPointer<vtkUnstructuredGrid> ReadAs(Format format,
   switch (format) {
     case Format::Cdb:
     case Format::AnsysInput: {
-      std::unique_ptr<ruvoOpImporterAnsysCommon> reader;
-      if (format == Format::Cdb) {
-        reader = std::make_unique<ruvoOpImporterAnsysCDBFile>("MeshImporter");
-      } else {
-        reader = std::make_unique<ruvoOpImporterAnsysInputFile>("MeshImporter");
-      }
+      const std::unique_ptr<ruvoOpImporterAnsysCommon> reader = AnsysReader(format == Format::Cdb);
       const std::string path = base + (format == Format::Cdb ? ".cdb" : ".inp");
       if (ruvoAnsysTest::ImportAnsys(reader.get(), path, folder, root) == 0 &&
           root->GetNumberOfChildren() > 0) {
