@@ -133,15 +133,7 @@ std::string ReadSelectedTags(gdcm::Reader& reader,
                              bool deflated,
                              const std::string* inflated)
 {
-  std::unique_ptr<MemoryBuffer> buffer;
-  std::unique_ptr<std::istream> stream;
-  if (inflated) {
-    buffer.reset(new MemoryBuffer(*inflated));
-    stream.reset(new std::istream(buffer.get()));
-    reader.SetStream(*stream);
-  } else {
-    reader.SetFileName(fileName);
-  }
+  const std::unique_ptr<std::istream> stream = SetSource(reader, fileName, inflated);
   bool canRead = false;
   bool read = false;
   std::string failure;
@@ -163,6 +155,36 @@ std::string ReadSelectedTags(gdcm::Reader& reader,
     return std::string("Cannot read tags from file:<") + fileName + ">, this file will be skipped";
   }
   return std::string();
+}
+
+namespace {
+// An input stream over a buffer of its own.
+class MemoryStream : public std::istream
+{
+public:
+  explicit MemoryStream(const std::string& bytes)
+    : std::istream(nullptr)
+    , m_Buffer(bytes)
+  {
+    rdbuf(&m_Buffer);
+  }
+
+private:
+  MemoryBuffer m_Buffer;
+};
+} // namespace
+
+std::unique_ptr<std::istream> SetSource(gdcm::Reader& reader,
+                                        const char* fileName,
+                                        const std::string* inflated)
+{
+  if (!inflated) {
+    reader.SetFileName(fileName);
+    return nullptr;
+  }
+  std::unique_ptr<std::istream> stream(new MemoryStream(*inflated));
+  reader.SetStream(*stream);
+  return stream;
 }
 
 MemoryBuffer::MemoryBuffer(const std::string& bytes)

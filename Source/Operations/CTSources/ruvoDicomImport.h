@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <ios>
+#include <istream>
+#include <memory>
 #include <set>
 #include <streambuf>
 #include <string>
@@ -52,6 +54,12 @@ std::string ReadSelectedTags(gdcm::Reader& reader,
                              const std::set<gdcm::Tag>& tags,
                              bool deflated,
                              const std::string* inflated = nullptr);
+
+// Points the reader at the file, or at `inflated` when the file check gave
+// it; the stream it then reads (null for the file) must outlive the read.
+std::unique_ptr<std::istream> SetSource(gdcm::Reader& reader,
+                                        const char* fileName,
+                                        const std::string* inflated);
 
 // A seekable read-only stream buffer over bytes that outlive it, through
 // which GDCM reads a file that the file check inflated.

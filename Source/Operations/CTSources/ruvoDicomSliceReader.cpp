@@ -253,15 +253,8 @@ int ruvoDicomSliceReader::OpenImage(const ruvoDicomSlice* slice, ruvoDicomSliceL
   }
   // A deflated file is read as the check inflated it; GDCM keeps what it
   // reads.
-  std::unique_ptr<ruvoDicomImport::MemoryBuffer> inflated;
-  std::unique_ptr<std::istream> stream;
-  if (contents.Inflated) {
-    inflated.reset(new ruvoDicomImport::MemoryBuffer(*contents.Inflated));
-    stream.reset(new std::istream(inflated.get()));
-    m_Reader->SetStream(*stream);
-  } else {
-    m_Reader->SetFileName(fileName);
-  }
+  const std::unique_ptr<std::istream> stream =
+    ruvoDicomImport::SetSource(*m_Reader, fileName, contents.Inflated.get());
   bool read = false;
   {
     // The scan placed grouped frames and took their spacing and rescale.
