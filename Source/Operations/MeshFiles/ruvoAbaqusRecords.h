@@ -1,6 +1,7 @@
 #ifndef ruvoAbaqusRecords_h
 #define ruvoAbaqusRecords_h
 
+#include "ruvoLineRuns.h"
 #include "ruvoVMEMeshAnsysTextImporter.h"
 
 #include <algorithm>
@@ -99,7 +100,7 @@ struct PartRecord
   std::vector<int> NodeIds;
   // Their lines: runs of nodes on lines one after another, each the
   // position in NodeIds of its first node and that node's line.
-  std::vector<std::pair<std::size_t, int>> NodeLineRuns;
+  ruvoLineRuns::Runs NodeLineRuns;
   std::string NodesFileName;
   std::string ElementsFileName;
   // The elements files of the part, one per node count (the single one
@@ -133,26 +134,12 @@ struct MaterialRecord
 // `node` of its node numbers stands at line `line`.
 inline void AddNodeLine(PartRecord& part, std::size_t node, int line)
 {
-  std::vector<std::pair<std::size_t, int>>& runs = part.NodeLineRuns;
-  if (runs.empty() ||
-      static_cast<int64_t>(runs.back().second) + static_cast<int64_t>(node - runs.back().first) !=
-        line) {
-    runs.emplace_back(node, line);
-  }
+  ruvoLineRuns::Add(part.NodeLineRuns, node, line);
 }
 // The line of the node at position `node` of the node numbers of `part`.
 inline int NodeLine(const PartRecord& part, std::size_t node)
 {
-  const auto& runs = part.NodeLineRuns;
-  auto it = std::upper_bound(
-    runs.begin(), runs.end(), node, [](std::size_t n, const std::pair<std::size_t, int>& run) {
-      return n < run.first;
-    });
-  if (it == runs.begin()) {
-    return 0;
-  }
-  --it;
-  return it->second + static_cast<int>(node - it->first);
+  return ruvoLineRuns::LineOf(part.NodeLineRuns, node);
 }
 
 // Index of the element set `name` of `part`, or -1.

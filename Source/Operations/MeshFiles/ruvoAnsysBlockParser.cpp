@@ -233,10 +233,8 @@ int ruvoAnsysBlockParser::ParseNBlock()
   }
   if (count > 0) {
     // A node line takes at least a number and three coordinates.
-    const std::size_t room =
-      m_Model.NodeIds.size() + ReservableItems(count, GetFileSize() - GetBytesConsumed(), 8);
-    m_Model.NodeIds.reserve(room);
-    m_Model.NodeLines.reserve(room);
+    m_Model.NodeIds.reserve(m_Model.NodeIds.size() +
+                            ReservableItems(count, GetFileSize() - GetBytesConsumed(), 8));
   }
   const bool counted = count >= 0;
 

@@ -1,6 +1,8 @@
 #ifndef ruvoAnsysModel_h
 #define ruvoAnsysModel_h
 
+#include "ruvoLineRuns.h"
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -58,9 +60,9 @@ struct ruvoAnsysModel
   bool ElementIdsRising = true;
   std::vector<PartRecord> Parts;
   std::vector<MaterialRecord> Materials;
-  // Node numbers read, and the line of each.
+  // Node numbers read, and the line of each (as runs of lines).
   std::vector<int> NodeIds;
-  std::vector<int> NodeLines;
+  ruvoLineRuns::Runs NodeLines;
   bool NodeIdsRising = true;
   // Ansys element names of the "ET" commands, by type number.
   std::vector<std::pair<int, std::string>> ElementTypeNames;
@@ -76,8 +78,8 @@ struct ruvoAnsysModel
   void AddNode(int id, int line)
   {
     NodeIdsRising = NodeIdsRising && (NodeIds.empty() || NodeIds.back() < id);
+    ruvoLineRuns::Add(NodeLines, NodeIds.size(), line);
     NodeIds.push_back(id);
-    NodeLines.push_back(line);
   }
   // Appends an element with its nodes (of the lines that `lineBreaks` marks).
   void AddElement(int id,

@@ -134,8 +134,10 @@ int ruvoAnsysPartWriter::DropRepeats(const std::string& nodesCacheName)
 int ruvoAnsysPartWriter::DropNodeRepeats(const std::string& nodesCacheName, std::vector<char>& drop)
 {
   std::vector<int>& ids = m_Model.NodeIds;
-  std::vector<int>& lines = m_Model.NodeLines;
-  const auto lineOf = [&](int i) { return lines[static_cast<std::size_t>(i)]; };
+  ruvoLineRuns::Runs& lines = m_Model.NodeLines;
+  const auto lineOf = [&](int i) {
+    return ruvoLineRuns::LineOf(lines, static_cast<std::size_t>(i));
+  };
   if (!MarkRepeats(ids, "node", lineOf, drop)) {
     return 0;
   }
@@ -187,15 +189,16 @@ int ruvoAnsysPartWriter::DropNodeRepeats(const std::string& nodesCacheName, std:
     ruvoLogError(kSource, 160, ("Cannot write the node cache file " + nodesCacheName).c_str());
     return 1;
   }
+  ruvoLineRuns::Runs keptLines;
   for (std::size_t i = 0; i < ids.size(); ++i) {
     if (!drop[i]) {
+      ruvoLineRuns::Add(keptLines, write, ruvoLineRuns::LineOf(lines, i));
       ids[write] = ids[i];
-      lines[write] = lines[i];
       ++write;
     }
   }
   ids.resize(write);
-  lines.resize(write);
+  lines = std::move(keptLines);
   return 0;
 }
 
