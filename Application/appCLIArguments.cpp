@@ -23,6 +23,8 @@
 
 namespace {
 const char* const kSource = "Application\\appCLIArguments";
+// Printed after a rejected OutputMesh, by the parse or by the run.
+const char* const kWrongOutputMesh = "\n\nERROR: Wrong Output Mesh parameter!!!\n\n";
 
 std::string Upper(const char* text)
 {
@@ -462,7 +464,7 @@ int appCommandLineMain(int argc, char** argv)
     { &appParseInputMesh, "\n\nERROR: Wrong Input Mesh parameter!!!\n\n" },
     { &appParseScalarSource, "\n\nERROR: Wrong Scalar Source parameter!!!\n\n" },
     { &appParseConfiguration, "\n\nERROR: Wrong Configuration file parameter!!!\n\n" },
-    { &appParseOutputMesh, "\n\nERROR: Wrong Output Mesh parameter!!!\n\n" },
+    { &appParseOutputMesh, kWrongOutputMesh },
     { &appParseElasticityGap, "EGap must be a numeric value\n" },
     { &appParseBackCalculation, "Density Back Calculation must be ON or OFF\n" },
   };
@@ -478,6 +480,8 @@ int appCommandLineMain(int argc, char** argv)
   const int result = appRunQuorvel(parameters, nullptr, true);
   std::fflush(stdout);
   if (result == appRunOutputRefused) {
+    std::printf("%s", kWrongOutputMesh);
+    std::fflush(stdout);
     return 1;
   }
   return result != 0 ? 2 : 0;
