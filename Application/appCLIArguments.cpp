@@ -3,6 +3,7 @@
 #include "appRunQuorvel.h"
 #include "ruvoLog.h"
 #include "ruvoProcessPriority.h"
+#include "ruvoScan.h"
 #include "ruvoTextMode.h"
 
 #include <wx/filename.h>
@@ -15,9 +16,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <locale>
-#include <sstream>
 #include <string>
 #include <system_error>
 
@@ -396,17 +396,11 @@ int appParseElasticityGap(ruvoString argument, appCLIParameters& parameters, int
     return 1;
   }
   // The leading number counts; what follows it is named, not refused.
-  const char* rest = text + used;
-  while (std::isspace(static_cast<unsigned char>(*rest)) != 0) {
-    ++rest;
-  }
+  const char* rest = ruvoScan::SkipSpaces(text + used, text + std::strlen(text));
   if (*rest != '\0') {
-    std::ostringstream read;
-    read.imbue(std::locale::classic());
-    read.precision(16);
-    read << gap;
-    const std::string message = std::string("EGap \"") + text + "\" is read as " + read.str() +
-                                ", the number it starts with; \"" + rest + "\" is not read";
+    const std::string message = std::string("EGap \"") + text + "\" is read as " +
+                                ruvoString(gap).GetCStr() + ", the number it starts with; \"" +
+                                rest + "\" is not read";
     ruvoLogWarning(kSource, 318, message.c_str());
   }
   parameters.ElasticityGap = gap;
