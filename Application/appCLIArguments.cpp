@@ -219,11 +219,11 @@ bool SameFile(const std::string& a, const std::string& b)
 // True when `path` is an existing file anywhere under the folder `folder`.
 bool IsInFolder(const std::string& path, const std::string& folder)
 {
-  struct stat file = {};
   struct stat root = {};
-  if (::stat(path.c_str(), &file) != 0 || ::stat(folder.c_str(), &root) != 0) {
+  if (::stat(folder.c_str(), &root) != 0) {
     return false;
   }
+  // Fails as well when the file does not exist.
   std::error_code error;
   std::filesystem::path p = std::filesystem::canonical(path, error);
   if (error) {
