@@ -3,6 +3,7 @@
 #include "appRunQuorvel.h"
 #include "ruvoLog.h"
 #include "ruvoProcessPriority.h"
+#include "ruvoScan.h"
 #include "ruvoTextMode.h"
 
 #include <wx/filename.h>
@@ -15,14 +16,15 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <locale>
-#include <sstream>
 #include <string>
 #include <system_error>
 
 namespace {
 const char* const kSource = "Application\\appCLIArguments";
+// Printed after a rejected OutputMesh, by the parse or by the run.
+const char* const kWrongOutputMesh = "\n\nERROR: Wrong Output Mesh parameter!!!\n\n";
 
 std::string Upper(const char* text)
 {
@@ -217,11 +219,11 @@ bool SameFile(const std::string& a, const std::string& b)
 // True when `path` is an existing file anywhere under the folder `folder`.
 bool IsInFolder(const std::string& path, const std::string& folder)
 {
-  struct stat file = {};
   struct stat root = {};
-  if (::stat(path.c_str(), &file) != 0 || ::stat(folder.c_str(), &root) != 0) {
+  if (::stat(folder.c_str(), &root) != 0) {
     return false;
   }
+  // Fails as well when the file does not exist.
   std::error_code error;
   std::filesystem::path p = std::filesystem::canonical(path, error);
   if (error) {
@@ -394,17 +396,11 @@ int appParseElasticityGap(ruvoString argument, appCLIParameters& parameters, int
     return 1;
   }
   // The leading number counts; what follows it is named, not refused.
-  const char* rest = text + used;
-  while (std::isspace(static_cast<unsigned char>(*rest)) != 0) {
-    ++rest;
-  }
+  const char* rest = ruvoScan::SkipSpaces(text + used, text + std::strlen(text));
   if (*rest != '\0') {
-    std::ostringstream read;
-    read.imbue(std::locale::classic());
-    read.precision(16);
-    read << gap;
-    const std::string message = std::string("EGap \"") + text + "\" is read as " + read.str() +
-                                ", the number it starts with; \"" + rest + "\" is not read";
+    const std::string message = std::string("EGap \"") + text + "\" is read as " +
+                                ruvoString(gap).GetCStr() + ", the number it starts with; \"" +
+                                rest + "\" is not read";
     ruvoLogWarning(kSource, 318, message.c_str());
   }
   parameters.ElasticityGap = gap;
@@ -462,7 +458,7 @@ int appCommandLineMain(int argc, char** argv)
     { &appParseInputMesh, "\n\nERROR: Wrong Input Mesh parameter!!!\n\n" },
     { &appParseScalarSource, "\n\nERROR: Wrong Scalar Source parameter!!!\n\n" },
     { &appParseConfiguration, "\n\nERROR: Wrong Configuration file parameter!!!\n\n" },
-    { &appParseOutputMesh, "\n\nERROR: Wrong Output Mesh parameter!!!\n\n" },
+    { &appParseOutputMesh, kWrongOutputMesh },
     { &appParseElasticityGap, "EGap must be a numeric value\n" },
     { &appParseBackCalculation, "Density Back Calculation must be ON or OFF\n" },
   };
@@ -478,6 +474,8 @@ int appCommandLineMain(int argc, char** argv)
   const int result = appRunQuorvel(parameters, nullptr, true);
   std::fflush(stdout);
   if (result == appRunOutputRefused) {
+    std::printf("%s", kWrongOutputMesh);
+    std::fflush(stdout);
     return 1;
   }
   return result != 0 ? 2 : 0;

@@ -41,7 +41,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -451,15 +450,12 @@ int Run::CheckOutputs()
 }
 
 // The numbered outputs of a mesh of several parts, checked as the command
-// line checked the names given: appRunOutputRefused after the same block.
+// line checked the names given: appRunOutputRefused after the same block
+// (the caller gives the line of a rejected OutputMesh).
 int Run::CheckNumberedOutputs(int parts)
 {
   for (int i = 0; i < parts && parts > 1; ++i) {
     if (appCheckOutputsAreNoInputs(m_Parameters, i, true, m_TextMode ? 1 : 0) != 0) {
-      if (m_TextMode) {
-        std::printf("\n\nERROR: Wrong Output Mesh parameter!!!\n\n");
-        std::fflush(stdout);
-      }
       m_Storage.reset();
       m_Busy.reset();
       return appRunOutputRefused;

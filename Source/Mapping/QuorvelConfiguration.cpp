@@ -68,6 +68,28 @@ std::string QuorvelProblemSentence(const std::string& problem)
   return sentence;
 }
 
+namespace {
+thread_local std::string t_ReadProblem;
+} // namespace
+
+void QuorvelNoteReadProblem(const std::string& problem)
+{
+  if (t_ReadProblem.empty()) {
+    t_ReadProblem = QuorvelProblemSentence(problem);
+  }
+}
+
+int QuorvelReadNotingProblem(const std::function<int()>& read, std::string* reason)
+{
+  t_ReadProblem.clear();
+  const int result = read();
+  if (reason != nullptr) {
+    *reason = result != 0 ? t_ReadProblem : std::string();
+  }
+  t_ReadProblem.clear();
+  return result;
+}
+
 bool QuorvelConfigurationEqual(const QuorvelConfiguration& a, const QuorvelConfiguration& b)
 {
   std::size_t count = 0;

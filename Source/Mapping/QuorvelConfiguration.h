@@ -3,6 +3,7 @@
 
 #include "QuorvelConfigurationRecord.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,13 @@ std::string QuorvelConfigurationProblem(const QuorvelConfiguration& config);
 // A reader's problem, written to follow "Configuration file <path>: ", as a
 // sentence of its own: "The file is not well-formed XML", "Value 3 ...".
 std::string QuorvelProblemSentence(const std::string& problem);
+
+// The first problem of the configuration read running on this thread, as a
+// sentence (QuorvelProblemSentence), for the reader's caller.
+void QuorvelNoteReadProblem(const std::string& problem);
+// Runs `read` (0 success, 1 failure) with nothing noted; `reason`, when
+// given, then holds the first problem it noted if it failed, else empty.
+int QuorvelReadNotingProblem(const std::function<int()>& read, std::string* reason);
 
 // Whether `text` is one number (nothing before or after it), in the C
 // locale, as both configuration readers take their values; the value then

@@ -31,16 +31,6 @@
 XERCES_CPP_NAMESPACE_USE
 
 namespace {
-// The first failure of the running read, for the caller's message.
-thread_local std::string t_Failure;
-
-void NoteFailure(const std::string& problem)
-{
-  if (t_Failure.empty()) {
-    t_Failure = QuorvelProblemSentence(problem);
-  }
-}
-
 const char kSource[] = "Application\\QuorvelConfigurationXML";
 
 // Configuration files never declare a document type: one that does is
@@ -130,7 +120,7 @@ public:
     if (!QuorvelReadNumber(ruvoScan::TrimSpaces(text), value)) {
       const std::string problem = std::string("attribute \"") + name + "\" of element " +
                                   ElementName() + " is not a number: \"" + text + "\"";
-      NoteFailure(problem);
+      QuorvelNoteReadProblem(problem);
       const std::string message = "Configuration file \"" + m_Path + "\": " + problem;
       ruvoLogError(kSource, 140, message.c_str());
       m_Failed = true;
@@ -258,7 +248,7 @@ void ReadElasticity(SectionReader& section,
 
 void LogFailure(const std::string& path, const std::string& problem, int line)
 {
-  NoteFailure(problem);
+  QuorvelNoteReadProblem(problem);
   std::string message = "Configuration file \"" + path + "\": " + problem;
   ruvoLogError(kSource, line, message.c_str());
 }
@@ -438,13 +428,7 @@ int ReadConfigurationXML(const char* path, QuorvelConfiguration& config)
 
 int QuorvelReadConfigurationXML(const char* path, QuorvelConfiguration& config, std::string* reason)
 {
-  t_Failure.clear();
-  const int result = ReadConfigurationXML(path, config);
-  if (reason != nullptr) {
-    *reason = result != 0 ? t_Failure : std::string();
-  }
-  t_Failure.clear();
-  return result;
+  return QuorvelReadNotingProblem([&] { return ReadConfigurationXML(path, config); }, reason);
 }
 
 int QuorvelWriteConfigurationXML(const QuorvelConfiguration& config, const char* path)

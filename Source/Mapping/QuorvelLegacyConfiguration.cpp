@@ -67,14 +67,9 @@ const QuorvelConfigurationField* FindField(const char* name)
   return nullptr;
 }
 
-// The first failure of the running read, for the caller's message.
-thread_local std::string t_Failure;
-
 void Fail(const std::string& path, const std::string& problem, int line)
 {
-  if (t_Failure.empty()) {
-    t_Failure = QuorvelProblemSentence(problem);
-  }
+  QuorvelNoteReadProblem(problem);
   std::string message = "Configuration file \"" + path + "\": " + problem;
   ruvoLogError(kSource, line, message.c_str());
 }
@@ -186,11 +181,6 @@ int QuorvelReadLegacyConfiguration(const char* path,
                                    bool showDialogs,
                                    std::string* reason)
 {
-  t_Failure.clear();
-  const int result = ReadLegacyConfiguration(path, config, showDialogs);
-  if (reason != nullptr) {
-    *reason = result != 0 ? t_Failure : std::string();
-  }
-  t_Failure.clear();
-  return result;
+  return QuorvelReadNotingProblem(
+    [&] { return ReadLegacyConfiguration(path, config, showDialogs); }, reason);
 }
