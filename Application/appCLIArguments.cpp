@@ -396,7 +396,14 @@ int appParseElasticityGap(ruvoString argument, appCLIParameters& parameters, int
     return 1;
   }
   // The leading number counts; what follows it is named, not refused.
-  const char* rest = ruvoScan::SkipSpaces(text + used, text + std::strlen(text));
+  // sscanf also takes an exponent letter without digits ("1e"), which the
+  // number does not hold: the scanner's end of it is where the rest starts.
+  const char* end = text + std::strlen(text);
+  const char* start = ruvoScan::SkipSpaces(text, end);
+  double scanned = 0.0;
+  const char* stop = ruvoScan::Real(start, end, scanned, ruvoScan::CForms).Stop;
+  const char* numberEnd = stop > start && stop < text + used ? stop : text + used;
+  const char* rest = ruvoScan::SkipSpaces(numberEnd, end);
   if (*rest != '\0') {
     const std::string message = std::string("EGap \"") + text + "\" is read as " +
                                 ruvoString(gap).GetCStr() + ", the number it starts with; \"" +
