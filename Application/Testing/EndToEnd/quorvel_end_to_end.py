@@ -21,6 +21,7 @@ import unittest
 
 import quorvel_end_to_end_support as support
 from quorvel_end_to_end_meshes import MeshFormats  # noqa: F401
+from quorvel_end_to_end_placement import Placement  # noqa: F401
 from quorvel_end_to_end_runs import Runs  # noqa: F401
 from quorvel_end_to_end_values import MappedValues  # noqa: F401
 
