@@ -1,14 +1,22 @@
-// The MetaImage import of a 512 x 512 x 300 16-bit volume (157 MB, data in
-// the file after the header), written once to a private folder and read
-// back from the page cache: header check, voxels into the volume node.
+// The MetaImage and Scanco imports of a 512 x 512 x 300 16-bit volume
+// (157 MB, data in the file after the header), written once to a private
+// folder and read back from the page cache: header check, voxels into the
+// volume node. The Scanco files rescale to Hounsfield units: a short ISQ
+// whose units fit its type, and an unsigned short AIM whose units reach
+// below 0. Counter: the process's peak resident size, in MB (run one case
+// per process, --benchmark_filter, for the peak of that case alone).
 #include "ruvoAutoPointer.h"
 #include "ruvoOpImporterMetaImage.h"
+#include "ruvoOpImporterScancoImageIO.h"
 #include "ruvoTextMode.h"
 #include "ruvoVMERoot.h"
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -49,6 +57,132 @@ std::string WriteVolume(std::string& folder)
   return out ? path : std::string();
 }
 
+// The voxel value of (i, j, k), in [0, 2000).
+std::uint16_t Voxel(int i, int j, int k)
+{
+  return static_cast<std::uint16_t>((i * 7 + j * 13 + k * 3) % 2000);
+}
+
+// Writes `header` and the voxels (stored value Voxel + `shift`, 16-bit
+// little-endian) into a new private folder; returns the file's path.
+std::string WriteScanco(std::string& folder,
+                        const char* name,
+                        const std::vector<unsigned char>& header,
+                        int shift)
+{
+  char pattern[] = "/tmp/quorvel-bench-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) {
+    return std::string();
+  }
+  folder = pattern;
+  const std::string path = folder + "/" + name;
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(header.data()),
+            static_cast<std::streamsize>(header.size()));
+  std::vector<unsigned char> slice(static_cast<std::size_t>(kDims[0]) * kDims[1] * 2);
+  for (int k = 0; k < kDims[2]; ++k) {
+    std::size_t n = 0;
+    for (int j = 0; j < kDims[1]; ++j) {
+      for (int i = 0; i < kDims[0]; ++i, n += 2) {
+        const auto v = static_cast<std::uint16_t>(Voxel(i, j, k) + shift);
+        slice[n] = static_cast<unsigned char>(v & 0xff);
+        slice[n + 1] = static_cast<unsigned char>(v >> 8);
+      }
+    }
+    out.write(reinterpret_cast<const char*>(slice.data()),
+              static_cast<std::streamsize>(slice.size()));
+  }
+  return out ? path : std::string();
+}
+
+void PutU32(std::vector<unsigned char>& b, std::size_t at, std::uint32_t v)
+{
+  for (int i = 0; i < 4; ++i) {
+    b[at + i] = static_cast<unsigned char>(v >> (8 * i));
+  }
+}
+
+// ISQ, short voxels, 0.5 mm, mu scaling 4096: stored values 1000 to 2999
+// give about -653 to 41 HU.
+std::string WriteIsq(std::string& folder)
+{
+  std::vector<unsigned char> h(512, 0);
+  std::memcpy(h.data(), "CTDATA-HEADER_V1", 16);
+  PutU32(h, 16, 3);
+  for (int i = 0; i < 3; ++i) {
+    PutU32(h, 44 + 4 * i, static_cast<std::uint32_t>(kDims[i]));
+    PutU32(h, 56 + 4 * i, static_cast<std::uint32_t>(kDims[i] * 500));
+  }
+  PutU32(h, 88, 4096);
+  return WriteScanco(folder, "ct.isq", h, 1000);
+}
+
+// AIM version 3, unsigned short voxels, 0.5 mm, Mu_Scaling 8192 and mu
+// water 0.2409: stored values 0 to 1999 give -1000 to about 13 HU.
+std::string WriteAim(std::string& folder)
+{
+  const std::string log = "Mu_Scaling                    8192\n"
+                          "HU: mu water                  0.2409\n";
+  const std::size_t pre = 24, structure = 280, start = 16 + pre;
+  std::vector<unsigned char> h(start + structure, 0);
+  std::memcpy(h.data(), "AIMDATA_V030   \0", 16);
+  PutU32(h, 16, pre);
+  PutU32(h, 24, structure);
+  PutU32(h, 32, static_cast<std::uint32_t>(log.size()));
+  const std::size_t code = start + 12;
+  PutU32(h, code, 0x170002);
+  for (int i = 0; i < 3; ++i) {
+    PutU32(h, code + 4 + (3 + i) * 8, static_cast<std::uint32_t>(kDims[i]));
+    PutU32(h, code + 4 + (21 + i) * 8, 500000);
+  }
+  h.insert(h.end(), log.begin(), log.end());
+  return WriteScanco(folder, "ct.aim", h, 0);
+}
+
+double PeakMegabytes()
+{
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void ImportScanco(benchmark::State& state, std::string (*write)(std::string&))
+{
+  ruvoSetTextMode(true);
+  std::string folder;
+  const std::string path = write(folder);
+  if (path.empty()) {
+    state.SkipWithError("cannot write the volume");
+    return;
+  }
+  for (auto _ : state) {
+    ruvoAutoPointer<ruvoVMERoot> root = ruvoVMERoot::New();
+    root->Initialize();
+    std::unique_ptr<ruvoOpImporterScancoImageIO> op(new ruvoOpImporterScancoImageIO());
+    op->SetTestMode(true);
+    op->SetInput(root.GetPointer());
+    op->SetFileName(path.c_str());
+    if (op->Import() != 0) {
+      state.SkipWithError("import failed");
+      break;
+    }
+    op.reset();
+    root->RemoveAllChildren();
+  }
+  state.counters["peak_MB"] = PeakMegabytes();
+  std::filesystem::remove_all(folder);
+}
+
+void BM_ImportScancoIsq(benchmark::State& state)
+{
+  ImportScanco(state, WriteIsq);
+}
+
+void BM_ImportScancoAim(benchmark::State& state)
+{
+  ImportScanco(state, WriteAim);
+}
+
 void BM_ImportMetaImage(benchmark::State& state)
 {
   ruvoSetTextMode(true);
@@ -77,5 +211,7 @@ void BM_ImportMetaImage(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ImportMetaImage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ImportScancoIsq)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ImportScancoAim)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 BENCHMARK_MAIN();
