@@ -28,6 +28,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <type_traits>
 
 using ruvoScancoFields::FilePointer;
 using ruvoScancoFields::FileSize;
@@ -42,48 +43,149 @@ std::string Translated(const char* text)
   return ruvoImporterTranslate(text).utf8_string();
 }
 
-// Truncation toward zero with saturation at T's range (NaN gives 0).
-template<class T>
-T Saturate(double value)
+// Calls f with a value of the C type of a VTK scalar type; false for a
+// type without one here.
+template<class F>
+bool WithType(int type, F&& f)
 {
-  if (!(value == value)) {
-    return 0;
+  switch (type) {
+    case VTK_CHAR:
+      f(char());
+      return true;
+    case VTK_SIGNED_CHAR:
+      f(static_cast<signed char>(0));
+      return true;
+    case VTK_UNSIGNED_CHAR:
+      f(static_cast<unsigned char>(0));
+      return true;
+    case VTK_SHORT:
+      f(short());
+      return true;
+    case VTK_UNSIGNED_SHORT:
+      f(static_cast<unsigned short>(0));
+      return true;
+    case VTK_INT:
+      f(int());
+      return true;
+    case VTK_UNSIGNED_INT:
+      f(0u);
+      return true;
+    case VTK_FLOAT:
+      f(float());
+      return true;
+    case VTK_DOUBLE:
+      f(double());
+      return true;
+    default:
+      return false;
   }
-  const double t = std::trunc(value);
-  if (t <= static_cast<double>(std::numeric_limits<T>::lowest())) {
-    return std::numeric_limits<T>::lowest();
-  }
-  if (t >= static_cast<double>(std::numeric_limits<T>::max())) {
-    return std::numeric_limits<T>::max();
-  }
-  return static_cast<T>(t);
 }
 
+// A stored T to its rescaled value for a result of type U: slope x value
+// (taken as a single) + intercept, in double precision; for 32-bit sources
+// rounded to single precision first (unless the result is a double, which
+// holds it as it is). Integer sources are truncated toward zero: here for
+// floating results, by the conversion for integer ones.
+template<class T, class U>
+double Rescaled(T stored, double slope, double intercept)
+{
+  double r = slope * static_cast<double>(static_cast<float>(stored)) + intercept;
+  if constexpr (sizeof(T) == 4 && !std::is_same_v<U, double>) {
+    r = static_cast<double>(static_cast<float>(r));
+  }
+  if constexpr (std::numeric_limits<T>::is_integer && !std::numeric_limits<U>::is_integer) {
+    r = std::trunc(r);
+  }
+  return r;
+}
+
+// Whether `type` holds every value from lo to hi (finite, lo <= hi).
+bool Holds(int type, double lo, double hi)
+{
+  if (!std::isfinite(lo) || !std::isfinite(hi)) {
+    return false;
+  }
+  bool holds = false;
+  WithType(type, [&](auto value) {
+    using T = decltype(value);
+    holds = lo >= static_cast<double>(std::numeric_limits<T>::lowest()) &&
+            hi <= static_cast<double>(std::numeric_limits<T>::max());
+  });
+  return holds;
+}
+
+// The smallest and largest finite value of the block (four running pairs,
+// so that the comparisons overlap).
 template<class T>
-void RescaleArray(T* values,
+void FiniteRange(const unsigned char* block, std::int64_t count, double& lo, double& hi)
+{
+  const T* values = reinterpret_cast<const T*>(block);
+  T low[4];
+  T high[4];
+  for (int k = 0; k < 4; ++k) {
+    low[k] = std::numeric_limits<T>::max();
+    high[k] = std::numeric_limits<T>::lowest();
+  }
+  const auto take = [&](int k, T v) {
+    if (std::numeric_limits<T>::is_integer || std::isfinite(static_cast<double>(v))) {
+      low[k] = v < low[k] ? v : low[k];
+      high[k] = v > high[k] ? v : high[k];
+    }
+  };
+  std::int64_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    for (int k = 0; k < 4; ++k) {
+      take(k, values[i + k]);
+    }
+  }
+  for (; i < count; ++i) {
+    take(0, values[i]);
+  }
+  lo = static_cast<double>(std::min(std::min(low[0], low[1]), std::min(low[2], low[3])));
+  hi = static_cast<double>(std::max(std::max(high[0], high[1]), std::max(high[2], high[3])));
+}
+
+// Rescales the block's values of type T into values of type U in place (a
+// wider U from the last value on, so that no value is overwritten before
+// it is read); after each value i of n the progress is 60 + i x 40 / n.
+template<class T, class U>
+void RescaleBlock(unsigned char* block,
                   std::int64_t count,
                   double slope,
                   double intercept,
-                  bool viaSingle,
                   ruvoProgressBarHelper* progress)
 {
-  int shown = -1;
-  for (std::int64_t i = 0; i < count; ++i) {
-    double r = slope * static_cast<double>(static_cast<float>(values[i])) + intercept;
-    if (viaSingle) {
-      r = static_cast<double>(static_cast<float>(r));
-    }
-    if (std::numeric_limits<T>::is_integer) {
-      values[i] = Saturate<T>(r);
-    } else {
-      values[i] = static_cast<T>(r);
-    }
-    const int p = static_cast<int>(60 + i * 40 / count);
-    if (p != shown && progress != nullptr) {
+  const auto convert = [=](std::int64_t i) {
+    T stored;
+    std::memcpy(&stored, block + i * sizeof(T), sizeof(T));
+    // U holds the value: its range was checked on the same computation
+    // (the conversion to an integer truncates toward zero).
+    const U value = static_cast<U>(Rescaled<T, U>(stored, slope, intercept));
+    std::memcpy(block + i * sizeof(U), &value, sizeof(U));
+  };
+  // Runs of values that share one progress value.
+  std::int64_t step = 0;
+  while (step < count) {
+    const int p = static_cast<int>(60 + step * 40 / count);
+    const std::int64_t end = std::min(count, ((p - 59) * count + 39) / 40);
+    if (progress != nullptr) {
       progress->UpdateProgressBar(p);
-      shown = p;
+    }
+    for (; step < end; ++step) {
+      if constexpr (sizeof(U) > sizeof(T)) {
+        convert(count - 1 - step);
+      } else {
+        convert(step);
+      }
     }
   }
+}
+
+int SizeOf(int type)
+{
+  int size = 0;
+  WithType(type, [&size](auto value) { size = static_cast<int>(sizeof(value)); });
+  return size;
 }
 
 } // namespace
@@ -150,11 +252,28 @@ int ruvoOpImporterScancoImageIO::Import()
   if (ReadHeader() != 0) {
     return finish(1);
   }
+  const std::string scout = ScoutView();
+  if (!scout.empty()) {
+    ruvoLogError(kSource, 1030, (scout + "\n").c_str());
+    return finish(1);
+  }
   m_Progress->UpdateProgressBar(10);
 
   auto image = vtkSmartPointer<vtkImageData>::New();
   if (ReadVoxels(image) != 0) {
     return finish(1);
+  }
+
+  if (m_Position[0] != 0 || m_Position[1] != 0 || m_Position[2] != 0) {
+    ruvoLogMessage("Warning: AIM file %s: its block lies at position (%lld, %lld, %lld) voxels, "
+                   "(%g, %g, %g) mm, in the scan; the volume is placed from the origin (0, 0, 0)",
+                   m_FileName.GetCStr(),
+                   static_cast<long long>(m_Position[0]),
+                   static_cast<long long>(m_Position[1]),
+                   static_cast<long long>(m_Position[2]),
+                   m_Position[0] * m_Spacing[0],
+                   m_Position[1] * m_Spacing[1],
+                   m_Position[2] * m_Spacing[2]);
   }
 
   m_Volume = ruvoVMEVolumeGray::New();
@@ -276,22 +395,15 @@ int ruvoOpImporterScancoImageIO::ReadVoxels(vtkImageData* image)
     return 1;
   }
 
-  image->SetDimensions(static_cast<int>(m_Dimensions[0]),
-                       static_cast<int>(m_Dimensions[1]),
-                       static_cast<int>(m_Dimensions[2]));
-  image->SetOrigin(m_Origin);
-  image->SetSpacing(m_Spacing);
-  try {
-    image->AllocateScalars(m_ScalarType, 1);
-  } catch (const std::bad_alloc&) {
-  }
-  vtkDataArray* scalars = image->GetPointData()->GetScalars();
-  if (scalars == nullptr || scalars->GetNumberOfTuples() != voxels) {
+  // The voxels, in a block of the file's type that the rescale may widen;
+  // handed to the volume's scalars at the end.
+  std::unique_ptr<unsigned char, void (*)(void*)> block(
+    static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(rawSize))), &std::free);
+  if (block == nullptr) {
     ruvoLogError(kSource, 1104, ("Not enough memory for the voxels of: " + name + "\n").c_str());
     return 1;
   }
-  scalars->SetName("Scalars");
-  unsigned char* out = static_cast<unsigned char*>(scalars->GetVoidPointer(0));
+  unsigned char* out = block.get();
 
   std::vector<unsigned char> packed;
   std::size_t got = 0;
@@ -360,55 +472,121 @@ int ruvoOpImporterScancoImageIO::ReadVoxels(vtkImageData* image)
     }
   }
 
-  RescaleScalars(image);
+  unsigned char* rescaled = block.release();
+  int type = m_ScalarType;
+  const int result = RescaleScalars(rescaled, voxels, type);
+  block.reset(rescaled);
+  if (result != 0) {
+    return 1;
+  }
+  const vtkSmartPointer<vtkDataArray> scalars =
+    vtkSmartPointer<vtkDataArray>::Take(vtkDataArray::CreateDataArray(type));
+  scalars->SetNumberOfComponents(1);
+  scalars->SetVoidArray(block.release(), voxels, 0, vtkAbstractArray::VTK_DATA_ARRAY_FREE);
+  scalars->SetName("Scalars");
+  image->SetDimensions(static_cast<int>(m_Dimensions[0]),
+                       static_cast<int>(m_Dimensions[1]),
+                       static_cast<int>(m_Dimensions[2]));
+  image->SetOrigin(m_Origin);
+  image->SetSpacing(m_Spacing);
+  vtkDataObject::SetPointDataActiveScalarInfo(image->GetInformation(), type, 1);
+  image->GetPointData()->SetScalars(scalars);
   return 0;
 }
 
-void ruvoOpImporterScancoImageIO::RescaleScalars(vtkImageData* image)
+int ruvoOpImporterScancoImageIO::RescaleScalars(unsigned char*& block,
+                                                std::int64_t count,
+                                                int& type)
 {
   if (m_RescaleSlope == 1.0 && m_RescaleIntercept == 0.0) {
-    return;
+    return 0;
   }
-  vtkDataArray* scalars = image->GetPointData()->GetScalars();
-  const std::int64_t n = scalars->GetNumberOfValues();
-  if (n <= 0) {
-    return;
-  }
-  m_Progress->SetBarText(Translated("Rescale scalars..."));
-  void* data = scalars->GetVoidPointer(0);
-  const double a = m_RescaleSlope;
-  const double b = m_RescaleIntercept;
-  ruvoProgressBarHelper* progress = m_Progress.get();
-  switch (scalars->GetDataType()) {
-    case VTK_CHAR:
-      RescaleArray(static_cast<char*>(data), n, a, b, false, progress);
-      break;
-    case VTK_SIGNED_CHAR:
-      RescaleArray(static_cast<signed char*>(data), n, a, b, false, progress);
-      break;
-    case VTK_UNSIGNED_CHAR:
-      RescaleArray(static_cast<unsigned char*>(data), n, a, b, false, progress);
-      break;
-    case VTK_SHORT:
-      RescaleArray(static_cast<short*>(data), n, a, b, false, progress);
-      break;
-    case VTK_UNSIGNED_SHORT:
-      RescaleArray(static_cast<unsigned short*>(data), n, a, b, false, progress);
-      break;
-    case VTK_INT:
-      RescaleArray(static_cast<int*>(data), n, a, b, true, progress);
-      break;
-    case VTK_UNSIGNED_INT:
-      RescaleArray(static_cast<unsigned int*>(data), n, a, b, true, progress);
-      break;
-    case VTK_FLOAT:
-      RescaleArray(static_cast<float*>(data), n, a, b, true, progress);
-      break;
-    default: {
-      char text[96];
-      std::snprintf(
-        text, sizeof(text), "Unrecognized data type in file: %d\n", scalars->GetDataType());
-      ruvoLogError(kSource, 1120, text);
+  const double slope = m_RescaleSlope;
+  const double intercept = m_RescaleIntercept;
+  const int stored = m_ScalarType;
+  // The rescaled range, as a result of type `result` holds it, of the
+  // stored values from lo to hi (the rescale is monotonic).
+  const auto rescaledRange = [&](int result, double lo, double hi, double& a, double& b) {
+    WithType(stored, [&](auto from) {
+      using T = decltype(from);
+      WithType(result, [&](auto to) {
+        using U = decltype(to);
+        const auto r = [&](double v) {
+          double x = Rescaled<T, U>(static_cast<T>(v), slope, intercept);
+          if constexpr (std::numeric_limits<T>::is_integer) {
+            x = std::trunc(x);
+          }
+          return x;
+        };
+        a = std::min(r(lo), r(hi));
+        b = std::max(r(lo), r(hi));
+      });
+    });
+  };
+  // The file's type when it holds the rescale of its whole range, or else
+  // of the values read; otherwise the narrowest wider type that holds them.
+  double lo = 0.0;
+  double hi = 0.0;
+  WithType(stored, [&](auto value) {
+    using T = decltype(value);
+    lo = static_cast<double>(std::numeric_limits<T>::lowest());
+    hi = static_cast<double>(std::numeric_limits<T>::max());
+  });
+  double a = 0.0;
+  double b = 0.0;
+  rescaledRange(stored, lo, hi, a, b);
+  type = stored;
+  if (!Holds(stored, a, b)) {
+    WithType(stored, [&](auto value) { FiniteRange<decltype(value)>(block, count, lo, hi); });
+    if (lo <= hi) {
+      std::vector<int> types = { stored, VTK_SHORT, VTK_INT, VTK_DOUBLE };
+      if (stored == VTK_INT || stored == VTK_UNSIGNED_INT) {
+        types = { stored, VTK_INT, VTK_FLOAT, VTK_DOUBLE };
+      } else if (stored == VTK_FLOAT) {
+        types = { stored, VTK_DOUBLE };
+      }
+      type = -1;
+      for (const int candidate : types) {
+        rescaledRange(candidate, lo, hi, a, b);
+        if (Holds(candidate, a, b)) {
+          type = candidate;
+          break;
+        }
+      }
+      if (type < 0) {
+        ruvoLogError(kSource,
+                     1121,
+                     ruvoString::Format("The rescaled voxel values (slope %g, intercept %g) "
+                                        "exceed every number type in: %s\n",
+                                        slope,
+                                        intercept,
+                                        m_FileName.GetCStr())
+                       .utf8_string()
+                       .c_str());
+        return 1;
+      }
     }
   }
+  const int width = SizeOf(type);
+  if (width > SizeOf(stored)) {
+    void* grown = std::realloc(block, static_cast<std::size_t>(count) * width);
+    if (grown == nullptr) {
+      ruvoLogError(
+        kSource,
+        1122,
+        (std::string("Not enough memory for the voxels of: ") + m_FileName.GetCStr() + "\n")
+          .c_str());
+      return 1;
+    }
+    block = static_cast<unsigned char*>(grown);
+  }
+
+  m_Progress->SetBarText(Translated("Rescale scalars..."));
+  ruvoProgressBarHelper* progress = m_Progress.get();
+  WithType(stored, [&](auto from) {
+    WithType(type, [&](auto to) {
+      RescaleBlock<decltype(from), decltype(to)>(block, count, slope, intercept, progress);
+    });
+  });
+  return 0;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 class ruvoProgressBarHelper;
@@ -27,11 +28,16 @@ class vtkImageData;
 // import instead of reading beyond it. Voxel counts, physical and voxel
 // sizes and the data offset are taken as written: one that no volume can
 // have (a count or size of 0 or less, a field wider than it can be read)
-// fails the import with the reason, rather than being replaced. Rescaled
-// integer voxels saturate at their type's range. The header record is the
-// importer's own; callers read it as the volume's tags. The operation holds
-// one reference to the volume it made and owns the header buffer, the
-// header tags and the progress bar of one import.
+// fails the import with the reason, rather than being replaced. An ISQ
+// scout view (data type 9, or no physical size z) is no volume and is
+// refused. Rescaled voxels keep the file's type where every rescaled value
+// fits it and are otherwise held in the narrowest wider type that holds
+// them all. An AIM block is placed from the origin; a position of the
+// block in the scan other than 0 is warned about and kept as the volume's
+// "Position" tag. The header record is the importer's own; callers read it
+// as the volume's tags. The operation holds one reference to the volume it
+// made and owns the header buffer, the header tags and the progress bar of
+// one import.
 class ruvoOpImporterScancoImageIO : public ruvoOp
 {
 public:
@@ -90,8 +96,13 @@ protected:
   // Reads, decodes and rescales the voxels into `image`'s scalars. 0 on
   // success, 1 when the data are cut short or unusable (reported).
   int ReadVoxels(vtkImageData* image);
-  // Rescales the scalars in place with the record's slope and intercept.
-  void RescaleScalars(vtkImageData* image);
+  // Rescales the `count` voxels of `block` (malloc'd, of the record's
+  // scalar type) with the record's slope and intercept, in place; a type
+  // wider than the stored one grows the block. `type` becomes the type of
+  // the result. 0 on success, 1 when no type holds the result (logged).
+  int RescaleScalars(unsigned char*& block, std::int64_t count, int& type);
+  // The scout-view reason of an ISQ header, empty for a volume.
+  std::string ScoutView() const;
   // Releases the volume of an earlier import.
   void ReleaseVolume();
 
@@ -132,6 +143,11 @@ protected:
   double m_Origin[3];
   // VTK scalar type of the voxels (-1 while unknown).
   int m_ScalarType;
+  // ISQ data type, and whether its physical size z is 0.
+  int m_IsqDataType;
+  bool m_IsqNoPhysicalZ;
+  // AIM: the stored block's position in the scan's voxel grid.
+  std::int64_t m_Position[3];
   // Which kind of file the last header reading found.
   int m_FileKind;
 

@@ -2,10 +2,13 @@
 
 #include "ruvoLog.h"
 #include "ruvoScancoFields.h"
+#include "ruvoString.h"
 #include "ruvoTagArray.h"
 #include "ruvoTagItem.h"
 
 #include <vtkType.h>
+
+#include <wx/string.h>
 
 #include <algorithm>
 #include <cmath>
@@ -162,6 +165,9 @@ void ruvoOpImporterScancoImageIO::ResetRecord()
   }
   m_ScalarType = -1;
   m_FileKind = SCANCO_UNKNOWN;
+  m_IsqDataType = 0;
+  m_IsqNoPhysicalZ = false;
+  m_Position[0] = m_Position[1] = m_Position[2] = 0;
 }
 
 int ruvoOpImporterScancoImageIO::ReadHeader()
@@ -216,10 +222,33 @@ int ruvoOpImporterScancoImageIO::ReadHeader()
     return 1;
   }
 
-  // 5. Stored values to Hounsfield units.
+  // 5. Stored values to Hounsfield units. A rescale that is no finite
+  // number would give every voxel the same value, or none.
   if (m_MuScaling > 1.0 && m_MuWater > 0.0) {
+    if (std::isinf(m_MuWater)) {
+      ruvoLogError(kSource,
+                   1022,
+                   ruvoString::Format("The mu water (%g) is not a finite number in: %s\n",
+                                      m_MuWater,
+                                      m_FileName.GetCStr())
+                     .utf8_string()
+                     .c_str());
+      return 1;
+    }
     m_RescaleSlope = 1000.0 / (m_MuScaling * m_MuWater);
     m_RescaleIntercept = -1000.0;
+  }
+  if (!std::isfinite(m_RescaleSlope) || !std::isfinite(m_RescaleIntercept)) {
+    ruvoLogError(
+      kSource,
+      1023,
+      ruvoString::Format("The rescale slope (%g) or intercept (%g) is not a finite number in: %s\n",
+                         m_RescaleSlope,
+                         m_RescaleIntercept,
+                         m_FileName.GetCStr())
+        .utf8_string()
+        .c_str());
+    return 1;
   }
 
   // 6. The header tags.
@@ -264,6 +293,8 @@ int ruvoOpImporterScancoImageIO::ReadISQHeader(std::FILE* file,
   // The volume layout, and the type-9 layout (data type 9, or no physical
   // size z). Lengths, times, energy and intensity are stored in thousandths.
   const bool type9 = dataType == 9 || phys[2] == 0;
+  m_IsqDataType = dataType;
+  m_IsqNoPhysicalZ = phys[2] == 0;
   const IsqField volumeLayout[] = {
     { 68, { m_SliceThickness, 0.001 } },
     { 72, { m_SliceIncrement, 0.001 } },
@@ -472,6 +503,8 @@ int ruvoOpImporterScancoImageIO::ReadAIMHeader(std::FILE* file,
     }
     m_Spacing[i] = size;
     m_Dimensions[i] = ints[3 + i];
+    // The block's position in the scan; the volume is placed from 0.
+    m_Position[i] = ints[i];
     m_Origin[i] = 0.0;
   }
   m_SliceThickness = m_SliceIncrement = m_Spacing[2];
@@ -623,4 +656,25 @@ void ruvoOpImporterScancoImageIO::MakeHeaderTags()
   t->SetTag("RescaleSlope", m_RescaleSlope);
   t->SetTag("RescaleIntercept", m_RescaleIntercept);
   t->SetTag("MuWater", m_MuWater);
+  if (m_FileKind == SCANCO_AIM_V3 || m_FileKind == SCANCO_AIM_V2) {
+    const double position[3] = { static_cast<double>(m_Position[0]),
+                                 static_cast<double>(m_Position[1]),
+                                 static_cast<double>(m_Position[2]) };
+    t->SetTag(ruvoTagItem("Position", position, 3));
+  }
+}
+
+std::string ruvoOpImporterScancoImageIO::ScoutView() const
+{
+  if (m_FileKind != SCANCO_ISQ || (m_IsqDataType != 9 && !m_IsqNoPhysicalZ)) {
+    return std::string();
+  }
+  std::string why;
+  if (m_IsqDataType == 9) {
+    why = "data type 9";
+  }
+  if (m_IsqNoPhysicalZ) {
+    why += why.empty() ? "physical size z 0" : ", physical size z 0";
+  }
+  return "The ISQ file is a scout view (" + why + "), not a CT volume: " + m_FileName.GetCStr();
 }

@@ -1,7 +1,8 @@
 // Scanco ISQ and AIM files synthesised byte by byte from their header
 // layout, read back through the importer: geometry, header tags, the
-// processing log, the three compressions, rescaling with saturation, and
-// files that are short, truncated or not Scanco at all.
+// processing log, the three compressions, rescaling into a type that holds
+// the result, the AIM position, scout views, and files that are short,
+// truncated or not Scanco at all.
 
 #include "ruvoOpImporterScancoImageIO.h"
 
@@ -180,6 +181,19 @@ OpPtr NewOp()
   return std::make_unique<ruvoOpImporterScancoImageIO>();
 }
 
+// The header reading alone, for headers whose import is refused.
+class HeaderReader : public ruvoOpImporterScancoImageIO
+{
+public:
+  using ruvoOpImporterScancoImageIO::ReadHeader;
+};
+
+double TagOf(ruvoTagArray* tags, const char* name, int i = 0)
+{
+  const ruvoTagItem* item = tags != nullptr ? tags->GetTag(name) : nullptr;
+  return item ? item->GetValueAsDouble(i) : std::nan("");
+}
+
 class ScancoImport : public ::testing::Test
 {
 protected:
@@ -341,7 +355,8 @@ TEST_F(ScancoImport, IsqCreationTimeBecomesCalendarDate)
 }
 
 // Every integer field of the two ISQ layouts reaches its tag, scaled from
-// micrometres (and the like) where the field is one.
+// micrometres (and the like) where the field is one. The type-9 layout is
+// that of a scout view, which the import refuses: its header is read alone.
 TEST_F(ScancoImport, IsqHeaderFieldsOfBothLayoutsBecomeTheirTags)
 {
   struct Field
@@ -391,68 +406,66 @@ TEST_F(ScancoImport, IsqHeaderFieldsOfBothLayoutsBecomeTheirTags)
     }
     file.Text(layout.nameAt, "Name");
     AppendShorts(file, { 5 });
-    OpPtr op = NewOp();
-    ASSERT_EQ(0, Import(op, Write("fields.isq", file)));
-    ruvoVME* volume = op->GetOutput();
+    HeaderReader reader;
+    reader.m_FileName = Write("fields.isq", file).c_str();
+    ASSERT_EQ(0, reader.ReadHeader());
+    ruvoTagArray* tags = reader.GetHeaderTags();
     for (std::size_t f = 0; f < layout.count; ++f) {
       const Field& field = layout.fields[f];
-      EXPECT_NEAR((field.offset * 10 + 7) * field.scale, Tag(volume, field.tag, field.index), 1e-9)
+      EXPECT_NEAR((field.offset * 10 + 7) * field.scale, TagOf(tags, field.tag, field.index), 1e-9)
         << field.tag << " at " << field.offset;
     }
-    EXPECT_EQ("Name", TagText(volume, "PatientName"));
-    volume->ReparentTo(nullptr);
+    EXPECT_EQ(std::string("Name"), tags->GetTag("PatientName")->GetValue(0));
   }
 }
 
-// Data type 9, or a physical size z of 0 (which is not refused), selects
-// the type-9 layout.
-TEST_F(ScancoImport, IsqTypeNineLayoutReadsItsOwnOffsets)
+// Data type 9, or a physical size z of 0, makes a scout view: its header
+// is read with the type-9 layout, and the import is refused with the
+// reason, no volume made.
+TEST_F(ScancoImport, IsqScoutViewsAreRefusedWithTheirReason)
 {
   struct Case
   {
     int dataType;
     int physZ;
+    const char* reason;
   };
-  for (const Case& c : { Case{ 9, 500 }, Case{ 3, 0 } }) {
-    SCOPED_TRACE(c.dataType);
+  const Case cases[] = {
+    { 9, 500, "(data type 9)" },
+    { 3, 0, "(physical size z 0)" },
+    { 9, 0, "(data type 9, physical size z 0)" },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
     const int dims[3] = { 4, 2, 3 };
     const int phys[3] = { 400000, 100000, c.physZ };
     Bytes file = IsqHeader(dims, phys, 0);
     file.I32(16, c.dataType);
     file.I32(68, 77); // measurement index
-    file.I32(72, -5); // data range
-    file.I32(76, 50);
-    file.I32(80, 1); // mu scaling: no rescaling
-    file.Text(84, "Type Nine");
-    std::vector<short> voxels;
-    for (int i = 0; i < 24; ++i) {
-      voxels.push_back(static_cast<short>(i - 12));
-    }
-    AppendShorts(file, voxels);
+    file.I32(80, 1);  // mu scaling: no rescaling
+    AppendShorts(file, std::vector<short>(24, 7));
+    const std::string path = Write("scout.isq", file);
+
+    HeaderReader reader;
+    reader.m_FileName = path.c_str();
+    ASSERT_EQ(0, reader.ReadHeader());
+    EXPECT_EQ(77.0, TagOf(reader.GetHeaderTags(), "MeasurementIndex"));
+
+    ruvoTestLog log;
     OpPtr op = NewOp();
-    ASSERT_EQ(0, Import(op, Write("t9.isq", file)));
-    ruvoVME* volume = op->GetOutput();
-    vtkImageData* image = Image(volume);
-    ASSERT_NE(nullptr, image);
-    EXPECT_NEAR(0.1, image->GetSpacing()[0], 1e-12);
-    EXPECT_NEAR(0.05, image->GetSpacing()[1], 1e-12);
-    EXPECT_EQ(1.0, image->GetSpacing()[2]);
-    EXPECT_EQ(77.0, Tag(volume, "MeasurementIndex"));
-    EXPECT_EQ(-5.0, Tag(volume, "DataRange", 0));
-    EXPECT_EQ(1.0, Tag(volume, "MuScaling"));
-    EXPECT_EQ("Type Nine", TagText(volume, "PatientName"));
-    const std::vector<double> values = Values(image);
-    ASSERT_EQ(24u, values.size());
-    for (int i = 0; i < 24; ++i) {
-      EXPECT_EQ(voxels[i], values[i]);
-    }
-    volume->ReparentTo(nullptr);
+    EXPECT_EQ(1, Import(op, path));
+    EXPECT_EQ(nullptr, op->GetOutput());
+    EXPECT_EQ(0, m_Root->GetNumberOfChildren());
+    EXPECT_TRUE(log.Contains(std::string("The ISQ file is a scout view ") + c.reason +
+                             ", not a CT volume: " + path))
+      << log.Text();
   }
 }
 
 // The calibration entry of the extended header, with and without the
-// multi-header list; its slope and intercept rescale with saturation.
-TEST_F(ScancoImport, IsqCalibrationEntryRescalesAndSaturates)
+// multi-header list; its slope and intercept rescale, values beyond the
+// short range into int voxels.
+TEST_F(ScancoImport, IsqCalibrationEntryRescalesIntoATypeThatHoldsIt)
 {
   for (const bool multi : { false, true }) {
     const int dims[3] = { 2, 2, 1 };
@@ -488,8 +501,9 @@ TEST_F(ScancoImport, IsqCalibrationEntryRescalesAndSaturates)
     EXPECT_EQ(2.5, Tag(volume, "RescaleSlope"));
     EXPECT_EQ(-50.0, Tag(volume, "RescaleIntercept"));
     EXPECT_EQ(0.5, Tag(volume, "MuWater"));
-    const std::vector<double> expected = { 200.0, -57.0, 32767.0, -32768.0 };
+    const std::vector<double> expected = { 200.0, -57.0, 49950.0, -50050.0 };
     EXPECT_EQ(expected, Values(Image(volume))) << "multi " << multi;
+    EXPECT_EQ(VTK_INT, Image(volume)->GetScalarType());
     volume->ReparentTo(nullptr);
   }
 }
@@ -659,30 +673,167 @@ TEST_F(ScancoImport, AimCompressedVoxelsDecode)
   }
 }
 
-// Rescaled values beyond the voxel type stop at its range.
-TEST_F(ScancoImport, RescalingSaturatesAtTheScalarRange)
+// Stored values to Hounsfield units (or the file's calibration), truncated
+// toward zero: the file's type where every value fits it, otherwise the
+// narrowest wider type that holds them all (short or int, float for 32-bit
+// sources, then double). Negative units from unsigned voxels, and units
+// above a char's range, among them.
+TEST_F(ScancoImport, RescaledValuesAreHeldInATypeThatHoldsThemAll)
 {
   struct Case
   {
+    const char* name;
     std::uint32_t code;
     int width;
+    int muScaling;           // 0: not in the log
+    const char* muWater;     // null: not in the log (0.7033)
+    const char* calibration; // a further log line, or ""
     std::vector<double> stored;
-    const char* log;
     std::vector<double> expected;
+    int type;
   };
   const Case cases[] = {
-    { 0x20002, 2, { 100, -100, 3 }, "Density: slope  1000\n", { 32767, -32768, 3000 } },
-    { 0x170002, 2, { 100, 65000, 7 }, "Density: intercept  -50\n", { 50, 64950, 0 } },
-    { 0x160001, 1, { 5, 250, 100 }, "Density: slope  2\n", { 10, 255, 200 } },
-    { 0x10001, 1, { 100, -100, 3 }, "Density: intercept  100\n", { 127, 0, 103 } },
-    { 0x30004, 4, { 2000000000, -5, 7 }, "Density: slope  4\n", { 2147483647, -20, 28 } },
-    { 0x1A0004, 4, { 1.5, -2.25, 8 }, "Density: slope  0.5\n", { 0.75, -1.125, 4 } },
-    { 0xD0001, 1, { 5, 250, 100 }, "Density: slope  2\n", { 10, 255, 200 } },
+    // 1000 / (8192 x 0.2409) = 0.50672...: air and fat below 0 HU.
+    { "ushort, below water",
+      0x170002,
+      2,
+      8192,
+      "0.2409",
+      "",
+      { 0, 1000, 2000, 65535 },
+      { -1000, -493, 13, 32208 },
+      VTK_SHORT },
+    { "ushort, all at or above water",
+      0x170002,
+      2,
+      8192,
+      "0.2409",
+      "",
+      { 1974, 2000, 3000, 60000 },
+      { 0, 13, 520, 29403 },
+      VTK_UNSIGNED_SHORT },
+    // 1000 / (100 x 0.5) = 20: a grey AIM reaching 1000 HU and beyond.
+    { "uchar grey",
+      0x160001,
+      1,
+      100,
+      "0.5",
+      "",
+      { 0, 50, 100, 255 },
+      { -1000, 0, 1000, 4100 },
+      VTK_SHORT },
+    { "char grey",
+      0x10001,
+      1,
+      100,
+      "0.5",
+      "",
+      { -128, 0, 100, 127 },
+      { -3560, -1000, 1000, 1540 },
+      VTK_SHORT },
+    // The whole short range fits: the usual case keeps its type.
+    { "short, default mu water",
+      0x20002,
+      2,
+      4096,
+      nullptr,
+      "",
+      { -32768, 0, 1024, 32767 },
+      { -12374, -1000, -644, 10374 },
+      VTK_SHORT },
+    { "short, beyond its range",
+      0x20002,
+      2,
+      8192,
+      "0.01",
+      "",
+      { -32768, 0, 32767 },
+      { -401000, -1000, 398987 },
+      VTK_INT },
+    { "short, negative slope",
+      0x20002,
+      2,
+      0,
+      nullptr,
+      "Density: slope  -1\n",
+      { -32768, 0, 5 },
+      { 32768, 0, -5 },
+      VTK_INT },
+    // 32-bit sources go through single precision.
+    { "int",
+      0x30004,
+      4,
+      8192,
+      "0.2409",
+      "",
+      { 0, 4096, 2000000000 },
+      { -1000, 1075, 1013451136 },
+      VTK_INT },
+    { "int, beyond its range",
+      0x30004,
+      4,
+      0,
+      nullptr,
+      "Density: slope  4\n",
+      { 2000000000, -5, 7 },
+      { 8e9, -20, 28 },
+      VTK_FLOAT },
+    { "ushort, beyond int",
+      0x170002,
+      2,
+      0,
+      nullptr,
+      "Density: slope  100000\n",
+      { 65535, 1, 0 },
+      { 6553500000.0, 100000, 0 },
+      VTK_DOUBLE },
+    { "float",
+      0x1A0004,
+      4,
+      0,
+      nullptr,
+      "Density: slope  0.5\n",
+      { 1.5, -2.25, 8 },
+      { 0.75, -1.125, 4 },
+      VTK_FLOAT },
+    { "float, beyond its range",
+      0x1A0004,
+      4,
+      0,
+      nullptr,
+      "Density: slope  1e30\n",
+      { 1e10, 0, 1 },
+      { 1e40, 0, 1e30 },
+      VTK_DOUBLE },
     // Vector types are read as scalars, with a warning.
-    { 0x60003, 1, { 100, -100, 3 }, "Density: intercept  100\n", { 127, 0, 103 } },
-    { 0x120003, 1, { 5, 250, 100 }, "Density: slope  2\n", { 10, 255, 200 } },
+    { "char vector",
+      0x60003,
+      1,
+      0,
+      nullptr,
+      "Density: intercept  100\n",
+      { 100, -100, 3 },
+      { 200, 0, 103 },
+      VTK_SHORT },
+    { "uchar vector",
+      0x120003,
+      1,
+      0,
+      nullptr,
+      "Density: slope  2\n",
+      { 5, 250, 100 },
+      { 10, 500, 200 },
+      VTK_SHORT },
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string log = c.calibration;
+    if (c.muScaling != 0) {
+      log += "Mu_Scaling  " + std::to_string(c.muScaling) + "\n";
+    }
+    if (c.muWater != nullptr) {
+      log += std::string("HU: mu water  ") + c.muWater + "\n";
+    }
     std::vector<unsigned char> data;
     for (double v : c.stored) {
       std::uint32_t bits = 0;
@@ -695,13 +846,73 @@ TEST_F(ScancoImport, RescalingSaturatesAtTheScalarRange)
       const auto le = Le(bits, c.width);
       data.insert(data.end(), le.begin(), le.end());
     }
-    const int dims[3] = { 3, 1, 1 };
+    const int dims[3] = { static_cast<int>(c.stored.size()), 1, 1 };
     const double sizes[3] = { 0.01, 0.01, 0.01 };
-    const Bytes file = Aim(true, c.code, dims, sizes, c.log, data);
+    const Bytes file = Aim(true, c.code, dims, sizes, log, data);
     OpPtr op = NewOp();
-    ASSERT_EQ(0, Import(op, Write("rescale.aim", file))) << std::hex << c.code;
-    EXPECT_EQ(c.expected, Values(Image(op->GetOutput()))) << std::hex << c.code;
+    ASSERT_EQ(0, Import(op, Write("rescale.aim", file)));
+    vtkImageData* image = Image(op->GetOutput());
+    ASSERT_NE(nullptr, image);
+    EXPECT_EQ(c.expected, Values(image));
+    EXPECT_EQ(c.type, image->GetScalarType());
+    EXPECT_STREQ("Scalars", image->GetPointData()->GetScalars()->GetName());
     op->GetOutput()->ReparentTo(nullptr);
+  }
+}
+
+// The first triple of the AIM image structure places the stored block in
+// the scan: the volume stays at the origin, the position is its tag, and
+// a position other than 0 is warned about in voxels and in mm.
+TEST_F(ScancoImport, AimPositionIsWarnedAboutAndTaggedAndTheVolumeStaysAtTheOrigin)
+{
+  struct Case
+  {
+    bool v3;
+    std::int32_t position[3];
+    const char* warning; // null: none
+  };
+  const Case cases[] = {
+    { true, { 3, 2, 1 }, "(3, 2, 1) voxels, (0.075, 0.06, 0.04) mm" },
+    { false, { -4, 0, 10 }, "(-4, 0, 10) voxels, (-0.1, 0, 0.4) mm" },
+    { true, { 0, 0, 0 }, nullptr },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.v3 ? "version 3" : "version 2");
+    const int dims[3] = { 2, 1, 1 };
+    const double sizes[3] = { 0.025, 0.03, 0.04 };
+    Bytes file = Aim(c.v3, 0x10001, dims, sizes, "", { 5, 6 });
+    const std::size_t first = c.v3 ? 40 + 12 + 4 : 20 + 20 + 4;
+    for (int i = 0; i < 3; ++i) {
+      if (c.v3) {
+        file.U64(first + 8 * i,
+                 static_cast<std::uint64_t>(static_cast<std::int64_t>(c.position[i])));
+      } else {
+        file.I32(first + 4 * i, c.position[i]);
+      }
+    }
+    const std::string path = Write("cropped.aim", file);
+    ruvoTestLog log;
+    OpPtr op = NewOp();
+    ASSERT_EQ(0, Import(op, path));
+    ruvoVME* volume = op->GetOutput();
+    vtkImageData* image = Image(volume);
+    ASSERT_NE(nullptr, image);
+    EXPECT_EQ(0.0, image->GetOrigin()[0]);
+    EXPECT_EQ(0.0, image->GetOrigin()[1]);
+    EXPECT_EQ(0.0, image->GetOrigin()[2]);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(c.position[i], Tag(volume, "Position", i)) << i;
+    }
+    if (c.warning != nullptr) {
+      EXPECT_TRUE(log.Contains("Warning: AIM file " + path + ": its block lies at position " +
+                               c.warning +
+                               ", in the scan; the volume is placed from the origin (0, 0, 0)"))
+        << log.Text();
+    } else {
+      EXPECT_FALSE(log.Contains("Warning")) << log.Text();
+    }
+    EXPECT_FALSE(log.Contains("Error")) << log.Text();
+    volume->ReparentTo(nullptr);
   }
 }
 
@@ -783,6 +994,10 @@ TEST_F(ScancoImport, UnreadableShortOrTruncatedFilesFailWithoutVolume)
   wideOffsetIsq.b[511] = 1;
   Bytes garbage(600);
   garbage.Text(0, "not a scanco file at all");
+  // A rescale that is no finite number.
+  Bytes nanSlope = Aim(true, 0x20002, aimDims, sizes, "Density: slope  nan\n", Le(0, 8));
+  Bytes infWater =
+    Aim(true, 0x20002, aimDims, sizes, "Mu_Scaling  8192\nHU: mu water  inf\n", Le(0, 8));
 
   struct Case
   {
@@ -817,6 +1032,11 @@ TEST_F(ScancoImport, UnreadableShortOrTruncatedFilesFailWithoutVolume)
     { "phys.isq", &zeroPhysIsq, "Invalid physical size in ISQ file (0 x 400 x 200)", nullptr },
     { "negphys.isq", &negativePhysIsq, "Invalid physical size in ISQ file", nullptr },
     { "offset24.isq", &wideOffsetIsq, "Invalid data offset in ISQ file", nullptr },
+    { "nan.aim",
+      &nanSlope,
+      "The rescale slope (nan) or intercept (0) is not a finite number in: ",
+      nullptr },
+    { "inf.aim", &infWater, "The mu water (inf) is not a finite number in: ", nullptr },
   };
   for (const Case& c : cases) {
     std::string path;
