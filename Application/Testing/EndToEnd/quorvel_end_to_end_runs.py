@@ -6,6 +6,7 @@ import re
 import resource
 import shutil
 import signal
+import struct
 
 import meshio
 import numpy as np
@@ -95,6 +96,18 @@ class Runs(EndToEndCase):
         with open(self.path("bad.vtk"), "w") as f:
             f.write("# vtk DataFile Version 3.0\nbad\nASCII\nDATASET UNSTRUCTURED_GRID\n")
         bad_vtk = self.path("bad.vtk")
+        # Scout views: data type 9, or no physical size z.
+        write_isq(self.path("ct.isq"), (3, 3, 3), 1000, np.zeros((3, 3, 3)))
+        with open(self.path("ct.isq"), "rb") as f:
+            isq = bytearray(f.read())
+        scouts = {}
+        for name, offset, reason in (("type9.isq", 16, b"data type 9"),
+                                     ("flat.isq", 64, b"physical size z 0")):
+            scout = bytearray(isq)
+            struct.pack_into("<i", scout, offset, 9 if offset == 16 else 0)
+            with open(self.path(name), "wb") as f:
+                f.write(scout)
+            scouts[name] = reason
         # Commands in lower case, which are not read.
         lower = self.path("lower.inp")
         with open(lower, "w") as f:
@@ -124,6 +137,12 @@ class Runs(EndToEndCase):
             ((lower, "ct.mha", conf, "out.inp", "1", "OFF"),
              b"Ansys INP import error on file: " + lower.encode() + b"\n",
              b"the file holds no node or element block in capitals"),
+        ] + [
+            (("ABAQUS", mesh, name, conf, "out.inp", "1", "OFF"),
+             b"Scanco File import error, file: " + self.path(name).encode() + b"\n",
+             b"The ISQ file is a scout view (" + reason + b"), not a CT volume: " +
+             self.path(name).encode())
+            for name, reason in scouts.items()
         ]
         for args, message, logged in cases:
             with self.subTest(args=args):

@@ -1,8 +1,8 @@
 """Inputs, readers and the base case shared by the whole runs of QuorvelCLI.
 
 The geometry scripts for gmsh, the configuration and its law, the writers of
-CT volumes (MetaImage, VTK, DICOM through dcmtk, ISQ, PLY with its binary
-values) and of Ansys archives, the readers of Abaqus cards and CalculiX
+CT volumes (MetaImage, VTK, DICOM through dcmtk, ISQ, AIM, PLY with its
+binary values) and of Ansys archives, the readers of Abaqus cards and CalculiX
 results, and the test case that runs the program in a private folder and
 reads its results back. CLI is the program under test; the runner sets it.
 """
@@ -197,6 +197,25 @@ def write_isq(path, dims, voxel_um, values):
     with open(path, "wb") as f:
         f.write(bytes(header))
         f.write(np.ascontiguousarray(values, dtype="<i2").tobytes())
+
+
+def write_aim(path, dims, voxel_mm, position, log, values):
+    """A Scanco AIM version 3 volume of unsigned 16-bit voxels: pre-header,
+    image structure (the block's position, the voxel counts and sizes), the
+    processing log, then the voxels, x fastest."""
+    pre, structure = 24, 280
+    header = bytearray(16 + pre + structure)
+    header[0:16] = b"AIMDATA_V030   \0"
+    struct.pack_into("<3Q", header, 16, pre, structure, len(log))
+    code = 16 + pre + 12
+    struct.pack_into("<I", header, code, 0x170002)
+    for i in range(3):
+        struct.pack_into("<q", header, code + 4 + 8 * i, position[i])
+        struct.pack_into("<q", header, code + 4 + 8 * (3 + i), dims[i])
+        struct.pack_into("<q", header, code + 4 + 8 * (21 + i), int(round(voxel_mm * 1e6)))
+    with open(path, "wb") as f:
+        f.write(bytes(header) + log.encode())
+        f.write(np.ascontiguousarray(values, dtype="<u2").tobytes())
 
 
 def write_ply_and_bin(ply, bin_path, low, high, value):

@@ -10,7 +10,7 @@ import numpy as np
 
 from quorvel_end_to_end_support import (
     EndToEndCase, abaqus_cards, abaqus_nodes, ccx_total_reaction, expected_e, sample_field,
-    write_dicom_series, write_metaimage, write_vtk_volume)
+    write_aim, write_dicom_series, write_metaimage, write_vtk_volume)
 
 
 class MappedValues(EndToEndCase):
@@ -28,6 +28,41 @@ class MappedValues(EndToEndCase):
         hu = field(c[:, 0], c[:, 1], c[:, 2])
         np.testing.assert_allclose(dens, hu * law["slope"] + law["intercept"], rtol=1e-9)
         np.testing.assert_allclose(ex, [expected_e(h, law) for h in hu], rtol=1e-9)
+
+    def test_unsigned_aim_below_water_maps_like_its_hounsfield_units(self):
+        # Unsigned voxels with Mu_Scaling 8192 and mu water 0.2409: air, fat
+        # and marrow lie below 0 HU. The block sits at (3, 2, 1) in the scan
+        # and is placed from the origin, with a warning saying so.
+        mesh = self.gmsh_box("inp", size=4.0)
+        spacing, dims = 0.5, (22, 22, 22)
+        slope = 1000.0 / (8192 * 0.2409)
+        field = lambda x, y, z: 60 * x + 20 * y - 500
+        hu = sample_field(field, (0, 0, 0), (spacing,) * 3, dims)
+        stored = np.round((hu + 1000) / slope)
+        self.assertGreater(stored.max(), 1000)
+        write_aim(self.path("ct.aim"), dims, spacing, (3, 2, 1),
+                  "Mu_Scaling                    8192\n"
+                  "HU: mu water                  0.2409\n", stored)
+        # The importer's units: slope x stored (a single) - 1000, truncated.
+        units = np.trunc(slope * stored.astype(np.float32).astype(float) - 1000)
+        self.assertLess(units.min(), -400)
+        write_metaimage(self.path("ct.mha"), (0, 0, 0), (spacing,) * 3, dims, units)
+        # Densities stay positive below 0 HU, so that every unit counts.
+        conf, law = self.config(intercept=1.0)
+        aim = self.run_cli("ABAQUS", mesh, "ct.aim", conf, "aim.vtk", "1", "OFF")
+        self.assert_ok(aim)
+        self.assertEqual(
+            ["Warning: AIM file " + self.path("ct.aim") + ": its block lies at position "
+             "(3, 2, 1) voxels, (1.5, 1, 0.5) mm, in the scan; the volume is placed from the "
+             "origin (0, 0, 0)"],
+            [line for line in aim.stderr.decode().splitlines() if "Warning" in line or
+             "Error" in line])
+        self.assert_ok(self.run_cli("ABAQUS", mesh, "ct.mha", conf, "mha.vtk", "1", "OFF"))
+        _, _, ex_aim, dens_aim = self.mapped_vtk(self.path("aim.vtk"))
+        _, _, ex_mha, dens_mha = self.mapped_vtk(self.path("mha.vtk"))
+        self.assertLess(dens_mha.min(), law["intercept"] - 0.3)
+        np.testing.assert_allclose(dens_aim, dens_mha, rtol=1e-12, atol=1e-15)
+        np.testing.assert_allclose(ex_aim, ex_mha, rtol=1e-12)
 
     def test_abaqus_output_cards_hold_each_element_within_the_gap(self):
         mesh = self.gmsh_box("inp")
