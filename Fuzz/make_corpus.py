@@ -337,16 +337,17 @@ def image_seeds():
                                           struct.pack("<Q", len(pairs) + 8) + pairs))
     put("scanco_aim", "v2_bits.aim", aim(False, 0x60001, (3, 3, 2), (0.01, 0.01, 0.01), "",
                                          bytes([0x01, 0x10, 0x01, 0x00, 0x00])))
+    scanco_rescale_seeds()
 
     ply_seeds()
     dicom_seeds()
     dicom_decode_seeds()
 
 
-def isq(dims, phys, mu, voxels, data_offset=0):
+def isq(dims, phys, mu, voxels, data_offset=0, data_type=3):
     h = bytearray(512 * (data_offset + 1))
     h[0:16] = b"CTDATA-HEADER_V1"
-    struct.pack_into("<i", h, 16, 3)
+    struct.pack_into("<i", h, 16, data_type)
     for i in range(3):
         struct.pack_into("<i", h, 44 + 4 * i, dims[i])
         struct.pack_into("<i", h, 56 + 4 * i, phys[i])
@@ -356,12 +357,51 @@ def isq(dims, phys, mu, voxels, data_offset=0):
     return bytes(h) + struct.pack("<%dh" % len(voxels), *voxels)
 
 
+def scanco_rescale_seeds():
+    """Scout views, rescales beyond the stored type (negative units from
+    unsigned voxels, grey values above a byte's range, a calibration beyond
+    short), a rescale that is no number, and AIM blocks placed in the scan."""
+    put("scanco_isq", "scout_type9.isq", isq((3, 2, 1), (60000, 40000, 500), 1, [7] * 6,
+                                             data_type=9))
+    put("scanco_isq", "scout_flat.isq", isq((3, 2, 1), (60, 40, 0), 1, [7] * 6))
+    calibrated = bytearray(isq((2, 2, 1), (200, 200, 100), 1, [], 3))
+    struct.pack_into("<i", calibrated, 512 + 24, 2)
+    calibrated[512 + 8:512 + 24] = b"Calibration     "
+    calibrated[1024 + 664:1024 + 672] = vax_g(2.5)
+    calibrated[1024 + 672:1024 + 680] = vax_g(-50.0)
+    put("scanco_isq", "calibrated_beyond_short.isq",
+        bytes(calibrated) + struct.pack("<4h", 100, -3, 20000, -20000))
+    below_water = "Mu_Scaling                    8192\nHU: mu water                  0.2409\n"
+    put("scanco_aim", "v3_ushort_below_water.aim",
+        aim(True, 0x170002, (4, 1, 1), (0.01, 0.01, 0.01), below_water,
+            struct.pack("<4H", 0, 1000, 2000, 65535)))
+    put("scanco_aim", "v3_uchar_grey.aim",
+        aim(True, 0x160001, (4, 1, 1), (0.01, 0.01, 0.01),
+            "Mu_Scaling  100\nHU: mu water  0.5\n", bytes([0, 50, 100, 255])))
+    put("scanco_aim", "v3_int_beyond.aim",
+        aim(True, 0x30004, (3, 1, 1), (0.01, 0.01, 0.01), "Density: slope  4\n",
+            struct.pack("<3i", 2000000000, -5, 7)))
+    put("scanco_aim", "v3_nan_slope.aim",
+        aim(True, 0x20002, (2, 1, 1), (0.01, 0.01, 0.01), "Density: slope  nan\n",
+            struct.pack("<2h", 1, 2)))
+    put("scanco_aim", "v3_cropped.aim",
+        aim(True, 0x170002, (3, 2, 2), (0.025, 0.03, 0.04), below_water,
+            struct.pack("<12H", *[i * 500 for i in range(12)]), (3, 2, 1)))
+    put("scanco_aim", "v2_cropped.aim",
+        aim(False, 0x10001, (2, 2, 2), (0.05, 0.05, 0.1), "", bytes(range(8)), (-4, 0, 10)))
+
+
+def vax_g(value):
+    bits = struct.unpack("<Q", struct.pack("<d", value * 4.0))[0]
+    return struct.pack("<4H", *[(bits >> (48 - 16 * w)) & 0xFFFF for w in range(4)])
+
+
 def vax_f(value):
     bits = struct.unpack("<I", struct.pack("<f", value * 4.0))[0]
     return struct.pack("<HH", bits >> 16, bits & 0xFFFF)
 
 
-def aim(v3, code, dims, sizes, log, data):
+def aim(v3, code, dims, sizes, log, data, position=(0, 0, 0)):
     step = 8 if v3 else 4
     pre = 24 if v3 else 20
     structure = 280 if v3 else 140
@@ -375,6 +415,7 @@ def aim(v3, code, dims, sizes, log, data):
     at = start + (12 if v3 else 20)
     struct.pack_into("<I", f, at, code)
     for i in range(3):
+        struct.pack_into("<q" if v3 else "<i", f, at + 4 + i * step, position[i])
         struct.pack_into("<i", f, at + 4 + (3 + i) * step, dims[i])
         where = at + 4 + (21 + i) * step
         if v3:
