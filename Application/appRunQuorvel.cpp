@@ -708,12 +708,15 @@ int Run::Execute()
       }
       return Fail(message, quorvel);
     }
-    ruvoLogFirstError executeError;
-    if (quorvel->Execute() == 1) {
-      const std::string& why = quorvel->GetErrorMessage();
-      return Fail(
-        WithReason("Quorvel Execution Error", why.empty() ? executeError.GetMessage() : why),
-        quorvel);
+    {
+      // Gone before the export's own: one keeps the first error at a time.
+      ruvoLogFirstError executeError;
+      if (quorvel->Execute() == 1) {
+        const std::string& why = quorvel->GetErrorMessage();
+        return Fail(
+          WithReason("Quorvel Execution Error", why.empty() ? executeError.GetMessage() : why),
+          quorvel);
+      }
     }
     quorvel->OpDo();
     ruvoVME* result = quorvel->GetOutput();

@@ -711,6 +711,13 @@ def config_seeds():
     put("config_legacy", "one_line.conf", " ".join(values) + "\n")
     put("config_legacy", "commented.conf",
         "# legacy configuration\n" + "".join(v + "\n#comment\n" for v in values))
+    # Legal laws that map oddly (warned about): a flat calibration, a falling
+    # law, a three-interval law with its limits reversed and its pieces apart.
+    put("config_xml", "flat_calibration.xml", text.replace('ROSlope="0.000792"', 'ROSlope="0"'))
+    put("config_xml", "negative_exponent.xml", text.replace('c="1.49"', 'c="-1.49"'))
+    put("config_xml", "reversed_limits.xml",
+        three.replace('Rho1="0.3" Rho2="1.2"', 'Rho1="1.2" Rho2="0.3"'))
+    put("config_legacy", "flat_calibration.conf", " ".join(["0.5", "0"] + values[2:]) + "\n")
 
 
 # ---- storage documents ------------------------------------------------------

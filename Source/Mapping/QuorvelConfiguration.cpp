@@ -2,6 +2,8 @@
 
 #include "ruvoScan.h"
 
+#include <algorithm>
+#include <cmath>
 #include <locale>
 #include <sstream>
 
@@ -52,6 +54,151 @@ std::string QuorvelConfigurationProblem(const QuorvelConfiguration& config)
               ": every element would get a modulus of " + Number(config.maxElasticity) + " or less";
   }
   return problem;
+}
+
+namespace {
+
+// "<who> has the <what> <name> = <value>: <consequence>" when the value is 0
+// or less.
+void WarnNotPositive(std::vector<std::string>& warnings,
+                     const std::string& who,
+                     const char* what,
+                     const char* name,
+                     double value,
+                     const char* whenZero,
+                     const char* whenNegative)
+{
+  if (value > 0 || std::isnan(value)) {
+    return;
+  }
+  warnings.push_back(who + " has the " + what + " " + name + " = " + Number(value) + ": " +
+                     (value == 0 ? whenZero : whenNegative));
+}
+
+void WarnLawPiece(std::vector<std::string>& warnings, const char* element, double b, double c)
+{
+  const std::string who = std::string("The density-elasticity law ") + element;
+  WarnNotPositive(warnings,
+                  who,
+                  "factor",
+                  "b",
+                  b,
+                  "the modulus does not change with the density",
+                  "the modulus falls as the density rises");
+  WarnNotPositive(warnings,
+                  who,
+                  "exponent",
+                  "c",
+                  c,
+                  "rho^c is 1 for every density, so the modulus does not change with it",
+                  "rho^c falls as the density rises");
+}
+
+void WarnSlope(std::vector<std::string>& warnings,
+               const std::string& who,
+               const char* name,
+               double slope)
+{
+  WarnNotPositive(warnings,
+                  who,
+                  "slope",
+                  name,
+                  slope,
+                  "the density does not change with the CT value",
+                  "the density falls as the CT value rises");
+}
+
+double Piece(double a, double b, double c, double rho)
+{
+  return a + b * std::pow(rho, c);
+}
+
+// Equal but for the last digits (a law written with 16 digits meets).
+bool Meet(double left, double right)
+{
+  return left == right ||
+         std::fabs(left - right) <= 1e-9 * std::max(std::fabs(left), std::fabs(right));
+}
+
+std::string Jump(const char* limit, double rho, double left, int from, double right, int to)
+{
+  return std::string("jumps at ") + limit + " = " + Number(rho) + " from E = " + Number(left) +
+         " (DENSITY_INTERVAL_" + std::to_string(from) + ") to E = " + Number(right) +
+         " (DENSITY_INTERVAL_" + std::to_string(to) + ")";
+}
+
+} // namespace
+
+std::vector<std::string> QuorvelLawJumps(const QuorvelConfiguration& c)
+{
+  std::vector<std::string> jumps;
+  if (c.densityIntervalsNumber == 0) {
+    return jumps;
+  }
+  const double first = Piece(c.a_RhoLessThanRho1, c.b_RhoLessThanRho1, c.c_RhoLessThanRho1, c.rho1);
+  if (c.rho1 > c.rho2) {
+    // Below Rho1 the first piece, from Rho1 on the third.
+    const double third =
+      Piece(c.a_RhoBiggerThanRho2, c.b_RhoBiggerThanRho2, c.c_RhoBiggerThanRho2, c.rho1);
+    std::string text = "The three-interval law has Rho1 = " + Number(c.rho1) +
+                       " above Rho2 = " + Number(c.rho2) + ": DENSITY_INTERVAL_2 is never used";
+    if (!Meet(first, third)) {
+      text += ", and the law " + Jump("Rho1", c.rho1, first, 1, third, 3);
+    }
+    jumps.push_back(text);
+    return jumps;
+  }
+  const double a2 = c.a_RhoBetweenRho1andRho2, b2 = c.b_RhoBetweenRho1andRho2,
+               c2 = c.c_RhoBetweenRho1andRho2;
+  const double secondAtRho1 = Piece(a2, b2, c2, c.rho1);
+  if (!Meet(first, secondAtRho1)) {
+    jumps.push_back("The three-interval law " + Jump("Rho1", c.rho1, first, 1, secondAtRho1, 2));
+  }
+  const double secondAtRho2 = Piece(a2, b2, c2, c.rho2);
+  const double third =
+    Piece(c.a_RhoBiggerThanRho2, c.b_RhoBiggerThanRho2, c.c_RhoBiggerThanRho2, c.rho2);
+  if (!Meet(secondAtRho2, third)) {
+    jumps.push_back("The three-interval law " + Jump("Rho2", c.rho2, secondAtRho2, 2, third, 3));
+  }
+  return jumps;
+}
+
+std::vector<std::string> QuorvelConfigurationWarnings(const QuorvelConfiguration& c)
+{
+  std::vector<std::string> warnings;
+  WarnSlope(warnings, "The calibration", "ROSlope", c.rhoSlope);
+  if (c.rhoCalibrationCorrectionIsActive != 0) {
+    if (c.rhoCalibrationCorrectionType == 0) {
+      WarnSlope(warnings,
+                "The calibration correction CALIBRATION_SINGLE_INTERVAL",
+                "b",
+                c.b_CalibrationCorrection);
+    } else if (c.rhoCalibrationCorrectionType == 1) {
+      const double slopes[3] = { c.b_RhoQCTLessThanRhoQCT1,
+                                 c.b_RhoQCTBetweenRhoQCT1AndRhoQCT2,
+                                 c.b_RhoQCTBiggerThanRhoQCT2 };
+      for (int k = 0; k < 3; ++k) {
+        WarnSlope(warnings,
+                  "The calibration correction CALIBRATION_INTERVAL_" + std::to_string(k + 1),
+                  "b",
+                  slopes[k]);
+      }
+    }
+  }
+  if (c.densityIntervalsNumber == 0) {
+    WarnLawPiece(warnings, "DENSITY_SINGLE_INTERVAL", c.b_OneInterval, c.c_OneInterval);
+  } else if (c.densityIntervalsNumber == 1) {
+    WarnLawPiece(warnings, "DENSITY_INTERVAL_1", c.b_RhoLessThanRho1, c.c_RhoLessThanRho1);
+    if (c.rho1 <= c.rho2) {
+      WarnLawPiece(
+        warnings, "DENSITY_INTERVAL_2", c.b_RhoBetweenRho1andRho2, c.c_RhoBetweenRho1andRho2);
+    }
+    WarnLawPiece(warnings, "DENSITY_INTERVAL_3", c.b_RhoBiggerThanRho2, c.c_RhoBiggerThanRho2);
+    for (const std::string& jump : QuorvelLawJumps(c)) {
+      warnings.push_back(jump);
+    }
+  }
+  return warnings;
 }
 
 std::string QuorvelProblemSentence(const std::string& problem)

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The mapping's checks of a configuration record (the record, its field
 // table and accessors: QuorvelConfigurationRecord.h).
@@ -26,6 +27,18 @@ std::string QuorvelIntegrationStepsProblem(double steps);
 // positive. Equal positive bounds are accepted: one modulus for every
 // element. Both configuration readers and the mapping use it.
 std::string QuorvelConfigurationProblem(const QuorvelConfiguration& config);
+
+// What a record that can be used maps oddly, one warning each (empty for a
+// sane record): a law in use (the calibration, the active correction, the
+// selected density-elasticity law) whose slope, factor or exponent is 0 or
+// less, and the jumps of a three-interval law (QuorvelLawJumps). These are
+// legal numbers: they are warned about, never refused.
+std::vector<std::string> QuorvelConfigurationWarnings(const QuorvelConfiguration& config);
+
+// Where the three-interval density-elasticity law (any selector but 0) is
+// not one curve: Rho1 above Rho2, or pieces that do not meet at a limit,
+// each named with the moduli on both sides. Empty for the single law.
+std::vector<std::string> QuorvelLawJumps(const QuorvelConfiguration& config);
 
 // A reader's problem, written to follow "Configuration file <path>: ", as a
 // sentence of its own: "The file is not well-formed XML", "Value 3 ...".

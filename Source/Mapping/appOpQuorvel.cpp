@@ -192,6 +192,12 @@ std::string BoundsText(const char* name, vtkDataSet* data)
   return out.str();
 }
 
+// Equal but for the last digits (sums of equal values in another order).
+bool Alike(double a, double b)
+{
+  return a == b || std::fabs(a - b) <= 1e-12 * std::max(std::fabs(a), std::fabs(b));
+}
+
 bool IsFinite(const ElementMaterialRecord& r)
 {
   return std::isfinite(r.rhoQCT) && std::isfinite(r.rhoAsh) && std::isfinite(r.rhoWet) &&
@@ -327,18 +333,22 @@ double appOpQuorvel::ElasticityFromHU(double hu)
   return ElasticityFromHU(hu, g_Configuration);
 }
 
-void appOpQuorvel::ComputeMaterial(double meanHU,
-                                   const double* meanE,
-                                   const QuorvelConfiguration& conf,
-                                   ElementMaterialRecord& record)
+int appOpQuorvel::ComputeMaterial(double meanHU,
+                                  const double* meanE,
+                                  const QuorvelConfiguration& conf,
+                                  ElementMaterialRecord& record)
 {
   record.rhoQCT = CalibratedDensity(meanHU, conf);
   record.rhoAsh = CorrectedDensity(record.rhoQCT, conf);
   record.rhoWet = WetDensity(record.rhoAsh, conf);
   record.E = meanE != nullptr ? *meanE : ComputeElasticity(record.rhoWet, conf);
   if (conf.m_ElasticityBoundsOnInteg == 0) {
-    record.E = BoundElasticity(record.E, conf);
+    const double unbounded = record.E;
+    record.E = BoundElasticity(unbounded, conf);
+    return unbounded < conf.minElasticity ? -1 : unbounded > conf.maxElasticity ? 1 : 0;
   }
+  // The mean of samples all at a bound may miss it in the last digits.
+  return Alike(record.E, conf.minElasticity) ? -1 : Alike(record.E, conf.maxElasticity) ? 1 : 0;
 }
 
 double appOpQuorvel::SampleHU(const double point[3])
@@ -469,6 +479,11 @@ struct BlockResult
   int64_t outside = 0;
   int64_t reached = 0; // elements with at least one sample inside the volume
   int64_t degenerate = 0;
+  int64_t raised = 0;  // to minElasticity
+  int64_t lowered = 0; // to maxElasticity
+  // Ranges of the elements' moduli and mean CT values.
+  double lowestE = HUGE_VAL, highestE = -HUGE_VAL;
+  double lowestHU = HUGE_VAL, highestHU = -HUGE_VAL;
 };
 
 // Samplers bound to the same source, one per worker; a block borrows one for
@@ -602,7 +617,13 @@ int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* reco
         ++result.degenerate;
       }
       ElementMaterialRecord& record = records[i];
-      ComputeMaterial(meanHU, eModality ? &meanE : nullptr, conf, record);
+      const int bound = ComputeMaterial(meanHU, eModality ? &meanE : nullptr, conf, record);
+      result.raised += bound < 0 ? 1 : 0;
+      result.lowered += bound > 0 ? 1 : 0;
+      result.lowestE = std::min(result.lowestE, record.E);
+      result.highestE = std::max(result.highestE, record.E);
+      result.lowestHU = std::min(result.lowestHU, meanHU);
+      result.highestHU = std::max(result.highestHU, meanHU);
       record.cell = i;
       // A mean that is not finite would pass for a mapped element (minus
       // infinity even floors to a plausible density), so the run stops here.
@@ -620,8 +641,11 @@ int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* reco
   };
 
   m_ElementsOutside = 0;
+  m_ElementsRaised = 0;
+  m_ElementsLowered = 0;
   int64_t reached = 0;
   int64_t degenerate = 0;
+  BlockResult all; // the ranges of every block
   int lastPercent = 0;
   const std::size_t cells = static_cast<std::size_t>(count);
   const std::size_t waveCells =
@@ -660,6 +684,12 @@ int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* reco
       m_ElementsOutside += r.outside;
       reached += r.reached;
       degenerate += r.degenerate;
+      m_ElementsRaised += r.raised;
+      m_ElementsLowered += r.lowered;
+      all.lowestE = std::min(all.lowestE, r.lowestE);
+      all.highestE = std::max(all.highestE, r.highestE);
+      all.lowestHU = std::min(all.lowestHU, r.lowestHU);
+      all.highestHU = std::max(all.highestHU, r.highestHU);
       if (r.failure != ElementFailure::None) {
         failedCell = r.failedCell;
         failure = r.failure;
@@ -711,7 +741,44 @@ int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* reco
       std::to_string(degenerate) + " elements have no volume; their mean CT value is taken as 0";
     ruvoLogWarning(kSource, 345, msg.c_str());
   }
+  ReportBounds(count, all.lowestE, all.highestE, !Alike(all.lowestHU, all.highestHU));
   return 0;
+}
+
+void appOpQuorvel::ReportBounds(int64_t count, double lowestE, double highestE, bool huDiffer)
+{
+  const QuorvelConfiguration& conf = m_Configuration;
+  const auto counted = [count](int64_t n, const char* what, double bound) {
+    ruvoLogMessage("%lld of %lld elements were %s %s",
+                   static_cast<long long>(n),
+                   static_cast<long long>(count),
+                   what,
+                   ruvoString(bound).GetCStr());
+  };
+  if (m_ElementsRaised > 0) {
+    counted(m_ElementsRaised, "raised to MinElasticity", conf.minElasticity);
+  }
+  if (m_ElementsLowered > 0) {
+    counted(m_ElementsLowered, "lowered to MaxElasticity", conf.maxElasticity);
+  }
+  // Alike CT values give alike moduli; only a law or bound that makes
+  // every element alike is worth a word.
+  const bool allRaised = m_ElementsRaised == count;
+  const bool allLowered = m_ElementsLowered == count;
+  if (count < 2 || !Alike(lowestE, highestE) || !(huDiffer || allRaised || allLowered)) {
+    return;
+  }
+  std::string msg = "Every element ends at one modulus, ";
+  if (allRaised) {
+    msg += std::string("MinElasticity ") + ruvoString(conf.minElasticity).GetCStr() +
+           ": the law gives less for each of them";
+  } else if (allLowered) {
+    msg += std::string("MaxElasticity ") + ruvoString(conf.maxElasticity).GetCStr() +
+           ": the law gives more for each of them";
+  } else {
+    msg += std::string(ruvoString(lowestE).GetCStr()) + ", though their mean CT values differ";
+  }
+  ruvoLogWarning(kSource, 350, msg.c_str());
 }
 
 int appOpQuorvel::ComputeByHUIntegration(vtkUnstructuredGrid* grid, ElementMaterialRecord* records)

@@ -93,11 +93,14 @@ public:
   // The same with the process-wide configuration of the running mapping.
   static double ElasticityFromHU(double hu);
   // The record of an element from its mean CT value (HU modality) or also
-  // its mean modulus (E modality: meanE used instead of the law).
-  static void ComputeMaterial(double meanHU,
-                              const double* meanE,
-                              const QuorvelConfiguration& conf,
-                              ElementMaterialRecord& record);
+  // its mean modulus (E modality: meanE used instead of the law). -1 when
+  // the modulus was raised to minElasticity, 1 when lowered to
+  // maxElasticity, else 0; with the bounds inside the law, -1 or 1 when the
+  // modulus ends at that bound.
+  static int ComputeMaterial(double meanHU,
+                             const double* meanE,
+                             const QuorvelConfiguration& conf,
+                             ElementMaterialRecord& record);
 
   // Integration callbacks over the process-wide sampler.
   static double SampleHU(const double point[3]);
@@ -116,13 +119,24 @@ public:
 
   // Elements of the last Execute that had samples outside the volume.
   int64_t GetNumberOfElementsOutsideVolume() const { return m_ElementsOutside; }
+  // Elements of the last Execute raised to minElasticity, lowered to
+  // maxElasticity (ComputeMaterial).
+  int64_t GetNumberOfElementsRaised() const { return m_ElementsRaised; }
+  int64_t GetNumberOfElementsLowered() const { return m_ElementsLowered; }
 
 protected:
   // Logs the cell as unsupported; the message.
   static std::string ReportUnsupportedCell(vtkUnstructuredGrid* grid, int64_t cellId);
   int Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* records, bool eModality);
+  // Logs the elements raised to and lowered from the bounds, and warns when
+  // every element ends at one modulus (from `lowestE` to `highestE`) that
+  // bounds or a law made alike: all raised, all lowered, or CT values that
+  // differ (`huDiffer`).
+  void ReportBounds(int64_t count, double lowestE, double highestE, bool huDiffer);
 
   int64_t m_ElementsOutside = 0;
+  int64_t m_ElementsRaised = 0;
+  int64_t m_ElementsLowered = 0;
   std::string m_ErrorMessage;
 };
 

@@ -91,10 +91,18 @@ bool appOpQuorvelCommon::AcceptHUSource(ruvoVME* node)
 int appOpQuorvelCommon::LoadConfigurationFile(const char* path)
 {
   ruvoString name(path != nullptr ? path : "");
-  if (name.EndsWith(".conf")) {
-    return LoadLegacyConfigurationFile(name.GetCStr());
+  const int result = name.EndsWith(".conf") ? LoadLegacyConfigurationFile(name.GetCStr())
+                                            : LoadXMLConfigurationFile(name.GetCStr());
+  if (result == 0) {
+    const std::vector<std::string> warnings = QuorvelConfigurationWarnings(m_Configuration);
+    if (warnings != m_LoadWarnings) {
+      for (const std::string& warning : warnings) {
+        ruvoLogWarning("Application\\appOpQuorvelCommon", 95, warning.c_str());
+      }
+      m_LoadWarnings = warnings;
+    }
   }
-  return LoadXMLConfigurationFile(name.GetCStr());
+  return result;
 }
 
 int appOpQuorvelCommon::LoadXMLConfigurationFile(const char* path)

@@ -7,6 +7,7 @@
 #include "ruvoString.h"
 
 #include <string>
+#include <vector>
 
 #include <xercesc/util/XercesDefs.hpp>
 
@@ -89,6 +90,9 @@ public:
 
   // Legacy reader for paths ending in ".conf", XML reader otherwise; 0
   // success, 1 when the file cannot be read (the configuration is unchanged).
+  // A loaded record that maps oddly is warned about
+  // (QuorvelConfigurationWarnings), once while the loads give the same
+  // warnings, as in a console run that loads the file for every mesh.
   int LoadConfigurationFile(const char* path);
   // 0 success, 1 failure (the reason is logged naming the file).
   int LoadXMLConfigurationFile(const char* path);
@@ -139,6 +143,8 @@ protected:
 
 private:
   std::string m_ConfigurationError;
+  // The warnings of the last successful load.
+  std::vector<std::string> m_LoadWarnings;
 };
 
 #endif

@@ -265,6 +265,42 @@ class Runs(EndToEndCase):
                 self.assertEqual([], [n for n in os.listdir(self.folder)
                                       if ".tmp" in n or re.search(r"\.[A-Za-z0-9]{6}$", n)])
 
+    def test_cards_no_solver_takes_are_refused_leaving_every_output_as_it_was(self):
+        write_metaimage(self.path("ct.mha"), (-1, -1, -1), (1, 1, 1), (13, 13, 13),
+                        np.full((13, 13, 13), 50.0))
+        mesh = self.gmsh_box("vtk", size=5.0)
+        # (law, back-calculation, the reason): every element lowered to a
+        # MaxElasticity below the law's intercept, whose inverse then gives a
+        # negative density; a law below 0 raised to MinElasticity 0.
+        laws = [
+            (dict(a=500.0, b=6850.0, c=1.0, emax=300.0), "ON",
+             b"Material card 1: DENS is not positive (-0.029197080291970802) for EX = 300; "
+             b"the density-elasticity law gives no density for this modulus"),
+            (dict(a=-100.0, b=1000.0, c=1.0, emin=0.0), "OFF",
+             b"Material card 1: EX is not positive (0); a finite-element solver needs a "
+             b"positive modulus"),
+        ]
+        writers = [([], "out.cdb"), (["ANSYS"], "out.inp"), (["ABAQUS"], "out.inp"),
+                   ([], "on.txt;oe.txt;om.txt")]
+        for law, back, reason in laws:
+            conf, _ = self.config(**law)
+            for mode, outputs in writers:
+                with self.subTest(law=law, mode=mode, outputs=outputs):
+                    names = outputs.split(";")
+                    for name in names:
+                        with open(self.path(name), "w") as f:
+                            f.write("left from an earlier run\n")
+                    result = self.run_cli(*mode, mesh, "ct.mha", conf, outputs, "0", back)
+                    self.assertEqual(2, result.returncode, result.stdout + result.stderr)
+                    self.assertIn(b"-----ERROR-----\nMesh export error\n" + reason +
+                                  b"\n---------------\n", result.stdout)
+                    for name in names:
+                        with open(self.path(name)) as f:
+                            self.assertEqual("left from an earlier run\n", f.read())
+                        os.remove(self.path(name))
+                    self.assertEqual([], [n for n in os.listdir(self.folder)
+                                          if ".tmp" in n or re.search(r"\.[A-Za-z0-9]{6}$", n)])
+
     def test_an_output_folder_without_write_permission_is_refused_saying_so(self):
         if os.geteuid() == 0:
             self.skipTest("root writes into read-only folders: no refusal to provoke")

@@ -40,7 +40,7 @@ public:
   void ChooseFileAndWrite() override;
 
   // Writes m_File: 0 on success, 1 when the file cannot be written or a
-  // card is undefined (nothing is left at the path then).
+  // card cannot be (BuildMaterials; nothing is left at the path then).
   int Write();
 
   // Output path (null empties it).

@@ -364,6 +364,14 @@ int ruvoOpExporterFEMCommon::BuildMaterials()
     arrays[a]->SetNumberOfTuples(static_cast<vtkIdType>(cards.size()));
   }
 
+  if (m_BackCalculation == 1 && !cards.empty()) {
+    for (const std::string& jump : QuorvelLawJumps(m_Configuration)) {
+      const std::string text =
+        jump +
+        "; with density back-calculation on, a card's density may come from another interval";
+      ruvoLogWarning(kSource, 262, text.c_str());
+    }
+  }
   int status = 0;
   for (std::size_t k = 0; k < cards.size(); ++k) {
     const ElementMaterialProperties& card = cards[k];
@@ -374,16 +382,26 @@ int ruvoOpExporterFEMCommon::BuildMaterials()
     arrays[3]->SetValue(t, card.Dens);
     const double values[3] = { card.Ex, card.NUxy, card.Dens };
     for (int p = 0; p < 3; ++p) {
-      if (!std::isfinite(values[p])) {
-        std::string text = "Material card " + std::to_string(k + 1) + ": " + names[p + 1] +
-                           " is undefined (" + FormatDouble(values[p]) +
-                           ") for EX = " + FormatDouble(card.Ex);
-        if (p == 2 && m_BackCalculation == 1) {
-          text += "; the density-elasticity law gives no density for this modulus";
-        }
-        ruvoLogError(kSource, 268, text.c_str());
-        status = 1;
+      // A solver takes no modulus of 0 or less (a mesh without moduli keeps
+      // its cards of 0), and a law's inverse no density of 0 or less.
+      const bool mapped = p == 0 ? ex != nullptr : p == 2 && m_BackCalculation == 1;
+      const bool defined = std::isfinite(values[p]);
+      if (defined && !(mapped && values[p] <= 0)) {
+        continue;
       }
+      std::string text = "Material card " + std::to_string(k + 1) + ": " + names[p + 1] +
+                         (defined ? " is not positive (" : " is undefined (") +
+                         FormatDouble(values[p]) + ")";
+      if (p == 0 && defined) {
+        text += "; a finite-element solver needs a positive modulus";
+      } else {
+        text += " for EX = " + FormatDouble(card.Ex);
+      }
+      if (p == 2 && m_BackCalculation == 1) {
+        text += "; the density-elasticity law gives no density for this modulus";
+      }
+      ruvoLogError(kSource, 268, text.c_str());
+      status = 1;
     }
   }
   for (int a = 0; a < 4; ++a) {
@@ -511,7 +529,7 @@ int ruvoOpExporterFEMCommon::BeginWrite(const char* path, FILE** file)
   }
   if (BuildMaterials() != 0) {
     std::string text = std::string("Nothing written to ") + path +
-                       ": a material card has an undefined property (see above)";
+                       ": a material card has an undefined or impossible property (see above)";
     ruvoLogError(kSource, 341, text.c_str());
     return 1;
   }

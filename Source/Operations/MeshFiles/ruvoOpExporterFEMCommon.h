@@ -101,9 +101,12 @@ public:
   // A writer's own widgets; nothing in the base.
   virtual void CreateSpecificGui() {}
 
-  // Builds the cards on first use: 0 when every card has finite values, 1
-  // (each bad card logged by its number and property) otherwise. Later
-  // calls return the first result without rebuilding.
+  // Builds the cards on first use: 0 when every card has finite values, a
+  // positive modulus (when the mesh has moduli) and, back-calculated, a
+  // positive density; 1 (each bad card logged by its number and property)
+  // otherwise. With back-calculation on, a three-interval law that is not
+  // one curve is warned about (QuorvelLawJumps). Later calls return the
+  // first result without rebuilding.
   int BuildMaterials();
   // The card table, built on first call (null only without an input mesh).
   vtkFieldData* GetMaterialsFieldData();
@@ -159,13 +162,14 @@ protected:
   // The input mesh's grid (updated), or null.
   vtkUnstructuredGrid* GetInputGrid();
 
-  // Common frame of a write. BeginWrite builds the cards (1 when a card is
-  // undefined: nothing is written), opens a private temporary file next to
-  // `path` (1 when it cannot be opened), updates the mesh, computes
-  // m_ProgressTotal and starts the progress. EndWrite closes the file,
-  // puts it in place of `path` when `result` is 0 and the file was written
-  // whole (else removes it), deletes the progress; it returns 0 or 1.
-  // Every writer calls EndWrite after a successful BeginWrite.
+  // Common frame of a write. BeginWrite builds the cards (1 when a card
+  // cannot be written, see BuildMaterials: nothing is written), opens a
+  // private temporary file next to `path` (1 when it cannot be opened),
+  // updates the mesh, computes m_ProgressTotal and starts the progress.
+  // EndWrite closes the file, puts it in place of `path` when `result` is 0
+  // and the file was written whole (else removes it), deletes the progress;
+  // it returns 0 or 1. Every writer calls EndWrite after a successful
+  // BeginWrite.
   int BeginWrite(const char* path, FILE** file);
   int EndWrite(FILE* file, int result);
 

@@ -104,12 +104,12 @@ int ruvoOpExporterMesh::Write()
     ruvoMatrix* pose = m_AbsoluteMatrix == 1 ? output->GetAbsMatrix() : nullptr;
     exporter.SetMatrix(pose != nullptr ? pose->GetVTKMatrix() : nullptr);
     if (HasMaterialData()) {
-      // A card with an undefined property is never written.
+      // A card with an undefined or impossible property is never written.
       if (BuildMaterials() != 0) {
         ruvoLogError(kSource,
                      110,
                      (std::string("Nothing written to ") + m_FileNodes.GetCStr() +
-                      ": a material card has an undefined property (see above)")
+                      ": a material card has an undefined or impossible property (see above)")
                        .c_str());
         result = 1;
       }

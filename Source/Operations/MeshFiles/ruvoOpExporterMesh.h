@@ -31,7 +31,8 @@ public:
 
   // Writes the files: 0 on success, 1 when the nodes or elements file
   // cannot be written, the elements do not share one node count, or a card
-  // is undefined (outside text mode an information box says so).
+  // cannot be (BuildMaterials; outside text mode an information box says
+  // so).
   int Write();
 
   // Output paths (null empties them).

@@ -388,13 +388,58 @@ TEST(ruvoOpExporterFEMCommon, BackCalculationInvertsEveryLaw)
     const double rho = ruvoOpExporterFEMCommon::BackCalculateDensity(c.Law, c.E);
     EXPECT_NEAR(c.Rho, rho, 1e-12 * std::max(1.0, c.Rho));
 
-    // The same density lands on the card built from that modulus.
+    // The same density lands on the card built from that modulus; a
+    // density of 0 is no density (UndefinedCardValueIsAnErrorNamingTheCard).
     ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(WithModuli({ c.E }));
     CardWriter writer;
     writer.SetInput(mesh);
     writer.SetConfiguration(c.Law);
-    ASSERT_EQ(0, writer.BuildMaterials());
+    ASSERT_EQ(c.Rho > 0 ? 0 : 1, writer.BuildMaterials());
     EXPECT_EQ((std::vector<double>{ rho }), Column(writer.GetMaterialsFieldData(), "DENS"));
+  }
+}
+
+// With back-calculation on, a three-interval law that is not one curve may
+// take a card's density from the inverse of another interval (ThreeLaws
+// jumps from 34 to 42 at Rho2): the writer says so, once per build.
+TEST(ruvoOpExporterFEMCommon, BackCalculationWarnsOfALawThatIsNotOneCurve)
+{
+  const std::string warning = "The three-interval law jumps at Rho2 = 2 from E = 34 "
+                              "(DENSITY_INTERVAL_2) to E = 42 (DENSITY_INTERVAL_3); with density "
+                              "back-calculation on, a card's density may come from another "
+                              "interval";
+  QuorvelConfiguration continuous = ThreeLaws();
+  continuous.a_RhoBiggerThanRho2 = 26;
+  struct Case
+  {
+    const char* Name;
+    QuorvelConfiguration Law;
+    int BackCalculation;
+    bool Warned;
+  };
+  const Case cases[] = {
+    { "jump, back-calculation on", ThreeLaws(), 1, true },
+    { "jump, back-calculation off", ThreeLaws(), 0, false },
+    { "one curve", continuous, 1, false },
+    { "single law", SingleLaw(0, 6850, 1.49), 1, false },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(WithModuli({ 60, 20 }));
+    CardWriter writer;
+    writer.SetInput(mesh);
+    writer.SetConfiguration(c.Law);
+    writer.SetBackCalculation(c.BackCalculation);
+    ruvoTestLog log;
+    EXPECT_EQ(0, writer.BuildMaterials()) << log.Text();
+    EXPECT_EQ(0, writer.BuildMaterials());
+    const std::string text = log.Text();
+    const std::size_t at = text.find(warning);
+    EXPECT_EQ(c.Warned, at != std::string::npos) << text;
+    if (at != std::string::npos) {
+      EXPECT_EQ(std::string::npos, text.find(warning, at + 1)) << text;
+    }
+    EXPECT_EQ(c.Warned, log.Contains("Warning")) << text;
   }
 }
 
@@ -447,6 +492,33 @@ TEST(ruvoOpExporterFEMCommon, UndefinedCardValueIsAnErrorNamingTheCard)
     // A modulus that is not a number joins the run before it, whose card
     // then has no modulus.
     { "modulus not a number", { 900, nan }, SingleLaw(0, 1, 1), 0, "Material card 1: EX" },
+    // Every modulus lowered to MaxElasticity 300, below the law's intercept.
+    { "negative back-calculated density",
+      { 300, 300 },
+      SingleLaw(500, 6850, 1),
+      1,
+      "Material card 1: DENS is not positive (-0.029197080291970802) for EX = 300; the "
+      "density-elasticity law gives no density for this modulus" },
+    // ThreeLaws jumps at Rho2: the third interval's inverse gives 0 at E2.
+    { "zero back-calculated density",
+      { 100, 34 },
+      ThreeLaws(),
+      1,
+      "Material card 2: DENS is not positive (0) for EX = 34; the density-elasticity law gives "
+      "no density for this modulus" },
+    // MinElasticity 0 is readable; a card modulus of 0 is not writable.
+    { "modulus 0",
+      { 900, 0 },
+      SingleLaw(0, 1, 1),
+      0,
+      "Material card 2: EX is not positive (0); a finite-element solver needs a positive "
+      "modulus" },
+    { "negative modulus",
+      { -5 },
+      SingleLaw(0, 1, 1),
+      0,
+      "Material card 1: EX is not positive (-5); a finite-element solver needs a positive "
+      "modulus" },
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -1,0 +1,259 @@
+// The warnings of a record that can be used but maps oddly: laws in use
+// whose slope, factor or exponent is 0 or less, and three-interval laws
+// that are not one curve; and how a load reports them.
+#include "QuorvelConfiguration.h"
+#include "QuorvelConfigurationXML.h"
+#include "appOpQuorvelCommon.h"
+#include "ruvoTestLog.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The law of the bundled example: rho = 0.0012 + 0.000792 HU, E = 6850
+// rho^1.49, the three-interval coefficients left at 0.
+QuorvelConfiguration Example()
+{
+  QuorvelConfiguration c;
+  c.rhoIntercept = 0.0012;
+  c.rhoSlope = 0.000792;
+  c.a_OneInterval = 0;
+  c.b_OneInterval = 6850;
+  c.c_OneInterval = 1.49;
+  c.minElasticity = 1;
+  c.maxElasticity = 30000;
+  for (double* v : { &c.a_RhoLessThanRho1,
+                     &c.b_RhoLessThanRho1,
+                     &c.c_RhoLessThanRho1,
+                     &c.a_RhoBetweenRho1andRho2,
+                     &c.b_RhoBetweenRho1andRho2,
+                     &c.c_RhoBetweenRho1andRho2,
+                     &c.a_RhoBiggerThanRho2,
+                     &c.b_RhoBiggerThanRho2,
+                     &c.c_RhoBiggerThanRho2 }) {
+    *v = 0;
+  }
+  return c;
+}
+
+// E = 10 rho below 1, 2 + 8 rho^2 from 1 to 2, 26 + rho^3 above: one curve
+// (10 at Rho1, 34 at Rho2).
+QuorvelConfiguration Continuous()
+{
+  QuorvelConfiguration c;
+  c.densityIntervalsNumber = 1;
+  c.rho1 = 1;
+  c.rho2 = 2;
+  c.a_RhoLessThanRho1 = 0;
+  c.b_RhoLessThanRho1 = 10;
+  c.c_RhoLessThanRho1 = 1;
+  c.a_RhoBetweenRho1andRho2 = 2;
+  c.b_RhoBetweenRho1andRho2 = 8;
+  c.c_RhoBetweenRho1andRho2 = 2;
+  c.a_RhoBiggerThanRho2 = 26;
+  c.b_RhoBiggerThanRho2 = 1;
+  c.c_RhoBiggerThanRho2 = 3;
+  return c;
+}
+
+struct WarningCase
+{
+  const char* Name;
+  std::function<void(QuorvelConfiguration&)> Change;
+  std::vector<std::string> Expected;
+};
+
+const char* const kNoDensityChange = "the density does not change with the CT value";
+const char* const kDensityFalls = "the density falls as the CT value rises";
+
+} // namespace
+
+TEST(QuorvelConfigurationWarnings, NameTheDegenerateLawInUseAndEveryJump)
+{
+  using C = QuorvelConfiguration;
+  const std::string jumpAtRho2 = "The three-interval law jumps at Rho2 = 2 from E = 34 "
+                                 "(DENSITY_INTERVAL_2) to E = 42 (DENSITY_INTERVAL_3)";
+  const WarningCase cases[] = {
+    { "the example", [](C&) {}, {} },
+    { "the defaults", [](C& c) { c = C(); }, {} },
+    { "a continuous three-interval law", [](C& c) { c = Continuous(); }, {} },
+    { "zeros of branches not selected",
+      [](C& c) {
+        c.rhoCalibrationCorrectionIsActive = 0;
+        c.b_CalibrationCorrection = 0;
+        c.b_RhoQCTLessThanRhoQCT1 = -1;
+      },
+      {} },
+    { "pieces meeting but for the last digits",
+      [](C& c) {
+        c = Continuous();
+        c.a_RhoBiggerThanRho2 = 26 * (1 + 1e-15);
+      },
+      {} },
+    { "calibration slope 0",
+      [](C& c) { c.rhoSlope = 0; },
+      { std::string("The calibration has the slope ROSlope = 0: ") + kNoDensityChange } },
+    { "calibration slope negative",
+      [](C& c) { c.rhoSlope = -0.000792; },
+      { std::string("The calibration has the slope ROSlope = -0.000792: ") + kDensityFalls } },
+    { "active single correction with slope 0",
+      [](C& c) {
+        c.rhoCalibrationCorrectionIsActive = 1;
+        c.b_CalibrationCorrection = 0;
+      },
+      { std::string(
+          "The calibration correction CALIBRATION_SINGLE_INTERVAL has the slope b = 0: ") +
+        kNoDensityChange } },
+    { "active three-interval correction with a negative slope",
+      [](C& c) {
+        c.rhoCalibrationCorrectionIsActive = 1;
+        c.rhoCalibrationCorrectionType = 1;
+        c.b_RhoQCTBetweenRhoQCT1AndRhoQCT2 = -2;
+      },
+      { std::string("The calibration correction CALIBRATION_INTERVAL_2 has the slope b = -2: ") +
+        kDensityFalls } },
+    { "single law factor 0",
+      [](C& c) { c.b_OneInterval = 0; },
+      { "The density-elasticity law DENSITY_SINGLE_INTERVAL has the factor b = 0: the modulus "
+        "does not change with the density" } },
+    { "single law factor negative and exponent 0",
+      [](C& c) {
+        c.b_OneInterval = -6850;
+        c.c_OneInterval = 0;
+      },
+      { "The density-elasticity law DENSITY_SINGLE_INTERVAL has the factor b = -6850: the "
+        "modulus falls as the density rises",
+        "The density-elasticity law DENSITY_SINGLE_INTERVAL has the exponent c = 0: rho^c is 1 "
+        "for every density, so the modulus does not change with it" } },
+    { "three-interval exponent negative",
+      [](C& c) {
+        c = Continuous();
+        c.a_RhoBiggerThanRho2 = 33.875;
+        c.c_RhoBiggerThanRho2 = -3;
+      },
+      { "The density-elasticity law DENSITY_INTERVAL_3 has the exponent c = -3: rho^c falls as "
+        "the density rises" } },
+    { "a jump at Rho1",
+      [](C& c) {
+        c = Continuous();
+        c.b_RhoLessThanRho1 = 12;
+      },
+      { "The three-interval law jumps at Rho1 = 1 from E = 12 (DENSITY_INTERVAL_1) to E = 10 "
+        "(DENSITY_INTERVAL_2)" } },
+    { "a jump at Rho2",
+      [](C& c) {
+        c = Continuous();
+        c.a_RhoBiggerThanRho2 = 34;
+      },
+      { jumpAtRho2 } },
+    { "limits reversed, the outer pieces meeting",
+      [](C& c) {
+        c = Continuous();
+        c.rho1 = 2;
+        c.rho2 = 1;
+        c.b_RhoLessThanRho1 = 17;
+        c.b_RhoBetweenRho1andRho2 = 0; // never used: no word of it
+      },
+      { "The three-interval law has Rho1 = 2 above Rho2 = 1: DENSITY_INTERVAL_2 is never used" } },
+    { "limits reversed with a jump",
+      [](C& c) {
+        c = Continuous();
+        c.rho1 = 2;
+        c.rho2 = 1;
+      },
+      { "The three-interval law has Rho1 = 2 above Rho2 = 1: DENSITY_INTERVAL_2 is never used, "
+        "and the law jumps at Rho1 = 2 from E = 20 (DENSITY_INTERVAL_1) to E = 34 "
+        "(DENSITY_INTERVAL_3)" } },
+  };
+  for (const WarningCase& k : cases) {
+    SCOPED_TRACE(k.Name);
+    QuorvelConfiguration c = Example();
+    k.Change(c);
+    EXPECT_EQ(k.Expected, QuorvelConfigurationWarnings(c));
+    // The jumps alone, as the writers' back-calculation names them.
+    std::vector<std::string> jumps;
+    for (const std::string& w : k.Expected) {
+      if (w.rfind("The three-interval law", 0) == 0) {
+        jumps.push_back(w);
+      }
+    }
+    EXPECT_EQ(jumps, QuorvelLawJumps(c));
+  }
+
+  // The single law has no jumps whatever its unused limits.
+  QuorvelConfiguration single = Continuous();
+  single.densityIntervalsNumber = 0;
+  single.rho1 = 5;
+  EXPECT_TRUE(QuorvelLawJumps(single).empty());
+}
+
+// The console run loads the file again for every mesh: its warnings are
+// logged once while they stay the same; a failed load warns of no law.
+TEST(QuorvelConfigurationWarnings, ALoadWarnsOnceWhileTheWarningsStayTheSame)
+{
+  class Op : public appOpQuorvelCommon
+  {
+  public:
+    Op()
+      : appOpQuorvelCommon("test")
+    {
+    }
+    int Execute() override { return 0; }
+  };
+  char pattern[] = "/tmp/qvlwarnXXXXXX";
+  const std::string folder = ::mkdtemp(pattern);
+  const std::string flat = folder + "/flat.xml";
+  const std::string sane = folder + "/sane.xml";
+  const std::string broken = folder + "/broken.xml";
+  QuorvelConfiguration c = Example();
+  ASSERT_EQ(0, QuorvelWriteConfigurationXML(c, sane.c_str()));
+  c.rhoSlope = 0;
+  ASSERT_EQ(0, QuorvelWriteConfigurationXML(c, flat.c_str()));
+  std::FILE* f = std::fopen(broken.c_str(), "w");
+  ASSERT_NE(nullptr, f);
+  std::fputs("<CONFIGURATION", f);
+  std::fclose(f);
+
+  const std::string warning = "The calibration has the slope ROSlope = 0";
+  const auto count = [&warning](const std::string& text) {
+    int n = 0;
+    for (std::size_t at = text.find(warning); at != std::string::npos;
+         at = text.find(warning, at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  Op op;
+  op.SetTestMode(true);
+  struct Step
+  {
+    const std::string* Path;
+    int Result;
+    int Warnings;
+  };
+  const Step steps[] = {
+    { &flat, 0, 1 }, { &flat, 0, 0 }, { &broken, 1, 0 },
+    { &flat, 0, 0 }, { &sane, 0, 0 }, { &flat, 0, 1 },
+  };
+  int i = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE("load " + std::to_string(++i) + " of " + *s.Path);
+    ruvoTestLog log;
+    EXPECT_EQ(s.Result, op.LoadConfigurationFile(s.Path->c_str())) << log.Text();
+    EXPECT_EQ(s.Warnings, count(log.Text())) << log.Text();
+    if (s.Path == &sane) {
+      EXPECT_FALSE(log.Contains("Warning")) << log.Text();
+    }
+  }
+  for (const std::string* path : { &flat, &sane, &broken }) {
+    std::remove(path->c_str());
+  }
+  ::rmdir(folder.c_str());
+}
