@@ -21,4 +21,10 @@ int QuorvelReadLegacyConfiguration(const char* path,
                                    bool showDialogs,
                                    std::string* reason = nullptr);
 
+// What the legacy form does not hold, and the values `config` (the record
+// after a load) uses for them, as one line to log: the wet conversion, the
+// elasticity bounds, the Poisson ratio and where the bounds apply, named as
+// the XML file names them; and the density output the modality gives.
+std::string QuorvelLegacyMembersNotHeld(const char* path, const QuorvelConfiguration& config);
+
 #endif

@@ -139,6 +139,8 @@ protected:
 
 private:
   std::string m_ConfigurationError;
+  // Whether the values a legacy file does not hold were logged.
+  bool m_LegacyMembersTold = false;
 };
 
 #endif
