@@ -718,6 +718,52 @@ def config_seeds():
     put("config_xml", "reversed_limits.xml",
         three.replace('Rho1="0.3" Rho2="1.2"', 'Rho1="1.2" Rho2="0.3"'))
     put("config_legacy", "flat_calibration.conf", " ".join(["0.5", "0"] + values[2:]) + "\n")
+    config_slip_seeds(text, values)
+
+
+def config_slip_seeds(text, values):
+    """Slips of spelling, case, place and encoding that the readers refuse
+    or warn about."""
+    law = '<DENSITY_SINGLE_INTERVAL a="0" b="6850" c="1.49"/>'
+    three = text.replace('IntervalsType="SINGLE" MinElasticity', 'IntervalsType="THREE" MinElasticity')
+    slips = {
+        "misspelled_element.xml": text.replace("<DENSITY_SINGLE_INTERVAL ", "<DENSITY_SINGLE_INTERVALL "),
+        "lower_case_calibration.xml": text.replace("CT_DENSITOMETRIC_CALIBRATION",
+                                                   "ct_densitometric_calibration"),
+        "law_under_root.xml": text.replace(law, "").replace("<YOUNGMODULE", law + "<YOUNGMODULE"),
+        "empty_root.xml": '<?xml version="1.0"?>\n<CONFIGURATION Version="2"/>\n',
+        "selector_lower_case.xml": text.replace('IntervalsType="SINGLE" MinElasticity',
+                                                'IntervalsType="single" MinElasticity'),
+        "flag_upper_case.xml": text.replace('ROCalibrationCorrectionIsActive="false"',
+                                            'ROCalibrationCorrectionIsActive="TRUE"'),
+        "attribute_case.xml": text.replace("ROSlope=", "RoSlope="),
+        "no_poisson.xml": text.replace(' PoissonRatio="0.3"', ""),
+        "given_twice.xml": text.replace("<ADVANCED", '<YOUNGMODULE CalculationModality="E" '
+                                        'StepsNumber="7"/>\n  <ADVANCED'),
+        "unknown_element.xml": text.replace("<YOUNGMODULE", '<NOTES by="me"/>\n  <YOUNGMODULE'),
+        "version1_rho.xml": three.replace('Version="2"', 'Version="1"')
+                                 .replace('Rho1="0" Rho2="0"', 'Rho1="0.3" Rho2="1.2"'),
+        "version1_both_pairs.xml": three.replace('Version="2"', 'Version="1"')
+                                        .replace('Rho1="0" Rho2="0"',
+                                                 'Rho1="0.3" Rho2="1.2" RhoAsh1="0.5" RhoAsh2="1.2"'),
+        "poisson_out_of_range.xml": text.replace('PoissonRatio="0.3"', 'PoissonRatio="-1.5"'),
+        "underflow.xml": text.replace('ROSlope="0.000792"', 'ROSlope="1e-400"'),
+        "not_well_formed.xml": text.replace("<YOUNGMODULE CalculationModality",
+                                            "<YOUNGMODULE <CalculationModality"),
+    }
+    for name, slip in sorted(slips.items()):
+        assert slip != text, name
+        put("config_xml", name, slip)
+
+    line = " ".join(values) + "\n"
+    put("config_legacy", "byte_order_mark.conf", b"\xef\xbb\xbf" + line.encode())
+    put("config_legacy", "utf16.conf", b"\xff\xfe" + line.encode("utf-16-le"))
+    put("config_legacy", "values_33.conf", line.rstrip("\n") + " 7\n")
+    for number, value, name in ((4, "2", "correction_type_2"), (3, "-1", "flag_minus_1"),
+                                (2, "1e-400", "underflow")):
+        changed = list(values)
+        changed[number - 1] = value
+        put("config_legacy", name + ".conf", " ".join(changed) + "\n")
 
 
 # ---- storage documents ------------------------------------------------------

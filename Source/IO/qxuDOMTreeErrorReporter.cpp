@@ -42,6 +42,12 @@ void qxuDOMTreeErrorReporter::fatalError(const SAXParseException& exception)
 
 void qxuDOMTreeErrorReporter::Report(const char* kind, const SAXParseException& exception)
 {
+  if (!m_SawErrors) {
+    std::unique_ptr<char[]> message(ruvoXMLString::ToUTF8(exception.getMessage()));
+    m_FirstError = "line " + std::to_string(exception.getLineNumber()) + ", column " +
+                   std::to_string(exception.getColumnNumber()) + ": " +
+                   (message ? message.get() : "");
+  }
   m_SawErrors = true;
   if (!m_Silent) {
     // In text mode the box prints the console error block instead.

@@ -3,6 +3,8 @@
 
 #include <xercesc/sax/ErrorHandler.hpp>
 
+#include <string>
+
 // Error handler of the storage reader: remembers that the parser reported
 // errors and shows each error (printed on the console in text mode) unless
 // silenced. Warnings are logged. Made for one read and deleted after it.
@@ -15,9 +17,16 @@ public:
   void warning(const XERCES_CPP_NAMESPACE::SAXParseException& exception) override;
   void error(const XERCES_CPP_NAMESPACE::SAXParseException& exception) override;
   void fatalError(const XERCES_CPP_NAMESPACE::SAXParseException& exception) override;
-  void resetErrors() override { m_SawErrors = false; }
+  void resetErrors() override
+  {
+    m_SawErrors = false;
+    m_FirstError.clear();
+  }
 
   bool GetSawErrors() const { return m_SawErrors; }
+  // The first error as "line 3, column 12: <the parser's message>"; empty
+  // when there was none.
+  const std::string& GetFirstError() const { return m_FirstError; }
   void SetSilent(bool silent) { m_Silent = silent; }
 
 protected:
@@ -25,6 +34,7 @@ protected:
 
   bool m_SawErrors = false;
   bool m_Silent = false;
+  std::string m_FirstError;
 };
 
 #endif

@@ -30,16 +30,26 @@ std::string QuorvelIntegrationStepsProblem(double steps)
          Number(steps);
 }
 
-bool QuorvelReadNumber(std::string_view text, double& value)
+bool QuorvelReadNumber(std::string_view text, double& value, std::string* problem)
 {
   const char* const end = text.data() + text.size();
   double parsed = 0;
   const ruvoScan::Result r = ruvoScan::Real(text.data(), end, parsed);
-  if (r.Stop != end || !(r.Ok() || r.State == ruvoScan::Status::Underflow)) {
-    return false;
+  if (r.Stop == end && r.Ok()) {
+    value = parsed;
+    return true;
   }
-  value = parsed;
-  return true;
+  if (problem != nullptr) {
+    const std::string quoted = "\"" + std::string(text) + "\"";
+    if (r.Stop != end || r.State == ruvoScan::Status::NoNumber) {
+      *problem = "is not a number: " + quoted;
+    } else if (r.State == ruvoScan::Status::Overflow) {
+      *problem = "is out of range: " + quoted + " is too large for a double";
+    } else {
+      *problem = "is out of range: " + quoted + " is not 0 but too close to 0 for a double";
+    }
+  }
+  return false;
 }
 
 std::string QuorvelConfigurationProblem(const QuorvelConfiguration& config)
@@ -52,6 +62,9 @@ std::string QuorvelConfigurationProblem(const QuorvelConfiguration& config)
   if (problem.empty() && !(config.maxElasticity > 0)) {
     problem = "MaxElasticity must be positive, not " + Number(config.maxElasticity) +
               ": every element would get a modulus of " + Number(config.maxElasticity) + " or less";
+  }
+  if (problem.empty() && !(config.m_PoissonRatio > -1 && config.m_PoissonRatio < 0.5)) {
+    problem = "PoissonRatio must be above -1 and below 0.5, not " + Number(config.m_PoissonRatio);
   }
   return problem;
 }

@@ -23,8 +23,9 @@ std::string QuorvelIntegrationStepsProblem(double steps);
 // Empty when the record can be used for a mapping, else the first reason it
 // cannot: the integration steps, MinElasticity above MaxElasticity (the
 // bounds apply to every modulus, inside the law or on the element's mean,
-// so every element would get MaxElasticity), or a MaxElasticity that is not
-// positive. Equal positive bounds are accepted: one modulus for every
+// so every element would get MaxElasticity), a MaxElasticity that is not
+// positive, or a Poisson ratio outside (-1, 0.5), which no isotropic
+// material has. Equal positive bounds are accepted: one modulus for every
 // element. Both configuration readers and the mapping use it.
 std::string QuorvelConfigurationProblem(const QuorvelConfiguration& config);
 
@@ -53,8 +54,11 @@ int QuorvelReadNotingProblem(const std::function<int()>& read, std::string* reas
 
 // Whether `text` is one number (nothing before or after it), in the C
 // locale, as both configuration readers take their values; the value then
-// in `value`. A real too small for a double reads as zero.
-bool QuorvelReadNumber(std::string_view text, double& value);
+// in `value`. A real beyond the range of a double, and one that is not zero
+// but too small for a double (it would read as zero), is refused. On
+// refusal `problem`, when given, holds why, to follow the value's name:
+// "is not a number: \"abc\"".
+bool QuorvelReadNumber(std::string_view text, double& value, std::string* problem = nullptr);
 
 // True when every member is equal.
 bool QuorvelConfigurationEqual(const QuorvelConfiguration& a, const QuorvelConfiguration& b);

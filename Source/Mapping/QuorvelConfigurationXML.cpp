@@ -14,9 +14,11 @@
 #include <xercesc/framework/MemBufFormatTarget.hpp>
 #include <xercesc/internal/XMLScanner.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/sax/Locator.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLString.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -26,6 +28,9 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 XERCES_CPP_NAMESPACE_USE
@@ -53,6 +58,28 @@ public:
   {
     throw DoctypeRefused();
   }
+  void startElement(const XMLElementDecl& declaration,
+                    const unsigned int urlId,
+                    const XMLCh* const prefix,
+                    const RefVectorOf<XMLAttr>& attributes,
+                    const XMLSize_t count,
+                    const bool isEmpty,
+                    const bool isRoot) override
+  {
+    const Locator* locator = getScanner()->getLocator();
+    const XMLFileLoc line = locator != nullptr ? locator->getLineNumber() : 0;
+    XercesDOMParser::startElement(declaration, urlId, prefix, attributes, count, isEmpty, isRoot);
+    m_Lines[getCurrentNode()] = line;
+  }
+  // The line where the element's start tag ends; 0 when unknown.
+  XMLFileLoc Line(const DOMNode* element) const
+  {
+    const auto found = m_Lines.find(element);
+    return found != m_Lines.end() ? found->second : 0;
+  }
+
+private:
+  std::unordered_map<const DOMNode*, XMLFileLoc> m_Lines;
 };
 
 std::string ToUTF8(const XMLCh* text)
@@ -74,84 +101,6 @@ std::string FormatNumber(double value)
   out << value;
   return out.str();
 }
-
-// Reads one section: attributes looked up by name; absent ones give the
-// reader's value for an absent text and a warning; a text that is not a
-// number is an error.
-class SectionReader
-{
-public:
-  SectionReader(const std::string& path, DOMElement* element, bool& failed)
-    : m_Path(path)
-    , m_Element(element)
-    , m_Failed(failed)
-  {
-  }
-
-  bool Has(const char* name) const
-  {
-    ruvoXMLString key(name);
-    return m_Element->getAttributeNode(key.GetXMLStr()) != nullptr;
-  }
-
-  // The attribute's text; false (with a warning) when absent.
-  bool Text(const char* name, std::string& text)
-  {
-    ruvoXMLString key(name);
-    const DOMAttr* attribute = m_Element->getAttributeNode(key.GetXMLStr());
-    if (attribute == nullptr) {
-      std::string message = "Configuration file \"" + m_Path + "\": element " + ElementName() +
-                            " has no attribute \"" + name + "\"";
-      ruvoLogWarning(kSource, 120, message.c_str());
-      return false;
-    }
-    text = ToUTF8(attribute->getValue());
-    return true;
-  }
-
-  double Number(const char* name, double absent = 0)
-  {
-    std::string text;
-    if (!Text(name, text)) {
-      return absent;
-    }
-    // Surrounding blanks allowed.
-    double value = 0;
-    if (!QuorvelReadNumber(ruvoScan::TrimSpaces(text), value)) {
-      const std::string problem = std::string("attribute \"") + name + "\" of element " +
-                                  ElementName() + " is not a number: \"" + text + "\"";
-      QuorvelNoteReadProblem(problem);
-      const std::string message = "Configuration file \"" + m_Path + "\": " + problem;
-      ruvoLogError(kSource, 140, message.c_str());
-      m_Failed = true;
-      return absent;
-    }
-    return value;
-  }
-
-  // 1 when the text is exactly `on`, else 0 (absent texts count as empty).
-  int Flag(const char* name, const char* on)
-  {
-    std::string text;
-    Text(name, text);
-    return text == on ? 1 : 0;
-  }
-
-  // 0 when the text is exactly "SINGLE", else 1.
-  int Intervals(const char* name)
-  {
-    std::string text;
-    Text(name, text);
-    return text == "SINGLE" ? 0 : 1;
-  }
-
-  std::string ElementName() const { return "\"" + ToUTF8(m_Element->getTagName()) + "\""; }
-
-private:
-  std::string m_Path;
-  DOMElement* m_Element;
-  bool& m_Failed;
-};
 
 bool IsNamed(DOMNode* node, const char* name)
 {
@@ -180,72 +129,6 @@ DOMElement* NextSiblingElement(DOMElement* element)
   return NextElement(element->getNextSibling());
 }
 
-void ReadCorrection(SectionReader& section,
-                    DOMElement* element,
-                    const std::string& path,
-                    QuorvelConfiguration& c,
-                    bool& failed)
-{
-  c.rhoCalibrationCorrectionType = section.Intervals("IntervalsType");
-  for (DOMElement* sub = FirstChildElement(element); sub != nullptr;
-       sub = NextSiblingElement(sub)) {
-    SectionReader r(path, sub, failed);
-    if (IsNamed(sub, "CALIBRATION_SINGLE_INTERVAL")) {
-      c.a_CalibrationCorrection = r.Number("a");
-      c.b_CalibrationCorrection = r.Number("b");
-    } else if (IsNamed(sub, "CALIBRATION_LIMITS")) {
-      c.rhoQCT1 = r.Number("RhoQCT1");
-      c.rhoQCT2 = r.Number("RhoQCT2");
-    } else if (IsNamed(sub, "CALIBRATION_INTERVAL_1")) {
-      c.a_RhoQCTLessThanRhoQCT1 = r.Number("a");
-      c.b_RhoQCTLessThanRhoQCT1 = r.Number("b");
-    } else if (IsNamed(sub, "CALIBRATION_INTERVAL_2")) {
-      c.a_RhoQCTBetweenRhoQCT1AndRhoQCT2 = r.Number("a");
-      c.b_RhoQCTBetweenRhoQCT1AndRhoQCT2 = r.Number("b");
-    } else if (IsNamed(sub, "CALIBRATION_INTERVAL_3")) {
-      c.a_RhoQCTBiggerThanRhoQCT2 = r.Number("a");
-      c.b_RhoQCTBiggerThanRhoQCT2 = r.Number("b");
-    }
-  }
-}
-
-void ReadElasticity(SectionReader& section,
-                    DOMElement* element,
-                    const std::string& path,
-                    const std::string& version,
-                    QuorvelConfiguration& c,
-                    bool& failed)
-{
-  c.densityIntervalsNumber = section.Intervals("IntervalsType");
-  c.minElasticity = section.Number("MinElasticity");
-  c.maxElasticity = section.Number("MaxElasticity", 1000000);
-  for (DOMElement* sub = FirstChildElement(element); sub != nullptr;
-       sub = NextSiblingElement(sub)) {
-    SectionReader r(path, sub, failed);
-    if (IsNamed(sub, "DENSITY_SINGLE_INTERVAL")) {
-      c.a_OneInterval = r.Number("a");
-      c.b_OneInterval = r.Number("b");
-      c.c_OneInterval = r.Number("c");
-    } else if (IsNamed(sub, "DENSITY_LIMITS")) {
-      bool current = version == "2";
-      c.rho1 = r.Number(current ? "Rho1" : "RhoAsh1");
-      c.rho2 = r.Number(current ? "Rho2" : "RhoAsh2");
-    } else if (IsNamed(sub, "DENSITY_INTERVAL_1")) {
-      c.a_RhoLessThanRho1 = r.Number("a");
-      c.b_RhoLessThanRho1 = r.Number("b");
-      c.c_RhoLessThanRho1 = r.Number("c");
-    } else if (IsNamed(sub, "DENSITY_INTERVAL_2")) {
-      c.a_RhoBetweenRho1andRho2 = r.Number("a");
-      c.b_RhoBetweenRho1andRho2 = r.Number("b");
-      c.c_RhoBetweenRho1andRho2 = r.Number("c");
-    } else if (IsNamed(sub, "DENSITY_INTERVAL_3")) {
-      c.a_RhoBiggerThanRho2 = r.Number("a");
-      c.b_RhoBiggerThanRho2 = r.Number("b");
-      c.c_RhoBiggerThanRho2 = r.Number("c");
-    }
-  }
-}
-
 void LogFailure(const std::string& path, const std::string& problem, int line)
 {
   QuorvelNoteReadProblem(problem);
@@ -253,57 +136,583 @@ void LogFailure(const std::string& path, const std::string& problem, int line)
   ruvoLogError(kSource, line, message.c_str());
 }
 
-// Reads the sections of the root into `c`; false when a value was refused.
+bool SameNoCase(std::string_view a, std::string_view b)
+{
+  return a.size() == b.size() && ruvoScan::StartsWithNoCase(a, b);
+}
+
+// The elements of a configuration, each in its one place, with the
+// attributes it may carry.
+struct ElementRule
+{
+  const char* name;
+  const char* parent; // null: the root
+  std::vector<const char*> attributes;
+};
+
+const std::vector<ElementRule>& ElementRules()
+{
+  static const std::vector<ElementRule> rules = {
+    { "CONFIGURATION", nullptr, { "Version" } },
+    { "CT_DENSITOMETRIC_CALIBRATION",
+      "CONFIGURATION",
+      { "ROIntercept", "ROSlope", "ROCalibrationCorrectionIsActive" } },
+    { "CORRECTION_OF_CALIBRATION", "CONFIGURATION", { "IntervalsType" } },
+    { "CALIBRATION_SINGLE_INTERVAL", "CORRECTION_OF_CALIBRATION", { "a", "b" } },
+    { "CALIBRATION_LIMITS", "CORRECTION_OF_CALIBRATION", { "RhoQCT1", "RhoQCT2" } },
+    { "CALIBRATION_INTERVAL_1", "CORRECTION_OF_CALIBRATION", { "a", "b" } },
+    { "CALIBRATION_INTERVAL_2", "CORRECTION_OF_CALIBRATION", { "a", "b" } },
+    { "CALIBRATION_INTERVAL_3", "CORRECTION_OF_CALIBRATION", { "a", "b" } },
+    { "RO_WET_CONVERSION", "CONFIGURATION", { "a", "ROWetConversionIsActive" } },
+    { "DENSITY_ELASTICITY_RELATIONSHIP",
+      "CONFIGURATION",
+      { "IntervalsType", "MinElasticity", "MaxElasticity" } },
+    { "DENSITY_SINGLE_INTERVAL", "DENSITY_ELASTICITY_RELATIONSHIP", { "a", "b", "c" } },
+    { "DENSITY_LIMITS",
+      "DENSITY_ELASTICITY_RELATIONSHIP",
+      { "Rho1", "Rho2", "RhoAsh1", "RhoAsh2" } },
+    { "DENSITY_INTERVAL_1", "DENSITY_ELASTICITY_RELATIONSHIP", { "a", "b", "c" } },
+    { "DENSITY_INTERVAL_2", "DENSITY_ELASTICITY_RELATIONSHIP", { "a", "b", "c" } },
+    { "DENSITY_INTERVAL_3", "DENSITY_ELASTICITY_RELATIONSHIP", { "a", "b", "c" } },
+    { "YOUNGMODULE", "CONFIGURATION", { "CalculationModality", "StepsNumber" } },
+    { "ADVANCED",
+      "CONFIGURATION",
+      { "RhoUsage", "PoissonRatio", "ElasticityBoundsOnIntegration" } },
+  };
+  return rules;
+}
+
+// The rule of `name`, in this letter case (exact) or in any.
+const ElementRule* FindRule(const std::string& name, bool exact)
+{
+  for (const ElementRule& rule : ElementRules()) {
+    if (exact ? name == rule.name : SameNoCase(name, rule.name)) {
+      return &rule;
+    }
+  }
+  return nullptr;
+}
+
+std::string Place(const ElementRule& rule)
+{
+  return rule.parent != nullptr ? std::string("inside ") + rule.parent
+                                : std::string("as the root element");
+}
+
+// "\"a\", \"b\" and \"c\"".
+std::string Words(const std::vector<const char*>& words)
+{
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    text += i == 0 ? "" : (i + 1 == words.size() ? " and " : ", ");
+    text += std::string("\"") + words[i] + "\"";
+  }
+  return text;
+}
+
+const std::vector<const char*> kIntervals = { "SINGLE", "THREE" };
+const std::vector<const char*> kFlag = { "false", "true" };
+const std::vector<const char*> kModality = { "HU", "E" };
+const std::vector<const char*> kUsage = { "rhoQCT", "rhoAsh", "rhoWet" };
+
+// Reads the record from the root element: first every element's name and
+// place is checked, then the last element of each name is read (an element
+// given twice: the later one wins). An attribute that the selected
+// computation uses must be there; others read as the reader's value for an
+// absent text, with a warning. Each problem is logged; the first is noted.
+class Reader
+{
+public:
+  Reader(const std::string& path, const ConfigurationParser& parser, const std::string& version)
+    : m_Path(path)
+    , m_Parser(parser)
+    , m_Version(version)
+  {
+  }
+
+  // False when an element was refused. Unknown elements and attributes and
+  // elements given more than once are warned about.
+  bool Survey(DOMElement* root)
+  {
+    CheckAttributes(root, ElementRules().front());
+    Walk(root);
+    for (const auto& found : m_Found) {
+      const std::vector<DOMElement*>& all = found.second;
+      if (all.size() < 2) {
+        continue;
+      }
+      std::string lines;
+      if (all.size() <= 4) {
+        for (std::size_t i = 0; i < all.size(); ++i) {
+          lines += i == 0 ? "" : (i + 1 == all.size() ? " and " : ", ");
+          lines += std::to_string(m_Parser.Line(all[i]));
+        }
+        lines = "on lines " + lines;
+      } else {
+        lines = std::to_string(all.size()) + " times, on lines " +
+                std::to_string(m_Parser.Line(all.front())) + " to " +
+                std::to_string(m_Parser.Line(all.back()));
+      }
+      Warn(": element \"" + found.first + "\" is given " + lines + ": the " +
+           (all.size() == 2 ? "later" : "last") + " one is read");
+    }
+    return !m_Failed;
+  }
+
+  // False when a value was refused.
+  bool Read(QuorvelConfiguration& c)
+  {
+    ReadCalibration(c);
+    ReadCorrection(c);
+    ReadWet(c);
+    ReadElasticity(c);
+    ReadYoungModule(c);
+    ReadAdvanced(c);
+    return !m_Failed;
+  }
+
+  // Why the StepsNumber read cannot be used; empty when it can.
+  const std::string& StepsProblem() const { return m_StepsProblem; }
+
+private:
+  void Refuse(const std::string& problem)
+  {
+    LogFailure(m_Path, problem, 130);
+    m_Failed = true;
+  }
+
+  // `tail` follows "Configuration file \"<path>\"". Once the file is
+  // refused, what it would use no longer matters.
+  void Warn(const std::string& tail)
+  {
+    if (m_Failed) {
+      return;
+    }
+    const std::string message = "Configuration file \"" + m_Path + "\"" + tail;
+    ruvoLogWarning(kSource, 120, message.c_str());
+  }
+
+  std::string Where(const DOMElement* element) const
+  {
+    std::string text = "element \"" + ToUTF8(element->getTagName()) + "\"";
+    const XMLFileLoc line = m_Parser.Line(element);
+    return line != 0 ? text + " on line " + std::to_string(line) : text;
+  }
+
+  // Every element below the root, in document order (a stack, not
+  // recursion: any depth is walked). Inside an unknown element only known
+  // names are looked at.
+  void Walk(DOMElement* root)
+  {
+    struct Level
+    {
+      DOMElement* next;
+      std::string parentName;
+      bool insideUnknown;
+    };
+    std::vector<Level> levels = { { FirstChildElement(root), "CONFIGURATION", false } };
+    while (!levels.empty()) {
+      DOMElement* element = levels.back().next;
+      if (element == nullptr) {
+        levels.pop_back();
+        continue;
+      }
+      levels.back().next = NextSiblingElement(element);
+      const std::string parentName = levels.back().parentName;
+      const bool insideUnknown = levels.back().insideUnknown;
+      const std::string name = ToUTF8(element->getTagName());
+      const ElementRule* rule = FindRule(name, true);
+      const ElementRule* similar = rule == nullptr ? FindRule(name, false) : nullptr;
+      std::string childParent = name;
+      if (similar != nullptr) {
+        Refuse(Where(element) + " is not read: its name is \"" + similar->name +
+               "\", in this letter case, " + Place(*similar));
+        childParent = similar->name;
+      } else if (rule != nullptr && (rule->parent == nullptr || parentName != rule->parent)) {
+        Refuse(Where(element) + " is not read inside " + parentName + ": its place is " +
+               Place(*rule));
+      } else if (rule != nullptr) {
+        Found(name, element);
+        CheckAttributes(element, *rule);
+      } else if (!insideUnknown) {
+        Warn(": " + Where(element) + " is not known and is not read");
+      }
+      levels.push_back({ FirstChildElement(element),
+                         childParent,
+                         insideUnknown || (rule == nullptr && similar == nullptr) });
+    }
+  }
+
+  void Found(const std::string& name, DOMElement* element)
+  {
+    for (auto& found : m_Found) {
+      if (found.first == name) {
+        found.second.push_back(element);
+        return;
+      }
+    }
+    m_Found.push_back({ name, { element } });
+  }
+
+  void CheckAttributes(DOMElement* element, const ElementRule& rule)
+  {
+    DOMNamedNodeMap* attributes = element->getAttributes();
+    const XMLSize_t count = attributes != nullptr ? attributes->getLength() : 0;
+    for (XMLSize_t i = 0; i < count; ++i) {
+      const std::string name = ToUTF8(attributes->item(i)->getNodeName());
+      const char* similar = nullptr;
+      bool known = false;
+      for (const char* attribute : rule.attributes) {
+        known = known || name == attribute;
+        similar = SameNoCase(name, attribute) ? attribute : similar;
+      }
+      if (!known) {
+        Warn(": attribute \"" + name + "\" of " + Where(element) + " is not known and is not read" +
+             (similar != nullptr
+                ? std::string(" (the known attribute is \"") + similar + "\", in this letter case)"
+                : std::string()));
+      }
+    }
+  }
+
+  DOMElement* Last(const char* name) const
+  {
+    for (const auto& found : m_Found) {
+      if (found.first == name) {
+        return found.second.back();
+      }
+    }
+    return nullptr;
+  }
+
+  // The last element `name`, refused when missing and `need` (what needs
+  // it) is not empty.
+  DOMElement* Part(const char* name, const char* section, const std::string& need)
+  {
+    DOMElement* element = Last(name);
+    if (element == nullptr && !need.empty()) {
+      Refuse(std::string("holds no element ") + name + " inside " + section + ", which " + need);
+    }
+    return element;
+  }
+
+  const DOMAttr* Attribute(DOMElement* element, const char* name) const
+  {
+    ruvoXMLString key(name);
+    return element->getAttributeNode(key.GetXMLStr());
+  }
+
+  // An absent attribute: refused when `need` (what needs it) is not empty,
+  // else a warning ending in `used`. An attribute whose name differs only in
+  // letter case is named.
+  void Missing(DOMElement* element,
+               const char* name,
+               const std::string& need,
+               const std::string& used,
+               const std::string& note = std::string())
+  {
+    std::string text = Where(element) + " has no attribute \"" + name + "\"";
+    DOMNamedNodeMap* attributes = element->getAttributes();
+    const XMLSize_t count = attributes != nullptr ? attributes->getLength() : 0;
+    for (XMLSize_t i = 0; i < count; ++i) {
+      const std::string other = ToUTF8(attributes->item(i)->getNodeName());
+      if (other != name && SameNoCase(other, name)) {
+        text += " (it has \"" + other + "\", in another letter case)";
+        break;
+      }
+    }
+    text += note;
+    if (!need.empty()) {
+      Refuse(text + ", which " + need);
+    } else {
+      Warn(": " + text + "; " + used);
+    }
+  }
+
+  // The attribute as a number into `value`; `absent` when it is absent and
+  // not needed. False when refused.
+  bool Number(DOMElement* element,
+              const char* name,
+              const std::string& need,
+              double absent,
+              double& value)
+  {
+    const DOMAttr* attribute = Attribute(element, name);
+    if (attribute == nullptr) {
+      Missing(element, name, need, FormatNumber(absent) + " is used");
+      value = absent;
+      return need.empty();
+    }
+    const std::string text = ToUTF8(attribute->getValue());
+    std::string problem;
+    // Surrounding blanks allowed.
+    if (!QuorvelReadNumber(ruvoScan::TrimSpaces(text), value, &problem)) {
+      Refuse(std::string("attribute \"") + name + "\" of " + Where(element) + " " + problem);
+      value = absent;
+      return false;
+    }
+    return true;
+  }
+
+  // The number, or `absent` (see Number).
+  double Number(DOMElement* element, const char* name, const std::string& need, double absent = 0)
+  {
+    double value = absent;
+    Number(element, name, need, absent, value);
+    return value;
+  }
+
+  // The index of the attribute's text among `words`; `absent` when it is
+  // absent and not needed (`used` then ends the warning); -1 when refused.
+  int Word(DOMElement* element,
+           const char* name,
+           const std::vector<const char*>& words,
+           const std::string& need,
+           int absent,
+           const std::string& used)
+  {
+    const DOMAttr* attribute = Attribute(element, name);
+    if (attribute == nullptr) {
+      Missing(element, name, need, used);
+      return need.empty() ? absent : -1;
+    }
+    const std::string text = ToUTF8(attribute->getValue());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      if (text == words[i]) {
+        return static_cast<int>(i);
+      }
+    }
+    Refuse(std::string("attribute \"") + name + "\" of " + Where(element) + " is \"" + text +
+           "\": the accepted words are " + Words(words));
+    return -1;
+  }
+
+  // "true" or "false", 0 when absent (with a warning).
+  int Flag(DOMElement* element, const char* name)
+  {
+    return std::max(Word(element, name, kFlag, std::string(), 0, "\"false\" is used"), 0);
+  }
+
+  void ReadCalibration(QuorvelConfiguration& c)
+  {
+    DOMElement* calibration = Last("CT_DENSITOMETRIC_CALIBRATION");
+    if (calibration == nullptr) {
+      Refuse("holds no element CT_DENSITOMETRIC_CALIBRATION, which gives the densitometric "
+             "calibration");
+      return;
+    }
+    const std::string need = "the calibration needs";
+    c.rhoIntercept = Number(calibration, "ROIntercept", need);
+    c.rhoSlope = Number(calibration, "ROSlope", need);
+    c.rhoCalibrationCorrectionIsActive = Flag(calibration, "ROCalibrationCorrectionIsActive");
+  }
+
+  void ReadCorrection(QuorvelConfiguration& c)
+  {
+    const bool active = c.rhoCalibrationCorrectionIsActive != 0;
+    DOMElement* section = Last("CORRECTION_OF_CALIBRATION");
+    if (section == nullptr) {
+      if (active) {
+        Refuse("holds no element CORRECTION_OF_CALIBRATION, which the active correction "
+               "(ROCalibrationCorrectionIsActive \"true\") needs");
+      } else {
+        Warn(" has no element CORRECTION_OF_CALIBRATION: the correction is off and keeps its "
+             "coefficients");
+      }
+      return;
+    }
+    const int type = Word(section,
+                          "IntervalsType",
+                          kIntervals,
+                          active ? "selects the active correction" : "",
+                          1,
+                          "\"THREE\" is used");
+    c.rhoCalibrationCorrectionType = std::max(type, 0);
+    const std::string single =
+      active && type == 0 ? "the selected correction (IntervalsType \"SINGLE\") needs" : "";
+    const std::string three =
+      active && type == 1 ? "the selected correction (IntervalsType \"THREE\") needs" : "";
+    const char* name = "CORRECTION_OF_CALIBRATION";
+    if (DOMElement* e = Part("CALIBRATION_SINGLE_INTERVAL", name, single)) {
+      c.a_CalibrationCorrection = Number(e, "a", single);
+      c.b_CalibrationCorrection = Number(e, "b", single);
+    }
+    if (DOMElement* e = Part("CALIBRATION_LIMITS", name, three)) {
+      c.rhoQCT1 = Number(e, "RhoQCT1", three);
+      c.rhoQCT2 = Number(e, "RhoQCT2", three);
+    }
+    if (DOMElement* e = Part("CALIBRATION_INTERVAL_1", name, three)) {
+      c.a_RhoQCTLessThanRhoQCT1 = Number(e, "a", three);
+      c.b_RhoQCTLessThanRhoQCT1 = Number(e, "b", three);
+    }
+    if (DOMElement* e = Part("CALIBRATION_INTERVAL_2", name, three)) {
+      c.a_RhoQCTBetweenRhoQCT1AndRhoQCT2 = Number(e, "a", three);
+      c.b_RhoQCTBetweenRhoQCT1AndRhoQCT2 = Number(e, "b", three);
+    }
+    if (DOMElement* e = Part("CALIBRATION_INTERVAL_3", name, three)) {
+      c.a_RhoQCTBiggerThanRhoQCT2 = Number(e, "a", three);
+      c.b_RhoQCTBiggerThanRhoQCT2 = Number(e, "b", three);
+    }
+  }
+
+  void ReadWet(QuorvelConfiguration& c)
+  {
+    DOMElement* wet = Last("RO_WET_CONVERSION");
+    if (wet == nullptr) {
+      Warn(" has no element RO_WET_CONVERSION: the wet conversion is off");
+      return;
+    }
+    c.rhoWetConversionIsActive = Flag(wet, "ROWetConversionIsActive");
+    // The factor matters only while the conversion is on: off, an absent
+    // one is no cause for a warning.
+    if (c.rhoWetConversionIsActive != 0) {
+      c.a_rhoWet = Number(wet, "a", "the active wet conversion needs");
+    } else {
+      c.a_rhoWet = Attribute(wet, "a") != nullptr ? Number(wet, "a", "") : 0;
+    }
+  }
+
+  // One density limit of the three intervals: "Rho<n>" with Version="2",
+  // "RhoAsh<n>" without; the other name is read too when it is the only one
+  // (with a warning), and refused when both are there and differ.
+  double Limit(DOMElement* e, int n, const std::string& need)
+  {
+    const bool current = m_Version == "2";
+    const std::string rho = "Rho" + std::to_string(n);
+    const std::string ash = "RhoAsh" + std::to_string(n);
+    const std::string& name = current ? rho : ash;
+    const std::string& other = current ? ash : rho;
+    const bool hasName = Attribute(e, name.c_str()) != nullptr;
+    const bool hasOther = Attribute(e, other.c_str()) != nullptr;
+    const std::string rule =
+      "a file with Version=\"2\" names the limit \"" + rho + "\", one without it \"" + ash + "\"";
+    if (!hasName && hasOther && !current) {
+      Warn(": " + Where(e) + ": \"" + other + "\" is read, though " + rule);
+      return Number(e, other.c_str(), need);
+    }
+    if (!hasName) {
+      const std::string note =
+        hasOther ? " (it has \"" + other + "\": " + rule + ")" : " (nor \"" + other + "\")";
+      Missing(e, name.c_str(), need, "0 is used", note);
+      return 0;
+    }
+    const double value = Number(e, name.c_str(), need);
+    if (hasOther) {
+      double second = 0;
+      if (Number(e, other.c_str(), "", 0, second) && second != value) {
+        Refuse(Where(e) + " gives \"" + name + "\" " + FormatNumber(value) + " and \"" + other +
+               "\" " + FormatNumber(second) + ": " + rule + "; give one of them");
+      }
+    }
+    return value;
+  }
+
+  void ReadElasticity(QuorvelConfiguration& c)
+  {
+    DOMElement* section = Last("DENSITY_ELASTICITY_RELATIONSHIP");
+    if (section == nullptr) {
+      Refuse("holds no element DENSITY_ELASTICITY_RELATIONSHIP, which gives the "
+             "density-elasticity law");
+      return;
+    }
+    const int law =
+      Word(section, "IntervalsType", kIntervals, "selects the density-elasticity law", 1, "");
+    c.densityIntervalsNumber = std::max(law, 0);
+    c.minElasticity = Number(section, "MinElasticity", "");
+    c.maxElasticity = Number(section, "MaxElasticity", "", 1000000);
+    const std::string single =
+      law == 0 ? "the selected law (IntervalsType \"SINGLE\") needs" : std::string();
+    const std::string three =
+      law == 1 ? "the selected law (IntervalsType \"THREE\") needs" : std::string();
+    const char* name = "DENSITY_ELASTICITY_RELATIONSHIP";
+    if (DOMElement* e = Part("DENSITY_SINGLE_INTERVAL", name, single)) {
+      c.a_OneInterval = Number(e, "a", single);
+      c.b_OneInterval = Number(e, "b", single);
+      c.c_OneInterval = Number(e, "c", single);
+    }
+    if (DOMElement* e = Part("DENSITY_LIMITS", name, three)) {
+      c.rho1 = Limit(e, 1, three);
+      c.rho2 = Limit(e, 2, three);
+    }
+    if (DOMElement* e = Part("DENSITY_INTERVAL_1", name, three)) {
+      c.a_RhoLessThanRho1 = Number(e, "a", three);
+      c.b_RhoLessThanRho1 = Number(e, "b", three);
+      c.c_RhoLessThanRho1 = Number(e, "c", three);
+    }
+    if (DOMElement* e = Part("DENSITY_INTERVAL_2", name, three)) {
+      c.a_RhoBetweenRho1andRho2 = Number(e, "a", three);
+      c.b_RhoBetweenRho1andRho2 = Number(e, "b", three);
+      c.c_RhoBetweenRho1andRho2 = Number(e, "c", three);
+    }
+    if (DOMElement* e = Part("DENSITY_INTERVAL_3", name, three)) {
+      c.a_RhoBiggerThanRho2 = Number(e, "a", three);
+      c.b_RhoBiggerThanRho2 = Number(e, "b", three);
+      c.c_RhoBiggerThanRho2 = Number(e, "c", three);
+    }
+  }
+
+  void ReadYoungModule(QuorvelConfiguration& c)
+  {
+    DOMElement* young = Last("YOUNGMODULE");
+    if (young == nullptr) {
+      Warn(std::string(" has no element YOUNGMODULE: CalculationModality \"") +
+           (c.m_YoungModuleCalculationModality != 0 ? "E" : "HU") + "\" and StepsNumber " +
+           std::to_string(c.m_IntegrationSteps) + " are used");
+      return;
+    }
+    c.m_YoungModuleCalculationModality =
+      std::max(Word(young, "CalculationModality", kModality, "", 0, "\"HU\" is used"), 0);
+    double steps = 0;
+    if (Number(young, "StepsNumber", "the integration needs", 0, steps)) {
+      // Checked on the value read, which may be far beyond an int.
+      m_StepsProblem = QuorvelIntegrationStepsProblem(steps);
+      c.m_IntegrationSteps = m_StepsProblem.empty() ? static_cast<int>(steps) : 0;
+    }
+  }
+
+  void ReadAdvanced(QuorvelConfiguration& c)
+  {
+    const std::string usage = c.m_DensityOutput >= 0 && c.m_DensityOutput <= 2
+                                ? std::string("\"") + kUsage[c.m_DensityOutput] + "\""
+                                : std::to_string(c.m_DensityOutput);
+    DOMElement* advanced = Last("ADVANCED");
+    if (advanced == nullptr) {
+      Warn(" has no element ADVANCED: RhoUsage " + usage + ", PoissonRatio " +
+           FormatNumber(c.m_PoissonRatio) + " and ElasticityBoundsOnIntegration \"" +
+           (c.m_ElasticityBoundsOnInteg != 0 ? "true" : "false") + "\" are used");
+      return;
+    }
+    const int output =
+      Word(advanced, "RhoUsage", kUsage, "", -1, "the density output stays " + usage);
+    if (output >= 0) {
+      c.m_DensityOutput = output;
+    }
+    c.m_PoissonRatio = Number(advanced, "PoissonRatio", "the material cards need");
+    c.m_ElasticityBoundsOnInteg = Flag(advanced, "ElasticityBoundsOnIntegration");
+  }
+
+  std::string m_Path;
+  const ConfigurationParser& m_Parser;
+  std::string m_Version;
+  // Each known element name in the order first met, with its elements.
+  std::vector<std::pair<std::string, std::vector<DOMElement*>>> m_Found;
+  std::string m_StepsProblem;
+  bool m_Failed = false;
+};
+
+// Reads the sections of the root into `c`; false when the file is refused.
 bool ReadSections(DOMElement* root,
+                  const ConfigurationParser& parser,
                   const std::string& path,
                   const std::string& version,
                   QuorvelConfiguration& c)
 {
-  bool failed = false;
-  std::string stepsProblem;
-  for (DOMElement* element = FirstChildElement(root); element != nullptr;
-       element = NextSiblingElement(element)) {
-    SectionReader section(path, element, failed);
-    if (IsNamed(element, "CT_DENSITOMETRIC_CALIBRATION")) {
-      c.rhoIntercept = section.Number("ROIntercept");
-      c.rhoSlope = section.Number("ROSlope");
-      c.rhoCalibrationCorrectionIsActive = section.Flag("ROCalibrationCorrectionIsActive", "true");
-    } else if (IsNamed(element, "CORRECTION_OF_CALIBRATION")) {
-      ReadCorrection(section, element, path, c, failed);
-    } else if (IsNamed(element, "RO_WET_CONVERSION")) {
-      c.rhoWetConversionIsActive = section.Flag("ROWetConversionIsActive", "true");
-      // The factor matters only while the conversion is on: off, an absent
-      // one is no cause for a warning.
-      const bool needed = c.rhoWetConversionIsActive != 0;
-      c.a_rhoWet = needed || section.Has("a") ? section.Number("a") : 0;
-    } else if (IsNamed(element, "DENSITY_ELASTICITY_RELATIONSHIP")) {
-      ReadElasticity(section, element, path, version, c, failed);
-    } else if (IsNamed(element, "YOUNGMODULE")) {
-      c.m_YoungModuleCalculationModality = section.Flag("CalculationModality", "E");
-      const double steps = section.Number("StepsNumber");
-      // Checked on the value read, which may be far beyond an int.
-      stepsProblem = QuorvelIntegrationStepsProblem(steps);
-      c.m_IntegrationSteps = stepsProblem.empty() ? static_cast<int>(steps) : 0;
-    } else if (IsNamed(element, "ADVANCED")) {
-      std::string usage;
-      if (section.Text("RhoUsage", usage)) {
-        if (usage == "rhoQCT") {
-          c.m_DensityOutput = 0;
-        } else if (usage == "rhoAsh") {
-          c.m_DensityOutput = 1;
-        } else if (usage == "rhoWet") {
-          c.m_DensityOutput = 2;
-        }
-      }
-      c.m_PoissonRatio = section.Number("PoissonRatio");
-      c.m_ElasticityBoundsOnInteg = section.Flag("ElasticityBoundsOnIntegration", "true");
-    }
-  }
-  if (failed) {
+  Reader reader(path, parser, version);
+  if (!reader.Survey(root) || !reader.Read(c)) {
     return false;
   }
-  if (!stepsProblem.empty()) {
-    LogFailure(path, stepsProblem, 260);
+  if (!reader.StepsProblem().empty()) {
+    LogFailure(path, reader.StepsProblem(), 260);
     return false;
   }
   if (c.rhoWetConversionIsActive != 0 && !(c.a_rhoWet > 0)) {
@@ -391,7 +800,11 @@ int ReadConfigurationXML(const char* path, QuorvelConfiguration& config)
       return 1;
     }
     if (parser.getErrorCount() != 0 || reporter.GetSawErrors()) {
-      LogFailure(file, "is not well-formed XML (Errors while parsing XML file)", 325);
+      const std::string& first = reporter.GetFirstError();
+      LogFailure(file,
+                 "is not well-formed XML (Errors while parsing XML file)" +
+                   (first.empty() ? std::string() : ": " + first),
+                 325);
       return 1;
     }
     DOMDocument* document = parser.getDocument();
@@ -407,7 +820,7 @@ int ReadConfigurationXML(const char* path, QuorvelConfiguration& config)
       return 1;
     }
     QuorvelConfiguration read = config;
-    if (!ReadSections(root, file, version, read)) {
+    if (!ReadSections(root, parser, file, version, read)) {
       return 1;
     }
     config = read;

@@ -10,10 +10,15 @@ struct QuorvelConfiguration;
 
 // Reads `path` into `config`. The wet conversion is turned off first, so a
 // file without it (or one that fails) leaves it off; every other member
-// changes only when the whole file was read. Errors name the file and the
-// problem; an absent attribute is a warning naming it. 0 success, 1 failure
-// (`reason`, when given, then holds the first problem as a sentence,
-// without the file).
+// changes only when the whole file was read. Refused, naming the file, the
+// problem and its line: a known element in another letter case or place; a
+// file without the calibration, the density-elasticity section, or an
+// element or attribute the selected computation uses; a selector or flag
+// word other than the writer's; a number that is not one or is out of
+// range. Warned about: unknown elements and attributes, an element given
+// twice (the later one is read), a missing optional section, an absent
+// attribute that is not used. 0 success, 1 failure (`reason`, when given,
+// then holds the first problem as a sentence, without the file).
 int QuorvelReadConfigurationXML(const char* path,
                                 QuorvelConfiguration& config,
                                 std::string* reason = nullptr);

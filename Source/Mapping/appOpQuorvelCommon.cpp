@@ -113,7 +113,15 @@ int appOpQuorvelCommon::LoadXMLConfigurationFile(const char* path)
 int appOpQuorvelCommon::LoadLegacyConfigurationFile(const char* path)
 {
   bool dialogs = !m_TestMode && ruvoCanShowDialogs();
-  return QuorvelReadLegacyConfiguration(path, m_Configuration, dialogs, &m_ConfigurationError);
+  const int result =
+    QuorvelReadLegacyConfiguration(path, m_Configuration, dialogs, &m_ConfigurationError);
+  // Without the obsolete-file box (a console run loads the file before every
+  // mesh), the values the file cannot give are told once.
+  if (result == 0 && !dialogs && !m_LegacyMembersTold) {
+    m_LegacyMembersTold = true;
+    ruvoLogMessage("%s", QuorvelLegacyMembersNotHeld(path, m_Configuration).c_str());
+  }
+  return result;
 }
 
 bool appOpQuorvelCommon::IsElementNamed(DOMNode* node, const char* name)

@@ -145,6 +145,8 @@ private:
   std::string m_ConfigurationError;
   // The warnings of the last successful load.
   std::vector<std::string> m_LoadWarnings;
+  // Whether the values a legacy file does not hold were logged.
+  bool m_LegacyMembersTold = false;
 };
 
 #endif

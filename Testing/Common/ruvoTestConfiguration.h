@@ -12,8 +12,8 @@
 
 // A record with every member away from its default: real members first,
 // first + step, first + 2 step, ... in field order, int members 1 (kept as
-// selectors and flags), then the given integration steps and the density
-// output 2.
+// selectors and flags), then the given integration steps, the density
+// output 2 and a Poisson ratio of 0.45 (the readers take (-1, 0.5) only).
 inline QuorvelConfiguration ruvoTestDistinctConfiguration(double first,
                                                           double step,
                                                           int integrationSteps)
@@ -27,6 +27,7 @@ inline QuorvelConfiguration ruvoTestDistinctConfiguration(double first,
   }
   c.m_IntegrationSteps = integrationSteps;
   c.m_DensityOutput = 2;
+  c.m_PoissonRatio = 0.45;
   return c;
 }
 

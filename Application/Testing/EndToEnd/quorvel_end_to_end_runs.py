@@ -91,6 +91,10 @@ class Runs(EndToEndCase):
         crossed, _ = self.config(emin=5000.0, emax=1.0)
         crossed = shutil.move(crossed, self.path("crossed.xml"))
         conf, _ = self.config()
+        # A Poisson ratio no material has, which a solver would run.
+        poisson = self.path("poisson.xml")
+        with open(conf) as f, open(poisson, "w") as out:
+            out.write(f.read().replace('PoissonRatio="0.3"', 'PoissonRatio="-1.5"'))
         with open(self.path("bad.mha"), "w") as f:
             f.write("ObjectType = Image\nNDims = 3\nDimSize = 5 5 5\n")
         with open(self.path("bad.vtk"), "w") as f:
@@ -125,6 +129,9 @@ class Runs(EndToEndCase):
              b"Configuration file error: " + crossed.encode() + b"\n",
              b"MinElasticity 5000 is above MaxElasticity 1: every element would get the "
              b"upper bound"),
+            (("ABAQUS", mesh, "ct.mha", poisson, "out.inp", "1", "ON"),
+             b"Configuration file error: " + poisson.encode() + b"\n",
+             b"PoissonRatio must be above -1 and below 0.5, not -1.5"),
             (("ABAQUS", mesh, "ct.mha", conf, "/nonexistent/out.inp", "1", "OFF"),
              b"Cannot write the output file: /nonexistent/out.inp\nNo such file or directory\n",
              b""),

@@ -63,6 +63,62 @@ TEST(appOpQuorvelCommonTest, ConfigurationPathChoosesTheReaderByLowerCaseConf)
   ::rmdir(folder.c_str());
 }
 
+// A console run loads the file before every mesh: what a legacy file does
+// not hold, and the values used for it, is told once.
+TEST(appOpQuorvelCommonTest, LegacyFileInATestModeRunTellsOnceWhatItDoesNotHold)
+{
+  char pattern[] = "/tmp/qvlopXXXXXX";
+  const std::string folder = ::mkdtemp(pattern);
+  const std::string path = folder + "/old.conf";
+  std::string values;
+  for (int i = 1; i <= 32; ++i) {
+    values += i == 31 ? "4 " : (i == 30 ? "1 " : "0 ");
+  }
+  std::ofstream(path) << values << "\n";
+  struct Case
+  {
+    bool wet;
+    const char* told;
+  };
+  const Case cases[] = {
+    { false,
+      "\" is in the legacy form, which holds no wet conversion, elasticity bounds, Poisson ratio "
+      "or place of the bounds; used for them: ROWetConversionIsActive \"false\", MinElasticity "
+      "1e-06, MaxElasticity 1000000, PoissonRatio 0.3, ElasticityBoundsOnIntegration \"false\"; "
+      "RhoUsage \"rhoQCT\" follows from CalculationModality \"E\"\n" },
+    { true,
+      "\" is in the legacy form, which holds no wet conversion, elasticity bounds, Poisson ratio "
+      "or place of the bounds; used for them: ROWetConversionIsActive \"true\" with a 0.6, "
+      "MinElasticity 2, MaxElasticity 9000, PoissonRatio 0.25, ElasticityBoundsOnIntegration "
+      "\"true\"; RhoUsage \"rhoQCT\" follows from CalculationModality \"E\"\n" },
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.wet);
+    TestOp op;
+    op.SetTestMode(true);
+    if (test.wet) {
+      QuorvelConfiguration& c = op.GetConfiguration();
+      c.rhoWetConversionIsActive = 1;
+      c.a_rhoWet = 0.6;
+      c.minElasticity = 2;
+      c.maxElasticity = 9000;
+      c.m_PoissonRatio = 0.25;
+      c.m_ElasticityBoundsOnInteg = 1;
+    }
+    ruvoTestLog log;
+    EXPECT_EQ(0, op.LoadConfigurationFile(path.c_str()));
+    EXPECT_EQ(0, op.LoadConfigurationFile(path.c_str()));
+    const std::string told = "Configuration file \"" + path + test.told;
+    const std::size_t first = log.Text().find(told);
+    EXPECT_NE(first, std::string::npos) << log.Text();
+    EXPECT_EQ(log.Text().find(told, first + 1), std::string::npos) << log.Text();
+    EXPECT_FALSE(log.Contains("Warning") || log.Contains("Error")) << log.Text();
+  }
+  std::remove(path.c_str());
+  std::remove((path + ".Load.cache").c_str());
+  ::rmdir(folder.c_str());
+}
+
 TEST(appOpQuorvelCommonTest, AcceptsMeshesAndGrayVolumes)
 {
   TestOp op;
