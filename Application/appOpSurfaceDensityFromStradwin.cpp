@@ -23,6 +23,7 @@
 
 namespace {
 
+const char* const kSource = "Application\\appOpSurfaceDensityFromStradwin";
 constexpr long long kHeaderBytes = 256;
 
 // The error box, or the console error block when no box may open.
@@ -90,25 +91,54 @@ int appOpSurfaceDensityFromStradwin::LoadBinFile()
   vtkPolyData* polydata =
     surface != nullptr ? vtkPolyData::SafeDownCast(surface->GetOutput()->GetVTKData()) : nullptr;
   if (polydata == nullptr) {
-    ruvoLogError(
-      "Application\\appOpSurfaceDensityFromStradwin", 92, "The input is not a surface\n");
+    ruvoLogError(kSource, 92, "The input is not a surface\n");
     return 1;
   }
   const long long points = static_cast<long long>(polydata->GetNumberOfPoints());
   const long long half = points / 2;
 
-  bool halfForm = false;
-  long long start = 0;
-  if (size == half * 8 + kHeaderBytes) {
-    halfForm = true;
-    start = kHeaderBytes;
-  } else if (size == points * 8 + kHeaderBytes) {
-    start = kHeaderBytes;
-  } else if (size != points * 8) {
+  // The forms in the order they are tried; the first whose size matches is
+  // read.
+  struct Form
+  {
+    const char* name;
+    long long start, count;
+  };
+  const Form forms[] = { { "half form", kHeaderBytes, half },
+                         { "full form with header", kHeaderBytes, points },
+                         { "full form without header", 0, points } };
+  const Form* read = nullptr;
+  for (const Form& form : forms) {
+    if (size != form.start + form.count * 8) {
+      continue;
+    }
+    if (read == nullptr) {
+      read = &form;
+    } else if (form.count != read->count) {
+      // 63 or 64 points: the half form and the full form without header.
+      const std::string text =
+        "The Stradview values file " + std::string(m_FileName.GetCStr()) + " of " +
+        std::to_string(size) + " bytes fits two forms for a surface of " + std::to_string(points) +
+        " points: the " + read->name + " (" + std::to_string(read->count) + " values from byte " +
+        std::to_string(read->start) + ") and the " + form.name + " (" + std::to_string(form.count) +
+        " values from byte " + std::to_string(form.start) + "); it is read as the " + read->name;
+      ruvoLogWarning(kSource, 110, text.c_str());
+    }
+  }
+  if (read == nullptr) {
     ReportError("Opened file does not have the right size");
     ruvoLogMessage("Suface inputs point #:%lld, filesize:%lld", points, size);
     return 1;
   }
+  const bool halfForm = read == &forms[0];
+  const long long start = read->start;
+  ruvoLogMessage("Stradview values file %s read as the %s: %lld values from byte %lld for "
+                 "a surface of %lld points",
+                 m_FileName.GetCStr(),
+                 read->name,
+                 read->count,
+                 start,
+                 points);
 
   vtkNew<vtkDoubleArray> values;
   values->SetName("HU");
@@ -119,7 +149,7 @@ int appOpSurfaceDensityFromStradwin::LoadBinFile()
   values->FillValue(0.0);
 
   in.seekg(start, std::ios::beg);
-  const long long count = halfForm ? half : points;
+  const long long count = read->count;
   for (long long k = 0; k < count; ++k) {
     double value = 0.0;
     if (!ReadDouble(in, value)) {
@@ -140,9 +170,7 @@ int appOpSurfaceDensityFromStradwin::LoadBinFile()
   result->GetPointData()->AddArray(values);
   result->Modified();
   if (surface->SetData(result.Get(), 0.0, 0) != 0) {
-    ruvoLogError("Application\\appOpSurfaceDensityFromStradwin",
-                 131,
-                 "The surface refused the data with the \"HU\" values\n");
+    ruvoLogError(kSource, 131, "The surface refused the data with the \"HU\" values\n");
     return 1;
   }
   if (ruvoAbsLogicManager* logic = GetLogicManager()) {

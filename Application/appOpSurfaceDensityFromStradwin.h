@@ -10,8 +10,10 @@ class ruvoVME;
 // point array "HU". The file holds little-endian doubles, optionally behind
 // a 256-byte header that is skipped; its form follows from its size and the
 // surface's point count P: (P/2)*8+256 bytes is the half form (value k goes
-// to points k and P/2+k), P*8+256 full with header, P*8 full without. Made
-// and owned like every operation (ruvoOp).
+// to points k and P/2+k), P*8+256 full with header, P*8 full without,
+// tried in that order. The form read and its value count are logged, with a
+// warning when the size fits two forms (P = 63 or 64). Made and owned like
+// every operation (ruvoOp).
 class appOpSurfaceDensityFromStradwin : public ruvoOp
 {
 public:

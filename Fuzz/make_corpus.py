@@ -340,6 +340,7 @@ def image_seeds():
     scanco_rescale_seeds()
 
     ply_seeds()
+    source_reason_seeds()
     dicom_seeds()
     dicom_decode_seeds()
 
@@ -440,6 +441,70 @@ def ply_seeds():
         put("ply_stradview", name + "_header.ply", ply + SEPARATOR + bytes(256) + full)
     put("ply_stradview", "ascii_half.ply",
         vtk_text(vtk.vtkPLYWriter, surface, False) + SEPARATOR + bytes(256) + half)
+
+
+def source_reason_seeds():
+    """CT sources refused or warned for a reason of their own: a MetaImage of
+    three channels and one of a single slice, a VTK structured grid and an
+    image of zero spacing, a PLY without faces, and Stradview values whose
+    size fits two forms (63 and 64 points) or a form for another surface."""
+    header = ("ObjectType = Image\nNDims = 3\nBinaryData = True\nBinaryDataByteOrderMSB = False\n"
+              "DimSize = 2 2 2\nElementNumberOfChannels = 3\nElementType = MET_UCHAR\n"
+              "ElementDataFile = LOCAL\n")
+    put("metaimage", "channels_three.mha", header.encode() + bytes(range(24)))
+    header = ("ObjectType = Image\nNDims = 2\nBinaryData = True\nBinaryDataByteOrderMSB = False\n"
+              "Offset = 1 2\nElementSpacing = 0.5 0.5\nDimSize = 3 3\nElementType = MET_SHORT\n"
+              "ElementDataFile = LOCAL\n")
+    put("metaimage", "slice_ndims2.mha",
+        header.encode() + struct.pack("<9h", *[i * 100 - 400 for i in range(9)]))
+
+    grid = vtk.vtkStructuredGrid()
+    grid.SetDimensions(2, 2, 2)
+    points = vtk.vtkPoints()
+    for c in range(8):
+        points.InsertNextPoint(c & 1, (c >> 1) & 1, ((c >> 2) & 1) + 0.25 * (c & 1))
+    grid.SetPoints(points)
+    scalars = vtk.vtkShortArray()
+    scalars.SetName("HU")
+    for i in range(8):
+        scalars.InsertNextValue(i * 100)
+    grid.GetPointData().SetScalars(scalars)
+    put("vtk_image", "structured_grid.vtk", vtk_text(vtk.vtkStructuredGridWriter, grid, False))
+    flat = image((3, 2, 2), vtk.VTK_SHORT)
+    flat.SetSpacing(0.5, 0.5, 0.0)
+    put("vtk_image", "zero_spacing.vtk", vtk_text(vtk.vtkStructuredPointsWriter, flat, True))
+
+    square = vtk.vtkPolyData()
+    corners = vtk.vtkPoints()
+    for p in ((0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)):
+        corners.InsertNextPoint(*p)
+    square.SetPoints(corners)
+    put("ply_stradview", "vertices_only.ply",
+        vtk_text(vtk.vtkPLYWriter, square, False) + SEPARATOR + struct.pack("<4d", 1, 2, 3, 4))
+
+    def values(count, start=0.0):
+        return struct.pack("<%dd" % count, *[start + 10.0 * i for i in range(count)])
+
+    plane = vtk.vtkPlaneSource()
+    plane.SetResolution(7, 7)
+    plane.Update()
+    sphere = vtk.vtkSphereSource()
+    sphere.SetThetaResolution(61)
+    sphere.SetPhiResolution(3)
+    sphere.Update()
+    ring = vtk.vtkPlaneSource()
+    ring.SetResolution(9, 9)
+    ring.Update()
+    for name, surface in (("64", plane.GetOutput()), ("63", sphere.GetOutput())):
+        points = surface.GetNumberOfPoints()
+        assert points == int(name)
+        ply = vtk_text(vtk.vtkPLYWriter, surface, True)
+        # Written as the full form without header, the size of the half form.
+        put("ply_stradview", "two_forms_%s.ply" % name, ply + SEPARATOR + values(points))
+    # 82 values on a surface of 100 points: the size of its half form.
+    assert ring.GetOutput().GetNumberOfPoints() == 100
+    put("ply_stradview", "other_surface.ply",
+        vtk_text(vtk.vtkPLYWriter, ring.GetOutput(), False) + SEPARATOR + values(82))
 
 
 def dicom_dump(rows, columns, signed, bits, raw):

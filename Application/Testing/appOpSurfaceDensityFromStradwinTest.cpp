@@ -162,6 +162,79 @@ TEST_F(appOpSurfaceDensityFromStradwinTest, FileSizeChoosesTheFormAndEveryPointG
   }
 }
 
+// The form read is logged with its value count; a size that fits two
+// forms (63 and 64 points) is read as the first of the order and warned,
+// naming both; a file made for another surface is still read when its size
+// fits a form, and the log shows how.
+TEST_F(appOpSurfaceDensityFromStradwinTest, TheFormReadIsLoggedAndASizeOfTwoFormsIsWarned)
+{
+  struct Case
+  {
+    int points;
+    long long bytes;
+    const char* form;  // null: refused
+    long long count;   // values read
+    long long start;   // their first byte
+    const char* other; // the second form the size fits, or null
+  };
+  const Case cases[] = {
+    { 63, 504, "half form", 31, 256, "full form without header (63 values from byte 0)" },
+    { 63, 760, "full form with header", 63, 256, nullptr },
+    { 63, 503, nullptr, 0, 0, nullptr },
+    { 64, 512, "half form", 32, 256, "full form without header (64 values from byte 0)" },
+    { 64, 768, "full form with header", 64, 256, nullptr },
+    { 64, 520, nullptr, 0, 0, nullptr },
+    { 100, 656, "half form", 50, 256, nullptr },
+    { 100, 1056, "full form with header", 100, 256, nullptr },
+    { 100, 800, "full form without header", 100, 0, nullptr },
+    { 100, 801, nullptr, 0, 0, nullptr },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.points << " points, " << c.bytes << " bytes");
+    ruvoAutoPointer<ruvoVMESurface> surface = MakeSurface(c.points);
+    const std::string path = Path("values.bin");
+    // Values written from byte 0 on: a form is told by the size alone.
+    WriteBin(path, 0, static_cast<int>(c.bytes / 8), static_cast<int>(c.bytes % 8));
+    OpPointer op(new appOpSurfaceDensityFromStradwin);
+    op->SetInput(surface.GetPointer());
+    op->SetFileName(path.c_str());
+    ruvoTestLog log;
+    testing::internal::CaptureStdout();
+    const int result = op->LoadBinFile();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    vtkDataArray* hu = Data(surface)->GetPointData()->GetArray("HU");
+    if (c.form == nullptr) {
+      EXPECT_EQ(1, result);
+      EXPECT_NE(std::string::npos, printed.find("Opened file does not have the right size"));
+      EXPECT_FALSE(log.Contains("read as the")) << log.Text();
+      EXPECT_EQ(nullptr, hu);
+      continue;
+    }
+    ASSERT_EQ(0, result) << log.Text();
+    EXPECT_TRUE(log.Contains("Stradview values file " + path + " read as the " + c.form + ": " +
+                             std::to_string(c.count) + " values from byte " +
+                             std::to_string(c.start) + " for a surface of " +
+                             std::to_string(c.points) + " points\n"))
+      << log.Text();
+    if (c.other != nullptr) {
+      EXPECT_TRUE(log.Contains("Warning in: Application\\appOpSurfaceDensityFromStradwin"))
+        << log.Text();
+      EXPECT_TRUE(log.Contains(
+        "The Stradview values file " + path + " of " + std::to_string(c.bytes) +
+        " bytes fits two forms for a surface of " + std::to_string(c.points) + " points: the " +
+        c.form + " (" + std::to_string(c.count) + " values from byte " + std::to_string(c.start) +
+        ") and the " + c.other + "; it is read as the " + c.form + "\n"))
+        << log.Text();
+    } else {
+      EXPECT_FALSE(log.Contains("Warning")) << log.Text();
+    }
+    // The first value read is the one at the form's start.
+    ASSERT_NE(nullptr, hu);
+    EXPECT_EQ(1000.25 + c.start / 8, hu->GetTuple1(0));
+    EXPECT_EQ(1000.25 + c.start / 8 + c.count - 1, hu->GetTuple1(c.count - 1));
+  }
+}
+
 TEST_F(appOpSurfaceDensityFromStradwinTest, AnExistingHUArrayIsReplacedAndTheActiveScalarsKept)
 {
   for (const bool huActive : { true, false }) {

@@ -10,7 +10,9 @@
 #include <vtkPointData.h>
 #include <vtkPolyData.h>
 #include <vtkRectilinearGrid.h>
+#include <vtkStructuredGrid.h>
 #include <vtkType.h>
+#include <vtkUnstructuredGrid.h>
 
 #include <cmath>
 #include <cstddef>
@@ -128,6 +130,12 @@ appDataInterpolator::~appDataInterpolator()
 
 int appDataInterpolator::SetSource(vtkDataSet* data)
 {
+  m_SourceProblem.clear();
+  const auto refuse = [this](int line, const char* text) {
+    m_SourceProblem = text;
+    ruvoLogError(kSource, line, text);
+    return 1;
+  };
   m_Source = data;
   m_Values = nullptr;
   m_RawValues = nullptr;
@@ -140,8 +148,7 @@ int appDataInterpolator::SetSource(vtkDataSet* data)
     m_Locator = nullptr;
   }
   if (data == nullptr) {
-    ruvoLogError(kSource, 52, "The CT-value source is empty.");
-    return 1;
+    return refuse(52, "The CT-value source is empty.");
   }
 
   vtkRectilinearGrid* grid = vtkRectilinearGrid::SafeDownCast(data);
@@ -157,8 +164,7 @@ int appDataInterpolator::SetSource(vtkDataSet* data)
     const vtkIdType expected = vtkIdType(dims[0]) * dims[1] * dims[2];
     if (values == nullptr || values->GetNumberOfComponents() != 1 ||
         values->GetNumberOfTuples() < expected || expected <= 0) {
-      ruvoLogError(kSource, 68, "The CT volume has no single-component point scalars.");
-      return 1;
+      return refuse(68, "The CT volume has no single-component point scalars.");
     }
     m_Values = values;
     for (int a = 0; a < 3; ++a) {
@@ -170,8 +176,7 @@ int appDataInterpolator::SetSource(vtkDataSet* data)
                                  grid->GetZCoordinates() };
       for (int a = 0; a < 3; ++a) {
         if (lists[a] == nullptr || lists[a]->GetNumberOfTuples() < dims[a]) {
-          ruvoLogError(kSource, 82, "The CT grid has incomplete coordinate lists.");
-          return 1;
+          return refuse(82, "The CT grid has incomplete coordinate lists.");
         }
         m_Coordinates[a].resize(static_cast<std::size_t>(dims[a]));
         for (int i = 0; i < dims[a]; ++i) {
@@ -194,12 +199,22 @@ int appDataInterpolator::SetSource(vtkDataSet* data)
     return 0;
   }
 
+  // Grids of points that are no lattice carry no CT volume.
+  if (vtkStructuredGrid::SafeDownCast(data) != nullptr) {
+    return refuse(100,
+                  "A structured grid (curvilinear) is not a CT source: a CT volume is structured "
+                  "points or a rectilinear grid.");
+  }
+  if (vtkUnstructuredGrid::SafeDownCast(data) != nullptr) {
+    return refuse(105,
+                  "An unstructured grid is not a CT source: a CT volume is structured points or "
+                  "a rectilinear grid.");
+  }
   vtkPolyData* surface = vtkPolyData::SafeDownCast(data);
   vtkDataArray* hu = surface != nullptr ? surface->GetPointData()->GetArray("HU") : nullptr;
   if (surface == nullptr || surface->GetNumberOfPoints() == 0 || hu == nullptr ||
       hu->GetNumberOfComponents() != 1 || hu->GetNumberOfTuples() < surface->GetNumberOfPoints()) {
-    ruvoLogError(kSource, 110, "The CT-value surface has no points or no point array \"HU\".");
-    return 1;
+    return refuse(110, "The CT-value surface has no points or no point array \"HU\".");
   }
   m_Values = hu;
   m_Mode = 2;

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class vtkDataSet;
@@ -26,8 +27,11 @@ public:
 
   /** Binds the source (not registered). Returns 1 and logs when the source is null, has no
       usable values (no scalars, more than one component, no "HU" array on a surface) or
-      a surface has no points; the sampler then answers 0. */
+      a surface has no points, or the data set is of a kind that holds no CT values
+      (structured or unstructured grid); the sampler then answers 0. */
   int SetSource(vtkDataSet* data);
+  /** Why the last SetSource returned 1; empty after one that returned 0. */
+  const std::string& GetSourceProblem() const { return m_SourceProblem; }
 
   /** The value at a point, with the transform (or null) applied to each stored value. */
   double Evaluate(const double point[3], appDataInterpolatorTransform transform = nullptr);
@@ -126,6 +130,7 @@ protected:
   bool LocateRectilinearGrid(const double point[3]);
 
   int m_Mode = -1;
+  std::string m_SourceProblem;
   vtkDataSet* m_Source = nullptr;
   vtkDataArray* m_Values = nullptr;
   vtkCellLocator* m_Locator = nullptr;

@@ -20,10 +20,12 @@
 #include <vtkDataSet.h>
 #include <vtkDoubleArray.h>
 #include <vtkFieldData.h>
+#include <vtkImageData.h>
 #include <vtkIntArray.h>
 #include <vtkMatrix4x4.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
+#include <vtkRectilinearGrid.h>
 #include <vtkSmartPointer.h>
 #include <vtkTransform.h>
 #include <vtkTransformFilter.h>
@@ -196,6 +198,33 @@ std::string BoundsText(const char* name, vtkDataSet* data)
 bool Alike(double a, double b)
 {
   return a == b || std::fabs(a - b) <= 1e-12 * std::max(std::fabs(a), std::fabs(b));
+}
+
+// Why no point can lie inside the volume however the mesh is placed: an
+// axis of zero spacing, or of one slice (inside only on its plane itself);
+// empty for a volume of extent along every axis and for a surface.
+std::string FlatVolumeText(vtkDataSet* data)
+{
+  const char* const axes[3] = { "x", "y", "z" };
+  int dims[3] = { 2, 2, 2 };
+  if (vtkImageData* image = vtkImageData::SafeDownCast(data)) {
+    image->GetDimensions(dims);
+    double spacing[3];
+    image->GetSpacing(spacing);
+    for (int a = 0; a < 3; ++a) {
+      if (spacing[a] == 0) {
+        return std::string("The CT volume has a zero spacing along ") + axes[a];
+      }
+    }
+  } else if (vtkRectilinearGrid* grid = vtkRectilinearGrid::SafeDownCast(data)) {
+    grid->GetDimensions(dims);
+  }
+  for (int a = 0; a < 3; ++a) {
+    if (dims[a] == 1) {
+      return std::string("The CT volume has one slice along ") + axes[a];
+    }
+  }
+  return std::string();
 }
 
 bool IsFinite(const ElementMaterialRecord& r)
@@ -725,9 +754,14 @@ int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* reco
 
   // Every element at the value of empty space would pass for a mapped mesh.
   if (count > 0 && reached == 0) {
-    m_ErrorMessage = "The mesh lies wholly outside the CT volume: no sample point of any "
-                     "element is inside it (" +
-                     BoundsText("mesh", grid) + "; " + BoundsText("volume", g_Source) + ")";
+    const std::string bounds =
+      " (" + BoundsText("mesh", grid) + "; " + BoundsText("volume", g_Source) + ")";
+    const std::string flat = FlatVolumeText(g_Source);
+    m_ErrorMessage = flat.empty()
+                       ? "The mesh lies wholly outside the CT volume: no sample point "
+                         "of any element is inside it" +
+                           bounds
+                       : flat + ", so no sample point of any element lies inside it" + bounds;
     ruvoLogError(kSource, 340, m_ErrorMessage.c_str());
     return 1;
   }
@@ -945,7 +979,7 @@ int appOpQuorvel::Execute()
   // Sampler bound before any output is made, so a bad source leaves nothing.
   ruvoObjectPointer<appDataInterpolator> sampler(appDataInterpolator::New());
   if (sampler->SetSource(huData) != 0) {
-    return refuse(512, "The HU source cannot be sampled");
+    return refuse(512, ("The HU source cannot be sampled: " + sampler->GetSourceProblem()).c_str());
   }
   sampler->m_PolyDataSwitch = m_PolyDataSampling;
 

@@ -15,8 +15,10 @@
 #include <vtkPolyData.h>
 #include <vtkRectilinearGrid.h>
 #include <vtkSmartPointer.h>
+#include <vtkStructuredGrid.h>
 #include <vtkType.h>
 #include <vtkUnsignedShortArray.h>
+#include <vtkUnstructuredGrid.h>
 
 #include <cmath>
 #include <cstddef>
@@ -25,6 +27,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -271,6 +274,45 @@ TEST(appDataInterpolator, UnusableSourcesAreRefusedAndAnswerZero)
   EXPECT_EQ(s->SetSource(image), 1); // three components
   EXPECT_EQ(s->GetMode(), -1);
   EXPECT_EQ(s->Evaluate(p), 0.0);
+  EXPECT_EQ("The CT volume has no single-component point scalars.", s->GetSourceProblem());
+
+  // Grids of points with values that are no lattice: the reason names them
+  // and the two volume kinds, not a surface's array.
+  vtkNew<vtkPoints> corners;
+  for (int c = 0; c < 8; ++c) {
+    corners->InsertNextPoint(c & 1, (c >> 1) & 1, (c >> 2) & 1);
+  }
+  vtkNew<vtkDoubleArray> hu;
+  hu->SetName("HU");
+  hu->SetNumberOfTuples(8);
+  hu->Fill(100);
+  vtkNew<vtkStructuredGrid> curvilinear;
+  curvilinear->SetDimensions(2, 2, 2);
+  curvilinear->SetPoints(corners);
+  curvilinear->GetPointData()->SetScalars(hu);
+  vtkNew<vtkUnstructuredGrid> mesh;
+  mesh->SetPoints(corners);
+  mesh->GetPointData()->SetScalars(hu);
+  const std::pair<vtkDataSet*, const char*> grids[] = {
+    { curvilinear,
+      "A structured grid (curvilinear) is not a CT source: a CT volume is "
+      "structured points or a rectilinear grid." },
+    { mesh,
+      "An unstructured grid is not a CT source: a CT volume is structured points or a "
+      "rectilinear grid." },
+  };
+  for (const auto& grid : grids) {
+    ruvoTestLog gridLog;
+    EXPECT_EQ(s->SetSource(grid.first), 1);
+    EXPECT_EQ(s->GetMode(), -1);
+    EXPECT_EQ(grid.second, s->GetSourceProblem());
+    EXPECT_TRUE(gridLog.Contains(grid.second)) << gridLog.Text();
+  }
+
+  // A usable source clears the reason.
+  image->AllocateScalars(VTK_SHORT, 1);
+  EXPECT_EQ(s->SetSource(image), 0);
+  EXPECT_EQ("", s->GetSourceProblem());
 }
 
 namespace {

@@ -564,6 +564,82 @@ TEST_F(QuorvelMapping, SamplesOutsideTheVolumeCountAsZeroAndAMeshWhollyOutsideIs
   EXPECT_EQ(0, m_Op->GetNumberOfElementsOutsideVolume());
 }
 
+// A volume without extent along an axis (one slice there, or a zero
+// spacing) has no inside a mesh can reach: the refusal names that axis
+// rather than the mesh's place. A grid or an image cut through the mesh
+// and sampled in full still maps.
+TEST_F(QuorvelMapping, AVolumeOfOneSliceOrZeroSpacingIsRefusedNamingTheAxis)
+{
+  // Image dimensions and spacing, or a rectilinear grid of these counts
+  // over 0, 1, 2, ...
+  struct Case
+  {
+    const char* name;
+    bool grid;
+    int dims[3];
+    double spacing[3];
+    const char* reason; // null: maps
+  };
+  const Case cases[] = {
+    { "one slice along z", false, { 4, 4, 1 }, { 1, 1, 1 }, "has one slice along z" },
+    { "one slice along x", false, { 1, 4, 4 }, { 1, 1, 1 }, "has one slice along x" },
+    { "zero spacing along y", false, { 4, 4, 4 }, { 1, 0, 1 }, "has a zero spacing along y" },
+    { "one slice of zero spacing", false, { 4, 4, 1 }, { 1, 1, 0 }, "has a zero spacing along z" },
+    { "grid of one z coordinate", true, { 4, 4, 1 }, { 1, 1, 1 }, "has one slice along z" },
+    { "two slices", false, { 4, 4, 2 }, { 1, 1, 1 }, nullptr },
+    { "grid of two z coordinates", true, { 4, 4, 2 }, { 1, 1, 1 }, nullptr },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const vtkIdType count = vtkIdType(c.dims[0]) * c.dims[1] * c.dims[2];
+    auto values = vtkSmartPointer<vtkDoubleArray>::New();
+    values->SetName("HU");
+    values->SetNumberOfTuples(count);
+    values->Fill(500);
+    vtkSmartPointer<vtkDataSet> data;
+    if (c.grid) {
+      auto grid = vtkSmartPointer<vtkRectilinearGrid>::New();
+      grid->SetDimensions(c.dims[0], c.dims[1], c.dims[2]);
+      vtkSmartPointer<vtkDoubleArray> axes[3];
+      for (int a = 0; a < 3; ++a) {
+        axes[a] = vtkSmartPointer<vtkDoubleArray>::New();
+        for (int i = 0; i < c.dims[a]; ++i) {
+          axes[a]->InsertNextValue(i);
+        }
+      }
+      grid->SetXCoordinates(axes[0]);
+      grid->SetYCoordinates(axes[1]);
+      grid->SetZCoordinates(axes[2]);
+      data = grid;
+    } else {
+      auto image = vtkSmartPointer<vtkImageData>::New();
+      image->SetDimensions(c.dims[0], c.dims[1], c.dims[2]);
+      image->SetSpacing(c.spacing[0], c.spacing[1], c.spacing[2]);
+      data = image;
+    }
+    data->GetPointData()->SetScalars(values);
+    ASSERT_EQ(0, m_Volume->SetData(data, 0));
+    SetMesh(0.0);
+    ruvoTestLog log;
+    if (c.reason == nullptr) {
+      ASSERT_EQ(0, m_Op->Execute()) << log.Text();
+      EXPECT_DOUBLE_EQ(500, CellValue("DENS"));
+      m_Op->OpStop(OP_RUN_CANCEL);
+      continue;
+    }
+    EXPECT_EQ(1, m_Op->Execute());
+    EXPECT_EQ(nullptr, m_Op->GetOutput());
+    const std::string& message = m_Op->GetErrorMessage();
+    EXPECT_EQ(0u, message.find(std::string("The CT volume ") + c.reason)) << message;
+    EXPECT_NE(std::string::npos,
+              message.find(", so no sample point of any element lies inside it (mesh x 0 to 1, "
+                           "y 0 to 1, z 0 to 1; volume x "))
+      << message;
+    EXPECT_EQ(std::string::npos, message.find("wholly outside")) << message;
+    EXPECT_TRUE(log.Contains(message)) << log.Text();
+  }
+}
+
 TEST_F(QuorvelMapping, MeshPoseMovesTheSamplingButNotTheStoredCoordinates)
 {
   SetMesh(0.0);

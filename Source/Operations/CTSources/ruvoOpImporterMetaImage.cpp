@@ -256,18 +256,23 @@ void ReadInto(itk::ImageIOBase* io,
   result.Scalars = scalars;
 }
 
-// Single-channel files keep their component type; files of several
-// channels are brought to one float per voxel.
+// Files keep their component type. A file of several channels holds no
+// one CT value per voxel and is refused.
 void ReadMetaImage(const std::string& fileName, ReadImage& result, std::string& reason)
 {
   itk::MetaImageIO::Pointer io = itk::MetaImageIO::New();
   io->SetFileName(fileName);
   io->ReadImageInformation();
+  const unsigned channels = io->GetNumberOfComponents();
+  if (channels != 1) {
+    reason = "The image has " + std::to_string(channels) + " channels (ElementNumberOfChannels " +
+             std::to_string(channels) +
+             "): an image of more than one channel per voxel is not supported as CT values";
+    return;
+  }
   const RawVoxels raw = FindRawVoxels(fileName, *io->GetMetaImagePointer());
   using Component = itk::IOComponentEnum;
-  const Component type =
-    io->GetNumberOfComponents() == 1 ? io->GetComponentType() : Component::FLOAT;
-  switch (type) {
+  switch (io->GetComponentType()) {
     case Component::UCHAR:
       return ReadInto<vtkUnsignedCharArray>(io, fileName, raw, result, reason);
     case Component::CHAR:

@@ -41,7 +41,8 @@ public:
 
   // Reads the file: 0 with the made data object as output and child of the
   // input; 1 (no output, the reason logged and, when no box may open,
-  // printed as the console error block) when the file cannot be read.
+  // printed as the console error block) when the file cannot be read or
+  // holds more than one channel per voxel.
   virtual int Import();
 
   void SetFileName(const char* name) { m_File = name != nullptr ? name : ""; }

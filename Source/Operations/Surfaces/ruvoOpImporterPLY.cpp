@@ -160,8 +160,15 @@ int ruvoOpImporterPLY::Import()
     surface->Register(this);
     surface->SetName(std::filesystem::path(fileName).stem().string().c_str());
     vtkPolyData* polydata = readable ? reader->GetOutput() : nullptr;
+    // Points without faces are no surface.
+    if (readable && errors.Text.empty() && polydata != nullptr &&
+        polydata->GetNumberOfPoints() > 0 && polydata->GetNumberOfPolys() == 0 &&
+        polydata->GetNumberOfStrips() == 0) {
+      reason = "The file has " + std::to_string(polydata->GetNumberOfPoints()) +
+               " vertices and no faces: it is not a surface";
+    }
     if (!readable || !errors.Text.empty() || polydata == nullptr ||
-        polydata->GetNumberOfPoints() == 0) {
+        polydata->GetNumberOfPoints() == 0 || !reason.empty()) {
       std::string message = "No surface read from PLY file: " + fileName + "\n";
       if (!reason.empty()) {
         message += reason + "\n";

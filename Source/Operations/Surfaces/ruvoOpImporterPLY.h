@@ -13,8 +13,9 @@ class ruvoVMESurface;
 // object per file, named after the file and tagged "VME_NATURE" =
 // "NATURAL". The surfaces are kept in a list (one reference each, held by
 // the operation) and put under the input only when the operation is
-// committed; there is no single output. A file that cannot be read gives a
-// surface without data, a logged error and the result 1.
+// committed; there is no single output. A file that cannot be read, or
+// whose vertices have no faces, gives a surface without data, a logged
+// error and the result 1.
 class ruvoOpImporterPLY : public ruvoOp
 {
 public:
@@ -40,8 +41,8 @@ public:
   bool Accept(ruvoVME* node) override;
 
   // One surface per listed file, in list order; the surfaces of a previous
-  // import are released first. 0, or 1 when a file gave no points (its
-  // surface is still made, without data).
+  // import are released first. 0, or 1 when a file gave no points or no
+  // faces (its surface is still made, without data).
   int Import();
 
   // The list becomes exactly this one name.

@@ -5,6 +5,7 @@
 #include "ruvoOpImporterMetaImage.h"
 
 #include "ruvoImporterTestSupport.h"
+#include "ruvoTestLog.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,29 @@ protected:
     m_Root->RemoveAllChildren();
   }
 
+  // Sound, but of more than one channel per voxel: the import refuses it,
+  // naming the count.
+  void ExpectPassesAndIsRefused(const std::string& path, const std::string& reason)
+  {
+    std::string problem;
+    EXPECT_EQ(0, ruvoCheckMetaImageFile(path.c_str(), problem)) << problem;
+    ImporterPointer op(new ruvoOpImporterMetaImage());
+    op->SetTestMode(true);
+    op->SetInput(m_Root.GetPointer());
+    op->SetFileName(path.c_str());
+    ruvoTestLog log;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(1, op->Import());
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, printed.find("-----ERROR-----\nError reading mha/mhd file."));
+    EXPECT_EQ(nullptr, op->GetOutput());
+    EXPECT_EQ(0, m_Root->GetNumberOfChildren());
+    EXPECT_TRUE(log.Contains("Cannot read image file: " + path + "\n" + reason +
+                             ": an image of more than one channel per voxel is not supported as "
+                             "CT values\n"))
+      << log.Text();
+  }
+
   using ImporterPointer = ruvoImporterTestPointer<ruvoOpImporterMetaImage>;
 };
 
@@ -92,8 +116,10 @@ TEST_F(ruvoMetaImageCheckTest, FilesItkWritesPassAndImport)
   ExpectPassesAndImports(WriteWithItk<float, 3>("pair_zip.mhd", true));
   ExpectPassesAndImports(WriteWithItk<long long, 3>("int64.mha", false));
   ExpectPassesAndImports(WriteWithItk<unsigned int, 1>("line.mha", false));
-  ExpectPassesAndImports(WriteWithItk<itk::RGBPixel<unsigned char>, 3>("rgb.mha", false));
-  ExpectPassesAndImports(WriteWithItk<itk::Vector<float, 2>, 3>("vector.mha", true));
+  ExpectPassesAndIsRefused(WriteWithItk<itk::RGBPixel<unsigned char>, 3>("rgb.mha", false),
+                           "The image has 3 channels (ElementNumberOfChannels 3)");
+  ExpectPassesAndIsRefused(WriteWithItk<itk::Vector<float, 2>, 3>("vector.mha", true),
+                           "The image has 2 channels (ElementNumberOfChannels 2)");
 
   // Written by hand: CRLF lines, every known key, the data beside the header.
   std::ofstream(Path("hand.raw"), std::ios::binary) << std::string(6, '\x02');

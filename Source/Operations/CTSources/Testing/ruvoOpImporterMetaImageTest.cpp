@@ -174,6 +174,129 @@ TEST_F(ruvoOpImporterMetaImageTest, RotatedVolumeLandsWhereTheFileSays)
   }
 }
 
+// Every orientation by the MetaImage rule: voxel (i, j, k) lies at
+// Offset + D (i sx, j sy, k sz), the columns of D being the TransformMatrix
+// triples in turn (the direction of each index axis). The corners land
+// there, where ITK's own reader puts them too; the pose is D alone and the
+// Offset is not turned with the voxels.
+TEST_F(ruvoOpImporterMetaImageTest, EveryOrientationPutsTheCornersWhereTheFormatSays)
+{
+  struct Case
+  {
+    const char* name;
+    const char* transform; // as the header writes it
+    double d[3][3];        // the direction, row by row
+    double offset[3];
+    double last[3]; // where voxel (2, 1, 1) lies
+  };
+  const char* const quarter = "0 1 0 -1 0 0 0 0 1";
+  const char* const oblique = "0.6 0.8 0 -0.48 0.36 0.8 0.64 -0.48 0.6";
+  const char* const flip = "1 0 0 0 1 0 0 0 -1";
+  const Case cases[] = {
+    { "90 degrees about z",
+      quarter,
+      { { 0, -1, 0 }, { 1, 0, 0 }, { 0, 0, 1 } },
+      { 0, 0, 0 },
+      { -2, 1, 1.5 } },
+    { "90 degrees about z, offset",
+      quarter,
+      { { 0, -1, 0 }, { 1, 0, 0 }, { 0, 0, 1 } },
+      { 10, -20, 5 },
+      { 8, -19, 6.5 } },
+    { "oblique",
+      oblique,
+      { { 0.6, -0.48, 0.64 }, { 0.8, 0.36, -0.48 }, { 0, 0.8, 0.6 } },
+      { 0, 0, 0 },
+      { 0.6, 0.8, 2.5 } },
+    { "oblique, offset",
+      oblique,
+      { { 0.6, -0.48, 0.64 }, { 0.8, 0.36, -0.48 }, { 0, 0.8, 0.6 } },
+      { 10, -20, 5 },
+      { 10.6, -19.2, 7.5 } },
+    { "flip of z", flip, { { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, -1 } }, { 0, 0, 0 }, { 1, 2, -1.5 } },
+    { "flip of z, offset",
+      flip,
+      { { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, -1 } },
+      { 10, -20, 5 },
+      { 11, -18, 3.5 } },
+    { "180 degrees about x, offset",
+      "1 0 0 0 -1 0 0 0 -1",
+      { { 1, 0, 0 }, { 0, -1, 0 }, { 0, 0, -1 } },
+      { 10, -20, 5 },
+      { 11, -22, 3.5 } },
+  };
+  const int dims[3] = { 3, 2, 2 };
+  const double spacing[3] = { 0.5, 2, 1.5 };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Path("turned.mha");
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out << "ObjectType = Image\nNDims = 3\nBinaryData = True\n"
+             "BinaryDataByteOrderMSB = False\nCompressedData = False\nTransformMatrix = "
+          << c.transform << "\nOffset = " << c.offset[0] << " " << c.offset[1] << " " << c.offset[2]
+          << "\nCenterOfRotation = 0 0 0\nElementSpacing = 0.5 2 1.5\nDimSize = 3 2 2\n"
+             "ElementType = MET_SHORT\nElementDataFile = LOCAL\n";
+      for (int v = 0; v < 12; ++v) {
+        const std::int16_t value = static_cast<std::int16_t>(Field(v % 3, (v / 3) % 2, v / 6));
+        out.put(static_cast<char>(value & 0xFF));
+        out.put(static_cast<char>((value >> 8) & 0xFF));
+      }
+    }
+    auto reader = itk::ImageFileReader<ShortImage>::New();
+    reader->SetImageIO(itk::MetaImageIO::New());
+    reader->SetFileName(path);
+    reader->Update();
+    const ShortImage* itkImage = reader->GetOutput();
+
+    ImporterPointer op = Importer(path);
+    ASSERT_EQ(0, op->Import());
+    ruvoVME* node = op->GetOutput();
+    ASSERT_NE(nullptr, node);
+    vtkImageData* image = vtkImageData::SafeDownCast(node->GetOutput()->GetVTKData());
+    ASSERT_NE(nullptr, image);
+    const double* pose = node->GetOutput()->GetAbsMatrix()->GetElements();
+    for (int r = 0; r < 3; ++r) {
+      for (int col = 0; col < 3; ++col) {
+        EXPECT_NEAR(c.d[r][col], pose[4 * r + col], 1e-12) << r << " " << col;
+      }
+      EXPECT_EQ(0.0, pose[4 * r + 3]);
+    }
+    for (int corner = 0; corner < 8; ++corner) {
+      const int index[3] = { corner & 1 ? dims[0] - 1 : 0,
+                             corner & 2 ? dims[1] - 1 : 0,
+                             corner & 4 ? dims[2] - 1 : 0 };
+      double rule[3];
+      for (int r = 0; r < 3; ++r) {
+        rule[r] = c.offset[r];
+        for (int a = 0; a < 3; ++a) {
+          rule[r] += c.d[r][a] * index[a] * spacing[a];
+        }
+      }
+      ShortImage::PointType byItk;
+      itkImage->TransformIndexToPhysicalPoint(
+        ShortImage::IndexType{ { index[0], index[1], index[2] } }, byItk);
+      const vtkIdType id = (index[2] * dims[1] + index[1]) * dims[0] + index[0];
+      double local[4] = { 0, 0, 0, 1 };
+      image->GetPoint(id, local);
+      double world[4];
+      ruvoMatrix::MultiplyPoint(pose, local, world);
+      for (int r = 0; r < 3; ++r) {
+        SCOPED_TRACE(testing::Message() << "voxel " << index[0] << " " << index[1] << " "
+                                        << index[2] << ", axis " << r);
+        EXPECT_NEAR(rule[r], byItk[r], 1e-9);
+        EXPECT_NEAR(rule[r], world[r], 1e-9);
+        if (corner == 7) {
+          EXPECT_NEAR(c.last[r], world[r], 1e-9);
+        }
+      }
+      EXPECT_EQ(Field(index[0], index[1], index[2]),
+                image->GetPointData()->GetScalars()->GetTuple1(id));
+    }
+    m_Root->RemoveChild(node);
+  }
+}
+
 TEST_F(ruvoOpImporterMetaImageTest, SingleSliceWithOffsetBecomesAnImageWithTextTags)
 {
   // A header as a person or another program writes it, data in the file.

@@ -168,9 +168,19 @@ TEST_F(ruvoOpImporterPLYTest, SetFileNameLeavesOnlyTheNewName)
 
 TEST_F(ruvoOpImporterPLYTest, FilesWithoutFacesOrBodyGiveSurfacesWithoutData)
 {
-  // Vertices only: read, but refused by the surface. Missing or broken
-  // files: nothing read, and the import says so.
+  // Vertices only (written by VTK, with no face element, or with none in
+  // it): read, but no surface, and the import says so, naming the file.
+  // Missing or broken files: nothing read, and the import says so.
   const std::string vertices = Write("vertices.ply", Square(0.0, false), false);
+  const std::string noFaceElement = Path("noface.ply");
+  std::ofstream(noFaceElement) << "ply\nformat ascii 1.0\nelement vertex 3\n"
+                                  "property float x\nproperty float y\nproperty float z\n"
+                                  "end_header\n0 0 0\n1 0 0\n0 1 0\n";
+  const std::string noFaces = Path("nofaces.ply");
+  std::ofstream(noFaces) << "ply\nformat ascii 1.0\nelement vertex 3\n"
+                            "property float x\nproperty float y\nproperty float z\n"
+                            "element face 0\nproperty list uchar int vertex_indices\n"
+                            "end_header\n0 0 0\n1 0 0\n0 1 0\n";
   const std::string broken = Path("broken.ply");
   std::ofstream(broken) << "ply\nformat ascii 1.0\nelement vertex 3\n";
   const std::string nobody = Path("nobody.ply");
@@ -181,9 +191,15 @@ TEST_F(ruvoOpImporterPLYTest, FilesWithoutFacesOrBodyGiveSurfacesWithoutData)
   {
     std::string path;
     int result;
+    const char* reason; // logged after the file's name, or null
   };
   const Case cases[] = {
-    { vertices, 0 }, { broken, 1 }, { nobody, 1 }, { Path("missing.ply"), 1 }
+    { vertices, 1, "The file has 4 vertices and no faces: it is not a surface" },
+    { noFaceElement, 1, "The file has 3 vertices and no faces: it is not a surface" },
+    { noFaces, 1, "The file has 3 vertices and no faces: it is not a surface" },
+    { broken, 1, nullptr },
+    { nobody, 1, nullptr },
+    { Path("missing.ply"), 1, nullptr },
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -199,6 +215,10 @@ TEST_F(ruvoOpImporterPLYTest, FilesWithoutFacesOrBodyGiveSurfacesWithoutData)
     EXPECT_TRUE(poly == nullptr || poly->GetNumberOfPolys() == 0);
     if (c.result != 0) {
       EXPECT_TRUE(log.Contains("No surface read from PLY file"));
+    }
+    if (c.reason != nullptr) {
+      EXPECT_TRUE(log.Contains("No surface read from PLY file: " + c.path + "\n" + c.reason + "\n"))
+        << log.Text();
     }
   }
 }
