@@ -275,6 +275,54 @@ def repeat_seeds():
     put("vtk_mesh", "meshio_vtktypeint32.vtk", read(os.path.join(DATA, "VTK", "cube_meshio.vtk")))
 
 
+def abaqus_placement_seeds():
+    """Abaqus inputs that place or make nodes and elements: coordinate
+    systems (the global one passes, a local one is refused), the generators
+    of nodes and elements (refused), instances of a part defined or not, a
+    part that no instance places, two instances of one part, and element
+    formulations that the Abaqus writer keeps."""
+    nodes = "*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n3, 0, 1, 0\n4, 0, 0, 1\n"
+    tet = "*ELEMENT, TYPE=C3D4, ELSET=E\n1, 1, 2, 3, 4\n"
+    material = ("*SOLID SECTION, ELSET=E, MATERIAL=M\n"
+                "*MATERIAL, NAME=M\n*DENSITY\n1.8e-9\n*ELASTIC\n17000., 0.3\n")
+    put("abaqus_inp", "system_global.inp",
+        "*SYSTEM\n0., 0., 0., 2., 0., 0., 1., 1., 0.\n" + nodes + tet + material)
+    put("abaqus_inp", "system_local.inp", "*SYSTEM\n5., 0., 0., 5., 1., 0.\n" + nodes + tet)
+    generators = {
+        "ngen": "*NSET, NSET=ENDS\n1, 2\n*NGEN, NSET=LINE\n1, 2, 1\n",
+        "nfill": "*NSET, NSET=A\n1\n*NSET, NSET=B\n2\n*NFILL, NSET=F\nA, B, 4, 10\n",
+        "ncopy": "*NSET, NSET=A\n1, 2, 3, 4\n*NCOPY, OLD SET=A, CHANGE NUMBER=10, SHIFT\n"
+                 "0., 0., 5.\n0., 0., 0., 0., 0., 1., 0.\n",
+        "nmap": "*NSET, NSET=A\n1, 2, 3, 4\n*NMAP, NSET=A, TYPE=SCALE\n0., 0., 0.\n1.2, 1.2, 1.2\n",
+        "elgen": "*ELGEN, ELSET=E\n1, 3, 10, 1\n",
+        "elcopy": "*ELCOPY, ELEMENT SHIFT=10, OLD SET=E, NEW SET=F, SHIFT NODES=0\n",
+    }
+    for name, text in generators.items():
+        put("abaqus_inp", name + ".inp", nodes + tet + text + material)
+    part = lambda name: "*PART, NAME=%s\n" % name + nodes + tet + "*SOLID SECTION, ELSET=E, MATERIAL=M\n*END PART\n"
+    placed = lambda name, part_name, rotation: (
+        "*INSTANCE, NAME=%s, PART=%s\n20., -5., 3.\n" % (name, part_name) +
+        (rotation + "\n" if rotation else "") + "*END INSTANCE\n")
+    materials = "*MATERIAL, NAME=M\n*ELASTIC\n17000., 0.3\n"
+    put("abaqus_inp", "instance_undefined.inp",
+        part("BONE") + "*ASSEMBLY, NAME=A\n" + placed("BONE-1", "BONE1", "") +
+        "*END ASSEMBLY\n" + materials)
+    put("abaqus_inp", "part_unplaced.inp",
+        part("BONE") + part("CUP") + "*ASSEMBLY, NAME=A\n" + placed("BONE-1", "BONE", "") +
+        "*END ASSEMBLY\n" + materials)
+    put("abaqus_inp", "two_instances.inp",
+        part("BONE") + "*ASSEMBLY, NAME=A\n" + placed("BONE-1", "BONE", "") +
+        placed("BONE-2", "BONE", "5., 0., 0., 5., 2., 7., 37.") + "*END ASSEMBLY\n" + materials)
+    corners = "".join("%d, %d, %d, %d\n" % (i + 1, x, y, z) for i, (x, y, z) in enumerate(HEX_POINTS))
+    put("abaqus_inp", "formulations.inp",
+        "*NODE\n" + corners + "9, 0.5, 0, 0\n10, 0.5, 0.5, 0\n11, 0, 0.5, 0\n12, 0, 0, 0.5\n"
+        "13, 0.5, 0, 0.5\n14, 0, 0.5, 0.5\n"
+        "*ELEMENT, TYPE=C3D8R, ELSET=E\n1, 1, 2, 3, 4, 5, 6, 7, 8\n"
+        "*ELEMENT, TYPE=C3D4H, ELSET=E\n2, 1, 2, 4, 5\n"
+        "*ELEMENT, TYPE=C3D10M, ELSET=E\n3, 1, 2, 4, 5, 9, 10, 11, 12, 13, 14\n"
+        "*ELEMENT, TYPE=C3D8R, ELSET=E\n4, 1, 2, 3, 4, 5, 6, 7, 8\n" + material)
+
+
 # ---- CT sources -------------------------------------------------------------
 
 def image(dims, scalar_type):
@@ -927,6 +975,7 @@ def main():
     mesh_fault_seeds()
     ansys_record_seeds()
     repeat_seeds()
+    abaqus_placement_seeds()
     image_seeds()
     config_seeds()
     storage_seeds()

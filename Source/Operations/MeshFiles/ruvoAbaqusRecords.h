@@ -1,6 +1,7 @@
 #ifndef ruvoAbaqusRecords_h
 #define ruvoAbaqusRecords_h
 
+#include "ruvoAbaqusElementTypes.h"
 #include "ruvoLineRuns.h"
 #include "ruvoVMEMeshAnsysTextImporter.h"
 
@@ -110,10 +111,16 @@ struct PartRecord
   std::vector<unsigned char> ElementOrder;
   // Whether the part's elements files carry a material column.
   bool HasMaterials = false;
+  // The element type names of its elements, by element position.
+  std::vector<ruvoAbaqusElementTypes::Run> TypeRuns;
+  // Line of its *PART keyword (0 for part 0).
+  int Line = 0;
 };
 // An instance of the assembly.
 struct InstanceRecord
 {
+  // The instance's name (may be empty) and the part it places.
+  std::string Name;
   std::string PartName;
   // Row-major pose.
   double Pose[16];

@@ -1,5 +1,6 @@
 #include "ruvoOpExporterAbaqusFile.h"
 
+#include "ruvoAbaqusElementTypes.h"
 #include "ruvoEventBase.h"
 #include "ruvoLog.h"
 #include "ruvoOpExporterTextBlocks.h"
@@ -262,6 +263,17 @@ int ruvoOpExporterAbaqusFile::WriteElements(FILE* file)
 
   const vtkIdType points = grid != nullptr ? grid->GetNumberOfPoints() : 0;
   vtkCellArray* connectivity = grid != nullptr ? grid->GetCells() : nullptr;
+  // The type names read with the mesh, in runs of cells; without them,
+  // C3D<nodes>.
+  std::vector<ruvoAbaqusElementTypes::Run> types;
+  std::string problem;
+  if (cells > 0 && ruvoAbaqusElementTypes::Load(m_Input, grid, types, problem) != 0) {
+    ruvoLogWarning(kSource,
+                   245,
+                   ("The element types kept with the mesh do not fit its elements (" + problem +
+                    "): C3D<nodes> is written (File: " + m_File + ")")
+                     .c_str());
+  }
   // First element of each block that opens a section of a type that is
   // not a solid element (-1: none), warned about once, in element order.
   const size_t block = ruvoOpExporterTextBlocks::kBlock;
@@ -271,11 +283,34 @@ int ruvoOpExporterAbaqusFile::WriteElements(FILE* file)
     int previous =
       begin == 0 ? -1
                  : static_cast<int>(connectivity->GetCellSize(static_cast<vtkIdType>(begin) - 1));
+    // The run of the cell `begin` is in, when the types are known.
+    size_t run = 0;
+    if (!types.empty()) {
+      run = static_cast<size_t>(
+        std::upper_bound(
+          types.begin(),
+          types.end(),
+          static_cast<int64_t>(begin),
+          [](int64_t cell, const ruvoAbaqusElementTypes::Run& r) { return cell < r.FirstCell; }) -
+        types.begin() - 1);
+    }
     for (size_t c = begin; c < end; ++c) {
       const vtkIdType i = static_cast<vtkIdType>(c);
       grid->GetCellPoints(i, cellPoints);
       const int n = static_cast<int>(cellPoints->GetNumberOfIds());
-      if (n != previous) {
+      if (!types.empty()) {
+        if (run + 1 < types.size() && types[run + 1].FirstCell == static_cast<int64_t>(c)) {
+          ++run;
+        }
+        if (types[run].FirstCell == static_cast<int64_t>(c)) {
+          if (c == 0) {
+            text += '\n';
+          }
+          text += "*Element, type=";
+          text += types[run].Name;
+          text += '\n';
+        }
+      } else if (n != previous) {
         if (c == 0) {
           // End the last node line.
           text += '\n';

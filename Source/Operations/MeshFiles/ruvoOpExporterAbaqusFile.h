@@ -9,13 +9,15 @@
 #include <vector>
 
 // Writes a mapped mesh as an Abaqus input file: a heading, the nodes, the
-// elements in mesh order (a new block whenever the node count changes; the
-// nodes of wedges reordered from VTK's into Abaqus's order), one element set
+// elements in mesh order (a new block whenever the type changes; the nodes
+// of wedges reordered from VTK's into Abaqus's order), one element set
 // and one solid section per material card, then one material per card with
 // its density and linear elastic constants. Reals keep full double
 // precision wherever the 20-character field of a data line allows it, no
 // data line holds more than 16 entries and no line is empty. The cards come
-// from the base; the element sets are rebuilt by each write.
+// from the base; the element sets are rebuilt by each write. An element's
+// type is the one it was read with when the mesh came from an Abaqus file
+// (ruvoAbaqusElementTypes: C3D8R, C3D10M, ...), else C3D<nodes>.
 class ruvoOpExporterAbaqusFile : public ruvoOpExporterFEMCommon
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "ruvoAbaqusCacheWriter.h"
 #include "ruvoAbaqusDataLines.h"
+#include "ruvoAbaqusElementTypes.h"
 #include "ruvoAbaqusFields.h"
 #include "ruvoAbaqusKeyword.h"
 #include "ruvoEventBase.h"
@@ -19,6 +20,7 @@
 #include "ruvoVMEMeshAnsysTextImporter.h"
 #include "ruvoVMEOutput.h"
 
+#include <vtkSmartPointer.h>
 #include <vtkUnstructuredGrid.h>
 
 #include <wx/intl.h>
@@ -29,6 +31,7 @@
 #include <string_view>
 #include <unistd.h>
 
+using ruvoAbaqusElementTypes::SolidNodeCount;
 using ruvoAbaqusFields::Compact;
 using ruvoAbaqusFields::DataFields;
 using ruvoAbaqusFields::IsCommentOrBlank;
@@ -43,27 +46,6 @@ const char* const kSource = "Source\\Operations\\ruvoOpImporterAbaqusFile";
 wxString Translated(const char* text)
 {
   return wxGetTranslation(wxString::FromUTF8(text));
-}
-
-// Node count of a three-dimensional continuum element type, or 0 when the
-// type is not one (beams, shells, springs, network elements, ...).
-int SolidNodeCount(const std::string& type)
-{
-  static const std::string_view prefixes[] = { "C3D", "DC3D", "AC3D", "F3D" };
-  for (const std::string_view prefix : prefixes) {
-    if (!ruvoScan::StartsWith(type, prefix)) {
-      continue;
-    }
-    // The digits after the prefix, nine at most.
-    const char* digits = type.data() + prefix.size();
-    const char* end = digits + std::min<size_t>(9, type.size() - prefix.size());
-    int count = 0;
-    if (digits == end || !ruvoScan::IsDigit(*digits)) {
-      return 0;
-    }
-    return ruvoScan::Integer(digits, end, count).Ok() ? count : 0;
-  }
-  return 0;
 }
 
 bool IsSupportedNodeCount(int count)
@@ -195,6 +177,7 @@ void ruvoOpImporterAbaqusFile::ResetParse()
   m_Parts.clear();
   m_CurrentPart = 0;
   m_Instances.clear();
+  m_HasAssembly = false;
   m_PendingLine = false;
   m_EndOfFile = false;
   m_FileNotOpened = false;
@@ -366,40 +349,39 @@ int ruvoOpImporterAbaqusFile::Import()
         (std::string(m_FileName.GetCStr()) + ": part \"" + part.Name + "\" gave no mesh").c_str());
       continue;
     }
-    m_LastMesh = ruvoVMEMesh::New();
-    ruvoVMEMesh* mesh = m_LastMesh;
-    std::string name = baseName;
-    if (!part.Name.empty()) {
-      name += "-";
-      name += part.Name;
-    }
-    mesh->SetName(name.c_str());
-    mesh->SetData(grid, 0.0, ruvoVMEGeneric::VME_DETACH_DATA);
-    mesh->GetTagArray()->SetTag(ruvoTagItem("VME_NATURE", "NATURAL", RUVO_STRING_TAG));
-    mesh->ReparentTo(m_Input);
-
-    const InstanceRecord* instance = nullptr;
-    int instances = 0;
+    // One mesh per instance of the part, each at its placement; a part
+    // that no instance places keeps its own coordinates.
+    std::vector<const InstanceRecord*> instances;
     for (const InstanceRecord& candidate : m_Instances) {
       if (candidate.PartName == part.Name) {
-        if (!instance) {
-          instance = &candidate;
-        }
-        ++instances;
+        instances.push_back(&candidate);
       }
     }
-    if (instances > 1) {
-      ReportWarning("part \"" + part.Name + "\" has " + std::to_string(instances) +
-                      " instances; the mesh takes the placement of the first",
-                    instance->Line);
+    if (instances.empty() && m_HasAssembly && !part.Name.empty()) {
+      ReportWarning("part \"" + part.Name +
+                      "\" is placed by no *INSTANCE of the assembly: it is mapped at its own "
+                      "coordinates",
+                    part.Line);
     }
-    if (instance) {
-      ruvoMatrix pose;
-      std::copy(instance->Pose, instance->Pose + 16, pose.GetElements());
-      pose.Modified();
-      mesh->SetAbsMatrix(pose);
+    // The instances after the first get copies of the grid as read.
+    std::vector<vtkSmartPointer<vtkUnstructuredGrid>> grids(1, grid);
+    for (size_t k = 1; k < instances.size(); ++k) {
+      grids.push_back(vtkSmartPointer<vtkUnstructuredGrid>::New());
+      grids.back()->DeepCopy(grid);
     }
-    mesh->Update();
+    for (size_t k = 0; k < grids.size(); ++k) {
+      const InstanceRecord* instance = k < instances.size() ? instances[k] : nullptr;
+      std::string name = baseName;
+      if (!part.Name.empty()) {
+        name += "-";
+        name += part.Name;
+      }
+      if (instances.size() > 1) {
+        name += "-";
+        name += instance->Name.empty() ? std::to_string(k + 1) : instance->Name;
+      }
+      AttachMesh(grids[k], name, part.TypeRuns, instance);
+    }
   }
 
   m_Cache.reset();
@@ -412,6 +394,27 @@ int ruvoOpImporterAbaqusFile::Import()
     return 1;
   }
   return result;
+}
+
+void ruvoOpImporterAbaqusFile::AttachMesh(vtkUnstructuredGrid* grid,
+                                          const std::string& name,
+                                          const std::vector<ruvoAbaqusElementTypes::Run>& types,
+                                          const InstanceRecord* instance)
+{
+  m_LastMesh = ruvoVMEMesh::New();
+  ruvoVMEMesh* mesh = m_LastMesh;
+  mesh->SetName(name.c_str());
+  mesh->SetData(grid, 0.0, ruvoVMEGeneric::VME_DETACH_DATA);
+  mesh->GetTagArray()->SetTag(ruvoTagItem("VME_NATURE", "NATURAL", RUVO_STRING_TAG));
+  ruvoAbaqusElementTypes::Store(mesh, types);
+  mesh->ReparentTo(m_Input);
+  if (instance) {
+    ruvoMatrix pose;
+    std::copy(instance->Pose, instance->Pose + 16, pose.GetElements());
+    pose.Modified();
+    mesh->SetAbsMatrix(pose);
+  }
+  mesh->Update();
 }
 
 int ruvoOpImporterAbaqusFile::ParseAbaqusFile(ruvoString fileName)
@@ -464,6 +467,9 @@ int ruvoOpImporterAbaqusFile::ParseAbaqusFile(ruvoString fileName)
   }
 
   if (result == 0) {
+    result = CheckInstances();
+  }
+  if (result == 0) {
     ruvoAbaqusCacheWriter writer(
       *m_Cache,
       [this](const std::string& message, int at) { ReportError(message, at); },
@@ -487,11 +493,29 @@ int ruvoOpImporterAbaqusFile::ParseAbaqusFile(ruvoString fileName)
   return result;
 }
 
+int ruvoOpImporterAbaqusFile::CheckInstances()
+{
+  for (const InstanceRecord& instance : m_Instances) {
+    bool defined = false;
+    for (size_t j = 1; j < m_Parts.size() && !defined; ++j) {
+      defined = m_Parts[j].Name == instance.PartName;
+    }
+    if (!defined) {
+      ReportError("*INSTANCE names part \"" + instance.PartName + "\", which is not defined",
+                  instance.Line);
+      return 1;
+    }
+  }
+  return 0;
+}
+
 int ruvoOpImporterAbaqusFile::HandleKeyword(const Keyword& keyword, int line)
 {
   using Handler = int (ruvoOpImporterAbaqusFile::*)(const Keyword&, int);
   // The keywords read. A keyword without a handler is refused; so is
-  // INPUT= (data lines in another file) where `NoInput` is set.
+  // INPUT= (data lines in another file) where `NoInput` is set. The
+  // generators of nodes and elements are refused: what they make is not
+  // read.
   static const struct
   {
     const char* Name;
@@ -499,8 +523,16 @@ int ruvoOpImporterAbaqusFile::HandleKeyword(const Keyword& keyword, int line)
     bool NoInput;
   } kKeywords[] = {
     { "*INCLUDE", nullptr, false },
+    { "*NGEN", nullptr, false },
+    { "*NFILL", nullptr, false },
+    { "*NCOPY", nullptr, false },
+    { "*NMAP", nullptr, false },
+    { "*ELGEN", nullptr, false },
+    { "*ELCOPY", nullptr, false },
+    { "*SYSTEM", &ruvoOpImporterAbaqusFile::ParseSystem, false },
     { "*PART", &ruvoOpImporterAbaqusFile::ParsePart, false },
     { "*ENDPART", &ruvoOpImporterAbaqusFile::ParseEndPart, false },
+    { "*ASSEMBLY", &ruvoOpImporterAbaqusFile::ParseAssembly, false },
     { "*INSTANCE", &ruvoOpImporterAbaqusFile::ParseInstance, false },
     { "*NODE", &ruvoOpImporterAbaqusFile::ParseNodes, true },
     { "*ELEMENT", &ruvoOpImporterAbaqusFile::ParseElements, true },
@@ -544,6 +576,7 @@ int ruvoOpImporterAbaqusFile::ParsePart(const Keyword& keyword, int line)
   }
   const int index = SelectPart(partName, -1);
   PartRecord& part = m_Parts[index];
+  part.Line = line;
   part.NodesFileName = m_Cache->GetPartNodesFilePath(index);
   m_PartNodeFile = ruvoOpenFileWithRetry(part.NodesFileName.c_str(), "w");
   if (!m_PartNodeFile) {
@@ -562,6 +595,51 @@ int ruvoOpImporterAbaqusFile::ParseEndPart(const Keyword& /*keyword*/, int /*lin
   }
   SelectPart("", 0);
   return result;
+}
+
+int ruvoOpImporterAbaqusFile::ParseAssembly(const Keyword& /*keyword*/, int /*line*/)
+{
+  m_HasAssembly = true;
+  return 0;
+}
+
+int ruvoOpImporterAbaqusFile::ParseSystem(const Keyword& /*keyword*/, int line)
+{
+  // Without a data line the nodes that follow are in the global system
+  // again; a data line gives the origin a, a point b on the local x axis
+  // and a point c in the local x-y plane.
+  int r = NextDataLine();
+  if (r <= 0) {
+    return r < 0 ? 1 : 0;
+  }
+  std::vector<std::string_view> fields;
+  DataFields(m_Line, fields);
+  double v[9] = { 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0 };
+  bool ok = fields.size() <= 9;
+  for (size_t i = 0; ok && i < fields.size(); ++i) {
+    ok = ruvoScan::TrimSpaces(fields[i]).empty() || ParseDouble(fields[i], v[i]);
+  }
+  if (!ok) {
+    ReportError("malformed *SYSTEM data line (expected: point a, point b, point c)");
+    return 1;
+  }
+  // The global system: the origin at 0, b (when given) on the positive x
+  // axis, c (when given) on the positive y side of the x-y plane.
+  const bool noB = v[3] == 0.0 && v[4] == 0.0 && v[5] == 0.0;
+  const bool noC = v[6] == 0.0 && v[7] == 0.0 && v[8] == 0.0;
+  const bool global = v[0] == 0.0 && v[1] == 0.0 && v[2] == 0.0 &&
+                      (noB || (v[3] > 0.0 && v[4] == 0.0 && v[5] == 0.0)) &&
+                      (noC || (v[7] > 0.0 && v[8] == 0.0));
+  if (!global) {
+    ReportError("*SYSTEM with a local coordinate system is not supported", line);
+    return 1;
+  }
+  r = NextDataLine();
+  if (r == 1) {
+    ReportError("unexpected data line after the data line of *SYSTEM");
+    return 1;
+  }
+  return r < 0 ? 1 : 0;
 }
 
 int ruvoOpImporterAbaqusFile::ParseSolidSection(const Keyword& keyword, int line)
@@ -637,9 +715,14 @@ int ruvoOpImporterAbaqusFile::ParseElements(const Keyword& keyword, int line)
                 line);
     return 1;
   }
+  PartRecord& part = m_Parts[m_CurrentPart];
+  const size_t first = part.Elements.size();
   ruvoAbaqusDataLines::End end = ruvoAbaqusDataLines::End::Keyword;
-  const int result = DataLines().ReadElements(m_Parts[m_CurrentPart], count, setIndex, end);
+  const int result = DataLines().ReadElements(part, count, setIndex, end);
   TakeEnd(end);
+  if (part.Elements.size() > first) {
+    ruvoAbaqusElementTypes::Append(part.TypeRuns, static_cast<int64_t>(first), type);
+  }
   return result;
 }
 
@@ -786,6 +869,7 @@ int ruvoOpImporterAbaqusFile::ParseInstance(const Keyword& keyword, int line)
     return 1;
   }
   InstanceRecord instance;
+  keyword.Get("NAME", instance.Name);
   instance.PartName = partName;
   instance.Line = line;
   ruvoMatrix::Identity(instance.Pose);

@@ -19,6 +19,7 @@ class ruvoEventBase;
 class ruvoMatrix;
 class ruvoMeshReaderCache;
 class ruvoVMEMesh;
+class vtkUnstructuredGrid;
 
 // Importer of Abaqus input files (".inp"): parts with their nodes, solid
 // elements, element sets and solid sections, the materials, and the
@@ -27,9 +28,13 @@ class ruvoVMEMesh;
 // materials); every part with elements is then read back through
 // ruvoVMEMeshAnsysTextImporter and becomes one ruvoVMEMesh under the input
 // node, named after the file's base name ("femur", or "femur-BONE" for a
-// named part). The placement of the first instance of a part becomes the
-// absolute pose of its mesh; node coordinates stay as the part defines them.
-// The operation's output stays null; the input node owns the meshes.
+// named part). A part placed by several instances gives one mesh per
+// instance, in file order ("femur-BONE-BONE-1", ...). The placement of an
+// instance becomes the absolute pose of its mesh; node coordinates stay as
+// the part defines them. A part that no instance of the assembly places
+// keeps its own coordinates, with a warning. Every mesh carries the element
+// type names as read (ruvoAbaqusElementTypes) for the Abaqus writer. The
+// operation's output stays null; the input node owns the meshes.
 //
 // Keyword lines are read by keyword and parameter name (blanks and case do
 // not matter, "**" lines are comments). Only three-dimensional continuum
@@ -39,8 +44,12 @@ class ruvoVMEMesh;
 // or unbounded data (node and element numbers are integers from 1 to
 // INT_MAX, node numbers of elements integers within int), an element naming
 // an undefined node, a section naming an undefined material, an instance
-// placement that is not finite, a line holding a NUL byte (logged by
-// ruvoTextFileReaderHelper, which then stops reading). A part may mix
+// placement that is not finite, an instance of a part that is not defined,
+// a line holding a NUL byte (logged by ruvoTextFileReaderHelper, which then
+// stops reading). What would place nodes or elements that are not read
+// is refused by keyword: *INCLUDE, the generators (*NGEN, *NFILL, *NCOPY,
+// *NMAP, *ELGEN, *ELCOPY), *SYSTEM with a local system and *NODE with
+// SYSTEM= other than R. A part may mix
 // element node counts (several *Element blocks): its mesh holds every
 // element in file order.
 //
@@ -137,6 +146,10 @@ protected:
   // malformed data or a file that cannot be written (logged).
   int ParsePart(const Keyword& keyword, int line);
   int ParseEndPart(const Keyword& keyword, int line);
+  int ParseAssembly(const Keyword& keyword, int line);
+  // Passes a system that is the global one (no data line, or one that puts
+  // the local axes on the global ones); refuses any other.
+  int ParseSystem(const Keyword& keyword, int line);
   // Translation line, then the optional rotation line.
   int ParseInstance(const Keyword& keyword, int line);
   int ParseNodes(const Keyword& keyword, int line);
@@ -149,6 +162,15 @@ protected:
   int ParseDensity(const Keyword& keyword, int line);
   // TYPE empty, ISO or ISOTROPIC is read; other types are warned about.
   int ParseElastic(const Keyword& keyword, int line);
+
+  // Every instance names a part of the file; 0, or 1 (reported).
+  int CheckInstances();
+  // Attaches a mesh of `grid` named `name` under the input node, with the
+  // element types `types`, at the placement of `instance` (null: none).
+  void AttachMesh(vtkUnstructuredGrid* grid,
+                  const std::string& name,
+                  const std::vector<ruvoAbaqusElementTypes::Run>& types,
+                  const InstanceRecord* instance);
 
   // Skips the rest of a block's data lines, logging `warning` once at the
   // first of them unless `warned`; 0, or 1 on a malformed line.
@@ -184,6 +206,8 @@ protected:
   std::vector<PartRecord> m_Parts;
   int m_CurrentPart = 0;
   std::vector<InstanceRecord> m_Instances;
+  // Set when the file has an *ASSEMBLY.
+  bool m_HasAssembly = false;
   bool m_PendingLine = false;
   bool m_EndOfFile = false;
   // Set when the file to parse could not be opened.

@@ -1,8 +1,10 @@
 #include "ruvoOpExporterAbaqusFile.h"
 
+#include "ruvoAbaqusElementTypes.h"
 #include "ruvoAutoPointer.h"
 #include "ruvoEvent.h"
 #include "ruvoEventBase.h"
+#include "ruvoFileDialogAnswer.h"
 #include "ruvoIds.h"
 #include "ruvoMeshGridTestSupport.h"
 #include "ruvoMeshTestSupport.h"
@@ -11,7 +13,6 @@
 #include "ruvoTestLog.h"
 #include "ruvoVMEMesh.h"
 #include "ruvoVMERoot.h"
-#include "ruvoFileDialogAnswer.h"
 #include "ruvoWriterTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -41,14 +42,19 @@ using ruvoWriterTest::MakeBox;
 namespace {
 
 // Writes `data` with the given settings into `path`; the writer's result.
+// `types`: the element type names the mesh carries (none when null).
 int WriteAbaqus(const MeshRecipe& data,
                 const std::string& path,
                 double gap = 50.0,
                 int backCalculation = 0,
-                const QuorvelConfiguration* law = nullptr)
+                const QuorvelConfiguration* law = nullptr,
+                const std::vector<ruvoAbaqusElementTypes::Run>* types = nullptr)
 {
   ruvoMeshTest::ModeScope mode(true, false);
   ruvoAutoPointer<ruvoVMEMesh> mesh = MakeMesh(data);
+  if (types != nullptr) {
+    ruvoAbaqusElementTypes::Store(mesh, *types);
+  }
   ruvoOpExporterAbaqusFile* writer = new ruvoOpExporterAbaqusFile("op export Abaqus inp");
   writer->SetTestMode(true);
   writer->SetInput(mesh);
@@ -197,6 +203,70 @@ TEST(ruvoOpExporterAbaqusFile, WritesHeadingNodesBlocksSetsAndMaterialsInFullPre
   const std::string again = folder.File("again.inp");
   ASSERT_EQ(0, WriteAbaqus(MixedMesh(), again));
   EXPECT_EQ(text, ReadText(again));
+}
+
+// The element types a mesh carries from its Abaqus file name its blocks, a
+// new block where the name changes; names that are C3D<nodes> give the
+// bytes of a mesh without them, and names that do not fit the cells are
+// left out with a warning.
+TEST(ruvoOpExporterAbaqusFile, ElementBlocksKeepTheTypeNamesTheMeshCarries)
+{
+  TempFolder folder;
+  using Runs = std::vector<ruvoAbaqusElementTypes::Run>;
+  const std::string plainPath = folder.File("plain.inp");
+  ASSERT_EQ(0, WriteAbaqus(MixedMesh(), plainPath));
+  const std::string plain = ReadText(plainPath);
+
+  const std::string elements =
+    "\t11, \t    1,\t    2,\t    3,\t    4\n"
+    "\t12, \t    1,\t    2,\t    3,\t    4\n"
+    "\t13, \t    1,\t    2,\t    3,\t    4,\t    5,\t    6,\t    7,\t    8,"
+    "\t    9,\t10000\n"
+    "\t14, \t    1,\t    2,\t    3,\t    4\n";
+  auto line = [&](int k) {
+    size_t at = 0;
+    for (int i = 0; i < k; ++i) {
+      at = elements.find('\n', at) + 1;
+    }
+    return elements.substr(at, elements.find('\n', at) + 1 - at);
+  };
+  const struct
+  {
+    const char* Name;
+    Runs Types;
+    std::string Blocks; // empty: the bytes of the mesh without types
+    bool Warned;
+  } cases[] = {
+    { "formulations",
+      { { 0, "C3D4H" }, { 1, "C3D4" }, { 2, "C3D10M" }, { 3, "C3D4" } },
+      "*Element, type=C3D4H\n" + line(0) + "*Element, type=C3D4\n" + line(1) +
+        "*Element, type=C3D10M\n" + line(2) + "*Element, type=C3D4\n" + line(3),
+      false },
+    { "one name over two node counts is no run", { { 0, "C3D4" }, { 3, "DC3D4" } }, "", true },
+    { "the names the node counts give",
+      { { 0, "C3D4" }, { 2, "C3D10" }, { 3, "C3D4" } },
+      "",
+      false },
+    { "a run past the cells", { { 0, "C3D4" }, { 2, "C3D10" }, { 4, "C3D4" } }, "", true },
+    { "a first run after cell 0", { { 1, "C3D4" }, { 2, "C3D10" }, { 3, "C3D4" } }, "", true },
+    { "a name that is no solid type", { { 0, "S4R" }, { 2, "C3D10" }, { 3, "C3D4" } }, "", true },
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = folder.File("typed.inp");
+    ruvoTestLog log;
+    ASSERT_EQ(0, WriteAbaqus(MixedMesh(), path, 50.0, 0, nullptr, &c.Types));
+    const std::string text = ReadText(path);
+    if (c.Blocks.empty()) {
+      EXPECT_EQ(plain, text);
+    } else {
+      EXPECT_NE(std::string::npos, text.find(c.Blocks + "*Elset, elset=Set_1\n")) << text;
+      ExpectSolverLimits(text);
+    }
+    EXPECT_EQ(c.Warned,
+              log.Contains("The element types kept with the mesh do not fit its elements"))
+      << log.Text();
+  }
 }
 
 TEST(ruvoOpExporterAbaqusFile, RealsKeepFullPrecisionWithinTheTwentyCharacterField)
@@ -568,6 +638,88 @@ TEST(ruvoOpExporterAbaqusFile, RoundTripThroughTheAbaqusReaderKeepsEveryValue)
     EXPECT_EQ(0.25, nuxy->GetComponent(c, 0));
     EXPECT_EQ(1.8e-9, dens->GetComponent(c, 0));
   }
+}
+
+namespace {
+
+// The type names of the element blocks of an Abaqus text, in order.
+std::vector<std::string> BlockTypes(const std::string& text)
+{
+  std::vector<std::string> types;
+  for (const std::string& line : Lines(text)) {
+    const std::string head = "*Element, type=";
+    if (line.rfind(head, 0) == 0) {
+      types.push_back(line.substr(head.size()));
+    }
+  }
+  return types;
+}
+
+// Imports `path` under a root of its own into `root`; the importer's result.
+int ImportAbaqus(const std::string& path,
+                 const std::string& cache,
+                 ruvoAutoPointer<ruvoVMERoot>& root)
+{
+  ruvoMeshTest::ModeScope mode(true, false);
+  root = ruvoVMERoot::New();
+  ruvoOpImporterAbaqusFile importer("AbaqusImporter");
+  importer.SetTestMode(true);
+  importer.SetInput(root);
+  importer.SetCacheDataFolder(cache);
+  importer.SetFileName(path.c_str());
+  return importer.Import();
+}
+
+} // namespace
+
+// A mesh read from an Abaqus file is written with the element types it was
+// read with, and reads back with them.
+TEST(ruvoOpExporterAbaqusFile, TypeNamesReadFromAnAbaqusFileComeBackThroughTheWriter)
+{
+  TempFolder folder;
+  std::string text = "*Node\n";
+  for (int i = 1; i <= 20; ++i) {
+    text += std::to_string(i) + ", " + std::to_string(i % 3) + ", " + std::to_string(i / 3 % 3) +
+            ", " + std::to_string(i / 9) + "\n";
+  }
+  text += "*Element, type=C3D8R, elset=A\n1, 1, 2, 3, 4, 5, 6, 7, 8\n2, 2, 3, 4, 5, 6, 7, 8, 9\n"
+          "*Element, type=C3D20R, elset=A\n3, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,\n"
+          "16, 17, 18, 19, 20\n"
+          "*Element, type=C3D4H, elset=A\n4, 1, 2, 3, 4\n"
+          "*Element, type=C3D4, elset=A\n5, 1, 2, 3, 5\n"
+          "*Element, type=C3D8R, elset=A\n6, 1, 2, 3, 4, 5, 6, 7, 8\n"
+          "*Solid Section, elset=A, material=M\n*Material, name=M\n*Elastic\n500., 0.3\n";
+  const std::string input = folder.File("in.inp");
+  ASSERT_TRUE(ruvoMeshTest::WriteText(input, text));
+  const std::vector<std::string> expected = { "C3D8R", "C3D20R", "C3D4H", "C3D4", "C3D8R" };
+
+  ruvoAutoPointer<ruvoVMERoot> root;
+  ASSERT_EQ(0, ImportAbaqus(input, folder.File("cache"), root));
+  ASSERT_EQ(1, root->GetNumberOfChildren());
+  const std::string output = folder.File("out.inp");
+  {
+    ruvoMeshTest::ModeScope mode(true, false);
+    ruvoOpExporterAbaqusFile writer("op export Abaqus inp");
+    writer.SetTestMode(true);
+    writer.SetInput(root->GetChild(0));
+    writer.SetFileName(output.c_str());
+    ASSERT_EQ(0, writer.Write());
+  }
+  const std::string written = ReadText(output);
+  EXPECT_EQ(expected, BlockTypes(written)) << written;
+  ExpectSolverLimits(written);
+
+  ruvoAutoPointer<ruvoVMERoot> again;
+  ASSERT_EQ(0, ImportAbaqus(output, folder.File("cache"), again));
+  std::vector<ruvoAbaqusElementTypes::Run> runs;
+  std::string problem;
+  ruvoVMEMesh* mesh = ruvoVMEMesh::SafeDownCast(again->GetChild(0));
+  ASSERT_EQ(0, ruvoAbaqusElementTypes::Load(mesh, mesh->GetUnstructuredGridData(), runs, problem));
+  std::vector<std::string> names;
+  for (const auto& run : runs) {
+    names.push_back(run.Name);
+  }
+  EXPECT_EQ(expected, names);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "ruvoOpImporterAbaqusFile.h"
 
+#include "ruvoAbaqusElementTypes.h"
 #include "ruvoMatrix.h"
 #include "ruvoMeshTestSupport.h"
 #include "ruvoOpImporterAbaqusFileTestSupport.h"
@@ -285,8 +286,8 @@ TEST_F(OpImporterAbaqusFileTest, SectionsFindTheirElementsInEveryNumbering)
   }
 }
 
-// Material data outside a material, a material defined twice and a part
-// placed twice are read past with a warning; what is read stays the first.
+// Material data outside a material and a material defined twice are read
+// past with a warning; what is read stays the first.
 TEST_F(OpImporterAbaqusFileTest, MisplacedOrRepeatedDefinitionsAreWarnedAndTheFirstIsKept)
 {
   const std::string mesh = "*Part, name=P\n*Node\n1,0,0,0\n2,1,0,0\n3,0,1,0\n4,0,0,1\n"
@@ -311,12 +312,6 @@ TEST_F(OpImporterAbaqusFileTest, MisplacedOrRepeatedDefinitionsAreWarnedAndTheFi
       14,
       "material \"M\" is defined again; the first definition is kept",
       5 },
-    { mesh + "*Material, name=M\n*Plastic\n1., 0.\n*Elastic\n5., 0.3\n*Assembly\n"
-             "*Instance, name=A, part=P\n1, 2, 3\n*End Instance\n"
-             "*Instance, name=B, part=P\n*End Instance\n*End Assembly\n",
-      17,
-      "part \"P\" has 2 instances; the mesh takes the placement of the first",
-      5 },
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.warning);
@@ -331,14 +326,150 @@ TEST_F(OpImporterAbaqusFileTest, MisplacedOrRepeatedDefinitionsAreWarnedAndTheFi
     ASSERT_NE(import.Grid(0)->GetCellData()->GetArray("EX"), nullptr);
     EXPECT_EQ(import.Grid(0)->GetCellData()->GetArray("EX")->GetTuple1(0), c.modulus);
   }
-  // The placement is the first instance's.
+}
+
+namespace {
+
+// Where `mesh` places the point `point` of its grid.
+std::vector<double> Placed(ruvoVMEMesh* mesh, vtkIdType point)
+{
+  double p[3];
+  mesh->GetUnstructuredGridData()->GetPoint(point, p);
+  ruvoMatrix pose;
+  mesh->GetOutput()->GetAbsMatrix(pose);
+  const double in[4] = { p[0], p[1], p[2], 1.0 };
+  double out[4];
+  ruvoMatrix::MultiplyPoint(pose.GetElements(), in, out);
+  return { out[0], out[1], out[2] };
+}
+
+} // namespace
+
+// Every instance of a part is a mesh of its own at its placement, in the
+// order of the parts, then of their instances; a part that no instance
+// of the assembly places keeps its coordinates with a warning (without an
+// assembly, silently).
+TEST_F(OpImporterAbaqusFileTest, InstancesGiveEachItsOwnMeshAtItsPlacement)
+{
+  const std::string part = "*Node\n1, 2., 0., 0.\n2, 3., 0., 0.\n3, 2., 1., 0.\n4, 2., 0., 1.\n"
+                           "*Element, type=C3D4, elset=E\n1, 1, 2, 3, 4\n"
+                           "*Solid section, elset=E, material=M\n";
+  const std::string parts = "*Part, name=P\n" + part + "*End Part\n" + // lines 1-10
+                            "*Part, name=Q\n" + part + "*End Part\n" + // lines 11-20
+                            "*Part, name=R\n" + part + "*End Part\n";  // lines 21-30
+  const std::string assembly = "*Assembly, name=A\n"
+                               "*Instance, name=Q-1, part=Q\n*End Instance\n"
+                               "*Instance, name=P-1, part=P\n1., 2., 3.\n*End Instance\n"
+                               "*Instance, name=P-2, part=P\n10., 0., 0.\n"
+                               "0., 0., 0., 0., 0., 1., 90.\n*End Instance\n"
+                               "*End Assembly\n";
+  const std::string material = "*Material, name=M\n*Elastic\n5., 0.3\n";
+  {
+    const std::string file = Write("f.inp", parts + assembly + material);
+    ruvoTestLog log;
+    AbaqusImport import(CacheFolder());
+    ASSERT_EQ(import.Run(file), 0) << log.Text();
+    ASSERT_EQ(import.Meshes(), 4);
+    const struct
+    {
+      const char* Name;
+      std::vector<double> Node1;
+    } expected[] = { { "f-P-P-1", { 3, 2, 3 } },
+                     { "f-P-P-2", { 0, 12, 0 } },
+                     { "f-Q", { 2, 0, 0 } },
+                     { "f-R", { 2, 0, 0 } } };
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(expected[i].Name);
+      EXPECT_STREQ(import.Mesh(i)->GetName(), expected[i].Name);
+      const std::vector<double> placed = Placed(import.Mesh(i), 0);
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(placed[k], expected[i].Node1[k], 1e-12);
+      }
+      ASSERT_NE(import.Grid(i)->GetCellData()->GetArray("EX"), nullptr);
+      EXPECT_EQ(import.Grid(i)->GetCellData()->GetArray("EX")->GetTuple1(0), 5.0);
+    }
+    // The two instances hold grids of their own.
+    EXPECT_NE(import.Grid(0), import.Grid(1));
+    EXPECT_EQ(import.Grid(1)->GetNumberOfCells(), 1);
+    EXPECT_TRUE(log.Contains(file + ":21: part \"R\" is placed by no *INSTANCE of the assembly: "
+                                    "it is mapped at its own coordinates"))
+      << log.Text();
+    EXPECT_EQ(log.Text().find("\"P\" is placed by no"), std::string::npos) << log.Text();
+    EXPECT_EQ(log.Text().find("\"Q\" is placed by no"), std::string::npos) << log.Text();
+  }
+  {
+    const std::string file = Write("f.inp", parts + material);
+    ruvoTestLog log;
+    AbaqusImport import(CacheFolder());
+    ASSERT_EQ(import.Run(file), 0) << log.Text();
+    ASSERT_EQ(import.Meshes(), 3);
+    EXPECT_STREQ(import.Mesh(0)->GetName(), "f-P");
+    EXPECT_EQ(log.Text().find("is placed by no"), std::string::npos) << log.Text();
+  }
+}
+
+// A *SYSTEM whose axes are the global ones (no data line, the origin
+// only, or points b and c on the positive global x axis and y side) leaves
+// the nodes where they are.
+TEST_F(OpImporterAbaqusFileTest, GlobalSystemLeavesTheNodesInPlace)
+{
+  const char* const systems[] = {
+    "*System\n",
+    "*System\n0., 0., 0.\n",
+    "*System\n** origin, x axis\n0., 0., 0., 5., 0., 0.\n",
+    "*SYSTEM\n0, 0, 0, 1, 0, 0, 3, 2, 0\n",
+    "*System\n,,, 2.,,\n",
+  };
+  for (const char* system : systems) {
+    SCOPED_TRACE(system);
+    const std::string file =
+      Write("s.inp",
+            std::string(system) + "*Node\n1, 2., 0., 0.\n2, 3., 0., 0.\n3, 2., 1., 0.\n"
+                                  "4, 2., 0., 1.\n*Element, type=C3D4\n1, 1, 2, 3, 4\n");
+    ruvoTestLog log;
+    AbaqusImport import(CacheFolder());
+    ASSERT_EQ(import.Run(file), 0) << log.Text();
+    double p[3];
+    import.Grid(0)->GetPoint(2, p);
+    EXPECT_EQ(p[0], 2.0);
+    EXPECT_EQ(p[1], 1.0);
+    EXPECT_EQ(p[2], 0.0);
+  }
+}
+
+// Each element keeps the type name it was read with, in runs of cells of
+// one type (a later block of the same type goes on with the run; elements
+// that are not read have none).
+TEST_F(OpImporterAbaqusFileTest, ElementTypeNamesAreKeptWithTheMesh)
+{
+  std::string text = "*Node\n";
+  for (int i = 1; i <= 10; ++i) {
+    text += std::to_string(i) + ", " + std::to_string(i % 2) + ", " + std::to_string(i / 2 % 2) +
+            ", " + std::to_string(i / 4) + "\n";
+  }
+  text += "*Element, type=C3D8R\n1, 1, 2, 3, 4, 5, 6, 7, 8\n"
+          "*Element, type=c3d8r, elset=B\n2, 1, 2, 3, 4, 5, 6, 7, 8\n"
+          "*Element, type=C3D8\n3, 1, 2, 3, 4, 5, 6, 7, 8\n"
+          "*Element, type=S4R\n4, 1, 2, 3, 4\n"
+          "*Element, type=C3D4H\n5, 1, 2, 3, 4\n"
+          "*Element, type=C3D10M\n6, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10\n";
+  const std::string file = Write("types.inp", text);
   ruvoTestLog log;
   AbaqusImport import(CacheFolder());
-  ASSERT_EQ(import.Run(Write("warn.inp", cases[3].text)), 0);
-  ruvoMatrix pose;
-  import.Mesh(0)->GetOutput()->GetAbsMatrix(pose);
-  EXPECT_EQ(pose.GetElements()[3], 1.0);
-  EXPECT_EQ(pose.GetElements()[7], 2.0);
+  ASSERT_EQ(import.Run(file), 0) << log.Text();
+  ASSERT_EQ(import.Grid(0)->GetNumberOfCells(), 5);
+  std::vector<ruvoAbaqusElementTypes::Run> runs;
+  std::string problem;
+  ASSERT_EQ(ruvoAbaqusElementTypes::Load(import.Mesh(0), import.Grid(0), runs, problem), 0)
+    << problem;
+  const std::vector<std::pair<int64_t, std::string>> expected = {
+    { 0, "C3D8R" }, { 2, "C3D8" }, { 3, "C3D4H" }, { 4, "C3D10M" }
+  };
+  ASSERT_EQ(runs.size(), expected.size());
+  for (size_t r = 0; r < runs.size(); ++r) {
+    EXPECT_EQ(runs[r].FirstCell, expected[r].first);
+    EXPECT_EQ(runs[r].Name, expected[r].second);
+  }
 }
 
 TEST_F(OpImporterAbaqusFileTest, PartWithoutSectionsIsReadWithoutMaterials)
