@@ -20,10 +20,12 @@
 #include <vtkDataSet.h>
 #include <vtkDoubleArray.h>
 #include <vtkFieldData.h>
+#include <vtkImageData.h>
 #include <vtkIntArray.h>
 #include <vtkMatrix4x4.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
+#include <vtkRectilinearGrid.h>
 #include <vtkSmartPointer.h>
 #include <vtkTransform.h>
 #include <vtkTransformFilter.h>
@@ -190,6 +192,80 @@ std::string BoundsText(const char* name, vtkDataSet* data)
   out << name << " x " << b[0] << " to " << b[1] << ", y " << b[2] << " to " << b[3] << ", z "
       << b[4] << " to " << b[5];
   return out.str();
+}
+
+// "mesh x ..., y ..., z ...; volume x ..., y ..., z ..." of the mesh (in the
+// volume's frame) and the volume.
+std::string MeshAndVolumeBounds(vtkDataSet* mesh, vtkDataSet* volume)
+{
+  return BoundsText("mesh", mesh) + "; " + BoundsText("volume", volume);
+}
+
+// The voxel spacing of a volume along each axis (a rectilinear grid's mean
+// one); false for a surface, which has none.
+bool VoxelSpacing(vtkDataSet* volume, double spacing[3])
+{
+  if (auto* image = vtkImageData::SafeDownCast(volume)) {
+    image->GetSpacing(spacing);
+    return true;
+  }
+  auto* grid = vtkRectilinearGrid::SafeDownCast(volume);
+  if (grid == nullptr) {
+    return false;
+  }
+  vtkDataArray* axes[3] = { grid->GetXCoordinates(),
+                            grid->GetYCoordinates(),
+                            grid->GetZCoordinates() };
+  for (int a = 0; a < 3; ++a) {
+    const vtkIdType n = axes[a] != nullptr ? axes[a]->GetNumberOfTuples() : 0;
+    spacing[a] = n > 1 ? (axes[a]->GetTuple1(n - 1) - axes[a]->GetTuple1(0)) / double(n - 1) : 0;
+  }
+  return true;
+}
+
+// What a mapping that went through should still tell: elements that reached
+// outside the volume (their outside samples counted as 0), and a mesh so
+// small in the volume that its units may not be the CT's. Each text is also
+// logged as a warning.
+std::vector<std::string> PlacementWarnings(vtkDataSet* mesh,
+                                           vtkDataSet* volume,
+                                           int64_t count,
+                                           int64_t outside,
+                                           int64_t wholly)
+{
+  std::vector<std::string> warnings;
+  if (outside > 0) {
+    std::string text = std::to_string(outside) + " of " + std::to_string(count) +
+                       " elements had samples outside the volume (counted as 0): " +
+                       std::to_string(outside - wholly) + " partly and " + std::to_string(wholly) +
+                       " wholly outside";
+    if (wholly > 0) {
+      text += "; those wholly outside get the modulus of CT value 0";
+    }
+    warnings.push_back(text + " (" + MeshAndVolumeBounds(mesh, volume) + ")");
+  }
+  double spacing[3];
+  if (count > 0 && VoxelSpacing(volume, spacing)) {
+    double b[6];
+    mesh->GetBounds(b);
+    bool small = true;
+    for (int a = 0; a < 3 && small; ++a) {
+      small = b[2 * a + 1] - b[2 * a] < 2 * std::fabs(spacing[a]);
+    }
+    if (small) {
+      std::ostringstream voxel;
+      voxel.imbue(std::locale::classic());
+      voxel.precision(6);
+      voxel << spacing[0] << ", " << spacing[1] << ", " << spacing[2];
+      warnings.push_back("The mesh spans less than two voxels along every axis (" +
+                         MeshAndVolumeBounds(mesh, volume) + ", voxel spacing " + voxel.str() +
+                         "): check the units of the mesh and the CT (mm or m)");
+    }
+  }
+  for (const std::string& warning : warnings) {
+    ruvoLogWarning(kSource, 342, warning.c_str());
+  }
+  return warnings;
 }
 
 bool IsFinite(const ElementMaterialRecord& r)
@@ -467,6 +543,7 @@ struct BlockResult
   int64_t failedCell = -1;
   ElementFailure failure = ElementFailure::None;
   int64_t outside = 0;
+  int64_t wholly = 0;  // elements with every sample outside the volume
   int64_t reached = 0; // elements with at least one sample inside the volume
   int64_t degenerate = 0;
 };
@@ -588,6 +665,7 @@ int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* reco
       const uint64_t outside = sampler->GetNumberOfOutsideSamples() - outsideBefore;
       if (outside != 0) {
         ++result.outside;
+        result.wholly += outside == sums.samples ? 1 : 0;
       }
       // A surface has no outside: each of its samples counts as reached.
       if (outside < sums.samples) {
@@ -620,6 +698,7 @@ int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* reco
   };
 
   m_ElementsOutside = 0;
+  int64_t wholly = 0;
   int64_t reached = 0;
   int64_t degenerate = 0;
   int lastPercent = 0;
@@ -658,6 +737,7 @@ int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* reco
     ElementFailure failure = ElementFailure::None;
     for (const BlockResult& r : results) {
       m_ElementsOutside += r.outside;
+      wholly += r.wholly;
       reached += r.reached;
       degenerate += r.degenerate;
       if (r.failure != ElementFailure::None) {
@@ -697,15 +777,11 @@ int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* reco
   if (count > 0 && reached == 0) {
     m_ErrorMessage = "The mesh lies wholly outside the CT volume: no sample point of any "
                      "element is inside it (" +
-                     BoundsText("mesh", grid) + "; " + BoundsText("volume", g_Source) + ")";
+                     MeshAndVolumeBounds(grid, g_Source) + ")";
     ruvoLogError(kSource, 340, m_ErrorMessage.c_str());
     return 1;
   }
-  if (m_ElementsOutside > 0) {
-    ruvoLogMessage("%lld of %lld elements had samples outside the volume (counted as 0)",
-                   static_cast<long long>(m_ElementsOutside),
-                   static_cast<long long>(count));
-  }
+  m_Warnings = PlacementWarnings(grid, g_Source, count, m_ElementsOutside, wholly);
   if (degenerate > 0) {
     std::string msg =
       std::to_string(degenerate) + " elements have no volume; their mean CT value is taken as 0";
@@ -836,6 +912,7 @@ void appOpQuorvel::StoreConfigurationTags(ruvoVME* node, const QuorvelConfigurat
 int appOpQuorvel::Execute()
 {
   m_ErrorMessage.clear();
+  m_Warnings.clear();
   const auto refuse = [this](int line, const char* text) {
     m_ErrorMessage = text;
     ruvoLogError(kSource, line, text);

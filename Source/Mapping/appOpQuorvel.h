@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class Element;
 class ruvoMatrix;
@@ -117,6 +118,11 @@ public:
   // Elements of the last Execute that had samples outside the volume.
   int64_t GetNumberOfElementsOutsideVolume() const { return m_ElementsOutside; }
 
+  // What the last Execute that went through warned of (elements partly or
+  // wholly outside the volume, a mesh spanning less than two voxels along
+  // every axis), each text also logged; empty when nothing.
+  const std::vector<std::string>& GetWarnings() const { return m_Warnings; }
+
 protected:
   // Logs the cell as unsupported; the message.
   static std::string ReportUnsupportedCell(vtkUnstructuredGrid* grid, int64_t cellId);
@@ -124,6 +130,7 @@ protected:
 
   int64_t m_ElementsOutside = 0;
   std::string m_ErrorMessage;
+  std::vector<std::string> m_Warnings;
 };
 
 #endif
