@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace {
 const char* const kSource = "Application\\appCLIArguments";
@@ -360,6 +361,46 @@ int appParseConfiguration(ruvoString argument, appCLIParameters& parameters, int
   return TakeExistingFile(a.text, parameters.ConfigurationFileName, console);
 }
 
+namespace {
+// One file of the generic output triple: as typed, its role, its member.
+struct OutputMember
+{
+  std::string text;
+  const char* role;
+  ruvoString appCLIParameters::*path;
+};
+
+// Why the three files cannot be written as three files (a member left
+// empty, one file named twice or three times, under any spelling): the
+// lines of the block before the argument's own; empty when they can.
+std::string OutputTripleProblem(const OutputMember (&members)[3], const appCLIParameters& p)
+{
+  for (const OutputMember& member : members) {
+    if (member.text.empty()) {
+      return std::string("Output mesh file names must not be empty: the ") + member.role +
+             " file is missing\n";
+    }
+  }
+  for (int i = 0; i < 3; ++i) {
+    std::vector<const char*> roles{ members[i].role };
+    for (int j = i + 1; j < 3; ++j) {
+      if (SameFile((p.*members[i].path).GetCStr(), (p.*members[j].path).GetCStr())) {
+        roles.push_back(members[j].role);
+      }
+    }
+    if (roles.size() == 3) {
+      return "Output mesh should contains three different files\n" + members[i].text +
+             " is given as the nodes, the elements and the materials file\n";
+    }
+    if (roles.size() == 2) {
+      return "Output mesh should contains three different files\n" + members[i].text +
+             " is given twice, as the " + roles[0] + " and the " + roles[1] + " file\n";
+    }
+  }
+  return std::string();
+}
+} // namespace
+
 int appParseOutputMesh(ruvoString argument, appCLIParameters& parameters, int console)
 {
   const SplitArgument a = Split(argument);
@@ -380,9 +421,19 @@ int appParseOutputMesh(ruvoString argument, appCLIParameters& parameters, int co
   }
   const std::string rest = a.After();
   const std::string::size_type second = rest.find(';');
-  parameters.OutputNodesFileName = appMakeAbsolutePath(a.Before().c_str());
-  parameters.OutputElementsFileName = appMakeAbsolutePath(rest.substr(0, second).c_str());
-  parameters.OutputMaterialsFileName = appMakeAbsolutePath(rest.substr(second + 1).c_str());
+  const OutputMember members[] = {
+    { a.Before(), "nodes", &appCLIParameters::OutputNodesFileName },
+    { rest.substr(0, second), "elements", &appCLIParameters::OutputElementsFileName },
+    { rest.substr(second + 1), "materials", &appCLIParameters::OutputMaterialsFileName },
+  };
+  for (const OutputMember& member : members) {
+    parameters.*member.path = appMakeAbsolutePath(member.text.c_str());
+  }
+  const std::string problem = OutputTripleProblem(members, parameters);
+  if (!problem.empty()) {
+    Report(console, problem + a.text + " is wrong\n");
+    return 1;
+  }
   return appCheckOutputsAreNoInputs(parameters, 0, false, console);
 }
 

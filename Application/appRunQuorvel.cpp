@@ -8,6 +8,7 @@
 #include "ruvoGUIBusyInfo.h"
 #include "ruvoGUIDicomSettings.h"
 #include "ruvoLog.h"
+#include "ruvoMatrix.h"
 #include "ruvoMeshConnectivity.h"
 #include "ruvoObjectPointer.h"
 #include "ruvoOpExporterAbaqusFile.h"
@@ -150,6 +151,23 @@ int WriteGenericMesh(ruvoOp& op,
   return result;
 }
 
+// True when the node's absolute pose is not exactly the identity.
+bool IsPlaced(ruvoVME* node)
+{
+  ruvoVMEOutput* output = node != nullptr ? node->GetOutput() : nullptr;
+  const ruvoMatrix* pose = output != nullptr ? output->GetAbsMatrix() : nullptr;
+  if (pose == nullptr) {
+    return false;
+  }
+  const double* e = pose->GetElements();
+  for (int i = 0; i < 16; ++i) {
+    if (e[i] != (i % 5 == 0 ? 1.0 : 0.0)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 int WriteVTK(ruvoOp& op,
              const std::vector<OutputFile>& files,
              const appCLIParameters& /*p*/,
@@ -159,6 +177,9 @@ int WriteVTK(ruvoOp& op,
   auto& writer = static_cast<ruvoOpExporterVTK&>(op);
   const char* name = files[0].name.GetCStr();
   writer.SetFileName(name);
+  // A placed mesh goes out where it was sampled, as the other writers put
+  // it; one at the identity pose is written as it was read.
+  writer.SetApplyAbsMatrix(IsPlaced(writer.GetInput()) ? 1 : 0);
   // The exporter writes through a temporary file, so only this run's
   // successful write gives a zero result.
   const int exported = writer.Export();
@@ -690,8 +711,9 @@ int Run::Execute()
   quorvel->SetTestMode(true);
   quorvel->SetListener(m_Listener);
   const int n = static_cast<int>(meshes.size());
-  // Logged once every output is in place.
+  // Logged, and the warnings printed, once every output is in place.
   std::vector<std::string> summaries;
+  std::vector<std::string> warnings;
   for (int i = 0; i < n; ++i) {
     if (n == 1) {
       SetBusy("Running Quorvel...");
@@ -728,6 +750,12 @@ int Run::Execute()
     LogFramed("               Exporting Quorvel Mesh... \n");
     SetBusy("Please wait for Quorvel Mesh export");
     std::string summary = "\n-----------------\nFinished run: " + std::to_string(i + 1) + "\n";
+    for (const std::string& warning : quorvel->GetWarnings()) {
+      summary += "Warning: " + warning + "\n";
+      warnings.push_back(n > 1 ? "Mesh " + std::to_string(i + 1) + " of " + std::to_string(n) +
+                                   ": " + warning
+                               : warning);
+    }
     // The writers build their cards with the law the result carries: the
     // mapping's record as its configuration tags keep it (16 significant
     // digits), so a result written now and one written later from the
@@ -750,6 +778,13 @@ int Run::Execute()
   }
   for (const std::string& summary : summaries) {
     ruvoLogMessage("%s", summary.c_str());
+  }
+  for (const std::string& warning : warnings) {
+    if (m_TextMode) {
+      ruvoPrintWarningBlock(warning.c_str());
+    } else {
+      ruvoShowWarningMessage("%s", warning.c_str());
+    }
   }
   quorvel.reset();
   m_Storage.reset();

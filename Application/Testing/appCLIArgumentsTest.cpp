@@ -39,6 +39,7 @@ protected:
       WriteFile(Path(name), "x\n");
     }
     ::mkdir(Path("dicom.vtk").c_str(), 0700);
+    ::mkdir(Path("sub").c_str(), 0700);
     ::mkdir(Path("home").c_str(), 0700);
   }
   appCLIResult Run(const std::vector<std::string>& args)
@@ -118,6 +119,39 @@ TEST_F(appCLICommandLine, RejectedCommandLinesPrintTheirMessageAndExitWithOne)
       false },
     { { "m.inp", "ct.vtk", "conf.xml", "n.txt;e.txt", "5", "ON" },
       ansys + Framed("Output mesh should contains three files\nn.txt;e.txt is wrong\n") +
+        "\n\nERROR: Wrong Output Mesh parameter!!!\n\n",
+      false },
+    // Three files, each named once and none left empty.
+    { { "m.inp", "ct.vtk", "conf.xml", "x.txt;x.txt;x.txt", "5", "ON" },
+      ansys +
+        Framed("Output mesh should contains three different files\nx.txt is given as the nodes, "
+               "the elements and the materials file\nx.txt;x.txt;x.txt is wrong\n") +
+        "\n\nERROR: Wrong Output Mesh parameter!!!\n\n",
+      false },
+    { { "m.inp", "ct.vtk", "conf.xml", "on.txt;oe.txt;./on.txt", "5", "ON" },
+      ansys +
+        Framed("Output mesh should contains three different files\non.txt is given twice, as "
+               "the nodes and the materials file\non.txt;oe.txt;./on.txt is wrong\n") +
+        "\n\nERROR: Wrong Output Mesh parameter!!!\n\n",
+      false },
+    // An existing file under two spellings.
+    { { "m.inp", "ct.vtk", "conf.xml", "on.txt;n.txt;sub/../n.txt", "5", "ON" },
+      ansys +
+        Framed("Output mesh should contains three different files\nn.txt is given twice, as "
+               "the elements and the materials file\non.txt;n.txt;sub/../n.txt is wrong\n") +
+        "\n\nERROR: Wrong Output Mesh parameter!!!\n\n",
+      false },
+    { { "m.inp", "ct.vtk", "conf.xml", "y.txt;;z.txt", "5", "ON" },
+      ansys +
+        Framed("Output mesh file names must not be empty: the elements file is missing\n"
+               "y.txt;;z.txt is wrong\n") +
+        "\n\nERROR: Wrong Output Mesh parameter!!!\n\n",
+      false },
+    // One trailing ';' is forgiven, the second one leaves the materials empty.
+    { { "m.inp", "ct.vtk", "conf.xml", "y.txt;z.txt;;", "5", "ON" },
+      ansys +
+        Framed("Output mesh file names must not be empty: the materials file is missing\n"
+               "y.txt;z.txt; is wrong\n") +
         "\n\nERROR: Wrong Output Mesh parameter!!!\n\n",
       false },
     { { "m.inp", "ct.vtk", "conf.xml", "out.inp", "abc", "ON" },

@@ -362,3 +362,69 @@ TEST_F(appRunRules, OutputsNeverReplaceAnInputAndAFailedRunLeavesEveryOutputAsIt
     EXPECT_EQ(before, after);
   }
 }
+
+// A mapping that goes through with something to tell (elements reaching out
+// of the CT, a mesh too small in it for its units to be the CT's) exits 0 and
+// frames each warning on standard output, once every output is written; the
+// log's summary of the run carries it too.
+TEST_F(appRunRules, AMappingWithAWarningExitsWithZeroAndFramesItOnStandardOutput)
+{
+  const auto hexahedron = [](const std::string& lo, const std::string& hi) {
+    std::string points;
+    for (const char* corner : { "000", "100", "110", "010", "001", "101", "111", "011" }) {
+      for (int a = 0; a < 3; ++a) {
+        points += (corner[a] == '1' ? hi : lo) + " ";
+      }
+    }
+    return "# vtk DataFile Version 3.0\nhex\nASCII\nDATASET UNSTRUCTURED_GRID\nPOINTS 8 double\n" +
+           points + "\nCELLS 1 9\n8 0 1 2 3 4 5 6 7\nCELL_TYPES 1\n12\n";
+  };
+  WriteFile(Path("ct-sized.vtk"), hexahedron("-0.5", "1.5"));
+  WriteFile(Path("reaching.vtk"), hexahedron("0", "2"));
+  const std::string volume = "volume x -0.5 to 1.5, y -0.5 to 1.5, z -0.5 to 1.5";
+  const std::string units = "The mesh spans less than two voxels along every axis (mesh x 0 to "
+                            "1, y 0 to 1, z 0 to 1; " +
+                            volume +
+                            ", voxel spacing 1, 1, 1): check the units of the mesh and the CT "
+                            "(mm or m)";
+  struct Case
+  {
+    std::vector<std::string> args;
+    std::vector<std::string> warnings; // one per mesh that warns, in mesh order
+    bool numbered;                     // several meshes: "Mesh i of n: " on standard output
+  };
+  const std::vector<Case> cases = {
+    { { "ct-sized.vtk", "ct.vtk", "conf.xml", "out.vtk" }, {}, false },
+    { { "hex.vtk", "ct.vtk", "conf.xml", "out.vtk" }, { units }, false },
+    { { "reaching.vtk", "ct.vtk", "conf.xml", "out.cdb" },
+      { "1 of 1 elements had samples outside the volume (counted as 0): 1 partly and 0 wholly "
+        "outside (mesh x 0 to 2, y 0 to 2, z 0 to 2; " +
+        volume + ")" },
+      false },
+    { { "ABAQUS", "two0.inp", "ct.vtk", "conf.xml", "parts.inp" }, { units, units }, true },
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), { "5", "OFF" });
+    SCOPED_TRACE(args[args.size() == 8 ? 1 : 0]);
+    const appCLIResult r = Run(args);
+    EXPECT_EQ(0, r.status) << r.out << r.err;
+    // The blocks are the last lines of the run, and the only ones.
+    std::string blocks;
+    for (std::size_t i = 0; i < c.warnings.size(); ++i) {
+      const std::string mesh =
+        "Mesh " + std::to_string(i + 1) + " of " + std::to_string(c.warnings.size()) + ": ";
+      blocks += "-----WARNING-----\n" + (c.numbered ? mesh : std::string()) + c.warnings[i] +
+                "\n-----------------\n";
+      EXPECT_NE(std::string::npos,
+                r.err.find("\nWarning: " + c.warnings[i] + "\nOutput Mesh file generated"))
+        << r.err;
+    }
+    ASSERT_GE(r.out.size(), blocks.size());
+    EXPECT_EQ(blocks, r.out.substr(r.out.size() - blocks.size())) << r.out;
+    EXPECT_EQ(r.out.find("-----WARNING-----"),
+              c.warnings.empty() ? std::string::npos : r.out.size() - blocks.size())
+      << r.out;
+    EXPECT_EQ(std::string::npos, r.out.find("-----ERROR-----")) << r.out;
+  }
+}

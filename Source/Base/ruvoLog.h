@@ -35,6 +35,9 @@ void ruvoShowInformation(const char* format, ...) RUVO_PRINTF_FORMAT(1, 2);
 // Prints the console error block on standard output: "-----ERROR-----\n",
 // the message ending in exactly one added or kept "\n", "---------------\n".
 void ruvoPrintErrorBlock(const char* message);
+// The same for a warning: "-----WARNING-----\n", the message ending in one
+// "\n", "-----------------\n".
+void ruvoPrintWarningBlock(const char* message);
 
 // While it lives, keeps the message of the first ruvoLogError (from any
 // thread), so that a caller can give the reason of a failure it reports.

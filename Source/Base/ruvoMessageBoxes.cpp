@@ -47,14 +47,27 @@ void ShowBox(BoxKind kind, const char* format, va_list args)
 }
 } // namespace
 
-void ruvoPrintErrorBlock(const char* message)
+namespace {
+void PrintBlock(const char* title, const char* message)
 {
   std::string text = message != nullptr ? message : "";
   if (text.empty() || text.back() != '\n') {
     text += '\n';
   }
-  std::printf("-----ERROR-----\n%s---------------\n", text.c_str());
+  const std::string head = std::string("-----") + title + "-----";
+  std::printf("%s\n%s%s\n", head.c_str(), text.c_str(), std::string(head.size(), '-').c_str());
   std::fflush(stdout);
+}
+} // namespace
+
+void ruvoPrintErrorBlock(const char* message)
+{
+  PrintBlock("ERROR", message);
+}
+
+void ruvoPrintWarningBlock(const char* message)
+{
+  PrintBlock("WARNING", message);
 }
 
 void ruvoShowErrorMessage(const char* format, ...)

@@ -227,6 +227,80 @@ std::string FlatVolumeText(vtkDataSet* data)
   return std::string();
 }
 
+// "mesh x ..., y ..., z ...; volume x ..., y ..., z ..." of the mesh (in the
+// volume's frame) and the volume.
+std::string MeshAndVolumeBounds(vtkDataSet* mesh, vtkDataSet* volume)
+{
+  return BoundsText("mesh", mesh) + "; " + BoundsText("volume", volume);
+}
+
+// The voxel spacing of a volume along each axis (a rectilinear grid's mean
+// one); false for a surface, which has none.
+bool VoxelSpacing(vtkDataSet* volume, double spacing[3])
+{
+  if (auto* image = vtkImageData::SafeDownCast(volume)) {
+    image->GetSpacing(spacing);
+    return true;
+  }
+  auto* grid = vtkRectilinearGrid::SafeDownCast(volume);
+  if (grid == nullptr) {
+    return false;
+  }
+  vtkDataArray* axes[3] = { grid->GetXCoordinates(),
+                            grid->GetYCoordinates(),
+                            grid->GetZCoordinates() };
+  for (int a = 0; a < 3; ++a) {
+    const vtkIdType n = axes[a] != nullptr ? axes[a]->GetNumberOfTuples() : 0;
+    spacing[a] = n > 1 ? (axes[a]->GetTuple1(n - 1) - axes[a]->GetTuple1(0)) / double(n - 1) : 0;
+  }
+  return true;
+}
+
+// What a mapping that went through should still tell: elements that reached
+// outside the volume (their outside samples counted as 0), and a mesh so
+// small in the volume that its units may not be the CT's. Each text is also
+// logged as a warning.
+std::vector<std::string> PlacementWarnings(vtkDataSet* mesh,
+                                           vtkDataSet* volume,
+                                           int64_t count,
+                                           int64_t outside,
+                                           int64_t wholly)
+{
+  std::vector<std::string> warnings;
+  if (outside > 0) {
+    std::string text = std::to_string(outside) + " of " + std::to_string(count) +
+                       " elements had samples outside the volume (counted as 0): " +
+                       std::to_string(outside - wholly) + " partly and " + std::to_string(wholly) +
+                       " wholly outside";
+    if (wholly > 0) {
+      text += "; those wholly outside get the modulus of CT value 0";
+    }
+    warnings.push_back(text + " (" + MeshAndVolumeBounds(mesh, volume) + ")");
+  }
+  double spacing[3];
+  if (count > 0 && VoxelSpacing(volume, spacing)) {
+    double b[6];
+    mesh->GetBounds(b);
+    bool small = true;
+    for (int a = 0; a < 3 && small; ++a) {
+      small = b[2 * a + 1] - b[2 * a] < 2 * std::fabs(spacing[a]);
+    }
+    if (small) {
+      std::ostringstream voxel;
+      voxel.imbue(std::locale::classic());
+      voxel.precision(6);
+      voxel << spacing[0] << ", " << spacing[1] << ", " << spacing[2];
+      warnings.push_back("The mesh spans less than two voxels along every axis (" +
+                         MeshAndVolumeBounds(mesh, volume) + ", voxel spacing " + voxel.str() +
+                         "): check the units of the mesh and the CT (mm or m)");
+    }
+  }
+  for (const std::string& warning : warnings) {
+    ruvoLogWarning(kSource, 342, warning.c_str());
+  }
+  return warnings;
+}
+
 bool IsFinite(const ElementMaterialRecord& r)
 {
   return std::isfinite(r.rhoQCT) && std::isfinite(r.rhoAsh) && std::isfinite(r.rhoWet) &&
@@ -506,6 +580,7 @@ struct BlockResult
   int64_t failedCell = -1;
   ElementFailure failure = ElementFailure::None;
   int64_t outside = 0;
+  int64_t wholly = 0;  // elements with every sample outside the volume
   int64_t reached = 0; // elements with at least one sample inside the volume
   int64_t degenerate = 0;
   int64_t raised = 0;  // to minElasticity
@@ -632,6 +707,7 @@ int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* reco
       const uint64_t outside = sampler->GetNumberOfOutsideSamples() - outsideBefore;
       if (outside != 0) {
         ++result.outside;
+        result.wholly += outside == sums.samples ? 1 : 0;
       }
       // A surface has no outside: each of its samples counts as reached.
       if (outside < sums.samples) {
@@ -672,6 +748,7 @@ int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* reco
   m_ElementsOutside = 0;
   m_ElementsRaised = 0;
   m_ElementsLowered = 0;
+  int64_t wholly = 0;
   int64_t reached = 0;
   int64_t degenerate = 0;
   BlockResult all; // the ranges of every block
@@ -711,6 +788,7 @@ int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* reco
     ElementFailure failure = ElementFailure::None;
     for (const BlockResult& r : results) {
       m_ElementsOutside += r.outside;
+      wholly += r.wholly;
       reached += r.reached;
       degenerate += r.degenerate;
       m_ElementsRaised += r.raised;
@@ -754,8 +832,7 @@ int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* reco
 
   // Every element at the value of empty space would pass for a mapped mesh.
   if (count > 0 && reached == 0) {
-    const std::string bounds =
-      " (" + BoundsText("mesh", grid) + "; " + BoundsText("volume", g_Source) + ")";
+    const std::string bounds = " (" + MeshAndVolumeBounds(grid, g_Source) + ")";
     const std::string flat = FlatVolumeText(g_Source);
     m_ErrorMessage = flat.empty()
                        ? "The mesh lies wholly outside the CT volume: no sample point "
@@ -765,11 +842,7 @@ int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* reco
     ruvoLogError(kSource, 340, m_ErrorMessage.c_str());
     return 1;
   }
-  if (m_ElementsOutside > 0) {
-    ruvoLogMessage("%lld of %lld elements had samples outside the volume (counted as 0)",
-                   static_cast<long long>(m_ElementsOutside),
-                   static_cast<long long>(count));
-  }
+  m_Warnings = PlacementWarnings(grid, g_Source, count, m_ElementsOutside, wholly);
   if (degenerate > 0) {
     std::string msg =
       std::to_string(degenerate) + " elements have no volume; their mean CT value is taken as 0";
@@ -937,6 +1010,7 @@ void appOpQuorvel::StoreConfigurationTags(ruvoVME* node, const QuorvelConfigurat
 int appOpQuorvel::Execute()
 {
   m_ErrorMessage.clear();
+  m_Warnings.clear();
   const auto refuse = [this](int line, const char* text) {
     m_ErrorMessage = text;
     ruvoLogError(kSource, line, text);

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class Element;
 class ruvoMatrix;
@@ -124,6 +125,11 @@ public:
   int64_t GetNumberOfElementsRaised() const { return m_ElementsRaised; }
   int64_t GetNumberOfElementsLowered() const { return m_ElementsLowered; }
 
+  // What the last Execute that went through warned of (elements partly or
+  // wholly outside the volume, a mesh spanning less than two voxels along
+  // every axis), each text also logged; empty when nothing.
+  const std::vector<std::string>& GetWarnings() const { return m_Warnings; }
+
 protected:
   // Logs the cell as unsupported; the message.
   static std::string ReportUnsupportedCell(vtkUnstructuredGrid* grid, int64_t cellId);
@@ -138,6 +144,7 @@ protected:
   int64_t m_ElementsRaised = 0;
   int64_t m_ElementsLowered = 0;
   std::string m_ErrorMessage;
+  std::vector<std::string> m_Warnings;
 };
 
 #endif

@@ -8,7 +8,8 @@ A row is a dict:
   mode      the mode word list ([], ["ANSYS"] or ["ABAQUS"])
   expect    "mapped", "warned" or "refused"
   text      refused and warned rows: a text the run must print (for refused
-            rows, in the framed block on standard output)
+            rows, in the framed error block on standard output); a mapped
+            row prints no error or warning line
   nodes     mapped and warned rows: one {node number: world point} per output
             mesh (out0, out1, ... when there are several)
   elements  one {element number: [node numbers]} per output mesh; each
@@ -30,7 +31,8 @@ import numpy as np
 import quorvel_placement_abaqus
 import quorvel_placement_ansys
 import quorvel_placement_runs
-from quorvel_end_to_end_support import EndToEndCase, expected_e, sample_field, write_metaimage
+from quorvel_end_to_end_support import (EndToEndCase, alarming_lines, expected_e, sample_field,
+                                        write_metaimage)
 
 ROWS = quorvel_placement_ansys.ROWS + quorvel_placement_abaqus.ROWS + quorvel_placement_runs.ROWS
 
@@ -39,17 +41,24 @@ ROWS = quorvel_placement_ansys.ROWS + quorvel_placement_abaqus.ROWS + quorvel_pl
 FIELD = lambda x, y, z: 5.0 * x + 7.0 * y + 11.0 * z + 2000.0
 CT = ((-60.0, -60.0, -60.0), (2.0, 2.0, 2.0), (111, 111, 111))
 LAW = dict(c=1.0, b=1000.0, steps=4)
+OUTPUT_PREFIXES = ("out", "on", "oe", "om")
 
 
 def vtk_nodes(path):
-    """Point coordinates of a VTK result, as a set of rounded triples."""
+    """Node number -> point of a VTK result by its Id point array; without
+    one, (None, the points as an array)."""
     import vtk
     from vtk.util import numpy_support
     reader = vtk.vtkUnstructuredGridReader()
     reader.SetFileName(path)
+    reader.ReadAllFieldsOn()
     reader.Update()
-    points = numpy_support.vtk_to_numpy(reader.GetOutput().GetPoints().GetData())
-    return None, {tuple(np.round(p, 6)) for p in points.astype(float)}
+    grid = reader.GetOutput()
+    points = numpy_support.vtk_to_numpy(grid.GetPoints().GetData()).astype(float)
+    ids = grid.GetPointData().GetArray("Id")
+    if ids is None:
+        return None, points
+    return {int(ids.GetValue(k)): tuple(p) for k, p in enumerate(points)}, None
 
 
 def abaqus_node_table(path):
@@ -113,6 +122,7 @@ class Placement(EndToEndCase):
     refused or warned with its reason."""
 
     def write_ct(self, ct):
+        ct = tuple(tuple(part) for part in ct)
         origin, spacing, dims = ct
         name = "ct_%d.mha" % (hash(ct) & 0xffffff)
         if not os.path.exists(self.path(name)):
@@ -125,25 +135,33 @@ class Placement(EndToEndCase):
             return row["outputs"]
         return ["vtk", "inp", "cdb", "txt"]
 
+    def written(self):
+        """The output files in the folder (out*, on*, oe*, om*)."""
+        return sorted(n for n in os.listdir(self.folder)
+                      if n.startswith(OUTPUT_PREFIXES) and n not in self.row_files)
+
     def run_row(self, row, kind):
+        # The last row's files and outputs go first, so a row file whose name
+        # looks like an output is kept.
+        for old in os.listdir(self.folder):
+            if old.startswith(OUTPUT_PREFIXES) or old in self.row_files:
+                os.remove(self.path(old))
+        self.row_files = set(row["files"])
         for name, text in row["files"].items():
             with open(self.path(name), "w") as f:
                 f.write(text)
         ct = self.write_ct(row.get("ct", CT))
         conf, law = self.config(**LAW)
         target = "on.txt;oe.txt;om.txt" if kind == "txt" else "out." + kind
-        for old in os.listdir(self.folder):
-            if old.startswith(("out", "on", "oe", "om")):
-                os.remove(self.path(old))
         result = self.run_cli(*(row.get("mode", []) + [row["mesh"], ct, conf, target, "0", "OFF"]))
         return result, law
 
     def outputs(self, kind, count):
-        if kind == "txt":
-            names = ["on.txt"] if count == 1 else ["on%d.txt" % k for k in range(count)]
-        else:
-            names = self.part_outputs("out." + kind)
-        return [self.path(n) for n in names]
+        """The node files written: out.<kind> or out0.<kind>, ...; on.txt or on0.txt, ..."""
+        if kind != "txt":
+            return self.part_outputs("out." + kind)
+        names = ["on.txt"] if count == 1 else ["on%d.txt" % k for k in range(count)]
+        return [self.path(n) for n in names if os.path.exists(self.path(n))]
 
     def node_table(self, row, kind, path):
         if kind == "vtk":
@@ -162,27 +180,32 @@ class Placement(EndToEndCase):
         where = "%s (%s): " % (row["name"], kind)
         if row["expect"] == "refused":
             self.assertEqual(2, result.returncode, where + printed)
-            self.assertIn(row["text"], result.stdout.decode(errors="replace"), where + printed)
-            self.assertEqual([], self.outputs(kind, 1) if kind != "txt" else
-                             [p for p in self.outputs(kind, 1) if os.path.exists(p)], where)
+            blocks = re.findall(r"-----ERROR-----\n(.*?)---------------\n",
+                                result.stdout.decode(errors="replace"), re.S)
+            self.assertTrue(any(row["text"] in b for b in blocks), where + printed)
+            self.assertEqual([], self.written(), where)
             return
         self.assertEqual(0, result.returncode, where + printed)
         if row["expect"] == "warned":
             self.assertIn(row["text"], printed, where)
+        else:
+            self.assertEqual([], alarming_lines(result), where + printed)
         paths = self.outputs(kind, len(row["nodes"]))
         self.assertEqual(len(row["nodes"]), len(paths), where + printed)
         for path, nodes, elements in zip(paths, row["nodes"], row["elements"]):
             table, points = self.node_table(row, kind, path)
-            if table is not None:
-                for number, world in nodes.items():
+            for number, world in nodes.items():
+                if table is not None:
+                    self.assertIn(number, table, where + path)
                     np.testing.assert_allclose(table[number], world, atol=1e-6,
                                                err_msg=where + "node %d" % number)
-            else:
-                expected = {tuple(np.round(p, 6)) for p in nodes.values()}
-                self.assertTrue(expected <= points, where + "%s not in %s" % (expected, points))
+                else:
+                    gap = np.abs(points - np.asarray(world, float)).max(axis=1).min()
+                    self.assertLess(gap, 1e-6, where + "node %d at %s" % (number, world))
             if kind == "vtk":
                 cells = self.mapped_cells(path)
                 for number, ids in elements.items():
+                    self.assertIn(number, cells, where + path)
                     centre = np.mean([nodes[i] for i in ids], axis=0)
                     want = expected_e(FIELD(*centre), law)
                     self.assertAlmostEqual(want, cells[number][2], delta=1e-6 * abs(want),
@@ -191,7 +214,8 @@ class Placement(EndToEndCase):
             row["check"](self, row, paths)
 
     def test_every_row_maps_at_world_positions_or_is_refused_or_warned(self):
-        self.assertTrue(ROWS or True)
+        self.assertTrue(ROWS)
+        self.row_files = set()
         for row in ROWS:
             for kind in self.output_kinds(row):
                 with self.subTest(row=row["name"], output=kind):

@@ -193,6 +193,33 @@ TEST_F(LogTest, WarningAndInformationInTextModeGoToTheLog)
   EXPECT_TRUE(dialogs.Dialogs.empty());
 }
 
+// The console blocks end their message with exactly one newline, and the
+// closing dashes are as long as the title line.
+TEST_F(LogTest, ConsoleBlocksFrameTheirMessage)
+{
+  struct Case
+  {
+    void (*print)(const char*);
+    const char* message;
+    const char* expected;
+  };
+  const Case cases[] = {
+    { &ruvoPrintErrorBlock, "No display", "-----ERROR-----\nNo display\n---------------\n" },
+    { &ruvoPrintErrorBlock, "Two\nlines\n", "-----ERROR-----\nTwo\nlines\n---------------\n" },
+    { &ruvoPrintWarningBlock,
+      "3 of 9 elements",
+      "-----WARNING-----\n3 of 9 elements\n-----------------\n" },
+    { &ruvoPrintWarningBlock, "100%\n", "-----WARNING-----\n100%\n-----------------\n" },
+    { &ruvoPrintWarningBlock, "", "-----WARNING-----\n\n-----------------\n" },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    ruvoTestLog log;
+    EXPECT_EQ(c.expected, CaptureStdout([&c] { c.print(c.message); }));
+    EXPECT_EQ("", log.Text());
+  }
+}
+
 TEST_F(LogTest, BoxesWithoutAGUIOpenNoWindow)
 {
   ModeScope mode(false, false);

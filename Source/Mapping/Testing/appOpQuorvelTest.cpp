@@ -562,6 +562,120 @@ TEST_F(QuorvelMapping, SamplesOutsideTheVolumeCountAsZeroAndAMeshWhollyOutsideIs
   ASSERT_EQ(0, m_Op->Execute()) << log.Text();
   EXPECT_DOUBLE_EQ(40, CellValue("DENS"));
   EXPECT_EQ(0, m_Op->GetNumberOfElementsOutsideVolume());
+  // Nor voxels: a surface gives no warning however small the mesh.
+  EXPECT_TRUE(m_Op->GetWarnings().empty());
+}
+
+// A mapping that goes through still warns, with the mesh's and the volume's
+// bounds: of elements reaching out of the volume (how many partly, how many
+// wholly), and of a mesh spanning less than two voxels along every axis, the
+// mark of a mesh and a CT in different units.
+TEST_F(QuorvelMapping, ElementsOutsideTheVolumeAndAMeshOfUnderTwoVoxelsAreWarnedOf)
+{
+  struct Box
+  {
+    double lo[3];
+    double hi[3];
+  };
+  const std::string units = "The mesh spans less than two voxels along every axis (";
+  const std::string check = "): check the units of the mesh and the CT (mm or m)";
+  struct Case
+  {
+    const char* name;
+    std::vector<Box> boxes;
+    bool rectilinear; // x coordinates 0, 1, 4: a mean spacing of 2
+    std::vector<std::string> warnings;
+  };
+  const std::vector<Case> cases = {
+    { "one voxel",
+      { { { 0, 0, 0 }, { 1, 1, 1 } } },
+      false,
+      { units +
+        "mesh x 0 to 1, y 0 to 1, z 0 to 1; volume x 0 to 3, y 0 to 3, z 0 to 3, "
+        "voxel spacing 1, 1, 1" +
+        check } },
+    { "two voxels along x", { { { 0, 0, 0 }, { 2, 1, 1 } } }, false, {} },
+    { "two voxels along z", { { { 0, 0, 0 }, { 1, 1, 2 } } }, false, {} },
+    { "under two mean spacings of a rectilinear grid",
+      { { { 0, 0, 0 }, { 3, 1, 1 } } },
+      true,
+      { units +
+        "mesh x 0 to 3, y 0 to 1, z 0 to 1; volume x 0 to 4, y 0 to 3, z 0 to 3, "
+        "voxel spacing 2, 1, 1" +
+        check } },
+    { "one element partly and one wholly outside",
+      { { { 0, 0, 0 }, { 2, 2, 2 } },
+        { { 2.5, 0, 0 }, { 3.5, 1, 1 } },
+        { { 5, 0, 0 }, { 6, 1, 1 } } },
+      false,
+      { "2 of 3 elements had samples outside the volume (counted as 0): 1 partly and 1 wholly "
+        "outside; those wholly outside get the modulus of CT value 0 (mesh x 0 to 6, y 0 to 2, "
+        "z 0 to 2; volume x 0 to 3, y 0 to 3, z 0 to 3)" } },
+    { "one voxel partly outside",
+      { { { 2.5, 0, 0 }, { 3.5, 1, 1 } } },
+      false,
+      { "1 of 1 elements had samples outside the volume (counted as 0): 1 partly and 0 wholly "
+        "outside (mesh x 2.5 to 3.5, y 0 to 1, z 0 to 1; volume x 0 to 3, y 0 to 3, z 0 to 3)",
+        units +
+          "mesh x 2.5 to 3.5, y 0 to 1, z 0 to 1; volume x 0 to 3, y 0 to 3, z 0 to 3, "
+          "voxel spacing 1, 1, 1" +
+          check } },
+  };
+  auto* image = vtkImageData::SafeDownCast(m_Volume->GetOutput()->GetVTKData());
+  ASSERT_NE(nullptr, image);
+  vtkSmartPointer<vtkImageData> keptImage = image;
+  auto grid = vtkSmartPointer<vtkRectilinearGrid>::New();
+  grid->SetDimensions(3, 4, 4);
+  const double xs[3] = { 0, 1, 4 };
+  vtkSmartPointer<vtkDoubleArray> axes[3];
+  for (int a = 0; a < 3; ++a) {
+    axes[a] = vtkSmartPointer<vtkDoubleArray>::New();
+    for (int i = 0; i < (a == 0 ? 3 : 4); ++i)
+      axes[a]->InsertNextValue(a == 0 ? xs[i] : i);
+  }
+  grid->SetXCoordinates(axes[0]);
+  grid->SetYCoordinates(axes[1]);
+  grid->SetZCoordinates(axes[2]);
+  auto values = vtkSmartPointer<vtkDoubleArray>::New();
+  values->SetNumberOfTuples(48);
+  values->Fill(100);
+  grid->GetPointData()->SetScalars(values);
+
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    vtkSmartPointer<vtkDataSet> source =
+      k.rectilinear ? static_cast<vtkDataSet*>(grid) : static_cast<vtkDataSet*>(keptImage);
+    ASSERT_EQ(0, m_Volume->SetData(source, 0));
+    auto mesh = vtkSmartPointer<vtkUnstructuredGrid>::New();
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    for (const Box& b : k.boxes) {
+      vtkIdType hexa[8];
+      for (int c = 0; c < 8; ++c) {
+        const int x = (c == 1 || c == 2 || c == 5 || c == 6) ? 1 : 0;
+        const int y = (c == 2 || c == 3 || c == 6 || c == 7) ? 1 : 0;
+        const int z = c >= 4 ? 1 : 0;
+        hexa[c] = points->InsertNextPoint(
+          x ? b.hi[0] : b.lo[0], y ? b.hi[1] : b.lo[1], z ? b.hi[2] : b.lo[2]);
+      }
+      mesh->InsertNextCell(VTK_HEXAHEDRON, 8, hexa);
+    }
+    mesh->SetPoints(points);
+    ASSERT_EQ(0, m_Mesh->SetData(mesh, 0));
+    m_Op->SetInput(m_Mesh);
+    m_Op->m_HUSource = m_Volume;
+    m_Op->GetConfiguration().m_IntegrationSteps = 2;
+    ruvoTestLog log;
+    ASSERT_EQ(0, m_Op->Execute()) << log.Text();
+    EXPECT_EQ(k.warnings, m_Op->GetWarnings());
+    for (const std::string& warning : k.warnings) {
+      EXPECT_TRUE(log.Contains("Warning in: Application\\appOpQuorvel, line 342\n" + warning))
+        << log.Text();
+    }
+    if (k.warnings.empty()) {
+      EXPECT_FALSE(log.Contains("Warning")) << log.Text();
+    }
+    m_Op->OpStop(OP_RUN_CANCEL);
+  }
 }
 
 // A volume without extent along an axis (one slice there, or a zero
