@@ -391,6 +391,7 @@ def image_seeds():
     source_reason_seeds()
     dicom_seeds()
     dicom_decode_seeds()
+    dicom_guard_seeds()
 
 
 def isq(dims, phys, mu, voxels, data_offset=0, data_type=3):
@@ -791,6 +792,50 @@ def dicom_decode_seeds():
         put("dicom_slice", "j2k_coding_style_as_comment.dcm",
             data[:cod + 1] + b"\x64" + data[cod + 2:])
         put("dicom_slice", "j2k_forty_levels.dcm", data[:cod + 9] + b"\x28" + data[cod + 10:])
+
+
+def dicom_guard_seeds():
+    """A deflated slice of signed single-bit pixels, on which GDCM's image
+    reader fails an assertion while the inflated bytes are read from memory,
+    and JPEG 2000 members the scan skips: code blocks in the high-throughput
+    style, and a coding style segment that runs past the frame's data."""
+    if shutil.which("dump2dcm") is None:
+        return
+    with tempfile.TemporaryDirectory() as tmp:
+        rows = columns = 16
+        bits = os.path.join(tmp, "bits.raw")
+        with open(bits, "wb") as f:
+            f.write(bytes([0x55, 0xaa]) * (rows * columns // 16))
+        path = os.path.join(tmp, "bits.dcm")
+        with open(path + ".dump", "w") as f:
+            f.write(dicom_dump(rows, columns, True, 1, bits).replace(
+                "(0028,0100) US 16", "(0028,0100) US 1"))
+        subprocess.run(["dump2dcm", "+td", path + ".dump", path], check=True)
+        put("dicom_slice", "deflated_signed_single_bit.dcm", read(path))
+        if shutil.which("gdcmconv") is None:
+            return
+        raw = os.path.join(tmp, "pixels.raw")
+        with open(raw, "wb") as f:
+            f.write(struct.pack("<%dH" % (rows * columns),
+                                *[1024 + 7 * i for i in range(rows * columns)]))
+        plain = os.path.join(tmp, "plain.dcm")
+        with open(plain + ".dump", "w") as f:
+            f.write(dicom_dump(rows, columns, False, 12, raw))
+        subprocess.run(["dump2dcm", "+te", plain + ".dump", plain], check=True)
+        j2k = os.path.join(tmp, "j2k.dcm")
+        if subprocess.run(["gdcmconv", "--j2k", plain, j2k],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0:
+            return
+        data = read(j2k)
+        # SOC, SIZ, then the coding style segment.
+        soc = data.find(b"\xff\x4f\xff\x51")
+        cod = soc + 4 + struct.unpack(">H", data[soc + 4:soc + 6])[0]
+        if soc < 0 or data[cod:cod + 2] != b"\xff\x52":
+            return
+        put("dicom_slice", "j2k_high_throughput_blocks.dcm",
+            data[:cod + 12] + bytes([data[cod + 12] | 0x40]) + data[cod + 13:])
+        put("dicom_slice", "j2k_coding_style_past_data.dcm",
+            data[:cod + 2] + b"\xff\xf0" + data[cod + 4:])
 
 
 # ---- configurations ---------------------------------------------------------

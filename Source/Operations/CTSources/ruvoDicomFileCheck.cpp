@@ -523,12 +523,13 @@ bool ruvoDicomFileCheck::Check(const char* fileName,
   bool passed = false;
   Contents found;
   std::string failure;
-  // dcmtk's parser asserts too.
+  // dcmtk's parser asserts too. What the work fills lives outside it: a
+  // failed assertion abandons its frames.
+  Layout layout;
+  Attributes attributes;
+  std::string image;
   if (!ruvoAssertGuard::Run(
         [&] {
-          Layout layout;
-          Attributes attributes;
-          std::string image;
           passed = ReadLayout(fileName, size, layout, reason) &&
                    WalkDataSet(fileName, size, layout, headerOnly, attributes, reason, image) &&
                    CheckAttributes(layout, attributes, reason) &&

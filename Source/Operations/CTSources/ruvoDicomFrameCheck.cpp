@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ namespace {
 
 typedef ruvoDicomFrameCheck::Codec Codec;
 typedef ruvoDicomFrameCheck::Image Image;
+
+const char* const kHeaderPastData =
+  "a JPEG 2000 frame whose main header runs past the frame's data";
 
 // `n` bytes of a fragment's value from `offset`, read from the file when
 // dcmtk left them there.
@@ -237,37 +241,64 @@ void Jp2Codestream(std::vector<unsigned char>& b)
   }
 }
 
-// The marker segments of a JPEG 2000 main header from `at` (after SIZ) to
-// the first tile part, as the decoder needs them: well-formed, a coding
-// style (COD) whose progression order, layers, decomposition levels and
-// code-block size it takes, and quantization (QCD). What lies past the
-// bytes read is not judged.
-bool MainHeader(const std::vector<unsigned char>& b, std::size_t at)
+const char* const kUnreadableHeader = "a compressed frame without a readable frame header";
+
+// The code-block style of a COD or COC segment: the decoder reads the
+// styles of the first part of the standard (bits 0 to 5) only, not the
+// high-throughput ones (bits 6 and 7). Empty, or why not.
+std::string CodeBlockStyle(unsigned style)
 {
+  if ((style & 0xc0) == 0) {
+    return std::string();
+  }
+  char text[128];
+  std::snprintf(text,
+                sizeof text,
+                "a JPEG 2000 frame in code blocks of style 0x%02x (high-throughput), which the "
+                "decoder cannot read",
+                style);
+  return text;
+}
+
+// The marker segments of a JPEG 2000 main header of `components`
+// components from `at` (after SIZ) to the first tile part, as the decoder
+// needs them: well-formed, a coding style (COD) whose progression order,
+// layers, decomposition levels and code-block size and style it takes, the
+// same of each component's own coding style (COC), and quantization (QCD).
+// Empty, or why not. When the bytes end before the first tile part (within
+// a segment or between two), `open` is set: what follows them is judged by
+// the caller.
+std::string MainHeader(const std::vector<unsigned char>& b,
+                       std::size_t at,
+                       unsigned components,
+                       bool& open)
+{
+  open = false;
   bool codingStyle = false;
   bool quantization = false;
   while (at + 4 <= b.size()) {
     const unsigned marker = b[at + 1];
     if (b[at] != 0xff || marker < 0x30) {
-      return false;
+      return kUnreadableHeader;
     }
     if (marker <= 0x3f) {
       // Reserved markers without a segment.
-      return true;
+      return std::string();
     }
     if (marker == 0x90) {
-      return codingStyle && quantization;
+      return codingStyle && quantization ? std::string() : kUnreadableHeader;
     }
     const std::size_t length = BE16(b, at + 2);
     if (marker == 0x4f || marker == 0x51 || marker == 0x93 || marker == 0xd9 || length < 2) {
-      return false;
+      return kUnreadableHeader;
     }
     if (at + 2 + length > b.size()) {
-      return true;
+      open = true;
+      return std::string();
     }
     if (marker == 0x52) {
       if (length < 12) {
-        return false;
+        return kUnreadableHeader;
       }
       const unsigned order = b[at + 5];
       const unsigned layers = BE16(b, at + 6);
@@ -276,34 +307,50 @@ bool MainHeader(const std::vector<unsigned char>& b, std::size_t at)
       const unsigned height = b[at + 11];
       if (order > 4 || layers == 0 || levels > 32 || width > 8 || height > 8 ||
           width + height > 8) {
-        return false;
+        return kUnreadableHeader;
+      }
+      const std::string style = CodeBlockStyle(b[at + 12]);
+      if (!style.empty()) {
+        return style;
       }
       codingStyle = true;
+    } else if (marker == 0x53) {
+      // The component index takes two bytes from 257 components on.
+      const std::size_t index = components < 257 ? 1 : 2;
+      if (length < 8 + index) {
+        return kUnreadableHeader;
+      }
+      const std::string style = CodeBlockStyle(b[at + 8 + index]);
+      if (!style.empty()) {
+        return style;
+      }
     } else if (marker == 0x5c) {
       quantization = length >= 3;
     }
     at += 2 + length;
   }
-  return true;
+  open = true;
+  return std::string();
 }
 
 // The SIZ segment that follows SOC in a JPEG 2000 codestream, and the rest
-// of its main header.
-bool ReadSiz(const std::vector<unsigned char>& b, StreamImage& image)
+// of its main header (see MainHeader): empty, or why not.
+std::string ReadSiz(const std::vector<unsigned char>& b, StreamImage& image, bool& open)
 {
+  open = false;
   if (b.size() < 42 || b[2] != 0xff || b[3] != 0x51) {
-    return false;
+    return kUnreadableHeader;
   }
   const unsigned components = BE16(b, 40);
   if (BE16(b, 4) != 38 + 3 * components || b.size() < 42 + 3 * std::size_t(components)) {
-    return false;
+    return kUnreadableHeader;
   }
   const unsigned long long x = BE32(b, 8);
   const unsigned long long y = BE32(b, 12);
   const unsigned long long x0 = BE32(b, 16);
   const unsigned long long y0 = BE32(b, 20);
   if (x <= x0 || y <= y0 || BE32(b, 24) == 0 || BE32(b, 28) == 0 || components == 0) {
-    return false;
+    return kUnreadableHeader;
   }
   image.Columns = x - x0;
   image.Rows = y - y0;
@@ -313,11 +360,11 @@ bool ReadSiz(const std::vector<unsigned char>& b, StreamImage& image)
     const std::size_t at = 42 + 3 * std::size_t(c);
     // Every component at full resolution, and the deepest one counts.
     if (b[at + 1] != 1 || b[at + 2] != 1) {
-      return false;
+      return kUnreadableHeader;
     }
     image.Precision = std::max(image.Precision, unsigned(b[at] & 0x7f) + 1);
   }
-  return MainHeader(b, 4 + BE16(b, 4));
+  return MainHeader(b, 4 + BE16(b, 4), components, open);
 }
 
 // The fragments of one pixel data element against the attributes.
@@ -377,6 +424,9 @@ public:
           return false;
         }
       }
+    }
+    if (m_HeaderOpen) {
+      return Fail(kHeaderPastData);
     }
     if (nextStart != starts.size()) {
       return Fail("an offset table that points between fragments");
@@ -476,6 +526,13 @@ private:
     } else if (frameStart && !opens) {
       return Fail("compressed pixel data whose frame does not open with its marker");
     }
+    if (m_HeaderOpen) {
+      if (frameStart) {
+        return Fail(kHeaderPastData);
+      }
+      // Judged no further.
+      m_HeaderOpen = false;
+    }
     if (!frameStart) {
       return true;
     }
@@ -485,8 +542,17 @@ private:
     ++m_FrameStarts;
     StreamImage image;
     const bool ls = m_Codec == ruvoDicomFrameCheck::JPEG_LS_CODEC;
-    if (!(j2k ? ReadSiz(bytes, image) : ReadSof(bytes, ls, image))) {
-      return Fail("a compressed frame without a readable frame header");
+    if (j2k) {
+      bool open = false;
+      const std::string unreadable = ReadSiz(bytes, image, open);
+      if (!unreadable.empty()) {
+        return Fail(unreadable);
+      }
+      // A main header that the whole fragment does not close must go on in
+      // the next fragment of the frame.
+      m_HeaderOpen = open && head == length;
+    } else if (!ReadSof(bytes, ls, image)) {
+      return Fail(kUnreadableHeader);
     }
     if (image.Columns != m_Image.Columns || image.Rows != m_Image.Rows ||
         image.Components != m_Image.SamplesPerPixel || image.Precision < 1 ||
@@ -624,6 +690,9 @@ private:
   int m_FrameStarts = 0;
   // The last fragment read ends a JPEG-LS stream.
   bool m_StreamEnded = false;
+  // The last fragment read ends within the main header of a JPEG 2000
+  // frame.
+  bool m_HeaderOpen = false;
 };
 
 } // namespace

@@ -137,12 +137,14 @@ std::string ReadSelectedTags(gdcm::Reader& reader,
   bool canRead = false;
   bool read = false;
   std::string failure;
-  const std::string file = std::string("File <") + fileName + ">";
+  const std::string file = std::string("Warning: File <") + fileName + ">";
+  // Made outside the guarded work, which must own nothing.
+  const gdcm::Tag pixelData(0x7fe0, 0x0010);
+  const std::set<gdcm::Tag> pixelDataOnly = { pixelData };
   if (!GuardGdcm(
         [&] {
           canRead = reader.CanRead();
-          const gdcm::Tag pixelData(0x7fe0, 0x0010);
-          read = canRead && (deflated ? reader.ReadUpToTag(pixelData, { pixelData })
+          read = canRead && (deflated ? reader.ReadUpToTag(pixelData, pixelDataOnly)
                                       : reader.ReadSelectedTags(tags, true));
         },
         failure)) {
@@ -152,7 +154,8 @@ std::string ReadSelectedTags(gdcm::Reader& reader,
     return file + " can not be opened and will be skipped";
   }
   if (!read) {
-    return std::string("Cannot read tags from file:<") + fileName + ">, this file will be skipped";
+    return std::string("Warning: Cannot read tags from file:<") + fileName +
+           ">, this file will be skipped";
   }
   return std::string();
 }

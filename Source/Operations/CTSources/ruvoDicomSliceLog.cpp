@@ -79,7 +79,17 @@ void ruvoDicomSliceLog::Message(const char* format, ...)
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   const std::string message = text;
+  if (m_First.empty()) {
+    m_First = message;
+    m_FirstEntry = m_Entries.size();
+  }
   m_Entries.push_back({ std::string(), [message] { ruvoLogMessage("%s", message.c_str()); } });
+}
+
+void ruvoDicomSliceLog::MarkFirstAsError(const char* source, int line)
+{
+  m_ErrorSource = source;
+  m_ErrorLine = line;
 }
 
 void ruvoDicomSliceLog::Call(std::function<void()> log)
@@ -97,14 +107,19 @@ void ruvoDicomSliceLog::Stream(const char* text, std::streamsize n)
 
 void ruvoDicomSliceLog::Flush()
 {
-  for (const Entry& entry : m_Entries) {
-    if (entry.Log) {
+  for (size_t i = 0; i < m_Entries.size(); ++i) {
+    const Entry& entry = m_Entries[i];
+    if (m_ErrorSource && !m_First.empty() && i == m_FirstEntry) {
+      ruvoLogError(m_ErrorSource, m_ErrorLine, m_First.c_str());
+    } else if (entry.Log) {
       entry.Log();
     } else {
       std::cerr << entry.Text << std::flush;
     }
   }
   m_Entries.clear();
+  m_First.clear();
+  m_ErrorSource = nullptr;
 }
 
 int ruvoDicomSliceLog::ForEachInOrder(

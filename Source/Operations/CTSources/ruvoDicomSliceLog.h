@@ -20,6 +20,11 @@ class ruvoDicomSliceLog
 {
 public:
   void Message(const char* format, ...) RUVO_PRINTF_FORMAT(2, 3);
+  // The text of the first message; empty when none.
+  const std::string& GetFirstMessage() const { return m_First; }
+  // The first message is the reason a step failed: Flush logs it as an
+  // error (at the source and line given), the rest as they are.
+  void MarkFirstAsError(const char* source, int line);
   void Call(std::function<void()> log);
   // Text written to standard error while it is captured.
   void Stream(const char* text, std::streamsize n);
@@ -50,6 +55,12 @@ private:
     std::function<void()> Log;
   };
   std::vector<Entry> m_Entries;
+  std::string m_First;
+  // The entry of the first message, and where its error is said to come
+  // from (none: a message).
+  size_t m_FirstEntry = 0;
+  const char* m_ErrorSource = nullptr;
+  int m_ErrorLine = 0;
 };
 
 #endif

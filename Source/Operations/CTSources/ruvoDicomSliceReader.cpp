@@ -65,9 +65,11 @@ int VTKScalarType(gdcm::PixelFormat::ScalarType type)
 // Uncompressed pixel data cut short by the end of the file: GDCM pads it
 // silently, so compare the declared length with what the file holds.
 // Compressed and deflated data fail in their decoders instead.
-bool PixelDataIsComplete(const char* fileName, const gdcm::File& file)
+// The reader `probe` is the caller's.
+bool PixelDataIsComplete(const char* fileName, const gdcm::File& file, gdcm::Reader& probe)
 {
-  const gdcm::Tag pixelData(0x7fe0, 0x0010);
+  static const gdcm::Tag pixelData(0x7fe0, 0x0010);
+  static const std::set<gdcm::Tag> skip = { pixelData };
   const gdcm::TransferSyntax& syntax = file.GetHeader().GetDataSetTransferSyntax();
   if (syntax.IsEncapsulated() || syntax == gdcm::TransferSyntax::DeflatedExplicitVRLittleEndian) {
     return true;
@@ -80,9 +82,7 @@ bool PixelDataIsComplete(const char* fileName, const gdcm::File& file)
   if (length.IsUndefined()) {
     return true;
   }
-  gdcm::Reader probe;
   probe.SetFileName(fileName);
-  const std::set<gdcm::Tag> skip = { pixelData };
   if (!probe.ReadUpToTag(pixelData, skip)) {
     return false;
   }
@@ -224,7 +224,40 @@ int ruvoDicomSliceReader::Open(const ruvoDicomSlice* slice, ruvoDicomSliceLog& l
 {
   m_FileName = slice->FileName.GetCStr();
   m_Open = false;
-  if (Guarded([&] { return OpenImage(slice, log); }, log) != 0) {
+  const char* fileName = m_FileName.c_str();
+  // The file may have changed since the scan.
+  std::string reason;
+  ruvoDicomFileCheck::Contents contents;
+  if (!ruvoDicomFileCheck::Check(fileName, ruvoDicomFileCheck::WHOLE_FILE, reason, &contents)) {
+    log.Message("Failed on image reading of file: %s: %s", fileName, reason.c_str());
+    return 1;
+  }
+  // What the reads use lives here, outside the guarded steps: a failed
+  // assertion abandons their frames without destroying what they hold. A
+  // deflated file is read as the check inflated it; GDCM keeps what it
+  // reads.
+  const std::unique_ptr<std::istream> stream =
+    ruvoDicomImport::SetSource(*m_Reader, fileName, contents.Inflated.get());
+  gdcm::Reader probe;
+  bool read = false;
+  {
+    // The scan placed grouped frames and took their spacing and rescale.
+    GroupedFramesScope grouped(slice->HasFrameRescale);
+    if (Guarded(
+          [&] {
+            read = m_Reader->Read();
+            return 0;
+          },
+          log) != 0) {
+      return 1;
+    }
+  }
+  if (!read) {
+    log.Message("Failed on image reading of file: %s", fileName);
+    return 1;
+  }
+  if (Guarded([&] { return OpenImage(slice, contents.Inflated != nullptr, probe, log); }, log) !=
+      0) {
     return 1;
   }
   m_Open = true;
@@ -241,31 +274,13 @@ int ruvoDicomSliceReader::Decode(char* target, std::vector<char>& scratch, ruvoD
   return Guarded([&] { return DecodeImage(target, scratch, log); }, log);
 }
 
-int ruvoDicomSliceReader::OpenImage(const ruvoDicomSlice* slice, ruvoDicomSliceLog& log)
+int ruvoDicomSliceReader::OpenImage(const ruvoDicomSlice* slice,
+                                    bool inflated,
+                                    gdcm::Reader& probe,
+                                    ruvoDicomSliceLog& log)
 {
   const char* fileName = m_FileName.c_str();
-  // The file may have changed since the scan.
-  std::string reason;
-  ruvoDicomFileCheck::Contents contents;
-  if (!ruvoDicomFileCheck::Check(fileName, ruvoDicomFileCheck::WHOLE_FILE, reason, &contents)) {
-    log.Message("Failed on image reading of file: %s: %s", fileName, reason.c_str());
-    return 1;
-  }
-  // A deflated file is read as the check inflated it; GDCM keeps what it
-  // reads.
-  const std::unique_ptr<std::istream> stream =
-    ruvoDicomImport::SetSource(*m_Reader, fileName, contents.Inflated.get());
-  bool read = false;
-  {
-    // The scan placed grouped frames and took their spacing and rescale.
-    GroupedFramesScope grouped(slice->HasFrameRescale);
-    read = m_Reader->Read();
-  }
-  if (!read) {
-    log.Message("Failed on image reading of file: %s", fileName);
-    return 1;
-  }
-  if (!contents.Inflated && !PixelDataIsComplete(fileName, m_Reader->GetFile())) {
+  if (!inflated && !PixelDataIsComplete(fileName, m_Reader->GetFile(), probe)) {
     log.Message("Wrong size of slice image in file: %s", fileName);
     return 1;
   }
@@ -387,11 +402,11 @@ int ruvoDicomSliceReader::DecodeImage(char* target,
     }
     return 0;
   }
-  std::vector<char> rescaled(std::max(m_OutputBytes, m_InputBytes) * 2);
-  if (!m_Rescaler->Rescale(rescaled.data(), values, m_InputBytes)) {
+  m_Rescaled.assign(std::max(m_OutputBytes, m_InputBytes) * 2, 0);
+  if (!m_Rescaler->Rescale(m_Rescaled.data(), values, m_InputBytes)) {
     log.Message("Error Could not Rescale on file %s", fileName);
     return 1;
   }
-  std::memcpy(target, rescaled.data(), m_OutputBytes);
+  std::memcpy(target, m_Rescaled.data(), m_OutputBytes);
   return 0;
 }

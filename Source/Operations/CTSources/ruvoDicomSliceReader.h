@@ -18,6 +18,7 @@ class ruvoDicomSliceLog;
 struct ruvoDicomSlice;
 namespace gdcm {
 class ImageReader;
+class Reader;
 class Rescaler;
 }
 
@@ -50,10 +51,17 @@ public:
   ruvoDicomSliceReader& operator=(const ruvoDicomSliceReader&) = delete;
 
 private:
-  int OpenImage(const ruvoDicomSlice* slice, ruvoDicomSliceLog& log);
+  // After the read of the file (`inflated`: from the check's bytes), with
+  // a reader of the caller's for the pixel data check.
+  int OpenImage(const ruvoDicomSlice* slice,
+                bool inflated,
+                gdcm::Reader& probe,
+                ruvoDicomSliceLog& log);
   int SelectFrame(const ruvoDicomSlice* slice, ruvoDicomSliceLog& log);
   int DecodeImage(char* target, std::vector<char>& scratch, ruvoDicomSliceLog& log);
   // Runs step under the assertion guard; its result, or 1 with the reason.
+  // A failed assertion abandons the step's frames: what the step uses is
+  // the reader's or its caller's, never its own.
   int Guarded(const std::function<int()>& step, ruvoDicomSliceLog& log);
 
   std::unique_ptr<gdcm::ImageReader> m_Reader;
@@ -82,6 +90,8 @@ private:
   int m_Frame = 0;
   std::vector<char> m_Decoded;
   bool m_IsDecoded = false;
+  // The rescaler's output where its width differs from the stored one.
+  std::vector<char> m_Rescaled;
 };
 
 #endif

@@ -75,24 +75,27 @@ void ruvoDicomStudy::AddSlice(ruvoDicomSlice* slice, ruvoGUIDicomSettings* setti
     const char* uid = slice->SeriesInstanceUID.GetCStr();
     const char* file = slice->FileName.GetCStr();
     if (turned) {
-      ruvoLogMessage("Series %s holds slices in more than one orientation: slice <%s> starts a "
-                     "series of its own",
-                     uid,
-                     file);
+      ruvoLogMessage(
+        "Warning: Series %s holds slices in more than one orientation: slice <%s> starts a "
+        "series of its own",
+        uid,
+        file);
     } else if (resized) {
-      ruvoLogMessage("Series %s holds slices of more than one size: slice <%s> (%d columns, %d "
-                     "rows) starts a series of its own",
-                     uid,
-                     file,
-                     slice->Columns,
-                     slice->Rows);
+      ruvoLogMessage(
+        "Warning: Series %s holds slices of more than one size: slice <%s> (%d columns, %d "
+        "rows) starts a series of its own",
+        uid,
+        file,
+        slice->Columns,
+        slice->Rows);
     } else if (spaced) {
-      ruvoLogMessage("Series %s holds slices of more than one pixel spacing: slice <%s> (%.10g "
-                     "by %.10g mm) starts a series of its own",
-                     uid,
-                     file,
-                     slice->PixelSpacing[0],
-                     slice->PixelSpacing[1]);
+      ruvoLogMessage(
+        "Warning: Series %s holds slices of more than one pixel spacing: slice <%s> (%.10g "
+        "by %.10g mm) starts a series of its own",
+        uid,
+        file,
+        slice->PixelSpacing[0],
+        slice->PixelSpacing[1]);
     }
   }
   target->Slices.push_back(slice);

@@ -161,6 +161,7 @@ int DecodeIntoStack(const ruvoDicomSlice* slice,
       readable = reader.Decode(target, workspace.Scratch, log) == 0;
       if (readable && refusal != Stack::FITS) {
         LogMismatch(slice, refusal, stack, first, reader, log);
+        log.MarkFirstAsError(kSource, 160);
         return 1;
       }
     }
@@ -170,6 +171,7 @@ int DecodeIntoStack(const ruvoDicomSlice* slice,
   }
   if (!readable) {
     log.Message("Cannot build the volume: slice %s is unreadable", SliceName(slice).c_str());
+    log.MarkFirstAsError(kSource, 172);
     return 1;
   }
   stack.SetSlicePosition(h, slice->SliceFramePosition[2]);
@@ -189,6 +191,7 @@ int DecodeCroppedIntoStack(const ruvoDicomSlice* slice,
   vtkImageData* image = DecodeSliceImage(slice, log, &reader);
   if (!image) {
     log.Message("Cannot build the volume: slice %s is unreadable", SliceName(slice).c_str());
+    log.MarkFirstAsError(kSource, 191);
     return 1;
   }
   image->Crop(cropExtent);
@@ -203,6 +206,7 @@ int DecodeCroppedIntoStack(const ruvoDicomSlice* slice,
   if (refusal != Stack::FITS) {
     image->Delete();
     LogMismatch(slice, refusal, stack, first, reader, log);
+    log.MarkFirstAsError(kSource, 206);
     return 1;
   }
   std::memcpy(stack.GetSliceValues(h),
@@ -568,12 +572,14 @@ int ruvoOpImporterDicom::BuildVMEVolume()
     ruvoDicomSliceReader firstReader;
     ruvoDicomSliceLog firstLog;
     vtkImageData* image = DecodeSliceImage(first, firstLog, &firstReader);
-    firstLog.Flush();
     if (!image) {
-      ruvoLogMessage("Cannot build the volume: slice %s is unreadable", SliceName(first).c_str());
+      firstLog.Message("Cannot build the volume: slice %s is unreadable", SliceName(first).c_str());
+      firstLog.MarkFirstAsError(kSource, 573);
+      firstLog.Flush();
       failed = true;
       break;
     }
+    firstLog.Flush();
     StackRescale firstRescale;
     firstRescale.Slope = firstReader.GetSlope();
     firstRescale.Intercept = firstReader.GetIntercept();
@@ -589,7 +595,7 @@ int ruvoOpImporterDicom::BuildVMEVolume()
     std::string untilted;
     CheckAlongTheNormal(stacked, image->GetSpacing(), tilted, untilted);
     if (!tilted.empty()) {
-      ruvoLogMessage("%s", tilted.c_str());
+      ruvoLogError(kSource, 592, tilted.c_str());
       image->Delete();
       failed = true;
       break;
@@ -651,11 +657,15 @@ int ruvoOpImporterDicom::BuildVMEVolume()
     // Slices at one position give no volume.
     for (int i = 0; i + 1 < d; ++i) {
       if (stack.GetSlicePosition(i + 1) == stack.GetSlicePosition(i)) {
-        ruvoLogMessage("Cannot build the volume: two slices lie at the same position: slice %s "
-                       "and slice %s, %.10g mm along their normal",
-                       SliceName(stacked[i]).c_str(),
-                       SliceName(stacked[i + 1]).c_str(),
-                       stack.GetSlicePosition(i));
+        char text[4096];
+        std::snprintf(text,
+                      sizeof text,
+                      "Cannot build the volume: two slices lie at the same position: slice %s "
+                      "and slice %s, %.10g mm along their normal",
+                      SliceName(stacked[i]).c_str(),
+                      SliceName(stacked[i + 1]).c_str(),
+                      stack.GetSlicePosition(i));
+        ruvoLogError(kSource, 654, text);
         failed = true;
         break;
       }

@@ -80,6 +80,7 @@ const gdcm::Tag kPixelMeasuresSequence(0x0028, 0x9110);
 const gdcm::Tag kPixelValueTransformationSequence(0x0028, 0x9145);
 // More frames than any volume holds: a damaged count.
 const int kMaximumFrames = 65536;
+const char* const kSource = "Source\\Operations\\ruvoOpImporterDicom";
 
 // Unsigned 16-bit value of a US element, 0 when absent or empty.
 int ReadUnsignedShort(const gdcm::Tag& tag, const gdcm::DataSet& dataSet)
@@ -180,6 +181,8 @@ struct SliceHeader
   bool NoPosition = false;
   // The file's data set is deflated.
   bool Deflated = false;
+  // Why the file gives no slice, as logged.
+  std::string Skipped;
 };
 
 // Sets the slice's pixel spacing (x, y) from a PixelSpacing text (row
@@ -238,11 +241,11 @@ std::string ReadPlainSpacing(const char* fileName,
     if (SetSpacing(text, slice)) {
       return std::string();
     }
-    return std::string("File <") + fileName + "> gives " + attribute.Name + " [" + written +
-           "], not two positive numbers, and will be skipped";
+    return std::string("Warning: File <") + fileName + "> gives " + attribute.Name + " [" +
+           written + "], not two positive numbers, and will be skipped";
   }
   if (emptyOne) {
-    return std::string("File <") + fileName + "> gives " + emptyOne +
+    return std::string("Warning: File <") + fileName + "> gives " + emptyOne +
            " [], not two positive numbers, and will be skipped";
   }
   slice.SpacingAssumed = true;
@@ -262,11 +265,11 @@ std::string CheckPlainRescale(const char* fileName,
     ruvoDicomImport::Written(ruvoOpImporterDicom::DicomTagAsString(kRescaleSlope, dataSet));
   double value = 0.0;
   if (!slice.SlopeText.IsEmpty() && !ReadRescale(slice.SlopeText, true, value)) {
-    return std::string("File <") + fileName + "> gives RescaleSlope [" + slice.SlopeText.GetCStr() +
-           "], not one finite number other than 0, and will be skipped";
+    return std::string("Warning: File <") + fileName + "> gives RescaleSlope [" +
+           slice.SlopeText.GetCStr() + "], not one finite number other than 0, and will be skipped";
   }
   if (!slice.InterceptText.IsEmpty() && !ReadRescale(slice.InterceptText, false, value)) {
-    return std::string("File <") + fileName + "> gives RescaleIntercept [" +
+    return std::string("Warning: File <") + fileName + "> gives RescaleIntercept [" +
            slice.InterceptText.GetCStr() + "], not one finite number, and will be skipped";
   }
   return std::string();
@@ -521,7 +524,7 @@ bool SplitFrames(const char* fileName,
       failure);
     if (!read) {
       header.Slices.clear();
-      log.Message("Cannot read tags from file:<%s>, this file will be skipped: %s",
+      log.Message("Warning: Cannot read tags from file:<%s>, this file will be skipped: %s",
                   fileName,
                   failure.c_str());
       return false;
@@ -531,7 +534,7 @@ bool SplitFrames(const char* fileName,
     return true;
   }
   header.Slices.clear();
-  log.Message("File <%s> holds %d frames (multi-frame) %s and will be skipped",
+  log.Message("Warning: File <%s> holds %d frames (multi-frame) %s and will be skipped",
               fileName,
               frames,
               why.c_str());
@@ -598,7 +601,8 @@ try {
     nonImage = StorageName(sopClass);
   }
   if (!nonImage.empty()) {
-    log.Message("File <%s> holds no image (%s) and will be skipped", fileName, nonImage.c_str());
+    log.Message(
+      "Warning: File <%s> holds no image (%s) and will be skipped", fileName, nonImage.c_str());
     return;
   }
   if (!contents.PixelData) {
@@ -624,13 +628,14 @@ try {
     ruvoOpImporterDicom::DicomTagAsString(kPhotometricInterpretation, dataSet);
   // Its values index colour tables: no density of any kind.
   if (ruvoDicomImport::Written(slice->PhotometricInterpretation) == "PALETTE COLOR") {
-    log.Message("File <%s> holds no gray image (PALETTE COLOR) and will be skipped", fileName);
+    log.Message("Warning: File <%s> holds no gray image (PALETTE COLOR) and will be skipped",
+                fileName);
     return;
   }
   // GDCM would read a colour model it does not know as MONOCHROME2.
   if (IsUnknownPhotometric(slice->PhotometricInterpretation)) {
-    log.Message("File <%s> holds an image in an unknown PhotometricInterpretation (%s) and will be "
-                "skipped",
+    log.Message("Warning: File <%s> holds an image in an unknown PhotometricInterpretation (%s) "
+                "and will be skipped",
                 fileName,
                 ruvoDicomImport::Written(slice->PhotometricInterpretation).c_str());
     return;
@@ -650,7 +655,7 @@ try {
   slice->FrameCount = frames;
 
   if (slice->Rows * slice->Columns == 0) {
-    log.Message("Wrong slice size on %s\nSkip Slice.", fileName);
+    log.Message("Warning: Wrong slice size on %s\nSkip Slice.", fileName);
     return;
   }
 
@@ -687,7 +692,8 @@ try {
   SplitFrames(fileName, dataSet, fileFrames, *slice, header, log);
 } catch (const std::exception& e) {
   header.Slices.clear();
-  log.Message("Cannot read tags from file:<%s>, this file will be skipped: %s", fileName, e.what());
+  log.Message(
+    "Warning: Cannot read tags from file:<%s>, this file will be skipped: %s", fileName, e.what());
 }
 
 // The slices of a header read (ownership passes), or none; a file without
@@ -699,7 +705,9 @@ std::vector<ruvoDicomSlice*> AcceptSliceHeader(SliceHeader& header, ruvoGUIDicom
   if (!header.Slices.empty() && header.NoPosition) {
     const char* fileName = header.Slices.front()->FileName.GetCStr();
     if (!settings || settings->GetDCMImagePositionPatientChoice() != 1) {
-      ruvoLogMessage("Cannot read Dicom tag ImagePositionPatient on %s\nSkip Slice.", fileName);
+      header.Skipped = std::string("Warning: Cannot read Dicom tag ImagePositionPatient on ") +
+                       fileName + "\nSkip Slice.";
+      ruvoLogMessage("%s", header.Skipped.c_str());
       header.Slices.clear();
       return slices;
     }
@@ -742,16 +750,29 @@ bool ruvoOpImporterDicom::ReadDirectory(const char* folder)
   // settings are asked, in file order.
   const int count = static_cast<int>(files.size());
   std::vector<SliceHeader> headers(files.size());
+  // Whether a file gave a slice, and why the first file that gives none
+  // was skipped.
+  bool sliced = false;
+  std::string firstSkipped;
   ruvoDicomSliceLog::ForEachInOrder(
     files.size(),
     [&](size_t i, ruvoDicomSliceLog& log, ruvoDicomSliceLog::Workspace& /*workspace*/) {
       ReadSliceHeader(files[i].c_str(), headers[i], log);
+      if (headers[i].Slices.empty()) {
+        headers[i].Skipped = log.GetFirstMessage();
+      }
       return 0;
     },
     [&](size_t i, int /*result*/) {
-      for (ruvoDicomSlice* slice : AcceptSliceHeader(headers[i], GetSettings())) {
+      const std::vector<ruvoDicomSlice*> slices = AcceptSliceHeader(headers[i], GetSettings());
+      for (ruvoDicomSlice* slice : slices) {
         m_StudyList->AddSlice(slice, GetSettings());
       }
+      if (slices.empty() && firstSkipped.empty()) {
+        firstSkipped = headers[i].Skipped;
+      }
+      sliced = sliced || !slices.empty();
+      headers[i] = SliceHeader();
       progress.UpdateProgressBar(static_cast<int>(100LL * static_cast<int>(i) / count));
       return 0;
     });
@@ -785,6 +806,21 @@ bool ruvoOpImporterDicom::ReadDirectory(const char* folder)
     ruvoLogMessage("Found %d Dicom series", m_StudyList->GetNumberOfSeries());
     return true;
   }
+  // Why: no file, series of one slice left out, or the first file
+  // skipped, as its warning says.
+  const std::string warning = "Warning: ";
+  if (firstSkipped.compare(0, warning.size(), warning) == 0) {
+    firstSkipped.erase(0, warning.size());
+  }
+  std::string why = firstSkipped;
+  if (files.empty()) {
+    why = "it holds no file";
+  } else if (sliced) {
+    why = "every series holds one slice, and the settings leave such series out (AutoVMEType)";
+  } else if (why.empty()) {
+    why = "no file gives a slice";
+  }
+  ruvoLogError(kSource, 350, ("No DICOM series in the folder: " + why).c_str());
   if (!IsTextMode()) {
     wxMessageBox(wxGetTranslation("No study found!"), wxGetTranslation("Confirm"), wxOK);
   }

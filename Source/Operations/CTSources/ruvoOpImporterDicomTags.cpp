@@ -83,7 +83,8 @@ try {
   std::string reason;
   ruvoDicomFileCheck::Contents contents;
   if (!ruvoDicomFileCheck::Check(fileName, ruvoDicomFileCheck::HEADER, reason, &contents)) {
-    ruvoLogMessage("File <%s> can not be opened and will be skipped: %s", fileName, reason.c_str());
+    ruvoLogMessage(
+      "Warning: File <%s> can not be opened and will be skipped: %s", fileName, reason.c_str());
     return;
   }
   std::set<gdcm::Tag> tags;

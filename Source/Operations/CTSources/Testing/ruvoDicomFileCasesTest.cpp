@@ -261,6 +261,39 @@ void Jpeg2000FortyLevels(const std::string& folder)
 {
   EditCodestream(folder, [](std::string& b, size_t cod) { b[cod + 9] = 40; });
 }
+// Code blocks of the high-throughput style (bit 6 of the code-block style),
+// which the decoder does not read.
+void Jpeg2000HighThroughputCodeBlocks(const std::string& folder)
+{
+  EditCodestream(folder, [](std::string& b, size_t cod) { b[cod + 12] |= 0x40; });
+}
+// The coding style segment's length runs past the frame's data.
+void Jpeg2000CodingStylePastTheData(const std::string& folder)
+{
+  EditCodestream(folder, [](std::string& b, size_t cod) {
+    b[cod + 2] = '\xff';
+    b[cod + 3] = '\xf0';
+  });
+}
+// The frame split into two fragments inside its coding style segment: the
+// main header goes on in the second fragment.
+void SplitJpeg2000FrameInItsMainHeader(const std::string& folder)
+{
+  const std::string path = folder + "/" + kMember;
+  std::string bytes = ReadBytes(path);
+  const size_t cod = CodingStyle(bytes);
+  ASSERT_NE(std::string::npos, cod);
+  const size_t start = FirstFragment(bytes);
+  const uint32_t length = GetLittle(bytes, start - 4, 4);
+  // Fragments are of even length.
+  const uint32_t first = static_cast<uint32_t>((cod + 7 - start) / 2 * 2);
+  ASSERT_GT(length, first);
+  PutLittle(bytes, start - 4, first, 4);
+  std::string second("\xfe\xff\x00\xe0\0\0\0\0", 8);
+  PutLittle(second, 4, length - first, 4);
+  bytes.insert(start + first, second);
+  WriteBytes(path, bytes);
+}
 
 // Two samples of 64 bits, and a frame header that counts their 16
 // segments (one more than it has room for).
@@ -516,6 +549,21 @@ INSTANTIATE_TEST_SUITE_P(
               kMember,
               "can not be opened and will be skipped: a compressed frame without a readable frame "
               "header" },
+    FileCase{ "Jpeg2000MemberInHighThroughputCodeBlocks",
+              { "gdcmconv", "--j2k" },
+              Jpeg2000HighThroughputCodeBlocks,
+              kMember,
+              "can not be opened and will be skipped: a JPEG 2000 frame in code blocks of style "
+              "0x40 (high-throughput), which the decoder cannot read" },
+    FileCase{ "Jpeg2000MemberWithItsCodingStylePastTheData",
+              { "gdcmconv", "--j2k" },
+              Jpeg2000CodingStylePastTheData,
+              kMember,
+              "can not be opened and will be skipped: a JPEG 2000 frame whose main header runs "
+              "past the frame's data" },
+    FileCase{ "Jpeg2000FrameSplitInItsMainHeader",
+              { "gdcmconv", "--j2k" },
+              SplitJpeg2000FrameInItsMainHeader },
     FileCase{ "MemberInAnUnknownPhotometric",
               {},
               MemberInAnUnknownPhotometric,

@@ -340,7 +340,9 @@ const SeriesCase kCases[] = {
       return std::vector<Series>{ SixSlices(), coronal };
     },
     SixSlices,
-    "holds slices in more than one orientation: slice <" },
+    "holds slices in more than one orientation: slice <",
+    0.51,
+    true },
   { "RescaleSlopesDiffer",
     [] {
       Series series = SixSlices();
@@ -355,35 +357,49 @@ const SeriesCase kCases[] = {
     "/half0.dcm (slope 0.5, intercept -1024) differs from the first slice's (slope 1, intercept "
     "-1024) and gives another scalar type" },
   // A slice whose pixel spacing or rescale cannot be read is skipped at the
-  // scan; the others map.
+  // scan with a warning; the others map.
   { "PixelSpacingUnreadable",
     [] { return OddSpacing("abc"); },
     FiveSlices,
-    "/odd0.dcm> gives PixelSpacing [abc], not two positive numbers, and will be skipped" },
+    "/odd0.dcm> gives PixelSpacing [abc], not two positive numbers, and will be skipped",
+    0.51,
+    true },
   { "PixelSpacingNotANumber",
     [] { return OddSpacing("nan\\0.5"); },
     FiveSlices,
-    "/odd0.dcm> gives PixelSpacing [nan\\0.5], not two positive numbers, and will be skipped" },
+    "/odd0.dcm> gives PixelSpacing [nan\\0.5], not two positive numbers, and will be skipped",
+    0.51,
+    true },
   { "PixelSpacingInfinite",
     [] { return OddSpacing("1.5\\inf"); },
     FiveSlices,
-    "/odd0.dcm> gives PixelSpacing [1.5\\inf], not two positive numbers, and will be skipped" },
+    "/odd0.dcm> gives PixelSpacing [1.5\\inf], not two positive numbers, and will be skipped",
+    0.51,
+    true },
   { "PixelSpacingZero",
     [] { return OddSpacing("0\\0.5"); },
     FiveSlices,
-    "/odd0.dcm> gives PixelSpacing [0\\0.5], not two positive numbers, and will be skipped" },
+    "/odd0.dcm> gives PixelSpacing [0\\0.5], not two positive numbers, and will be skipped",
+    0.51,
+    true },
   { "PixelSpacingNegative",
     [] { return OddSpacing("-1.5\\0.5"); },
     FiveSlices,
-    "/odd0.dcm> gives PixelSpacing [-1.5\\0.5], not two positive numbers, and will be skipped" },
+    "/odd0.dcm> gives PixelSpacing [-1.5\\0.5], not two positive numbers, and will be skipped",
+    0.51,
+    true },
   { "PixelSpacingOfOneValue",
     [] { return OddSpacing("1.5"); },
     FiveSlices,
-    "/odd0.dcm> gives PixelSpacing [1.5], not two positive numbers, and will be skipped" },
+    "/odd0.dcm> gives PixelSpacing [1.5], not two positive numbers, and will be skipped",
+    0.51,
+    true },
   { "PixelSpacingEmptyWithoutAnother",
     [] { return OddSpacingLines({ "(0028,0030) DS []" }); },
     FiveSlices,
-    "/odd0.dcm> gives PixelSpacing [], not two positive numbers, and will be skipped" },
+    "/odd0.dcm> gives PixelSpacing [], not two positive numbers, and will be skipped",
+    0.51,
+    true },
   { "PixelSpacingEmptyBesideANominalOne",
     [] {
       return OddSpacingLines({ "(0028,0030) DS []", "(0018,2010) DS [1.5\\0.5]" });
@@ -395,12 +411,16 @@ const SeriesCase kCases[] = {
       return OddSpacingLines({ "(0028,0030) DS [0\\0]", "(0018,2010) DS [1.5\\0.5]" });
     },
     FiveSlices,
-    "/odd0.dcm> gives PixelSpacing [0\\0], not two positive numbers, and will be skipped" },
+    "/odd0.dcm> gives PixelSpacing [0\\0], not two positive numbers, and will be skipped",
+    0.51,
+    true },
   { "ImagerPixelSpacingUnreadable",
     [] { return OddSpacingLines({ "(0018,1164) DS [1.5\\0,5]" }); },
     FiveSlices,
     "/odd0.dcm> gives ImagerPixelSpacing [1.5\\0,5], not two positive numbers, and will be "
-    "skipped" },
+    "skipped",
+    0.51,
+    true },
   { "PixelSpacingUnreadableOnEverySlice",
     [] {
       Series series = SixSlices();
@@ -425,11 +445,14 @@ const SeriesCase kCases[] = {
     "spacing (no PixelSpacing, NominalScannedPixelSpacing or ImagerPixelSpacing): 1 mm is assumed",
     0.51,
     true },
-  // A slice at another pixel spacing or size starts a series of its own.
+  // A slice at another pixel spacing or size starts a series of its own,
+  // with a warning.
   { "PixelSpacingDiffers",
     [] { return WithOddSlice([](Series& odd) { odd.ColumnSpacing = 0.5125; }); },
     FiveSlices,
-    "Series 1.2.826.0.1.3680043.9.7777.1.1 holds slices of more than one pixel spacing: slice <" },
+    "Series 1.2.826.0.1.3680043.9.7777.1.1 holds slices of more than one pixel spacing: slice <",
+    0.51,
+    true },
   { "PixelSpacingDiffersWithinItsRounding",
     [] { return OddSpacing("1.5\\0.50000000001"); },
     SixSlices,
@@ -437,34 +460,48 @@ const SeriesCase kCases[] = {
   { "SizeDiffers",
     [] { return WithOddSlice([](Series& odd) { odd.Columns = 15; }); },
     FiveSlices,
-    "Series 1.2.826.0.1.3680043.9.7777.1.1 holds slices of more than one size: slice <" },
+    "Series 1.2.826.0.1.3680043.9.7777.1.1 holds slices of more than one size: slice <",
+    0.51,
+    true },
   { "RescaleSlopeUnreadable",
     [] { return OddSlope("abc"); },
     FiveSlices,
     "/odd0.dcm> gives RescaleSlope [abc], not one finite number other than 0, and will be "
-    "skipped" },
+    "skipped",
+    0.51,
+    true },
   { "RescaleSlopeInfinite",
     [] { return OddSlope("inf"); },
     FiveSlices,
     "/odd0.dcm> gives RescaleSlope [inf], not one finite number other than 0, and will be "
-    "skipped" },
+    "skipped",
+    0.51,
+    true },
   { "RescaleSlopeZero",
     [] { return OddSlope("0"); },
     FiveSlices,
     "/odd0.dcm> gives RescaleSlope [0], not one finite number other than 0, and will be "
-    "skipped" },
+    "skipped",
+    0.51,
+    true },
   { "RescaleInterceptOfTwoValues",
     [] { return OddIntercept("-1024\\2"); },
     FiveSlices,
-    "/odd0.dcm> gives RescaleIntercept [-1024\\2], not one finite number, and will be skipped" },
+    "/odd0.dcm> gives RescaleIntercept [-1024\\2], not one finite number, and will be skipped",
+    0.51,
+    true },
   { "RescaleInterceptOutOfRange",
     [] { return OddIntercept("1e309"); },
     FiveSlices,
-    "/odd0.dcm> gives RescaleIntercept [1e309], not one finite number, and will be skipped" },
+    "/odd0.dcm> gives RescaleIntercept [1e309], not one finite number, and will be skipped",
+    0.51,
+    true },
   { "RescaleInterceptNotANumber",
     [] { return OddIntercept("nan"); },
     FiveSlices,
-    "/odd0.dcm> gives RescaleIntercept [nan], not one finite number, and will be skipped" },
+    "/odd0.dcm> gives RescaleIntercept [nan], not one finite number, and will be skipped",
+    0.51,
+    true },
   // Enhanced files take their pixel spacing and rescale from their groups.
   { "EnhancedWithoutPixelMeasures",
     [] {
@@ -598,6 +635,15 @@ TEST_P(DicomSeriesCases, MapAsThePlainSeriesOrAreRefusedWithTheirReason)
   ASSERT_EQ(OP_RUN_OK, result) << log.Text();
   ASSERT_NE(nullptr, volume);
   EXPECT_EQ(c.Warns ? 1 : 0, Occurrences(log.Text(), "Warning")) << log.Text();
+  if (c.Warns) {
+    // The line that holds it is the warning (after the log's time).
+    const std::string text = log.Text();
+    const size_t at = text.find(c.Logged);
+    ASSERT_NE(std::string::npos, at) << text;
+    const size_t newline = text.rfind('\n', at);
+    const size_t line = newline == std::string::npos ? 0 : newline + 1;
+    EXPECT_NE(std::string::npos, text.substr(line, at + 9 - line).find("Warning: ")) << text;
+  }
   EXPECT_FALSE(log.Contains("Error")) << log.Text();
   EXPECT_EQ("", errors.str());
   EXPECT_TRUE(log.Contains("Using Dicom series ")) << log.Text();
