@@ -258,6 +258,47 @@ def ansys_record_seeds():
         "*Element, type=C3D4, elset=E\n1, 1, 2, 3, 4\n")
 
 
+def ansys_placement_seeds():
+    """Ansys files whose nodes would be placed wrong but are refused: node
+    commands while another coordinate system is active (and given back in
+    the global one), NBLOCK rows off their format's columns (a stray digit,
+    rows one character short), component counts under their data; and an
+    archive whose NBLOCK follows a local system, which holds global
+    coordinates all the same."""
+    tet = [(-5.0, 7.0, -3.0), (5.5, 7.0, -3.0), (-5.0, 17.25, -3.0), (-5.0, 7.0, 6.5)]
+    commands = "".join("N,%d,%r,%r,%r\n" % ((i + 1,) + p) for i, p in enumerate(tet))
+    elements = "TYPE,1\nMAT,1\nEN,1,1,2,3,3,4,4,4,4\nFINISH\n"
+    for name, lines in (("csys_active", "CSYS,1\n"), ("local_active", "LOCAL,11,1,0,0,10\n"),
+                        ("csys_lower_case", "  csys, 2 ! spherical\n"),
+                        ("csys_joined", "/PREP7 $ CSWPLA,12,1\n"),
+                        ("csys_back", "CLOCAL,13,1\nCSKP,14,0,1,2,3\nCS,15,0,1,2,3\nCSYS,0\n")):
+        put("ansys_inp", name + ".inp", "/PREP7\nET,1,185\n" + lines + commands + elements)
+    put("ansys_inp", "csys_in_elements.inp",
+        "/PREP7\nET,1,185\n" + commands + elements.replace("FINISH\n", "MAT,1 $ CSYS,1\n")
+        + "EN,2,1,2,3,3,4,4,4,4\nN,5,1,2,3\nFINISH\n")
+    def archive(rows, fmt="(3i8,6e20.13)", before="", after=""):
+        return ("/PREP7\nET,1,285\n" + before + "NBLOCK,6,SOLID,%10d,%10d\n%s\n" % (4, 4, fmt)
+                + "".join(r + "\n" for r in rows) + "N,R5.3,LOC,       -1,\n"
+                + "EBLOCK,19,SOLID,%10d,%10d\n(19i8)\n" % (1, 1)
+                + "".join("%8d" % v for v in [1, 1, 1, 1, 0, 0, 0, 0, 4, 0, 1, 1, 2, 3, 4])
+                + "\n%8d\n" % -1 + after + "FINISH\n")
+    row = lambda i, p, ints="%8d%8d%8d", w=20, d=2: (ints % (i, 0, 0)
+                                                      + "".join(fortran_e(v, w, d) for v in p))
+    rows = [row(i + 1, p) for i, p in enumerate(tet)]
+    put("ansys_cdb", "local_before_nblock.cdb", archive(rows, before="LOCAL,11,1,0,0,10\nCSYS,1\n"))
+    stray = list(rows)
+    stray[1] = stray[1][:16] + "    5  0" + stray[1][24:]
+    put("ansys_cdb", "nblock_stray_digit.cdb", archive(stray))
+    put("ansys_cdb", "nblock_short_wide.cdb",
+        archive([row(i + 1, p, "%9d%9d%8d", 21, 3) for i, p in enumerate(tet)], "(3i9,6e21.13e3)"))
+    put("ansys_cdb", "nblock_blank_field.cdb",
+        archive(rows[:2] + [rows[2][:44] + " " * 20 + rows[2][64:]] + rows[3:]))
+    component = lambda count, entries: ("CMBLOCK,BONE,ELEM,%8d\n(8i10)\n" % count
+                                        + "".join("%10d" % e for e in entries) + "\n")
+    put("ansys_cdb", "cmblock_over_count.cdb", archive(rows, after=component(1, [1, -1])))
+    put("ansys_cdb", "cmblock_zero_count.cdb", archive(rows, after=component(0, [1])))
+
+
 def repeat_seeds():
     """Numbers defined twice (refused, or the last node row kept with a
     warning), gmsh's mesh with vertices, edges and faces beside its
@@ -1019,6 +1060,7 @@ def main():
     mesh_seeds()
     mesh_fault_seeds()
     ansys_record_seeds()
+    ansys_placement_seeds()
     repeat_seeds()
     abaqus_placement_seeds()
     image_seeds()

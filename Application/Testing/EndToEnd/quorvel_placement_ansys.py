@@ -1,6 +1,60 @@
 """Placement rows for Ansys archives and input files (see quorvel_end_to_end_placement)."""
 
 TET_NODES = {1: (0.0, 0.0, 0.0), 2: (10.0, 0.0, 0.0), 3: (0.0, 10.0, 0.0), 4: (0.0, 0.0, 10.0)}
+# A tetrahedron away from the origin, negative X on three of its nodes.
+MOVED_NODES = {1: (-5.0, 7.0, -3.0), 2: (5.5, 7.0, -3.0), 3: (-5.0, 17.25, -3.0),
+               4: (-5.0, 7.0, 6.5)}
+TET = [{1: [1, 2, 3, 4]}]
+
+
+def input_file(nodes, before="", between=""):
+    """An Ansys input file: `before` lines, the node commands, `between`
+    lines, then the tetrahedron as a degenerate SOLID185."""
+    return ("/PREP7\nET,1,185\n" + before +
+            "".join("N,%d,%r,%r,%r\n" % ((n,) + p) for n, p in nodes.items()) + between +
+            "TYPE,1\nMAT,1\nEN,1,1,2,3,3,4,4,4,4\nFINISH\n")
+
+
+def fortran_e(value, width, digits):
+    """`value` in Fortran's E format: `width` characters, 13 decimals, an
+    exponent of `digits` digits."""
+    mantissa, exponent = ("%.13E" % value).split("E")
+    return ("%sE%s%0*d" % (mantissa, "-" if int(exponent) < 0 else "+", digits,
+                           abs(int(exponent)))).rjust(width)
+
+
+def node_row(n, p, ints=8, reals=20, digits=2, fields=(0, 0)):
+    """A node row: three integer fields of `ints` columns, or the texts
+    `fields` for the second and third when they are strings; coordinates in
+    `reals` columns."""
+    row = "%*d" % (ints, n) + "".join(f if isinstance(f, str) else "%*d" % (ints, f)
+                                      for f in fields)
+    return row + "".join(fortran_e(v, reals, digits) for v in p)
+
+
+def archive(nodes, fmt="(3i8,6e20.13)", rows=None, before="", after=""):
+    """An archive of the tetrahedron (SOLID285): `before` lines, the NBLOCK
+    of `nodes` in `fmt` (row n replaced by rows[n]), the EBLOCK, `after`
+    lines."""
+    rows = rows or {}
+    text = "/PREP7\nET,1,285\n" + before
+    text += "NBLOCK,6,SOLID,%10d,%10d\n%s\n" % (max(nodes), len(nodes), fmt)
+    for n, p in sorted(nodes.items()):
+        text += rows.get(n, node_row(n, p) if fmt == "(3i8,6e20.13)"
+                         else node_row(n, p, 9, 21, 3)) + "\n"
+    text += "N,R5.3,LOC,       -1,\nEBLOCK,19,SOLID,%10d,%10d\n(19i8)\n" % (1, 1)
+    text += "".join("%8d" % v for v in [1, 1, 1, 1, 0, 0, 0, 0, 4, 0, 1, 1, 2, 3, 4]) + "\n"
+    return text + "%8d\n" % -1 + after + "FINISH\n"
+
+
+def component(count, entries):
+    """A CMBLOCK of element component BONE announcing `count` entries."""
+    return ("CMBLOCK,BONE,ELEM,%8d\n(8i10)\n" % count +
+            "".join("%10d" % e for e in entries) + "\n")
+
+
+NOT_GLOBAL = ("; node commands are read in the global Cartesian system only: give the nodes "
+              "in it, after CSYS,0")
 
 ROWS = [
     dict(name="Ansys input, Cartesian nodes", mode=["ANSYS"], mesh="m.inp",
@@ -8,4 +62,67 @@ ROWS = [
                 "".join("N,%d,%r,%r,%r\n" % ((n,) + p) for n, p in TET_NODES.items()) +
                 "TYPE,1\nMAT,1\nEN,1,1,2,3,3,4,4,4,4\nFINISH\n"},
          expect="mapped", nodes=[TET_NODES], elements=[{1: [1, 2, 3, 4]}]),
+    # Node commands in a cylindrical system (R, theta, Z) or in a local
+    # system its definition makes active: refused, naming both lines.
+    dict(name="Ansys input, nodes after CSYS,1", mode=["ANSYS"], mesh="m.inp",
+         files={"m.inp": input_file(MOVED_NODES, "CSYS,1\n")},
+         expect="refused",
+         text="m.inp, line 4: node 1 is given while coordinate system 1 is active "
+              "(CSYS,1 at line 3)" + NOT_GLOBAL),
+    dict(name="Ansys input, nodes after LOCAL", mode=["ANSYS"], mesh="m.inp",
+         files={"m.inp": input_file(MOVED_NODES, "LOCAL,11,1,0,0,10\n")},
+         expect="refused",
+         text="m.inp, line 4: node 1 is given while coordinate system 11 is active "
+              "(LOCAL,11 at line 3)" + NOT_GLOBAL),
+    dict(name="Ansys input, nodes after a system made active among element commands",
+         mode=["ANSYS"], mesh="m.inp",
+         files={"m.inp": input_file(MOVED_NODES).replace(
+             "FINISH\n", "CSWPLA,12,1\nN,5,1.0,2.0,3.0\nFINISH\n")},
+         expect="refused",
+         text="m.inp, line 11: node 5 is given while coordinate system 12 is active "
+              "(CSWPLA,12 at line 10)" + NOT_GLOBAL),
+    dict(name="Ansys input, nodes after CSYS,1 and CSYS,0", mode=["ANSYS"], mesh="m.inp",
+         files={"m.inp": input_file(MOVED_NODES, "CSYS,1\nCSYS,0\n")},
+         expect="mapped", nodes=[MOVED_NODES], elements=TET),
+    dict(name="Ansys input, a local system made active after the nodes", mode=["ANSYS"],
+         mesh="m.inp", files={"m.inp": input_file(MOVED_NODES, between="LOCAL,11,1,0,0,10\n")},
+         expect="mapped", nodes=[MOVED_NODES], elements=TET),
+    # Archives hold global coordinates in their NBLOCK, whatever system a
+    # command before it made active.
+    dict(name="Ansys archive", mesh="m.cdb", files={"m.cdb": archive(MOVED_NODES)},
+         expect="mapped", nodes=[MOVED_NODES], elements=TET),
+    dict(name="Ansys archive, a local system active before its NBLOCK", mesh="m.cdb",
+         files={"m.cdb": archive(MOVED_NODES, before="LOCAL,11,1,0,0,10\nCSYS,1\n")},
+         expect="mapped", nodes=[MOVED_NODES], elements=TET),
+    # Node rows off their format's columns: refused naming the field, or,
+    # where the free reading agrees with every column that reads, mapped
+    # where the row puts the node.
+    dict(name="Ansys archive, a stray digit in an integer field", mesh="m.cdb",
+         files={"m.cdb": archive(MOVED_NODES, rows={
+             2: node_row(2, MOVED_NODES[2], fields=(0, "    5  0"))})},
+         expect="refused",
+         text="m.cdb, line 6: malformed node line in NBLOCK of line 3: field 3 (columns 17 to 24 "
+              "of the format (3i8,6e20.13)) holds \"    5  0\", which is not an integer"),
+    dict(name="Ansys archive, wide rows one character short before a negative coordinate",
+         mesh="m.cdb",
+         files={"m.cdb": archive(MOVED_NODES, "(3i9,6e21.13e3)", rows={
+             n: node_row(n, MOVED_NODES[n], 9, 21, 3, fields=(0, "       0"))
+             for n in MOVED_NODES})},
+         expect="mapped", nodes=[MOVED_NODES], elements=TET),
+    dict(name="Ansys archive, rows of recent widths under an older format line", mesh="m.cdb",
+         files={"m.cdb": archive(MOVED_NODES, rows={
+             n: node_row(n, MOVED_NODES[n], 9, 21, 3) for n in MOVED_NODES})},
+         expect="mapped", nodes=[MOVED_NODES], elements=TET),
+    # Element components whose entry count disagrees with their data.
+    dict(name="Ansys archive, a component with its count", mesh="m.cdb",
+         files={"m.cdb": archive(MOVED_NODES, after=component(1, [1]))},
+         expect="mapped", nodes=[MOVED_NODES], elements=TET),
+    dict(name="Ansys archive, a component count under its data", mesh="m.cdb",
+         files={"m.cdb": archive(MOVED_NODES, after=component(1, [1, 1]))},
+         expect="refused",
+         text="m.cdb, line 16: CMBLOCK BONE of line 14 announces 1 entries but holds 2"),
+    dict(name="Ansys archive, a component count 0 over its data", mesh="m.cdb",
+         files={"m.cdb": archive(MOVED_NODES, after=component(0, [1]))},
+         expect="refused",
+         text="m.cdb, line 16: CMBLOCK BONE of line 14 announces 0 entries but holds 1"),
 ]

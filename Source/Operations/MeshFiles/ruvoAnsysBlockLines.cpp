@@ -3,6 +3,7 @@
 #include "ruvoScan.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -173,7 +174,8 @@ NodeLine ReadNBlockLine(const char* line,
                         bool counted,
                         int& id,
                         double xyz[3],
-                        double& number)
+                        double& number,
+                        int* badField)
 {
   if (IsNBlockEnd(line)) {
     return NodeLine::End;
@@ -185,10 +187,15 @@ NodeLine ReadNBlockLine(const char* line,
   int n = -1;
   // Set when the free-format read stopped at something that is no number.
   bool garbage = false;
+  // The first field that does not read by the format's columns.
+  int fixedBad = -1;
   if (!format.empty()) {
     bool malformed = false;
-    n = ReadFixedFields(line, format, std::min(static_cast<int>(format.size()), 6), v, malformed);
+    int bad = -1;
+    n = ReadFixedFields(
+      line, format, std::min(static_cast<int>(format.size()), 6), v, malformed, &bad);
     if (malformed) {
+      fixedBad = bad;
       n = -1;
     }
   }
@@ -219,6 +226,20 @@ NodeLine ReadNBlockLine(const char* line,
   }
   if (n < 1 || garbage) {
     return NodeLine::Malformed;
+  }
+  // A line read in free format must agree with the node number and the
+  // coordinates that read whole by the columns: else it is a line in the
+  // columns whose fields the free format would take one for another.
+  if (fixedBad >= 0) {
+    for (const int k : { 0, 3, 4, 5 }) {
+      double value = 0.0;
+      if (ReadWholeField(line, format, k, value) && value != v[k]) {
+        if (badField) {
+          *badField = fixedBad;
+        }
+        return NodeLine::Columns;
+      }
+    }
   }
   number = v[0];
   if (!ToIntInRange(v[0], IntRange::Positive, id)) {
@@ -303,6 +324,55 @@ int ReadEBlockLine(const char* line,
   more.Bad = more.FirstBad < more.Count ? v[more.FirstBad] : 0.0;
   std::copy(whole, whole + more.FirstBad, more.Nodes);
   return n;
+}
+
+bool ReadSystemCommand(std::string_view line, SystemCommand& command)
+{
+  // A comment runs to the end of the line.
+  line = line.substr(0, line.find('!'));
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+    line.remove_suffix(1);
+  }
+  bool found = false;
+  for (;;) {
+    const std::size_t dollar = line.find('$');
+    std::string_view text = ruvoScan::TrimBlanks(line.substr(0, dollar));
+    // The name runs to the first comma or blank.
+    std::size_t nameEnd = 0;
+    while (nameEnd < text.size() && text[nameEnd] != ',' && !ruvoScan::IsBlank(text[nameEnd])) {
+      ++nameEnd;
+    }
+    if (nameEnd >= 2 && nameEnd <= 6 &&
+        (text[0] == 'C' || text[0] == 'c' || text[0] == 'L' || text[0] == 'l')) {
+      std::string name(text.substr(0, nameEnd));
+      for (char& c : name) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      }
+      bool known = false;
+      for (const char* n : { "CSYS", "LOCAL", "CS", "CLOCAL", "CSKP", "CSWPLA" }) {
+        known = known || name == n;
+      }
+      if (known) {
+        std::string_view rest = ruvoScan::TrimBlanks(text.substr(nameEnd));
+        if (!rest.empty() && rest[0] == ',') {
+          rest.remove_prefix(1);
+        }
+        const std::string_view system = ruvoScan::TrimBlanks(rest.substr(0, rest.find(',')));
+        int number = 0;
+        command.Name = name;
+        command.System = std::string(system);
+        command.Global =
+          name == "CSYS" &&
+          (system.empty() ||
+           (ReadIntText(system, IntRange::Signed, number) == IntText::Valid && number == 0));
+        found = true;
+      }
+    }
+    if (dollar == std::string_view::npos) {
+      return found;
+    }
+    line.remove_prefix(dollar + 1);
+  }
 }
 
 NodeCommand ReadNodeCommand(const char* line,

@@ -29,20 +29,29 @@ enum class NodeLine
   Short,
   Malformed,
   // The node number is not a positive int.
-  Range
+  Range,
+  // A line in the columns of the block's format with a field that does not
+  // read there: in free format it would take one field for another.
+  Columns
 };
 
 // Reads a line of an NBLOCK by the block's format (empty: free format);
 // `truncated`: the line was cut; `counted`: the header gave the number of
-// nodes. Node: `id` and `xyz` are set; Range: `number` is the node number
-// read.
+// nodes. A line whose fields do not all read by the format's columns is
+// read in free format (as lines in other widths than their format line, or
+// in free format among lines in columns, are written), but only when that
+// agrees with its node number and coordinates wherever these fill their
+// columns whole and read there. Node: `id` and `xyz` are set; Range:
+// `number` is the node number read; Columns: `badField`, when given, is the
+// index of the first field that does not read by the columns.
 NodeLine ReadNBlockLine(const char* line,
                         bool truncated,
                         const std::vector<ruvoAnsysFields::Field>& format,
                         bool counted,
                         int& id,
                         double xyz[3],
-                        double& number);
+                        double& number,
+                        int* badField = nullptr);
 
 // What a line of a solid EBLOCK holds as the first line of an element.
 enum class ElementHead
@@ -131,6 +140,26 @@ NodeCommand ReadNodeCommand(const char* line,
                             int& id,
                             double xyz[3],
                             std::string* text = nullptr);
+
+// A command that changes the active coordinate system: "CSYS, n" (system
+// n; 0 when left out), or "LOCAL,", "CS,", "CLOCAL,", "CSKP," and
+// "CSWPLA,", which make the system they define (their first field) active.
+// Read in any letter case, after blanks and among the commands of a line
+// joined by "$" (the last of them counts), as the solver takes them: node
+// commands after one that is missed would be placed wrong.
+struct SystemCommand
+{
+  // The system made active is the global Cartesian one (0).
+  bool Global = true;
+  // The command's name in capitals and its system as written (empty when
+  // not given).
+  std::string Name;
+  std::string System;
+};
+
+// Whether `line` (its line end, if any, is left out) holds a command that
+// changes the active coordinate system; `command` is the last such one.
+bool ReadSystemCommand(std::string_view line, SystemCommand& command);
 
 // The kinds of lines of a run of element commands.
 enum class CommandKind

@@ -116,13 +116,13 @@ int ruvoAnsysBlockParser::EndParse(int result)
   return result;
 }
 
-void ruvoAnsysBlockParser::ReportError(int sourceLine, const std::string& message)
+void ruvoAnsysBlockParser::ReportError(int sourceLine, const std::string& message, int line)
 {
   if (GetLineRefused()) {
     return;
   }
-  const std::string text =
-    "File " + m_FileName + ", line " + std::to_string(GetLineNumber()) + ": " + message;
+  const std::string text = "File " + m_FileName + ", line " +
+                           std::to_string(line > 0 ? line : GetLineNumber()) + ": " + message;
   ruvoLogError(kSource, sourceLine, text.c_str());
 }
 
@@ -231,6 +231,8 @@ int ruvoAnsysBlockParser::ParseNBlock()
   if (format.size() < 4 || format[0].Real || format[1].Real || format[2].Real) {
     format.clear();
   }
+  const std::string formatText(
+    ruvoScan::TrimBlanks(std::string_view(m_Line, ContentLength(m_Line))));
   if (count > 0) {
     // A node line takes at least a number and three coordinates.
     m_Model.NodeIds.reserve(m_Model.NodeIds.size() +
@@ -279,8 +281,12 @@ int ruvoAnsysBlockParser::ParseNBlock()
     [&](const NodePart& part, std::size_t i, int line) {
       const NodeRecord& r = part.Records[i];
       if (counted && read >= count) {
-        // Node lines past the count are counted for the refusal; any other
-        // line ends the block and is the grammar's, as the closing line is.
+        // Node lines past the count are counted for the refusal, and one
+        // off its columns is refused; any other line ends the block and is
+        // the grammar's, as the closing line is.
+        if (r.What == NodeLine::Columns) {
+          return Step::Read;
+        }
         if (r.What != NodeLine::Node) {
           return Step::Stop;
         }
@@ -320,6 +326,25 @@ int ruvoAnsysBlockParser::ParseNBlock()
         case NodeLine::Range:
           ReportError(407, RangeMessage("node number", NumberText(r.Number), IntRange::Positive));
           return 1;
+        case NodeLine::Columns: {
+          // The field that does not read, from the line the reader holds.
+          int id = 0;
+          double xyz[3];
+          double number = 0.0;
+          int bad = 0;
+          ReadNBlockLine(m_Line, false, format, counted, id, xyz, number, &bad);
+          const Field& f = format[static_cast<std::size_t>(bad) % format.size()];
+          const std::size_t start = FieldStart(format, bad);
+          const std::string_view line(m_Line, ContentLength(m_Line));
+          ReportError(409,
+                      "malformed node line in NBLOCK of line " + std::to_string(headerLine) +
+                        ": field " + std::to_string(bad + 1) + " (columns " +
+                        std::to_string(start + 1) + " to " + std::to_string(start + f.Width) +
+                        " of the format " + formatText + ") holds \"" +
+                        std::string(line.substr(std::min(start, line.size()), f.Width)) +
+                        "\", which is not " + (f.Real ? "a number" : "an integer"));
+          return 1;
+        }
         case NodeLine::Node:
           break;
       }
@@ -591,27 +616,31 @@ int ruvoAnsysBlockParser::ParseCMBlock()
   // An entry takes at least one character.
   entries.reserve(ReservableItems(count, GetFileSize() - GetBytesConsumed(), 1));
   const int perLine = format.empty() ? 64 : static_cast<int>(format.size());
-  std::vector<double> v(static_cast<size_t>(perLine));
+  // Every number of a line is read, so that none past the count is passed
+  // over.
+  const int onLine = MaxLineLength;
+  std::vector<double> v(static_cast<size_t>(onLine));
+  const std::string block = "CMBLOCK " + header[1] + " of line " + std::to_string(headerLine);
+  auto countMessage = [&](std::size_t held) {
+    return block + " announces " + std::to_string(count) + " entries but holds " +
+           std::to_string(held);
+  };
   while (static_cast<int>(entries.size()) < count) {
     if (GetLine() == 0) {
       ReportError(547,
-                  "CMBLOCK " + header[1] + " of line " + std::to_string(headerLine) +
-                    " announces " + std::to_string(count) + " entries but the file ends after " +
-                    std::to_string(entries.size()));
+                  block + " announces " + std::to_string(count) +
+                    " entries but the file ends after " + std::to_string(entries.size()));
       return 1;
     }
     const int wanted = std::min(perLine, count - static_cast<int>(entries.size()));
     bool garbage = false;
-    const int n = ReadFields(m_Line, format, wanted, v.data(), &garbage);
+    const int n = ReadFields(m_Line, format, onLine, v.data(), &garbage);
     if (garbage && n > 0) {
       ReportError(553, "malformed entry line in CMBLOCK " + header[1]);
       return 1;
     }
     if (n == 0 || (!format.empty() && n < wanted)) {
-      ReportError(555,
-                  "CMBLOCK " + header[1] + " of line " + std::to_string(headerLine) +
-                    " announces " + std::to_string(count) + " entries but holds " +
-                    std::to_string(entries.size() + n));
+      ReportError(555, countMessage(entries.size() + n));
       return 1;
     }
     for (int k = 0; k < n; ++k) {
@@ -625,6 +654,29 @@ int ruvoAnsysBlockParser::ParseCMBlock()
       }
       entries.push_back(entry);
     }
+  }
+  // Entries past the count, on the last line read or on lines of numbers
+  // after it, are refused with the number the block holds.
+  std::size_t held = entries.size();
+  int lastLine = GetLineNumber();
+  while (GetLine() != 0) {
+    bool garbage = false;
+    const int n = ReadFields(m_Line, format, onLine, v.data(), &garbage);
+    if (n == 0) {
+      // The next command: the grammar's.
+      m_LinePending = true;
+      break;
+    }
+    if (garbage) {
+      ReportError(553, "malformed entry line in CMBLOCK " + header[1]);
+      return 1;
+    }
+    held += static_cast<std::size_t>(n);
+    lastLine = GetLineNumber();
+  }
+  if (held > static_cast<std::size_t>(count)) {
+    ReportError(557, countMessage(held), lastLine);
+    return 1;
   }
   if (kind != "ELEM") {
     return 0;

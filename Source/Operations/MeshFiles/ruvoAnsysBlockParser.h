@@ -87,9 +87,10 @@ protected:
   // The record of material `id`, made when missing.
   ruvoAnsysModel::MaterialRecord& GetMaterial(int id);
 
-  // Logs an error naming the file and the current line (nothing after a
-  // line the reader refused: what that cuts short is no fault of its own).
-  void ReportError(int sourceLine, const std::string& message);
+  // Logs an error naming the file and the current line, or `line` (nothing
+  // after a line the reader refused: what that cuts short is no fault of
+  // its own).
+  void ReportError(int sourceLine, const std::string& message, int line = 0);
   // Logs an error or a warning naming the file.
   void ReportFileError(int sourceLine, const std::string& message);
   void ReportWarning(int sourceLine, const std::string& message);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 using namespace ruvoAnsysFields;
@@ -27,6 +28,22 @@ void ruvoAnsysCommandParser::ResetParse()
   ruvoAnsysBlockParser::ResetParse();
   m_CurrentType = 1;
   m_CurrentMaterial = 1;
+  m_SystemLine = 0;
+  m_System = SystemCommand();
+}
+
+void ruvoAnsysCommandParser::SetSystem(const SystemCommand& command, int line)
+{
+  m_SystemLine = command.Global ? 0 : line;
+  m_System = command;
+}
+
+void ruvoAnsysCommandParser::NoteSystemCommand()
+{
+  SystemCommand command;
+  if (ReadSystemCommand(m_Line, command)) {
+    SetSystem(command, GetLineNumber());
+  }
 }
 
 int ruvoAnsysCommandParser::ParseNodeCommand()
@@ -72,6 +89,9 @@ int ruvoAnsysCommandParser::ParseNodeCommand()
       const NodeRecord& r = part.Records[i];
       switch (r.What) {
         case NodeCommand::Node: {
+          if (m_SystemLine > 0) {
+            return Step::Read;
+          }
           const std::size_t from = i > 0 ? part.Records[i - 1].TextEnd : 0;
           WriteNodeText(r.Id, line, part.Text.data() + from, r.TextEnd - from);
           return Step::Take;
@@ -103,6 +123,21 @@ int ruvoAnsysCommandParser::ParseNodeCommand()
           // that is no node command: the grammar examines it.
           m_LinePending = true;
           return 0;
+        case NodeCommand::Node:
+          if (m_SystemLine > 0) {
+            const std::string system = m_System.System.empty()
+                                         ? "a coordinate system of its own"
+                                         : "coordinate system " + m_System.System;
+            ReportError(662,
+                        "node " + std::to_string(id) + " is given while " + system +
+                          " is active (" + m_System.Name +
+                          (m_System.System.empty() ? "" : "," + m_System.System) + " at line " +
+                          std::to_string(m_SystemLine) +
+                          "); node commands are read in the global Cartesian system only: give "
+                          "the nodes in it, after CSYS,0");
+            return 1;
+          }
+          return 0;
         default:
           return 0;
       }
@@ -121,11 +156,14 @@ int ruvoAnsysCommandParser::ParseElementCommands()
     std::vector<int> Nodes;
     std::vector<std::size_t> First;
     std::vector<std::string_view> Fields;
+    // The lines that change the active coordinate system, by record.
+    std::vector<std::pair<std::size_t, SystemCommand>> Systems;
     void Clear()
     {
       Records.clear();
       Nodes.clear();
       First.clear();
+      Systems.clear();
     }
   };
   std::vector<ruvoAnsysLineWalk::Block<CommandPart>> blocks;
@@ -145,8 +183,7 @@ int ruvoAnsysCommandParser::ParseElementCommands()
   bool apart = false;
   auto close = [&] {
     if (open) {
-      m_Model.AddElement(
-        id, elementType, elementMaterial, nodes, count, elementLine, lineBreaks);
+      m_Model.AddElement(id, elementType, elementMaterial, nodes, count, elementLine, lineBreaks);
       open = false;
     }
   };
@@ -159,7 +196,13 @@ int ruvoAnsysCommandParser::ParseElementCommands()
       part.First.push_back(part.Nodes.size());
       part.Records.emplace_back();
       ReadCommandLine(line, part.Fields, part.Records.back(), part.Nodes);
-      return part.Records.back().What != CommandKind::Stop;
+      const CommandKind what = part.Records.back().What;
+      SystemCommand system;
+      if (what != CommandKind::Element && what != CommandKind::More && what != CommandKind::Stop &&
+          ReadSystemCommand(line, system)) {
+        part.Systems.emplace_back(part.Records.size() - 1, system);
+      }
+      return what != CommandKind::Stop;
     },
     [&](const CommandPart& part, std::size_t i, int line) {
       const CommandLine& c = part.Records[i];
@@ -170,6 +213,13 @@ int ruvoAnsysCommandParser::ParseElementCommands()
       }
       if (c.Fault != CommandFault::None) {
         return Step::Read;
+      }
+      const auto system = std::lower_bound(
+        part.Systems.begin(), part.Systems.end(), i, [](const auto& s, std::size_t record) {
+          return s.first < record;
+        });
+      if (system != part.Systems.end() && system->first == i) {
+        SetSystem(system->second, line);
       }
       switch (c.What) {
         case CommandKind::Element:

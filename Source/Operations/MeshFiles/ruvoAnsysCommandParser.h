@@ -1,12 +1,15 @@
 #ifndef ruvoAnsysCommandParser_h
 #define ruvoAnsysCommandParser_h
 
+#include "ruvoAnsysBlockLines.h"
 #include "ruvoAnsysBlockParser.h"
 
 // The commands of Ansys input files on top of the blocks: node commands
 // ("N, number, x, y, z") and runs of element commands ("EN," with its
 // "EMORE," continuations, and the "TYPE,", "MAT,", "REAL,", "ESYS,",
-// "SECNUM," and empty lines between them). Each step starts on the line the
+// "SECNUM," and empty lines between them). A node command given while a
+// coordinate system other than the global Cartesian one is active is
+// refused, naming the line that made it active. Each step starts on the line the
 // grammar found and reads on, in blocks on the worker threads
 // (ruvoAnsysLineWalk), up to the first line that another command reads.
 class ruvoAnsysCommandParser : public ruvoAnsysBlockParser
@@ -28,9 +31,20 @@ protected:
   // 1 after a fault (logged).
   int ParseElementCommands();
 
+  // Notes a command of the current line that changes the active
+  // coordinate system (ruvoAnsysBlockLines::ReadSystemCommand).
+  void NoteSystemCommand();
+
   // Current element attributes ("TYPE", "MAT").
   int m_CurrentType = 1;
   int m_CurrentMaterial = 1;
+
+private:
+  // Node commands are read in the global Cartesian system only: when
+  // another is active, the line that made it so (0: none) and its command.
+  void SetSystem(const ruvoAnsysBlockLines::SystemCommand& command, int line);
+  int m_SystemLine = 0;
+  ruvoAnsysBlockLines::SystemCommand m_System;
 };
 
 #endif

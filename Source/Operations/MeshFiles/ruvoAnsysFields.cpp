@@ -180,7 +180,8 @@ int ReadFixedFields(const char* line,
                     const std::vector<Field>& format,
                     int wanted,
                     double* values,
-                    bool& malformed)
+                    bool& malformed,
+                    int* firstBad)
 {
   for (int i = 0; i < wanted; ++i) {
     values[i] = 0.0;
@@ -209,6 +210,9 @@ int ReadFixedFields(const char* line,
       if (!ok) {
         // Blanks up to the end of the line just end the data.
         malformed = ruvoScan::SkipBlanks(p, end) < end;
+        if (malformed && firstBad) {
+          *firstBad = i;
+        }
         break;
       }
       if (i < wanted) {
@@ -238,6 +242,41 @@ int ReadFixedFields(const char* line,
     }
   }
   return read;
+}
+
+std::size_t FieldStart(const std::vector<Field>& format, int index)
+{
+  std::size_t start = 0;
+  for (int i = 0; i < index; ++i) {
+    start += static_cast<std::size_t>(format[static_cast<std::size_t>(i) % format.size()].Width);
+  }
+  return start;
+}
+
+bool ReadWholeField(const char* line, const std::vector<Field>& format, int index, double& value)
+{
+  const std::size_t length = ContentLength(line);
+  const std::size_t start = FieldStart(format, index);
+  const Field& f = format[static_cast<std::size_t>(index) % format.size()];
+  const std::size_t end = start + static_cast<std::size_t>(f.Width);
+  if (end > length) {
+    return false;
+  }
+  // Not cut from a number that runs on before or after it.
+  auto open = [](char c) { return !IsBlank(c) && c != '-' && c != '+'; };
+  if ((start > 0 && !IsBlank(line[start - 1]) && open(line[start])) ||
+      (end < length && !IsBlank(line[end - 1]) && open(line[end]))) {
+    return false;
+  }
+  if (f.Real) {
+    return ParseRealField(line + start, line + end, value);
+  }
+  long long v = 0;
+  if (!ParseIntField(line + start, line + end, v)) {
+    return false;
+  }
+  value = static_cast<double>(v);
+  return true;
 }
 
 bool NextTokenIsInteger(const char*& p, const char* end)

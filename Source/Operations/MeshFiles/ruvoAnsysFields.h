@@ -57,12 +57,25 @@ int ReadFields(const char* line,
                double* values,
                bool* malformed = nullptr);
 // One read of ReadFields: by the format, or in free format when it is
-// empty, without the second read; `malformed` as above.
+// empty, without the second read; `malformed` as above, and `firstBad`,
+// when given and the line is malformed in a format's columns, the index of
+// the field that does not read.
 int ReadFixedFields(const char* line,
                     const std::vector<Field>& format,
                     int wanted,
                     double* values,
-                    bool& malformed);
+                    bool& malformed,
+                    int* firstBad = nullptr);
+
+// The column (from 0) where field `index` of `format` starts; the fields
+// repeat.
+std::size_t FieldStart(const std::vector<Field>& format, int index);
+// Reads field `index` of `line` by the columns of `format` (not empty):
+// false unless the line holds the whole field, no number runs on into it
+// from either side (only blanks or a sign stand at its ends where it
+// touches another character), and it is one number of its kind (blanks
+// around it allowed).
+bool ReadWholeField(const char* line, const std::vector<Field>& format, int index, double& value);
 
 // Whether the free-format field at `p` is an integer (no decimal point or
 // exponent), and moves past it. Fields are told apart as ReadFields tells

@@ -59,6 +59,7 @@ int ruvoOpImporterAnsysInputFile::ParseAnsysFile(ruvoString fileName)
     if (m_Line[0] == '*' && !abaqusKeyword) {
       abaqusKeyword = IsAbaqusKeyword(m_Line);
     }
+    NoteSystemCommand();
     // Keywords in capitals only.
     if (StartsWith(m_Line, "N,")) {
       result = ParseNodeCommand();

@@ -20,6 +20,7 @@
 #include <vtkPointData.h>
 #include <vtkUnstructuredGrid.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -82,8 +83,8 @@ std::string NodeCommands(int count)
 {
   std::string text;
   for (int n = 1; n <= count; ++n) {
-    text += "N," + std::to_string(n) + "," + std::to_string(n) + ",0," + std::to_string(n % 3) +
-            "\n";
+    text +=
+      "N," + std::to_string(n) + "," + std::to_string(n) + ",0," + std::to_string(n % 3) + "\n";
   }
   return text;
 }
@@ -92,7 +93,7 @@ std::string NodeCommands(int count)
 // id is `node`.
 struct GridView
 {
-  std::vector<std::vector<int>> Cells;
+  std::vector<std::vector<int>> Cells = {};
   int PointsWithId = 0;
   double X = 0.0;
 };
@@ -134,6 +135,97 @@ std::vector<int> Range(int first, int last, int id)
   return values;
 }
 
+// The nodes of an archive whose NBLOCK is in (3i8,6e20.13), with the line
+// of node `n` (line 4 + n) replaced by `line`.
+std::string ArchiveWithNodeLine(int n, const std::string& line)
+{
+  std::string text = Archive(12, 12, 2, 2);
+  text.replace(text.find(NodeLine(n)), NodeLine(n).size(), line);
+  return text;
+}
+
+// `value` in e21.13e3: a negative number fills its field.
+std::string E21(double value)
+{
+  char text[40];
+  std::snprintf(text, sizeof(text), "%.13E", value);
+  std::string e = text;
+  e.insert(e.find('E') + 2, "0");
+  return std::string(21 - e.size(), ' ') + e;
+}
+
+// A node line in (3i9,6e21.13e3) at (x, y, z), its three integer fields
+// `ints` characters long in all.
+std::string WideNodeLine(int n, double x, double y, double z, int ints = 27)
+{
+  return Column(n, 9) + Column(0, 9) + Column(0, ints - 18) + E21(x) + E21(y) + E21(z);
+}
+
+// An archive of bricks over nodes 1 .. 12 in (3i9,6e21.13e3), node 7 on
+// `seven`.
+std::string WideArchive(const std::string& seven)
+{
+  std::string text = Archive(12, 12, 2, 2);
+  text.replace(text.find("(3i8,6e20.13)"), 13, "(3i9,6e21.13e3)");
+  for (int n = 1; n <= 12; ++n) {
+    text.replace(text.find(NodeLine(n)),
+                 NodeLine(n).size(),
+                 n == 7 ? seven : WideNodeLine(n, n / 7.0, 0.25 * (n % 11), n * 1e-3));
+  }
+  return text;
+}
+
+// A file, the result of its import, the texts the log holds ("%f" stands
+// for "File <path>"), and for an import that succeeds the cells of its one
+// mesh (id, then node ids) and node 7's points and x.
+struct Case
+{
+  std::string Name;
+  Reader Kind;
+  std::string Text;
+  int Result;
+  std::vector<std::string> Logged = {};
+  std::vector<std::vector<int>> Cells = {};
+  int SevenPoints = 0;
+  double SevenX = 0.0;
+};
+
+// Reads `c` at every setting: the same result, log and meshes at each, and
+// the ones the case gives.
+void ExpectOneAnswer(const Case& c, TempFolder& folder)
+{
+  SCOPED_TRACE(c.Name);
+  const std::string path = folder.File(c.Kind == Reader::CDB ? "case.cdb" : "case.inp");
+  ASSERT_TRUE(WriteText(path, c.Text));
+  std::string reference;
+  std::string digest;
+  for (const Setting& s : kSettings) {
+    SCOPED_TRACE(std::to_string(s.Threads) + " threads, blocks of " + std::to_string(s.BlockSize));
+    BlocksScope scope(s.Threads, s.BlockSize);
+    ruvoTestLog log;
+    ruvoAutoPointer<ruvoVMEGeneric> root = ruvoVMEGeneric::New();
+    const Imported read = Import(c.Kind, path, folder.File("Data"), root);
+    EXPECT_EQ(c.Result, read.Result) << log.Text();
+    if (&s != kSettings) {
+      EXPECT_EQ(reference, log.Text());
+      EXPECT_EQ(digest, read.Digest);
+      continue;
+    }
+    reference = log.Text();
+    digest = read.Digest;
+    for (std::string text : c.Logged) {
+      text.replace(0, 2, "File " + path);
+      EXPECT_TRUE(log.Contains(text)) << text << "\nin\n" << log.Text();
+    }
+    if (c.Result == 0) {
+      const GridView view = View(root, 7);
+      EXPECT_EQ(c.Cells, view.Cells);
+      EXPECT_EQ(c.SevenPoints, view.PointsWithId);
+      EXPECT_EQ(c.SevenX, view.X);
+    }
+  }
+}
+
 } // namespace
 
 // Each file gives one answer at every setting: the same result, log and
@@ -156,23 +248,11 @@ TEST(AnsysRecords, CountsRepeatsAndContinuationsGiveOneAnswerAtEverySetting)
   std::string repeatedElement = Archive(12, 12, 3, 2);
   repeatedElement.insert(repeatedElement.rfind(Column(-1)), Brick(1, 3) + "\n");
   // The second line of element 9 (line 40) names node 99.
-  const std::vector<std::string> brick20 = EBlockLines(Head("1", "20", "9"), NodeTexts(20, 9, "99"));
+  const std::vector<std::string> brick20 =
+    EBlockLines(Head("1", "20", "9"), NodeTexts(20, 9, "99"));
   std::string secondLine = Archive(30, 30, 2, 1);
   secondLine.insert(secondLine.rfind(Column(-1)), brick20[0] + "\n" + brick20[1] + "\n");
   const std::string en8 = "ET,1,185\n" + NodeCommands(16) + "TYPE,1\nEN,1,1,2,3,4,5,6,7,8\n";
-  struct Case
-  {
-    const char* Name;
-    Reader Kind;
-    std::string Text;
-    int Result;
-    // Texts the log holds ("%f" stands for "File <path>").
-    std::vector<std::string> Logged;
-    // Cells of the mesh read (id, then node ids); node 7's points and x.
-    std::vector<std::vector<int>> Cells;
-    int SevenPoints;
-    double SevenX;
-  };
   const Case cases[] = {
     { "EBLOCK count under its records",
       Reader::CDB,
@@ -184,6 +264,43 @@ TEST(AnsysRecords, CountsRepeatsAndContinuationsGiveOneAnswerAtEverySetting)
       Archive(8, 12, 2, 2),
       1,
       { "%f, line 16: NBLOCK of line 3 announces 8 nodes but holds 12" } },
+    // A component's data lines from line 20 on, after its header (line 18)
+    // and its format line.
+    { "CMBLOCK count under the entries of its line",
+      Reader::CDB,
+      Archive(12, 12, 2, 2, { "CMBLOCK,PART,ELEM,       1", "(8i10)", "         1        -2" }),
+      1,
+      { "%f, line 20: CMBLOCK PART of line 18 announces 1 entries but holds 2" } },
+    { "CMBLOCK count 0 over a data line",
+      Reader::CDB,
+      Archive(12, 12, 2, 2, { "CMBLOCK,PART,ELEM,       0", "(8i10)", "         1        -2" }),
+      1,
+      { "%f, line 20: CMBLOCK PART of line 18 announces 0 entries but holds 2" } },
+    { "CMBLOCK count under its data lines",
+      Reader::CDB,
+      Archive(12,
+              12,
+              2,
+              2,
+              { "CMBLOCK,PART,ELEM,       8",
+                "(8i10)",
+                "         1         2         3         4         5         6         7         8",
+                "         9        10" }),
+      1,
+      { "%f, line 21: CMBLOCK PART of line 18 announces 8 entries but holds 10" } },
+    { "CMBLOCK of nodes with a count under its data",
+      Reader::CDB,
+      Archive(12, 12, 2, 2, { "CMBLOCK,TOP,NODE,       1", "(8i10)", "         1         2" }),
+      1,
+      { "%f, line 20: CMBLOCK TOP of line 18 announces 1 entries but holds 2" } },
+    { "CMBLOCK with its count, before the next command",
+      Reader::CDB,
+      Archive(12, 12, 2, 2, { "CMBLOCK,PART,ELEM,       2", "(8i10)", "         1        -2" }),
+      0,
+      {},
+      { Range(1, 8, 1), Range(2, 9, 2) },
+      1,
+      1.0 },
     { "counted blocks up to the end of the file",
       Reader::CDB,
       Archive(12, 12, 2, 2, {}, true),
@@ -273,36 +390,226 @@ TEST(AnsysRecords, CountsRepeatsAndContinuationsGiveOneAnswerAtEverySetting)
       { "%f, line 9: EMORE line without an element" } },
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.Name);
-    const std::string path = folder.File(c.Kind == Reader::CDB ? "case.cdb" : "case.inp");
-    ASSERT_TRUE(WriteText(path, c.Text));
-    std::string reference;
-    std::string digest;
-    for (const Setting& s : kSettings) {
-      SCOPED_TRACE(std::to_string(s.Threads) + " threads, blocks of " + std::to_string(s.BlockSize));
-      BlocksScope scope(s.Threads, s.BlockSize);
-      ruvoTestLog log;
-      ruvoAutoPointer<ruvoVMEGeneric> root = ruvoVMEGeneric::New();
-      const Imported read = Import(c.Kind, path, folder.File("Data"), root);
-      EXPECT_EQ(c.Result, read.Result) << log.Text();
-      if (&s != kSettings) {
-        EXPECT_EQ(reference, log.Text());
-        EXPECT_EQ(digest, read.Digest);
-        continue;
-      }
-      reference = log.Text();
-      digest = read.Digest;
-      for (std::string text : c.Logged) {
-        text.replace(0, 2, "File " + path);
-        EXPECT_TRUE(log.Contains(text)) << text << "\nin\n" << log.Text();
-      }
-      if (c.Result == 0) {
-        const GridView view = View(root, 7);
-        EXPECT_EQ(c.Cells, view.Cells);
-        EXPECT_EQ(c.SevenPoints, view.PointsWithId);
-        EXPECT_EQ(c.SevenX, view.X);
+    ExpectOneAnswer(c, folder);
+  }
+}
+
+// A node line is read by the columns of its format line, or in free format
+// when it is not in them; a line in the columns with a field that does not
+// read there is refused, naming the field, and its node never moves: a
+// stray digit in an integer field, a field one character short, a blank
+// field, a coordinate field holding two numbers.
+TEST(AnsysRecords, NodeLinesAreReadByTheirColumnsOrRefusedNamingTheField)
+{
+  ruvoMeshTest::ModeScope mode(true, false);
+  TempFolder folder;
+  ASSERT_TRUE(folder.IsValid());
+  const std::string five = NodeLine(5);
+  const std::string seven = NodeLine(7);
+  const std::string format = " (columns %c of the format (3i8,6e20.13)) holds ";
+  auto fault = [&](const char* field, const char* columns, const std::string& text) {
+    std::string message = format;
+    message.replace(message.find("%c"), 2, columns);
+    return "%f, line 9: malformed node line in NBLOCK of line 3: field " + std::string(field) +
+           message + text;
+  };
+  const Case cases[] = {
+    { "a stray digit in the third integer field",
+      Reader::CDB,
+      ArchiveWithNodeLine(5, five.substr(0, 16) + "    5  0" + five.substr(24)),
+      1,
+      { fault("3", "17 to 24", "\"    5  0\", which is not an integer") } },
+    { "a stray digit in the node number field",
+      Reader::CDB,
+      ArchiveWithNodeLine(5, "    5  3" + five.substr(8)),
+      1,
+      { fault("1", "1 to 8", "\"    5  3\", which is not an integer") } },
+    { "two numbers in the X field",
+      Reader::CDB,
+      ArchiveWithNodeLine(5, five.substr(0, 24) + " 7.14285714 8571E-01" + five.substr(44)),
+      1,
+      { fault("4", "25 to 44", "\" 7.14285714 8571E-01\", which is not a number") } },
+    { "a blank Y field",
+      Reader::CDB,
+      ArchiveWithNodeLine(5, five.substr(0, 44) + std::string(20, ' ') + five.substr(64)),
+      1,
+      { fault("5", "45 to 64", "\"                    \", which is not a number") } },
+    // A negative X fills its field and touches the third integer field,
+    // which does not read by the columns: read in free format, as the
+    // columns of Y agree. A positive X starts with a blank: the line reads
+    // by the columns. Either way the node is where the line puts it.
+    { "integer fields one character short before a negative X",
+      Reader::CDB,
+      WideArchive(WideNodeLine(7, -1.0, 2.5, 2.5, 26)),
+      0,
+      {},
+      { Range(1, 8, 1), Range(2, 9, 2) },
+      1,
+      -1.0 },
+    { "integer fields one character short before a positive X",
+      Reader::CDB,
+      WideArchive(WideNodeLine(7, 1.5, 2.5, 2.5, 26)),
+      0,
+      {},
+      { Range(1, 8, 1), Range(2, 9, 2) },
+      1,
+      1.5 },
+    { "the lines in columns",
+      Reader::CDB,
+      WideArchive(WideNodeLine(7, -1.5, 2.5, 2.5)),
+      0,
+      {},
+      { Range(1, 8, 1), Range(2, 9, 2) },
+      1,
+      -1.5 },
+    // Lines in free format among lines in columns, a node number as long
+    // as its field and one longer.
+    { "a line in free format",
+      Reader::CDB,
+      ArchiveWithNodeLine(7, "7 0 0 -2.5 0.25 7e-3"),
+      0,
+      {},
+      { Range(1, 8, 1), Range(2, 9, 2) },
+      1,
+      -2.5 },
+    { "a line in free format with a node number of seven digits",
+      Reader::CDB,
+      ArchiveWithNodeLine(7, "0000007 0 0 -3.5 0.25 7e-3"),
+      0,
+      {},
+      { Range(1, 8, 1), Range(2, 9, 2) },
+      1,
+      -3.5 },
+    { "a line in free format whose node number runs over its field",
+      Reader::CDB,
+      ArchiveWithNodeLine(5, "3000000000 0 0 1.0 2.0 3.0"),
+      1,
+      { "%f, line 9: node number 3000000000 is not a whole number from 1" } },
+    // Past the count, a line off its columns is refused as any other.
+    { "a line off its columns after the count",
+      Reader::CDB,
+      [&] {
+        std::string text = Archive(11, 11, 2, 2);
+        const std::string twelve = NodeLine(12);
+        text.insert(text.find("N,R5.3"),
+                    twelve.substr(0, 16) + "    5  0" + twelve.substr(24) + "\n");
+        return text;
+      }(),
+      1,
+      { "%f, line 16: malformed node line in NBLOCK of line 3: field 3" } },
+  };
+  for (const Case& c : cases) {
+    ExpectOneAnswer(c, folder);
+  }
+}
+
+// A node command given while a coordinate system other than the global
+// Cartesian one is active is refused at its line, naming the line that
+// made the system active: CSYS with a system other than 0, and the
+// commands that make the system they define active, in any letter case,
+// after blanks, among commands joined by "$", between element commands,
+// deep in a long file. Nodes given after CSYS,0, or before the system
+// changes, map as they are.
+TEST(AnsysRecords, NodeCommandsInAnotherCoordinateSystemAreRefusedAtEverySetting)
+{
+  ruvoMeshTest::ModeScope mode(true, false);
+  TempFolder folder;
+  ASSERT_TRUE(folder.IsValid());
+  const std::string elements = "TYPE,1\nEN,1,1,2,3,4,5,6,7,8\n";
+  const std::string tail = "; node commands are read in the global Cartesian system only: give the "
+                           "nodes in it, after CSYS,0";
+  std::vector<Case> cases;
+  struct System
+  {
+    const char* Line;
+    const char* Active;
+  };
+  const System systems[] = {
+    { "CSYS,1", "coordinate system 1 is active (CSYS,1" },
+    { "CSYS, 2 ! spherical", "coordinate system 2 is active (CSYS,2" },
+    { "   csys,1", "coordinate system 1 is active (CSYS,1" },
+    { "CSYS,ARG1", "coordinate system ARG1 is active (CSYS,ARG1" },
+    { "LOCAL,11,1,0,0,10", "coordinate system 11 is active (LOCAL,11" },
+    { "local,12,0,5", "coordinate system 12 is active (LOCAL,12" },
+    { "CS,13,0,1,2,3", "coordinate system 13 is active (CS,13" },
+    { "CLOCAL,14,1,0,0,5", "coordinate system 14 is active (CLOCAL,14" },
+    { "CSKP,15,0,1,2,3", "coordinate system 15 is active (CSKP,15" },
+    { "CSWPLA,16,1", "coordinate system 16 is active (CSWPLA,16" },
+    { "LOCAL", "a coordinate system of its own is active (LOCAL" },
+    { "/PREP7 $ CSYS,1", "coordinate system 1 is active (CSYS,1" },
+    { "CSYS,0 $ CSYS,1", "coordinate system 1 is active (CSYS,1" },
+  };
+  for (const System& system : systems) {
+    cases.push_back({ system.Line,
+                      Reader::AnsysInput,
+                      "ET,1,185\n" + std::string(system.Line) + "\n" + NodeCommands(16) + elements,
+                      1,
+                      { "%f, line 3: node 1 is given while " + std::string(system.Active) +
+                        " at line 2)" + tail } });
+  }
+  const char* const global[] = { "CSYS,1\nCSYS,0",
+                                 "LOCAL,11,1\nCSYS",
+                                 "CSYS,1 $ CSYS,0",
+                                 "CSYS,5\nCSYS, 0 ! back",
+                                 "ESYS,11\nCSDELE,11" };
+  for (const char* lines : global) {
+    cases.push_back({ std::string("global after ") + lines,
+                      Reader::AnsysInput,
+                      "ET,1,185\n" + std::string(lines) + "\n" + NodeCommands(16) + elements,
+                      0,
+                      {},
+                      { Range(1, 8, 1) },
+                      1,
+                      7.0 });
+  }
+  cases.push_back({ "a system made active after the node commands",
+                    Reader::AnsysInput,
+                    "ET,1,185\n" + NodeCommands(16) + "LOCAL,11,1,0,0,10\n" + elements,
+                    0,
+                    {},
+                    { Range(1, 8, 1) },
+                    1,
+                    7.0 });
+  // Line 20 among the element commands makes the system active; node 17
+  // comes on line 22.
+  const std::string run = "ET,1,185\n" + NodeCommands(16) + elements;
+  for (const char* line : { "CSYS,1", "MAT,1 $ CSYS,1", "TYPE,1 $ CSYS,1" }) {
+    cases.push_back({ std::string("among element commands: ") + line,
+                      Reader::AnsysInput,
+                      run + line + "\nEN,2,9,10,11,12,13,14,15,16\nN,17,1,1,1\n",
+                      1,
+                      { "%f, line 22: node 17 is given while coordinate system 1 is active "
+                        "(CSYS,1 at line 20)" +
+                        tail } });
+  }
+  // Deep in a long file: a system made active after 3000 node commands
+  // (line 3002), or among 3000 element commands after them (line 5003).
+  const std::string many = "ET,1,185\n" + NodeCommands(3000);
+  cases.push_back({ "deep among node commands",
+                    Reader::AnsysInput,
+                    many + "CSYS,1\nN,3001,1,2,3\n" + elements,
+                    1,
+                    { "%f, line 3003: node 3001 is given while coordinate system 1 is active "
+                      "(CSYS,1 at line 3002)" +
+                      tail } });
+  {
+    std::string text = many + "TYPE,1\n";
+    for (int e = 1; e <= 3000; ++e) {
+      text += "EN," + std::to_string(e) + ",1,2,3,4,5,6,7,8\n";
+      if (e == 2000) {
+        text += "LOCAL,11,1,0,0,10\n";
       }
     }
+    cases.push_back({ "deep among element commands",
+                      Reader::AnsysInput,
+                      text + "N,3001,1,2,3\n",
+                      1,
+                      { "%f, line 6004: node 3001 is given while coordinate system 11 is active "
+                        "(LOCAL,11 at line 5003)" +
+                        tail } });
+  }
+  for (const Case& c : cases) {
+    ExpectOneAnswer(c, folder);
   }
 }
 
