@@ -29,6 +29,9 @@ const char* const kTetrahedron =
 const char* const kConfiguration =
   "<?xml version=\"1.0\"?>\n<CONFIGURATION Version=\"2\"><CT_DENSITOMETRIC_CALIBRATION "
   "ROIntercept=\"0\" ROSlope=\"0.001\" ROCalibrationCorrectionIsActive=\"false\"/>"
+  "<CORRECTION_OF_CALIBRATION IntervalsType=\"SINGLE\"><CALIBRATION_SINGLE_INTERVAL a=\"0\" "
+  "b=\"1\"/></CORRECTION_OF_CALIBRATION><RO_WET_CONVERSION a=\"1\" "
+  "ROWetConversionIsActive=\"false\"/>"
   "<DENSITY_ELASTICITY_RELATIONSHIP IntervalsType=\"SINGLE\" MinElasticity=\"0\" "
   "MaxElasticity=\"1e9\"><DENSITY_SINGLE_INTERVAL a=\"0\" b=\"6850\" c=\"1.49\"/>"
   "</DENSITY_ELASTICITY_RELATIONSHIP><YOUNGMODULE CalculationModality=\"HU\" "

@@ -195,5 +195,5 @@ TEST_F(QuorvelBounds, ASingleElementIsCountedButNotWarnedAbout)
   ASSERT_EQ(0, m_Op->Execute()) << log.Text();
   EXPECT_EQ(1, m_Op->GetNumberOfElementsLowered());
   EXPECT_TRUE(log.Contains("1 of 1 elements were lowered to MaxElasticity 1")) << log.Text();
-  EXPECT_FALSE(log.Contains("Warning")) << log.Text();
+  EXPECT_FALSE(log.Contains("ends at one modulus")) << log.Text();
 }

@@ -71,8 +71,9 @@ TEST(appOpQuorvelCommonTest, LegacyFileInATestModeRunTellsOnceWhatItDoesNotHold)
   const std::string folder = ::mkdtemp(pattern);
   const std::string path = folder + "/old.conf";
   std::string values;
+  // A sane law (no coefficient 0), every choice off but E integration.
   for (int i = 1; i <= 32; ++i) {
-    values += i == 31 ? "4 " : (i == 30 ? "1 " : "0 ");
+    values += i == 31 ? "4 " : (i == 3 || i == 4 || i == 15 ? "0 " : "1 ");
   }
   std::ofstream(path) << values << "\n";
   struct Case
