@@ -146,7 +146,12 @@ double PeakMegabytes()
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-void ImportScanco(benchmark::State& state, std::string (*write)(std::string&))
+// Imports the file `write` makes, one importer a round, with the peak
+// resident size of the process.
+template <class Importer>
+void ImportVolume(benchmark::State& state,
+                  std::string (*write)(std::string&),
+                  Importer* (*make)())
 {
   ruvoSetTextMode(true);
   std::string folder;
@@ -158,7 +163,7 @@ void ImportScanco(benchmark::State& state, std::string (*write)(std::string&))
   for (auto _ : state) {
     ruvoAutoPointer<ruvoVMERoot> root = ruvoVMERoot::New();
     root->Initialize();
-    std::unique_ptr<ruvoOpImporterScancoImageIO> op(new ruvoOpImporterScancoImageIO());
+    std::unique_ptr<Importer> op(make());
     op->SetTestMode(true);
     op->SetInput(root.GetPointer());
     op->SetFileName(path.c_str());
@@ -173,39 +178,29 @@ void ImportScanco(benchmark::State& state, std::string (*write)(std::string&))
   std::filesystem::remove_all(folder);
 }
 
+ruvoOpImporterScancoImageIO* MakeScanco()
+{
+  return new ruvoOpImporterScancoImageIO();
+}
+
+ruvoOpImporterMetaImage* MakeMetaImage()
+{
+  return new ruvoOpImporterMetaImage("import");
+}
+
 void BM_ImportScancoIsq(benchmark::State& state)
 {
-  ImportScanco(state, WriteIsq);
+  ImportVolume(state, WriteIsq, MakeScanco);
 }
 
 void BM_ImportScancoAim(benchmark::State& state)
 {
-  ImportScanco(state, WriteAim);
+  ImportVolume(state, WriteAim, MakeScanco);
 }
 
 void BM_ImportMetaImage(benchmark::State& state)
 {
-  ruvoSetTextMode(true);
-  std::string folder;
-  const std::string path = WriteVolume(folder);
-  if (path.empty()) {
-    state.SkipWithError("cannot write the volume");
-    return;
-  }
-  for (auto _ : state) {
-    ruvoAutoPointer<ruvoVMERoot> root = ruvoVMERoot::New();
-    root->Initialize();
-    std::unique_ptr<ruvoOpImporterMetaImage> op(new ruvoOpImporterMetaImage("import"));
-    op->SetTestMode(true);
-    op->SetInput(root.GetPointer());
-    op->SetFileName(path.c_str());
-    if (op->Import() != 0) {
-      state.SkipWithError("import failed");
-      break;
-    }
-    root->RemoveAllChildren();
-  }
-  std::filesystem::remove_all(folder);
+  ImportVolume(state, WriteVolume, MakeMetaImage);
 }
 
 } // namespace
