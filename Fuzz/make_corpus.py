@@ -818,21 +818,31 @@ def dicom_decode_seeds():
         at = enhanced.find(b"MONOCHROME2 ")
         put("dicom_slice", "enhanced_unknown_photometric.dcm",
             enhanced[:at - 2] + b"\x04\x00FOO " + enhanced[at + 12:])
-        if shutil.which("gdcmconv") is None:
+        found = j2k_coding_style(tmp, os.path.join(tmp, "plain.dcm"))
+        if found is None:
             return
-        j2k = os.path.join(tmp, "j2k.dcm")
-        if subprocess.run(["gdcmconv", "--j2k", os.path.join(tmp, "plain.dcm"), j2k],
-                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0:
-            return
-        data = read(j2k)
-        # SOC, SIZ, then the coding style segment.
-        soc = data.find(b"\xff\x4f\xff\x51")
-        cod = soc + 4 + struct.unpack(">H", data[soc + 4:soc + 6])[0]
-        if soc < 0 or data[cod:cod + 2] != b"\xff\x52":
-            return
+        data, cod = found
         put("dicom_slice", "j2k_coding_style_as_comment.dcm",
             data[:cod + 1] + b"\x64" + data[cod + 2:])
         put("dicom_slice", "j2k_forty_levels.dcm", data[:cod + 9] + b"\x28" + data[cod + 10:])
+
+
+def j2k_coding_style(tmp, plain):
+    """The slice `plain` in JPEG 2000 by gdcmconv, and the offset of its
+    coding style segment (after SOC and SIZ); None without gdcmconv or when
+    the stream is laid out otherwise."""
+    if shutil.which("gdcmconv") is None:
+        return None
+    j2k = os.path.join(tmp, "j2k.dcm")
+    if subprocess.run(["gdcmconv", "--j2k", plain, j2k],
+                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0:
+        return None
+    data = read(j2k)
+    soc = data.find(b"\xff\x4f\xff\x51")
+    cod = soc + 4 + struct.unpack(">H", data[soc + 4:soc + 6])[0]
+    if soc < 0 or data[cod:cod + 2] != b"\xff\x52":
+        return None
+    return data, cod
 
 
 def dicom_guard_seeds():
@@ -863,16 +873,10 @@ def dicom_guard_seeds():
         with open(plain + ".dump", "w") as f:
             f.write(dicom_dump(rows, columns, False, 12, raw))
         subprocess.run(["dump2dcm", "+te", plain + ".dump", plain], check=True)
-        j2k = os.path.join(tmp, "j2k.dcm")
-        if subprocess.run(["gdcmconv", "--j2k", plain, j2k],
-                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0:
+        found = j2k_coding_style(tmp, plain)
+        if found is None:
             return
-        data = read(j2k)
-        # SOC, SIZ, then the coding style segment.
-        soc = data.find(b"\xff\x4f\xff\x51")
-        cod = soc + 4 + struct.unpack(">H", data[soc + 4:soc + 6])[0]
-        if soc < 0 or data[cod:cod + 2] != b"\xff\x52":
-            return
+        data, cod = found
         put("dicom_slice", "j2k_high_throughput_blocks.dcm",
             data[:cod + 12] + bytes([data[cod + 12] | 0x40]) + data[cod + 13:])
         put("dicom_slice", "j2k_coding_style_past_data.dcm",
