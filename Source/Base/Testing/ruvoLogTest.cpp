@@ -164,6 +164,38 @@ TEST_F(LogTest, MessagesFromManyThreadsStayWhole)
   EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()), expected);
 }
 
+// Once the toolkit runs, lines from other threads wait for the interface
+// thread: each still lands in the collector that lived when it was logged.
+TEST_F(LogTest, LinesFromWorkersStayWithTheCollectorTheyWereLoggedTo)
+{
+  if (!StartGUI()) {
+    GTEST_SKIP() << "no display";
+  }
+  auto fromWorker = [](const char* text) {
+    std::thread([text] { ruvoLogMessage("%s", text); }).join();
+  };
+  {
+    ruvoTestLog unread;
+    fromWorker("unread");
+  }
+  ruvoTestLog log;
+  fromWorker("first");
+  EXPECT_EQ(log.Text(), "first\n");
+  {
+    ruvoTestLog inner;
+    fromWorker("inner");
+  }
+  fromWorker("second");
+  {
+    ruvoTestLog later;
+    EXPECT_EQ(later.Text(), "");
+  }
+  EXPECT_EQ(log.Text(), "first\nsecond\n");
+  fromWorker("cleared");
+  log.Clear();
+  EXPECT_EQ(log.Text(), "");
+}
+
 TEST_F(LogTest, ErrorBoxInTextModePrintsTheBlockAndReprintsBusyFrames)
 {
   ModeScope mode(true, ruvoIsGUIAvailable());
