@@ -1,6 +1,7 @@
 #include "QuorvelConfigurationXML.h"
 
 #include "QuorvelConfiguration.h"
+#include "QuorvelConfigurationXMLSurvey.h"
 #include "QuorvelReplaceFile.h"
 #include "qxuDOMTreeErrorReporter.h"
 #include "ruvoLog.h"
@@ -12,9 +13,7 @@
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/MemBufFormatTarget.hpp>
-#include <xercesc/internal/XMLScanner.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
-#include <xercesc/sax/Locator.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLString.hpp>
 
@@ -28,69 +27,18 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 XERCES_CPP_NAMESPACE_USE
 
 namespace {
-const char kSource[] = "Application\\QuorvelConfigurationXML";
-
-// Configuration files never declare a document type: one that does is
-// refused before any of its declarations is read.
-struct DoctypeRefused
-{};
-
-class ConfigurationParser : public XercesDOMParser
-{
-public:
-  ConfigurationParser()
-    : XercesDOMParser(nullptr, XMLPlatformUtils::fgMemoryManager, nullptr)
-  {
-  }
-  void doctypeDecl(const DTDElementDecl&,
-                   const XMLCh* const,
-                   const XMLCh* const,
-                   const bool,
-                   const bool) override
-  {
-    throw DoctypeRefused();
-  }
-  void startElement(const XMLElementDecl& declaration,
-                    const unsigned int urlId,
-                    const XMLCh* const prefix,
-                    const RefVectorOf<XMLAttr>& attributes,
-                    const XMLSize_t count,
-                    const bool isEmpty,
-                    const bool isRoot) override
-  {
-    const Locator* locator = getScanner()->getLocator();
-    const XMLFileLoc line = locator != nullptr ? locator->getLineNumber() : 0;
-    XercesDOMParser::startElement(declaration, urlId, prefix, attributes, count, isEmpty, isRoot);
-    m_Lines[getCurrentNode()] = line;
-  }
-  // The line where the element's start tag ends; 0 when unknown.
-  XMLFileLoc Line(const DOMNode* element) const
-  {
-    const auto found = m_Lines.find(element);
-    return found != m_Lines.end() ? found->second : 0;
-  }
-
-private:
-  std::unordered_map<const DOMNode*, XMLFileLoc> m_Lines;
-};
-
-std::string ToUTF8(const XMLCh* text)
-{
-  if (text == nullptr) {
-    return std::string();
-  }
-  ruvoXMLString converted(text);
-  const char* c = converted.GetCStr();
-  return c != nullptr ? std::string(c) : std::string();
-}
+using QuorvelConfigurationXMLSurvey::ConfigurationParser;
+using QuorvelConfigurationXMLSurvey::DoctypeRefused;
+using QuorvelConfigurationXMLSurvey::ElementSurvey;
+using QuorvelConfigurationXMLSurvey::LogFailure;
+using QuorvelConfigurationXMLSurvey::SameNoCase;
+using QuorvelConfigurationXMLSurvey::ToUTF8;
 
 // "%.16g" in the C locale whatever the process locale.
 std::string FormatNumber(double value)
@@ -110,95 +58,6 @@ bool IsNamed(DOMNode* node, const char* name)
   return ToUTF8(static_cast<DOMElement*>(node)->getTagName()) == name;
 }
 
-// Element children only: text and comments between elements are skipped.
-DOMElement* NextElement(DOMNode* node)
-{
-  while (node != nullptr && node->getNodeType() != DOMNode::ELEMENT_NODE) {
-    node = node->getNextSibling();
-  }
-  return static_cast<DOMElement*>(node);
-}
-
-DOMElement* FirstChildElement(DOMElement* parent)
-{
-  return NextElement(parent->getFirstChild());
-}
-
-DOMElement* NextSiblingElement(DOMElement* element)
-{
-  return NextElement(element->getNextSibling());
-}
-
-void LogFailure(const std::string& path, const std::string& problem, int line)
-{
-  QuorvelNoteReadProblem(problem);
-  std::string message = "Configuration file \"" + path + "\": " + problem;
-  ruvoLogError(kSource, line, message.c_str());
-}
-
-bool SameNoCase(std::string_view a, std::string_view b)
-{
-  return a.size() == b.size() && ruvoScan::StartsWithNoCase(a, b);
-}
-
-// The elements of a configuration, each in its one place, with the
-// attributes it may carry.
-struct ElementRule
-{
-  const char* name;
-  const char* parent; // null: the root
-  std::vector<const char*> attributes;
-};
-
-const std::vector<ElementRule>& ElementRules()
-{
-  static const std::vector<ElementRule> rules = {
-    { "CONFIGURATION", nullptr, { "Version" } },
-    { "CT_DENSITOMETRIC_CALIBRATION",
-      "CONFIGURATION",
-      { "ROIntercept", "ROSlope", "ROCalibrationCorrectionIsActive" } },
-    { "CORRECTION_OF_CALIBRATION", "CONFIGURATION", { "IntervalsType" } },
-    { "CALIBRATION_SINGLE_INTERVAL", "CORRECTION_OF_CALIBRATION", { "a", "b" } },
-    { "CALIBRATION_LIMITS", "CORRECTION_OF_CALIBRATION", { "RhoQCT1", "RhoQCT2" } },
-    { "CALIBRATION_INTERVAL_1", "CORRECTION_OF_CALIBRATION", { "a", "b" } },
-    { "CALIBRATION_INTERVAL_2", "CORRECTION_OF_CALIBRATION", { "a", "b" } },
-    { "CALIBRATION_INTERVAL_3", "CORRECTION_OF_CALIBRATION", { "a", "b" } },
-    { "RO_WET_CONVERSION", "CONFIGURATION", { "a", "ROWetConversionIsActive" } },
-    { "DENSITY_ELASTICITY_RELATIONSHIP",
-      "CONFIGURATION",
-      { "IntervalsType", "MinElasticity", "MaxElasticity" } },
-    { "DENSITY_SINGLE_INTERVAL", "DENSITY_ELASTICITY_RELATIONSHIP", { "a", "b", "c" } },
-    { "DENSITY_LIMITS",
-      "DENSITY_ELASTICITY_RELATIONSHIP",
-      { "Rho1", "Rho2", "RhoAsh1", "RhoAsh2" } },
-    { "DENSITY_INTERVAL_1", "DENSITY_ELASTICITY_RELATIONSHIP", { "a", "b", "c" } },
-    { "DENSITY_INTERVAL_2", "DENSITY_ELASTICITY_RELATIONSHIP", { "a", "b", "c" } },
-    { "DENSITY_INTERVAL_3", "DENSITY_ELASTICITY_RELATIONSHIP", { "a", "b", "c" } },
-    { "YOUNGMODULE", "CONFIGURATION", { "CalculationModality", "StepsNumber" } },
-    { "ADVANCED",
-      "CONFIGURATION",
-      { "RhoUsage", "PoissonRatio", "ElasticityBoundsOnIntegration" } },
-  };
-  return rules;
-}
-
-// The rule of `name`, in this letter case (exact) or in any.
-const ElementRule* FindRule(const std::string& name, bool exact)
-{
-  for (const ElementRule& rule : ElementRules()) {
-    if (exact ? name == rule.name : SameNoCase(name, rule.name)) {
-      return &rule;
-    }
-  }
-  return nullptr;
-}
-
-std::string Place(const ElementRule& rule)
-{
-  return rule.parent != nullptr ? std::string("inside ") + rule.parent
-                                : std::string("as the root element");
-}
-
 // "\"a\", \"b\" and \"c\"".
 std::string Words(const std::vector<const char*>& words)
 {
@@ -216,47 +75,18 @@ const std::vector<const char*> kModality = { "HU", "E" };
 const std::vector<const char*> kUsage = { "rhoQCT", "rhoAsh", "rhoWet" };
 
 // Reads the record from the root element: first every element's name and
-// place is checked, then the last element of each name is read (an element
-// given twice: the later one wins). An attribute that the selected
-// computation uses must be there; others read as the reader's value for an
-// absent text, with a warning. Each problem is logged; the first is noted.
-class Reader
+// place is checked (ElementSurvey), then the last element of each name is
+// read (an element given twice: the later one wins). An attribute that the
+// selected computation uses must be there; others read as the reader's value
+// for an absent text, with a warning. Each problem is logged; the first is
+// noted.
+class Reader : public ElementSurvey
 {
 public:
   Reader(const std::string& path, const ConfigurationParser& parser, const std::string& version)
-    : m_Path(path)
-    , m_Parser(parser)
+    : ElementSurvey(path, parser)
     , m_Version(version)
   {
-  }
-
-  // False when an element was refused. Unknown elements and attributes and
-  // elements given more than once are warned about.
-  bool Survey(DOMElement* root)
-  {
-    CheckAttributes(root, ElementRules().front());
-    Walk(root);
-    for (const auto& found : m_Found) {
-      const std::vector<DOMElement*>& all = found.second;
-      if (all.size() < 2) {
-        continue;
-      }
-      std::string lines;
-      if (all.size() <= 4) {
-        for (std::size_t i = 0; i < all.size(); ++i) {
-          lines += i == 0 ? "" : (i + 1 == all.size() ? " and " : ", ");
-          lines += std::to_string(m_Parser.Line(all[i]));
-        }
-        lines = "on lines " + lines;
-      } else {
-        lines = std::to_string(all.size()) + " times, on lines " +
-                std::to_string(m_Parser.Line(all.front())) + " to " +
-                std::to_string(m_Parser.Line(all.back()));
-      }
-      Warn(": element \"" + found.first + "\" is given " + lines + ": the " +
-           (all.size() == 2 ? "later" : "last") + " one is read");
-    }
-    return !m_Failed;
   }
 
   // False when a value was refused.
@@ -268,123 +98,13 @@ public:
     ReadElasticity(c);
     ReadYoungModule(c);
     ReadAdvanced(c);
-    return !m_Failed;
+    return !Failed();
   }
 
   // Why the StepsNumber read cannot be used; empty when it can.
   const std::string& StepsProblem() const { return m_StepsProblem; }
 
 private:
-  void Refuse(const std::string& problem)
-  {
-    LogFailure(m_Path, problem, 130);
-    m_Failed = true;
-  }
-
-  // `tail` follows "Configuration file \"<path>\"". Once the file is
-  // refused, what it would use no longer matters.
-  void Warn(const std::string& tail)
-  {
-    if (m_Failed) {
-      return;
-    }
-    const std::string message = "Configuration file \"" + m_Path + "\"" + tail;
-    ruvoLogWarning(kSource, 120, message.c_str());
-  }
-
-  std::string Where(const DOMElement* element) const
-  {
-    std::string text = "element \"" + ToUTF8(element->getTagName()) + "\"";
-    const XMLFileLoc line = m_Parser.Line(element);
-    return line != 0 ? text + " on line " + std::to_string(line) : text;
-  }
-
-  // Every element below the root, in document order (a stack, not
-  // recursion: any depth is walked). Inside an unknown element only known
-  // names are looked at.
-  void Walk(DOMElement* root)
-  {
-    struct Level
-    {
-      DOMElement* next;
-      std::string parentName;
-      bool insideUnknown;
-    };
-    std::vector<Level> levels = { { FirstChildElement(root), "CONFIGURATION", false } };
-    while (!levels.empty()) {
-      DOMElement* element = levels.back().next;
-      if (element == nullptr) {
-        levels.pop_back();
-        continue;
-      }
-      levels.back().next = NextSiblingElement(element);
-      const std::string parentName = levels.back().parentName;
-      const bool insideUnknown = levels.back().insideUnknown;
-      const std::string name = ToUTF8(element->getTagName());
-      const ElementRule* rule = FindRule(name, true);
-      const ElementRule* similar = rule == nullptr ? FindRule(name, false) : nullptr;
-      std::string childParent = name;
-      if (similar != nullptr) {
-        Refuse(Where(element) + " is not read: its name is \"" + similar->name +
-               "\", in this letter case, " + Place(*similar));
-        childParent = similar->name;
-      } else if (rule != nullptr && (rule->parent == nullptr || parentName != rule->parent)) {
-        Refuse(Where(element) + " is not read inside " + parentName + ": its place is " +
-               Place(*rule));
-      } else if (rule != nullptr) {
-        Found(name, element);
-        CheckAttributes(element, *rule);
-      } else if (!insideUnknown) {
-        Warn(": " + Where(element) + " is not known and is not read");
-      }
-      levels.push_back({ FirstChildElement(element),
-                         childParent,
-                         insideUnknown || (rule == nullptr && similar == nullptr) });
-    }
-  }
-
-  void Found(const std::string& name, DOMElement* element)
-  {
-    for (auto& found : m_Found) {
-      if (found.first == name) {
-        found.second.push_back(element);
-        return;
-      }
-    }
-    m_Found.push_back({ name, { element } });
-  }
-
-  void CheckAttributes(DOMElement* element, const ElementRule& rule)
-  {
-    DOMNamedNodeMap* attributes = element->getAttributes();
-    const XMLSize_t count = attributes != nullptr ? attributes->getLength() : 0;
-    for (XMLSize_t i = 0; i < count; ++i) {
-      const std::string name = ToUTF8(attributes->item(i)->getNodeName());
-      const char* similar = nullptr;
-      bool known = false;
-      for (const char* attribute : rule.attributes) {
-        known = known || name == attribute;
-        similar = SameNoCase(name, attribute) ? attribute : similar;
-      }
-      if (!known) {
-        Warn(": attribute \"" + name + "\" of " + Where(element) + " is not known and is not read" +
-             (similar != nullptr
-                ? std::string(" (the known attribute is \"") + similar + "\", in this letter case)"
-                : std::string()));
-      }
-    }
-  }
-
-  DOMElement* Last(const char* name) const
-  {
-    for (const auto& found : m_Found) {
-      if (found.first == name) {
-        return found.second.back();
-      }
-    }
-    return nullptr;
-  }
-
   // The last element `name`, refused when missing and `need` (what needs
   // it) is not empty.
   DOMElement* Part(const char* name, const char* section, const std::string& need)
@@ -691,13 +411,8 @@ private:
     c.m_ElasticityBoundsOnInteg = Flag(advanced, "ElasticityBoundsOnIntegration");
   }
 
-  std::string m_Path;
-  const ConfigurationParser& m_Parser;
   std::string m_Version;
-  // Each known element name in the order first met, with its elements.
-  std::vector<std::pair<std::string, std::vector<DOMElement*>>> m_Found;
   std::string m_StepsProblem;
-  bool m_Failed = false;
 };
 
 // Reads the sections of the root into `c`; false when the file is refused.

@@ -3,6 +3,7 @@
 #include "Element.h"
 #include "QuorvelConfigurationTags.h"
 #include "appDataInterpolator.h"
+#include "appOpQuorvelReports.h"
 #include "ruvoHugePages.h"
 #include "ruvoLog.h"
 #include "ruvoMatrix.h"
@@ -20,12 +21,9 @@
 #include <vtkDataSet.h>
 #include <vtkDoubleArray.h>
 #include <vtkFieldData.h>
-#include <vtkImageData.h>
-#include <vtkIntArray.h>
 #include <vtkMatrix4x4.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
-#include <vtkRectilinearGrid.h>
 #include <vtkSmartPointer.h>
 #include <vtkTransform.h>
 #include <vtkTransformFilter.h>
@@ -38,15 +36,20 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
-#include <locale>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-const char* const kSource = "Application\\appOpQuorvel";
+using appOpQuorvelReports::Alike;
+using appOpQuorvelReports::CellText;
+using appOpQuorvelReports::ElementText;
+using appOpQuorvelReports::FlatVolumeText;
+using appOpQuorvelReports::kSource;
+using appOpQuorvelReports::MeshAndVolumeBounds;
+using appOpQuorvelReports::PlacementWarnings;
+
 const double kDensityFloor = 0.000001;
 
 // State of the running mapping, read by the integration callbacks. Written
@@ -163,142 +166,6 @@ int CopyCellNodes(vtkUnstructuredGrid* grid, int64_t cellId, Element& element, v
     node->z = p[2];
   }
   return 0;
-}
-
-std::string CellText(int64_t cellId, int cellType)
-{
-  return "cell " + std::to_string(cellId) + " (VTK cell type " + std::to_string(cellType) + ")";
-}
-
-// "element Id <n> (cell <i>)" by the mesh's element numbers, else "cell <i>".
-std::string ElementText(vtkUnstructuredGrid* grid, int64_t cellId)
-{
-  const std::string cell = "cell " + std::to_string(cellId);
-  vtkIntArray* ids = ruvoVMEMesh::GetElementsIDArrayFromGrid(grid);
-  if (ids == nullptr || cellId >= ids->GetNumberOfTuples()) {
-    return cell;
-  }
-  return "element Id " + std::to_string(ids->GetValue(cellId)) + " (" + cell + ")";
-}
-
-// "<name> x a to b, y c to d, z e to f" from the data set's bounds.
-std::string BoundsText(const char* name, vtkDataSet* data)
-{
-  double b[6];
-  data->GetBounds(b);
-  std::ostringstream out;
-  out.imbue(std::locale::classic());
-  out.precision(6);
-  out << name << " x " << b[0] << " to " << b[1] << ", y " << b[2] << " to " << b[3] << ", z "
-      << b[4] << " to " << b[5];
-  return out.str();
-}
-
-// Equal but for the last digits (sums of equal values in another order).
-bool Alike(double a, double b)
-{
-  return a == b || std::fabs(a - b) <= 1e-12 * std::max(std::fabs(a), std::fabs(b));
-}
-
-// Why no point can lie inside the volume however the mesh is placed: an
-// axis of zero spacing, or of one slice (inside only on its plane itself);
-// empty for a volume of extent along every axis and for a surface.
-std::string FlatVolumeText(vtkDataSet* data)
-{
-  const char* const axes[3] = { "x", "y", "z" };
-  int dims[3] = { 2, 2, 2 };
-  if (vtkImageData* image = vtkImageData::SafeDownCast(data)) {
-    image->GetDimensions(dims);
-    double spacing[3];
-    image->GetSpacing(spacing);
-    for (int a = 0; a < 3; ++a) {
-      if (spacing[a] == 0) {
-        return std::string("The CT volume has a zero spacing along ") + axes[a];
-      }
-    }
-  } else if (vtkRectilinearGrid* grid = vtkRectilinearGrid::SafeDownCast(data)) {
-    grid->GetDimensions(dims);
-  }
-  for (int a = 0; a < 3; ++a) {
-    if (dims[a] == 1) {
-      return std::string("The CT volume has one slice along ") + axes[a];
-    }
-  }
-  return std::string();
-}
-
-// "mesh x ..., y ..., z ...; volume x ..., y ..., z ..." of the mesh (in the
-// volume's frame) and the volume.
-std::string MeshAndVolumeBounds(vtkDataSet* mesh, vtkDataSet* volume)
-{
-  return BoundsText("mesh", mesh) + "; " + BoundsText("volume", volume);
-}
-
-// The voxel spacing of a volume along each axis (a rectilinear grid's mean
-// one); false for a surface, which has none.
-bool VoxelSpacing(vtkDataSet* volume, double spacing[3])
-{
-  if (auto* image = vtkImageData::SafeDownCast(volume)) {
-    image->GetSpacing(spacing);
-    return true;
-  }
-  auto* grid = vtkRectilinearGrid::SafeDownCast(volume);
-  if (grid == nullptr) {
-    return false;
-  }
-  vtkDataArray* axes[3] = { grid->GetXCoordinates(),
-                            grid->GetYCoordinates(),
-                            grid->GetZCoordinates() };
-  for (int a = 0; a < 3; ++a) {
-    const vtkIdType n = axes[a] != nullptr ? axes[a]->GetNumberOfTuples() : 0;
-    spacing[a] = n > 1 ? (axes[a]->GetTuple1(n - 1) - axes[a]->GetTuple1(0)) / double(n - 1) : 0;
-  }
-  return true;
-}
-
-// What a mapping that went through should still tell: elements that reached
-// outside the volume (their outside samples counted as 0), and a mesh so
-// small in the volume that its units may not be the CT's. Each text is also
-// logged as a warning.
-std::vector<std::string> PlacementWarnings(vtkDataSet* mesh,
-                                           vtkDataSet* volume,
-                                           int64_t count,
-                                           int64_t outside,
-                                           int64_t wholly)
-{
-  std::vector<std::string> warnings;
-  if (outside > 0) {
-    std::string text = std::to_string(outside) + " of " + std::to_string(count) +
-                       " elements had samples outside the volume (counted as 0): " +
-                       std::to_string(outside - wholly) + " partly and " + std::to_string(wholly) +
-                       " wholly outside";
-    if (wholly > 0) {
-      text += "; those wholly outside get the modulus of CT value 0";
-    }
-    warnings.push_back(text + " (" + MeshAndVolumeBounds(mesh, volume) + ")");
-  }
-  double spacing[3];
-  if (count > 0 && VoxelSpacing(volume, spacing)) {
-    double b[6];
-    mesh->GetBounds(b);
-    bool small = true;
-    for (int a = 0; a < 3 && small; ++a) {
-      small = b[2 * a + 1] - b[2 * a] < 2 * std::fabs(spacing[a]);
-    }
-    if (small) {
-      std::ostringstream voxel;
-      voxel.imbue(std::locale::classic());
-      voxel.precision(6);
-      voxel << spacing[0] << ", " << spacing[1] << ", " << spacing[2];
-      warnings.push_back("The mesh spans less than two voxels along every axis (" +
-                         MeshAndVolumeBounds(mesh, volume) + ", voxel spacing " + voxel.str() +
-                         "): check the units of the mesh and the CT (mm or m)");
-    }
-  }
-  for (const std::string& warning : warnings) {
-    ruvoLogWarning(kSource, 342, warning.c_str());
-  }
-  return warnings;
 }
 
 bool IsFinite(const ElementMaterialRecord& r)
@@ -496,14 +363,6 @@ int appOpQuorvel::FillElementNodes(vtkUnstructuredGrid* grid, int64_t cellId, El
     return 1;
   }
   return 0;
-}
-
-std::string appOpQuorvel::ReportUnsupportedCell(vtkUnstructuredGrid* grid, int64_t cellId)
-{
-  std::string msg = "Unsupported element: " + CellText(cellId, grid->GetCellType(cellId)) +
-                    " with " + std::to_string(grid->GetCells()->GetCellSize(cellId)) + " points";
-  ruvoLogError(kSource, 224, msg.c_str());
-  return msg;
 }
 
 int appOpQuorvel::ValidateConfiguration(const QuorvelConfiguration& conf,
@@ -850,42 +709,6 @@ int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* reco
   }
   ReportBounds(count, all.lowestE, all.highestE, !Alike(all.lowestHU, all.highestHU));
   return 0;
-}
-
-void appOpQuorvel::ReportBounds(int64_t count, double lowestE, double highestE, bool huDiffer)
-{
-  const QuorvelConfiguration& conf = m_Configuration;
-  const auto counted = [count](int64_t n, const char* what, double bound) {
-    ruvoLogMessage("%lld of %lld elements were %s %s",
-                   static_cast<long long>(n),
-                   static_cast<long long>(count),
-                   what,
-                   ruvoString(bound).GetCStr());
-  };
-  if (m_ElementsRaised > 0) {
-    counted(m_ElementsRaised, "raised to MinElasticity", conf.minElasticity);
-  }
-  if (m_ElementsLowered > 0) {
-    counted(m_ElementsLowered, "lowered to MaxElasticity", conf.maxElasticity);
-  }
-  // Alike CT values give alike moduli; only a law or bound that makes
-  // every element alike is worth a word.
-  const bool allRaised = m_ElementsRaised == count;
-  const bool allLowered = m_ElementsLowered == count;
-  if (count < 2 || !Alike(lowestE, highestE) || !(huDiffer || allRaised || allLowered)) {
-    return;
-  }
-  std::string msg = "Every element ends at one modulus, ";
-  if (allRaised) {
-    msg += std::string("MinElasticity ") + ruvoString(conf.minElasticity).GetCStr() +
-           ": the law gives less for each of them";
-  } else if (allLowered) {
-    msg += std::string("MaxElasticity ") + ruvoString(conf.maxElasticity).GetCStr() +
-           ": the law gives more for each of them";
-  } else {
-    msg += std::string(ruvoString(lowestE).GetCStr()) + ", though their mean CT values differ";
-  }
-  ruvoLogWarning(kSource, 350, msg.c_str());
 }
 
 int appOpQuorvel::ComputeByHUIntegration(vtkUnstructuredGrid* grid, ElementMaterialRecord* records)

@@ -1,0 +1,185 @@
+#include "appOpQuorvelReports.h"
+
+#include "appOpQuorvel.h"
+#include "ruvoLog.h"
+#include "ruvoVMEMesh.h"
+
+#include <vtkCellArray.h>
+#include <vtkDataArray.h>
+#include <vtkDataSet.h>
+#include <vtkImageData.h>
+#include <vtkIntArray.h>
+#include <vtkRectilinearGrid.h>
+#include <vtkUnstructuredGrid.h>
+
+#include <locale>
+#include <sstream>
+
+namespace appOpQuorvelReports {
+
+std::string CellText(int64_t cellId, int cellType)
+{
+  return "cell " + std::to_string(cellId) + " (VTK cell type " + std::to_string(cellType) + ")";
+}
+
+std::string ElementText(vtkUnstructuredGrid* grid, int64_t cellId)
+{
+  const std::string cell = "cell " + std::to_string(cellId);
+  vtkIntArray* ids = ruvoVMEMesh::GetElementsIDArrayFromGrid(grid);
+  if (ids == nullptr || cellId >= ids->GetNumberOfTuples()) {
+    return cell;
+  }
+  return "element Id " + std::to_string(ids->GetValue(cellId)) + " (" + cell + ")";
+}
+
+std::string BoundsText(const char* name, vtkDataSet* data)
+{
+  double b[6];
+  data->GetBounds(b);
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out.precision(6);
+  out << name << " x " << b[0] << " to " << b[1] << ", y " << b[2] << " to " << b[3] << ", z "
+      << b[4] << " to " << b[5];
+  return out.str();
+}
+
+std::string FlatVolumeText(vtkDataSet* data)
+{
+  const char* const axes[3] = { "x", "y", "z" };
+  int dims[3] = { 2, 2, 2 };
+  if (vtkImageData* image = vtkImageData::SafeDownCast(data)) {
+    image->GetDimensions(dims);
+    double spacing[3];
+    image->GetSpacing(spacing);
+    for (int a = 0; a < 3; ++a) {
+      if (spacing[a] == 0) {
+        return std::string("The CT volume has a zero spacing along ") + axes[a];
+      }
+    }
+  } else if (vtkRectilinearGrid* grid = vtkRectilinearGrid::SafeDownCast(data)) {
+    grid->GetDimensions(dims);
+  }
+  for (int a = 0; a < 3; ++a) {
+    if (dims[a] == 1) {
+      return std::string("The CT volume has one slice along ") + axes[a];
+    }
+  }
+  return std::string();
+}
+
+std::string MeshAndVolumeBounds(vtkDataSet* mesh, vtkDataSet* volume)
+{
+  return BoundsText("mesh", mesh) + "; " + BoundsText("volume", volume);
+}
+
+bool VoxelSpacing(vtkDataSet* volume, double spacing[3])
+{
+  if (auto* image = vtkImageData::SafeDownCast(volume)) {
+    image->GetSpacing(spacing);
+    return true;
+  }
+  auto* grid = vtkRectilinearGrid::SafeDownCast(volume);
+  if (grid == nullptr) {
+    return false;
+  }
+  vtkDataArray* axes[3] = { grid->GetXCoordinates(),
+                            grid->GetYCoordinates(),
+                            grid->GetZCoordinates() };
+  for (int a = 0; a < 3; ++a) {
+    const vtkIdType n = axes[a] != nullptr ? axes[a]->GetNumberOfTuples() : 0;
+    spacing[a] = n > 1 ? (axes[a]->GetTuple1(n - 1) - axes[a]->GetTuple1(0)) / double(n - 1) : 0;
+  }
+  return true;
+}
+
+std::vector<std::string> PlacementWarnings(vtkDataSet* mesh,
+                                           vtkDataSet* volume,
+                                           int64_t count,
+                                           int64_t outside,
+                                           int64_t wholly)
+{
+  std::vector<std::string> warnings;
+  if (outside > 0) {
+    std::string text = std::to_string(outside) + " of " + std::to_string(count) +
+                       " elements had samples outside the volume (counted as 0): " +
+                       std::to_string(outside - wholly) + " partly and " + std::to_string(wholly) +
+                       " wholly outside";
+    if (wholly > 0) {
+      text += "; those wholly outside get the modulus of CT value 0";
+    }
+    warnings.push_back(text + " (" + MeshAndVolumeBounds(mesh, volume) + ")");
+  }
+  double spacing[3];
+  if (count > 0 && VoxelSpacing(volume, spacing)) {
+    double b[6];
+    mesh->GetBounds(b);
+    bool small = true;
+    for (int a = 0; a < 3 && small; ++a) {
+      small = b[2 * a + 1] - b[2 * a] < 2 * std::fabs(spacing[a]);
+    }
+    if (small) {
+      std::ostringstream voxel;
+      voxel.imbue(std::locale::classic());
+      voxel.precision(6);
+      voxel << spacing[0] << ", " << spacing[1] << ", " << spacing[2];
+      warnings.push_back("The mesh spans less than two voxels along every axis (" +
+                         MeshAndVolumeBounds(mesh, volume) + ", voxel spacing " + voxel.str() +
+                         "): check the units of the mesh and the CT (mm or m)");
+    }
+  }
+  for (const std::string& warning : warnings) {
+    ruvoLogWarning(kSource, 342, warning.c_str());
+  }
+  return warnings;
+}
+
+} // namespace appOpQuorvelReports
+
+using appOpQuorvelReports::Alike;
+using appOpQuorvelReports::CellText;
+using appOpQuorvelReports::kSource;
+
+std::string appOpQuorvel::ReportUnsupportedCell(vtkUnstructuredGrid* grid, int64_t cellId)
+{
+  std::string msg = "Unsupported element: " + CellText(cellId, grid->GetCellType(cellId)) +
+                    " with " + std::to_string(grid->GetCells()->GetCellSize(cellId)) + " points";
+  ruvoLogError(kSource, 224, msg.c_str());
+  return msg;
+}
+
+void appOpQuorvel::ReportBounds(int64_t count, double lowestE, double highestE, bool huDiffer)
+{
+  const QuorvelConfiguration& conf = m_Configuration;
+  const auto counted = [count](int64_t n, const char* what, double bound) {
+    ruvoLogMessage("%lld of %lld elements were %s %s",
+                   static_cast<long long>(n),
+                   static_cast<long long>(count),
+                   what,
+                   ruvoString(bound).GetCStr());
+  };
+  if (m_ElementsRaised > 0) {
+    counted(m_ElementsRaised, "raised to MinElasticity", conf.minElasticity);
+  }
+  if (m_ElementsLowered > 0) {
+    counted(m_ElementsLowered, "lowered to MaxElasticity", conf.maxElasticity);
+  }
+  // Alike CT values give alike moduli; only a law or bound that makes
+  // every element alike is worth a word.
+  const bool allRaised = m_ElementsRaised == count;
+  const bool allLowered = m_ElementsLowered == count;
+  if (count < 2 || !Alike(lowestE, highestE) || !(huDiffer || allRaised || allLowered)) {
+    return;
+  }
+  std::string msg = "Every element ends at one modulus, ";
+  if (allRaised) {
+    msg += std::string("MinElasticity ") + ruvoString(conf.minElasticity).GetCStr() +
+           ": the law gives less for each of them";
+  } else if (allLowered) {
+    msg += std::string("MaxElasticity ") + ruvoString(conf.maxElasticity).GetCStr() +
+           ": the law gives more for each of them";
+  } else {
+    msg += std::string(ruvoString(lowestE).GetCStr()) + ", though their mean CT values differ";
+  }
+  ruvoLogWarning(kSource, 350, msg.c_str());
+}

@@ -1,0 +1,61 @@
+// The texts the density mapping reports: the cells and elements it names,
+// the bounds of the mesh and the volume, why a volume has no inside, and the
+// warnings of a mapping that went through. Internal to appOpQuorvel; the
+// log source is the operation's.
+#ifndef appOpQuorvelReports_h
+#define appOpQuorvelReports_h
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class vtkDataSet;
+class vtkUnstructuredGrid;
+
+namespace appOpQuorvelReports {
+
+inline const char* const kSource = "Application\\appOpQuorvel";
+
+// Equal but for the last digits (sums of equal values in another order).
+inline bool Alike(double a, double b)
+{
+  return a == b || std::fabs(a - b) <= 1e-12 * std::max(std::fabs(a), std::fabs(b));
+}
+
+// "cell <i> (VTK cell type <t>)".
+std::string CellText(int64_t cellId, int cellType);
+
+// "element Id <n> (cell <i>)" by the mesh's element numbers, else "cell <i>".
+std::string ElementText(vtkUnstructuredGrid* grid, int64_t cellId);
+
+// "<name> x a to b, y c to d, z e to f" from the data set's bounds.
+std::string BoundsText(const char* name, vtkDataSet* data);
+
+// Why no point can lie inside the volume however the mesh is placed: an
+// axis of zero spacing, or of one slice (inside only on its plane itself);
+// empty for a volume of extent along every axis and for a surface.
+std::string FlatVolumeText(vtkDataSet* data);
+
+// "mesh x ..., y ..., z ...; volume x ..., y ..., z ..." of the mesh (in the
+// volume's frame) and the volume.
+std::string MeshAndVolumeBounds(vtkDataSet* mesh, vtkDataSet* volume);
+
+// The voxel spacing of a volume along each axis (a rectilinear grid's mean
+// one); false for a surface, which has none.
+bool VoxelSpacing(vtkDataSet* volume, double spacing[3]);
+
+// What a mapping that went through should still tell: elements that reached
+// outside the volume (their outside samples counted as 0), and a mesh so
+// small in the volume that its units may not be the CT's. Each text is also
+// logged as a warning.
+std::vector<std::string> PlacementWarnings(vtkDataSet* mesh,
+                                           vtkDataSet* volume,
+                                           int64_t count,
+                                           int64_t outside,
+                                           int64_t wholly);
+
+} // namespace appOpQuorvelReports
+
+#endif
