@@ -300,6 +300,8 @@ def ansys_placement_seeds():
     put("ansys_cdb", "nblock_stray_digit.cdb", archive(stray))
     put("ansys_cdb", "nblock_short_wide.cdb",
         archive([row(i + 1, p, "%9d%9d%8d", 21, 3) for i, p in enumerate(tet)], "(3i9,6e21.13e3)"))
+    put("ansys_cdb", "nblock_two_numbers_in_z.cdb",
+        archive(rows[:3] + [rows[3][:64] + " 6.500000 000000E+00"] + rows[4:]))
     put("ansys_cdb", "nblock_blank_field.cdb",
         archive(rows[:2] + [rows[2][:44] + " " * 20 + rows[2][64:]] + rows[3:]))
     component = lambda count, entries: ("CMBLOCK,BONE,ELEM,%8d\n(8i10)\n" % count

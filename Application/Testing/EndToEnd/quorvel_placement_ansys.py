@@ -110,6 +110,13 @@ ROWS = [
          expect="refused",
          text="m.cdb, line 6: malformed node line in NBLOCK of line 3: field 3 (columns 17 to 24 "
               "of the format (3i8,6e20.13)) holds \"    5  0\", which is not an integer"),
+    dict(name="Ansys archive, two numbers in the last coordinate field", mesh="m.cdb",
+         files={"m.cdb": archive(MOVED_NODES, rows={
+             4: node_row(4, MOVED_NODES[4])[:64] + " 6.500000 000000E+00"})},
+         expect="refused",
+         text="m.cdb, line 8: malformed node line in NBLOCK of line 3: field 6 (columns 65 to 84 "
+              "of the format (3i8,6e20.13)) holds \" 6.500000 000000E+00\", which is not a "
+              "number"),
     dict(name="Ansys archive, wide rows one character short before a negative coordinate",
          mesh="m.cdb",
          files={"m.cdb": archive(MOVED_NODES, "(3i9,6e21.13e3)", rows={

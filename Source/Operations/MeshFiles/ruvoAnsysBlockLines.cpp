@@ -183,8 +183,10 @@ NodeLine ReadNBlockLine(const char* line,
   if (truncated) {
     return NodeLine::TooLong;
   }
-  double v[6];
+  // Room past the nine fields of a line, to tell a surplus number.
+  double v[10];
   int n = -1;
+  int numbers = -1;
   // Set when the free-format read stopped at something that is no number.
   bool garbage = false;
   // The first field that does not read by the format's columns.
@@ -218,7 +220,8 @@ NodeLine ReadNBlockLine(const char* line,
       v[5] = w[3];
       n = n >= 2 ? n + 2 : std::min(n, 1);
     } else {
-      n = ReadFields(line, {}, 6, v, &garbage);
+      numbers = ReadFields(line, {}, 10, v, &garbage);
+      n = std::min(numbers, 6);
     }
   }
   if (!counted && n < 2) {
@@ -229,9 +232,13 @@ NodeLine ReadNBlockLine(const char* line,
   }
   // A line read in free format must agree with the node number and the
   // coordinates that read whole by the columns: else it is a line in the
-  // columns whose fields the free format would take one for another.
+  // columns whose fields the free format would take one for another. It
+  // may hold more numbers than fields only when no coordinate is in its
+  // columns: integers in columns may come before reals in free format.
   static const int kRead[] = { 0, 3, 4, 5 };
-  if (fixedBad >= 0 && !AgreesWithColumns(line, format, kRead, 4, v, ColumnCheck::Whole)) {
+  if (fixedBad >= 0 &&
+      (!AgreesWithColumns(line, format, kRead, 4, v, ColumnCheck::Whole) ||
+       !AgreesWithColumns(line, format, kRead + 1, 3, v, ColumnCheck::Whole, numbers))) {
     if (badField) {
       *badField = fixedBad;
     }

@@ -311,19 +311,19 @@ bool AgreesWithColumns(const char* line,
   while (FieldStart(format, spanned) < length) {
     ++spanned;
   }
-  const bool surplus = check == ColumnCheck::Aligned && numbers > spanned;
+  const bool surplus = numbers > spanned;
   for (int i = 0; i < count; ++i) {
     const int k = fields[i];
     double value = 0.0;
-    if (!ReadWholeField(line, format, k, value) || (value == values[k] && !surplus)) {
+    if (!ReadWholeField(line, format, k, value)) {
       continue;
     }
-    if (check == ColumnCheck::Aligned && !(EndsInLastColumn(line, length, format, k) &&
-                                           (EndsInLastColumn(line, length, format, k - 1) ||
-                                            EndsInLastColumn(line, length, format, k + 1)))) {
-      continue;
+    const bool aligned =
+      EndsInLastColumn(line, length, format, k) && (EndsInLastColumn(line, length, format, k - 1) ||
+                                                    EndsInLastColumn(line, length, format, k + 1));
+    if ((surplus && aligned) || (value != values[k] && (check == ColumnCheck::Whole || aligned))) {
+      return false;
     }
-    return false;
   }
   return true;
 }

@@ -92,10 +92,11 @@ enum class ColumnCheck
 
 // Whether `values`, read from `line` in free format (values[k] for field
 // k), agree with those of its fields `fields` (`count` indices) in the
-// columns of `format` (not empty) that `check` names. With Aligned, and
-// `numbers` (how many numbers the free format read; -1: not known) more
-// than the fields the line spans, they agree only when none of these
-// fields reads: else a field in the columns holds two numbers.
+// columns of `format` (not empty) that `check` names. When `numbers` (how
+// many numbers the free format read; -1: not known) is more than the
+// fields the line spans, they agree only when none of these fields reads
+// as Aligned asks: else a field of a line in the columns holds two
+// numbers.
 bool AgreesWithColumns(const char* line,
                        const std::vector<Field>& format,
                        const int* fields,
