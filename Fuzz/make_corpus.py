@@ -261,10 +261,11 @@ def ansys_record_seeds():
 def ansys_placement_seeds():
     """Ansys files whose nodes would be placed wrong but are refused: node
     commands while another coordinate system is active (and given back in
-    the global one), NBLOCK rows off their format's columns (a stray digit,
-    rows one character short), component counts under their data; and an
-    archive whose NBLOCK follows a local system, which holds global
-    coordinates all the same."""
+    the global one), commands that generate or move nodes or elements and
+    loops, NBLOCK and EBLOCK rows off their format's columns (a stray digit,
+    rows one character short, rows in another width), component counts
+    under their data; and an archive whose NBLOCK follows a local system,
+    which holds global coordinates all the same."""
     tet = [(-5.0, 7.0, -3.0), (5.5, 7.0, -3.0), (-5.0, 17.25, -3.0), (-5.0, 7.0, 6.5)]
     commands = "".join("N,%d,%r,%r,%r\n" % ((i + 1,) + p) for i, p in enumerate(tet))
     elements = "TYPE,1\nMAT,1\nEN,1,1,2,3,3,4,4,4,4\nFINISH\n"
@@ -276,12 +277,20 @@ def ansys_placement_seeds():
     put("ansys_inp", "csys_in_elements.inp",
         "/PREP7\nET,1,185\n" + commands + elements.replace("FINISH\n", "MAT,1 $ CSYS,1\n")
         + "EN,2,1,2,3,3,4,4,4,4\nN,5,1,2,3\nFINISH\n")
-    def archive(rows, fmt="(3i8,6e20.13)", before="", after=""):
+    for name, line in (("ngen", "NGEN,2,4,1,4,1,10\n"), ("fill_lower_case", "fill,1,4\n"),
+                       ("nmodif_joined", "/PREP7 $ NMODIF,2,1,2,3\n"),
+                       ("egen", "EGEN,2,4,1\n"), ("do_loop", "*DO,I,1,3\n*ENDDO\n")):
+        put("ansys_inp", name + ".inp", "/PREP7\nET,1,185\n" + commands + line + elements)
+    put("ansys_inp", "ngen_in_elements.inp",
+        "/PREP7\nET,1,185\n" + commands + elements.replace("FINISH\n", "MAT,1 $ NGEN,2,4\n")
+        + "EN,2,1,2,3,3,4,4,4,4\nFINISH\n")
+    brick = [1, 1, 1, 1, 0, 0, 0, 0, 4, 0, 1, 1, 2, 3, 4]
+    def archive(rows, fmt="(3i8,6e20.13)", before="", after="",
+                element="".join("%8d" % v for v in brick), efmt="(19i8)"):
         return ("/PREP7\nET,1,285\n" + before + "NBLOCK,6,SOLID,%10d,%10d\n%s\n" % (4, 4, fmt)
                 + "".join(r + "\n" for r in rows) + "N,R5.3,LOC,       -1,\n"
-                + "EBLOCK,19,SOLID,%10d,%10d\n(19i8)\n" % (1, 1)
-                + "".join("%8d" % v for v in [1, 1, 1, 1, 0, 0, 0, 0, 4, 0, 1, 1, 2, 3, 4])
-                + "\n%8d\n" % -1 + after + "FINISH\n")
+                + "EBLOCK,19,SOLID,%10d,%10d\n%s\n" % (1, 1, efmt)
+                + element + "\n%8d\n" % -1 + after + "FINISH\n")
     row = lambda i, p, ints="%8d%8d%8d", w=20, d=2: (ints % (i, 0, 0)
                                                       + "".join(fortran_e(v, w, d) for v in p))
     rows = [row(i + 1, p) for i, p in enumerate(tet)]
@@ -291,12 +300,21 @@ def ansys_placement_seeds():
     put("ansys_cdb", "nblock_stray_digit.cdb", archive(stray))
     put("ansys_cdb", "nblock_short_wide.cdb",
         archive([row(i + 1, p, "%9d%9d%8d", 21, 3) for i, p in enumerate(tet)], "(3i9,6e21.13e3)"))
+    put("ansys_cdb", "nblock_two_numbers_in_z.cdb",
+        archive(rows[:3] + [rows[3][:64] + " 6.500000 000000E+00"] + rows[4:]))
     put("ansys_cdb", "nblock_blank_field.cdb",
         archive(rows[:2] + [rows[2][:44] + " " * 20 + rows[2][64:]] + rows[3:]))
     component = lambda count, entries: ("CMBLOCK,BONE,ELEM,%8d\n(8i10)\n" % count
                                         + "".join("%10d" % e for e in entries) + "\n")
     put("ansys_cdb", "cmblock_over_count.cdb", archive(rows, after=component(1, [1, -1])))
     put("ansys_cdb", "cmblock_zero_count.cdb", archive(rows, after=component(0, [1])))
+    line = "".join("%8d" % v for v in brick)
+    put("ansys_cdb", "eblock_stray_digit.cdb", archive(rows, element=line[:96] + "   2   3" + line[104:]))
+    put("ansys_cdb", "eblock_blank_node.cdb", archive(rows, element=line[:104] + " " * 8 + line[112:]))
+    put("ansys_cdb", "eblock_last_field.cdb", archive(rows, element=line[:112] + "   1   4"))
+    put("ansys_cdb", "eblock_ten_columns.cdb",
+        archive(rows, element="".join("%10d" % v for v in brick)))
+    put("ansys_cdb", "eblock_eight_columns.cdb", archive(rows, efmt="(19i10)"))
 
 
 def repeat_seeds():

@@ -183,8 +183,10 @@ NodeLine ReadNBlockLine(const char* line,
   if (truncated) {
     return NodeLine::TooLong;
   }
-  double v[6];
+  // Room past the nine fields of a line, to tell a surplus number.
+  double v[10];
   int n = -1;
+  int numbers = -1;
   // Set when the free-format read stopped at something that is no number.
   bool garbage = false;
   // The first field that does not read by the format's columns.
@@ -218,7 +220,8 @@ NodeLine ReadNBlockLine(const char* line,
       v[5] = w[3];
       n = n >= 2 ? n + 2 : std::min(n, 1);
     } else {
-      n = ReadFields(line, {}, 6, v, &garbage);
+      numbers = ReadFields(line, {}, 10, v, &garbage);
+      n = std::min(numbers, 6);
     }
   }
   if (!counted && n < 2) {
@@ -229,17 +232,17 @@ NodeLine ReadNBlockLine(const char* line,
   }
   // A line read in free format must agree with the node number and the
   // coordinates that read whole by the columns: else it is a line in the
-  // columns whose fields the free format would take one for another.
-  if (fixedBad >= 0) {
-    for (const int k : { 0, 3, 4, 5 }) {
-      double value = 0.0;
-      if (ReadWholeField(line, format, k, value) && value != v[k]) {
-        if (badField) {
-          *badField = fixedBad;
-        }
-        return NodeLine::Columns;
-      }
+  // columns whose fields the free format would take one for another. It
+  // may hold more numbers than fields only when no coordinate is in its
+  // columns: integers in columns may come before reals in free format.
+  static const int kRead[] = { 0, 3, 4, 5 };
+  if (fixedBad >= 0 &&
+      (!AgreesWithColumns(line, format, kRead, 4, v, ColumnCheck::Whole) ||
+       !AgreesWithColumns(line, format, kRead + 1, 3, v, ColumnCheck::Whole, numbers))) {
+    if (badField) {
+      *badField = fixedBad;
     }
+    return NodeLine::Columns;
   }
   number = v[0];
   if (!ToIntInRange(v[0], IntRange::Positive, id)) {
@@ -256,11 +259,40 @@ int ReadEBlockLine(const char* line,
                    const std::vector<Field>& format,
                    bool counted,
                    ElementStart& start,
-                   ElementMore& more)
+                   ElementMore& more,
+                   int* badField)
 {
-  double v[19];
+  // One more than the fields of a line, to tell a surplus number.
+  double v[20];
   bool garbage = false;
-  const int n = ReadFields(line, format, 19, v, &garbage);
+  int n = -1;
+  int numbers = -1;
+  // The first field that does not read by the format's columns.
+  int fixedBad = -1;
+  if (!format.empty()) {
+    bool malformed = false;
+    int bad = -1;
+    n = ReadFixedFields(line, format, 19, v, malformed, &bad);
+    if (malformed) {
+      fixedBad = bad;
+      n = -1;
+    }
+  }
+  if (n < 0) {
+    numbers = ReadFields(line, {}, 20, v, &garbage);
+    n = std::min(numbers, 19);
+  }
+  // A line read in free format must agree with every field that reads by
+  // the columns, as a line in them writes it, and hold no more numbers than
+  // it has fields: else a field of a line in the columns holds a stray
+  // digit or is blank, and the free format would take one field for
+  // another.
+  static const int kAll[] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18 };
+  const bool columns = fixedBad >= 0 && !truncated && !garbage &&
+                       !AgreesWithColumns(line, format, kAll, 19, v, ColumnCheck::Aligned, numbers);
+  if (columns && badField) {
+    *badField = fixedBad;
+  }
   // The fields that are whole numbers within int, once for both readings.
   int whole[19];
   uint32_t isWhole = 0;
@@ -291,7 +323,9 @@ int ReadEBlockLine(const char* line,
     start.What = what;
     start.Bad = v[k];
   };
-  if (n < 2) {
+  if (columns) {
+    start.What = ElementHead::Columns;
+  } else if (n < 2) {
     start.What = counted                  ? ElementHead::Short
                  : n == 1 && v[0] == -1.0 ? ElementHead::Close
                                           : ElementHead::End;
@@ -318,6 +352,7 @@ int ReadEBlockLine(const char* line,
 
   // As the second line of one: nodes 9 to 20.
   more.Garbage = garbage;
+  more.Columns = columns;
   more.Count = std::min(n, 12);
   const uint32_t notWhole = ~isWhole & ((1u << more.Count) - 1);
   more.FirstBad = notWhole != 0 ? __builtin_ctz(notWhole) : more.Count;
@@ -326,53 +361,88 @@ int ReadEBlockLine(const char* line,
   return n;
 }
 
-bool ReadSystemCommand(std::string_view line, SystemCommand& command)
+namespace {
+// Calls `take(name, text)` for each command of `line` (its line end, if
+// any, and its comment left out) joined by "$", in order, whose name (up
+// to the first comma or blank, blanks before it left out) is `shortest`
+// to `longest` characters long and starts with one of `initials` (capitals;
+// the name is put in capitals); `text` is the command from its name on.
+template<class Take>
+void ForEachCommand(std::string_view line,
+                    std::size_t shortest,
+                    std::size_t longest,
+                    std::string_view initials,
+                    Take take)
 {
   // A comment runs to the end of the line.
   line = line.substr(0, line.find('!'));
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
     line.remove_suffix(1);
   }
-  bool found = false;
   for (;;) {
     const std::size_t dollar = line.find('$');
-    std::string_view text = ruvoScan::TrimBlanks(line.substr(0, dollar));
-    // The name runs to the first comma or blank.
+    const std::string_view text = ruvoScan::TrimBlanks(line.substr(0, dollar));
     std::size_t nameEnd = 0;
     while (nameEnd < text.size() && text[nameEnd] != ',' && !ruvoScan::IsBlank(text[nameEnd])) {
       ++nameEnd;
     }
-    if (nameEnd >= 2 && nameEnd <= 6 &&
-        (text[0] == 'C' || text[0] == 'c' || text[0] == 'L' || text[0] == 'l')) {
+    if (nameEnd >= shortest && nameEnd <= longest &&
+        initials.find(static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])))) !=
+          std::string_view::npos) {
       std::string name(text.substr(0, nameEnd));
       for (char& c : name) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
       }
-      bool known = false;
-      for (const char* n : { "CSYS", "LOCAL", "CS", "CLOCAL", "CSKP", "CSWPLA" }) {
-        known = known || name == n;
-      }
-      if (known) {
-        std::string_view rest = ruvoScan::TrimBlanks(text.substr(nameEnd));
-        if (!rest.empty() && rest[0] == ',') {
-          rest.remove_prefix(1);
-        }
-        const std::string_view system = ruvoScan::TrimBlanks(rest.substr(0, rest.find(',')));
-        int number = 0;
-        command.Name = name;
-        command.System = std::string(system);
-        command.Global =
-          name == "CSYS" &&
-          (system.empty() ||
-           (ReadIntText(system, IntRange::Signed, number) == IntText::Valid && number == 0));
-        found = true;
-      }
+      take(name, text);
     }
     if (dollar == std::string_view::npos) {
-      return found;
+      return;
     }
     line.remove_prefix(dollar + 1);
   }
+}
+} // namespace
+
+bool ReadSystemCommand(std::string_view line, SystemCommand& command)
+{
+  bool found = false;
+  ForEachCommand(line, 2, 6, "CL", [&](const std::string& name, std::string_view text) {
+    bool known = false;
+    for (const char* n : { "CSYS", "LOCAL", "CS", "CLOCAL", "CSKP", "CSWPLA" }) {
+      known = known || name == n;
+    }
+    if (!known) {
+      return;
+    }
+    std::string_view rest = ruvoScan::TrimBlanks(text.substr(name.size()));
+    if (!rest.empty() && rest[0] == ',') {
+      rest.remove_prefix(1);
+    }
+    const std::string_view system = ruvoScan::TrimBlanks(rest.substr(0, rest.find(',')));
+    int number = 0;
+    command.Name = name;
+    command.System = std::string(system);
+    command.Global =
+      name == "CSYS" &&
+      (system.empty() ||
+       (ReadIntText(system, IntRange::Signed, number) == IntText::Valid && number == 0));
+    found = true;
+  });
+  return found;
+}
+
+bool ReadGeneratorCommand(std::string_view line, std::string& name)
+{
+  bool found = false;
+  ForEachCommand(line, 3, 8, "NFE*", [&](const std::string& command, std::string_view) {
+    for (const char* n : { "NGEN", "FILL", "NMODIF", "EGEN", "*DO", "*DOWHILE" }) {
+      if (!found && command == n) {
+        name = command;
+        found = true;
+      }
+    }
+  });
+  return found;
 }
 
 NodeCommand ReadNodeCommand(const char* line,
@@ -476,6 +546,13 @@ void ReadCommandLine(std::string_view line,
     }
   } else if (StartsInputFileCommand(line.data())) {
     c.What = CommandKind::Stop;
+  }
+  std::string name;
+  if (c.What != CommandKind::Element && c.What != CommandKind::More &&
+      c.What != CommandKind::Stop && c.Fault == CommandFault::None &&
+      ReadGeneratorCommand(line, name)) {
+    c.Fault = CommandFault::Generator;
+    keep(name);
   }
 }
 

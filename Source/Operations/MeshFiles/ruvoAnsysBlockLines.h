@@ -74,7 +74,10 @@ enum class ElementHead
   // Fewer nodes than its node count on the line.
   FewNodes,
   // A node number that is not an int (Bad).
-  BadNode
+  BadNode,
+  // A line in the columns of the block's format with a field that does not
+  // read there: in free format it would take one field for another.
+  Columns
 };
 
 // The first line of an element: material, type, ..., node count, ...,
@@ -95,12 +98,13 @@ struct ElementStart
 // The second line of an element: nodes 9 to 20. Count: the numbers read
 // (at most 12); FirstBad: the first of them that is no int (Count when
 // none; the nodes before it are set), Bad its value; Garbage: the line
-// holds something other than numbers.
+// holds something other than numbers; Columns: as ElementHead::Columns.
 struct ElementMore
 {
   int Count = 0;
   int FirstBad = 0;
   bool Garbage = false;
+  bool Columns = false;
   double Bad = 0.0;
   int Nodes[12];
 };
@@ -108,14 +112,20 @@ struct ElementMore
 // Reads a line of a solid EBLOCK both ways: as the first line of an element
 // and as the second line of one (the block step knows which it is). The
 // line is read by the block's format (empty: free format) as ReadFields
-// reads 19 fields. `truncated`: the line was cut; `counted`: the header gave
-// the number of elements. Returns the numbers read.
+// reads 19 fields, but in free format only when that agrees with every
+// field that reads by the columns where it ends in its last column, as a
+// field beside it does (ruvoAnsysFields::ColumnCheck::Aligned): else the
+// line is refused in either role (Columns), and `badField`, when given, is
+// the index of the first field that does not read by the columns.
+// `truncated`: the line was cut; `counted`: the header gave the number of
+// elements. Returns the numbers read.
 int ReadEBlockLine(const char* line,
                    bool truncated,
                    const std::vector<ruvoAnsysFields::Field>& format,
                    bool counted,
                    ElementStart& start,
-                   ElementMore& more);
+                   ElementMore& more,
+                   int* badField = nullptr);
 
 // What an "N, number, x, y, z" command holds.
 enum class NodeCommand
@@ -161,6 +171,13 @@ struct SystemCommand
 // changes the active coordinate system; `command` is the last such one.
 bool ReadSystemCommand(std::string_view line, SystemCommand& command);
 
+// Whether `line` holds, as ReadSystemCommand finds its commands, one that
+// generates or moves nodes or elements from those given before it, which is
+// not read: "NGEN,", "FILL,", "NMODIF,", "EGEN,", or "*DO," or "*DOWHILE,",
+// whose loop repeats the commands up to its "*ENDDO". `name`: the first
+// such command's name in capitals.
+bool ReadGeneratorCommand(std::string_view line, std::string& name);
+
 // The kinds of lines of a run of element commands.
 enum class CommandKind
 {
@@ -200,7 +217,10 @@ enum class CommandFault
   // TYPE command gives none.
   TypeNumber,
   TypeMaterialNumber,
-  MalformedType
+  MalformedType,
+  // A line that is no "EN," or "EMORE," line holds a command of
+  // ReadGeneratorCommand (its name is the text).
+  Generator
 };
 
 // A command line. Nodes: Count node numbers (for "EMORE," the numbers

@@ -333,16 +333,9 @@ int ruvoAnsysBlockParser::ParseNBlock()
           double number = 0.0;
           int bad = 0;
           ReadNBlockLine(m_Line, false, format, counted, id, xyz, number, &bad);
-          const Field& f = format[static_cast<std::size_t>(bad) % format.size()];
-          const std::size_t start = FieldStart(format, bad);
-          const std::string_view line(m_Line, ContentLength(m_Line));
           ReportError(409,
-                      "malformed node line in NBLOCK of line " + std::to_string(headerLine) +
-                        ": field " + std::to_string(bad + 1) + " (columns " +
-                        std::to_string(start + 1) + " to " + std::to_string(start + f.Width) +
-                        " of the format " + formatText + ") holds \"" +
-                        std::string(line.substr(std::min(start, line.size()), f.Width)) +
-                        "\", which is not " + (f.Real ? "a number" : "an integer"));
+                      "malformed node line in NBLOCK of line " + std::to_string(headerLine) + ": " +
+                        ColumnsFault(m_Line, format, bad, formatText));
           return 1;
         }
         case NodeLine::Node:
@@ -386,6 +379,8 @@ int ruvoAnsysBlockParser::ParseEBlock()
   if (!format.empty()) {
     format.resize(1);
   }
+  const std::string formatText(
+    ruvoScan::TrimBlanks(std::string_view(m_Line, ContentLength(m_Line))));
   if (!solid) {
     // Element records of the other layout (contact, surface elements) are
     // not read; the block runs to its "-1" line.
@@ -456,15 +451,16 @@ int ruvoAnsysBlockParser::ParseEBlock()
     },
     [&](const ElementPart& part, std::size_t i, int line) {
       const ElementLine& l = part.Records[i];
-      if (counted && read >= count && !open && l.Start.What != ElementHead::Element) {
+      if (counted && read >= count && !open && l.Start.What != ElementHead::Element &&
+          l.Start.What != ElementHead::Columns) {
         // Past the count only element records are taken (and counted for
-        // the refusal); any other line ends the block and is the
-        // grammar's, as the closing line is.
+        // the refusal), and one off its columns is refused; any other line
+        // ends the block and is the grammar's, as the closing line is.
         return Step::Stop;
       }
       if (open) {
         const int more = element.NodeCount - 8;
-        if (l.More.Garbage || l.More.Count < more || l.More.FirstBad < more) {
+        if (l.More.Garbage || l.More.Columns || l.More.Count < more || l.More.FirstBad < more) {
           return Step::Read;
         }
         open = false;
@@ -485,6 +481,17 @@ int ruvoAnsysBlockParser::ParseEBlock()
     },
     [&](const ElementPart& part, std::size_t i) {
       const ElementLine& l = part.Records[i];
+      if (l.Start.What == ElementHead::Columns) {
+        // The field that does not read, from the line the reader holds.
+        ElementStart start;
+        ElementMore more;
+        int bad = 0;
+        ReadEBlockLine(m_Line, false, format, counted, start, more, &bad);
+        ReportError(478,
+                    "malformed element line in " + block + ": " +
+                      ColumnsFault(m_Line, format, bad, formatText));
+        return 1;
+      }
       if (open) {
         const std::string name = "element " + std::to_string(element.Id);
         if (l.More.Garbage) {
@@ -543,6 +550,7 @@ int ruvoAnsysBlockParser::ParseEBlock()
             492, RangeMessage("node number", NumberText(s.Bad), IntRange::Signed) + " of " + name);
           return 1;
         case ElementHead::Element:
+        case ElementHead::Columns:
           break;
       }
       return 0;

@@ -46,6 +46,37 @@ void ruvoAnsysCommandParser::NoteSystemCommand()
   }
 }
 
+void ruvoAnsysCommandParser::ReportGenerator(const std::string& name)
+{
+  const std::string nodes = "; nodes are read only as N commands and NBLOCKs give them: give every "
+                            "node ";
+  std::string what;
+  if (name[0] == '*') {
+    what = " repeats the commands up to its *ENDDO; commands are read once, as they stand: give "
+           "every node and element without a loop";
+  } else if (name == "EGEN") {
+    what = " generates elements from elements given before it; elements are read only as EN "
+           "commands and EBLOCKs give them: give every element by one of them";
+  } else if (name == "NMODIF") {
+    what = " moves a node given before it" + nodes + "where it is, by one of them";
+  } else if (name == "FILL") {
+    what = " generates nodes between two nodes given before it" + nodes + "by one of them";
+  } else {
+    what = " generates nodes from nodes given before it" + nodes + "by one of them";
+  }
+  ReportError(664, name + what);
+}
+
+int ruvoAnsysCommandParser::RefuseGeneratorCommand()
+{
+  std::string name;
+  if (!ReadGeneratorCommand(m_Line, name)) {
+    return 0;
+  }
+  ReportGenerator(name);
+  return 1;
+}
+
 int ruvoAnsysCommandParser::ParseNodeCommand()
 {
   // The node commands of a block: what each holds, and the cache lines of
@@ -338,6 +369,9 @@ int ruvoAnsysCommandParser::ParseElementCommands()
           break;
         case CommandFault::MalformedType:
           ReportError(690, "malformed TYPE command");
+          break;
+        case CommandFault::Generator:
+          ReportGenerator(text);
           break;
       }
       return 1;

@@ -34,6 +34,10 @@ protected:
   // Notes a command of the current line that changes the active
   // coordinate system (ruvoAnsysBlockLines::ReadSystemCommand).
   void NoteSystemCommand();
+  // Refuses the current line when it holds a command that generates or
+  // moves nodes or elements (ruvoAnsysBlockLines::ReadGeneratorCommand),
+  // naming it: 1 then (logged), else 0.
+  int RefuseGeneratorCommand();
 
   // Current element attributes ("TYPE", "MAT").
   int m_CurrentType = 1;
@@ -43,6 +47,8 @@ private:
   // Node commands are read in the global Cartesian system only: when
   // another is active, the line that made it so (0: none) and its command.
   void SetSystem(const ruvoAnsysBlockLines::SystemCommand& command, int line);
+  // Logs the refusal of the command `name` of ReadGeneratorCommand.
+  void ReportGenerator(const std::string& name);
   int m_SystemLine = 0;
   ruvoAnsysBlockLines::SystemCommand m_System;
 };

@@ -86,6 +86,26 @@ bool ParseRealField(const char* begin, const char* end, double& value)
 
 // No format: free-format fields.
 const std::vector<Field> kFreeFormat;
+
+// Whether a number that ends before `c` would run on into it.
+inline bool RunsOn(char c)
+{
+  return !IsBlank(c) && c != '-' && c != '+';
+}
+
+// Whether field `index` of `line` (`length` characters) ends in its last
+// column, which is inside the line, without a number running on after it.
+bool EndsInLastColumn(const char* line,
+                      std::size_t length,
+                      const std::vector<Field>& format,
+                      int index)
+{
+  if (index < 0) {
+    return false;
+  }
+  const std::size_t end = FieldStart(format, index + 1);
+  return end <= length && !IsBlank(line[end - 1]) && (end == length || !RunsOn(line[end]));
+}
 } // namespace
 
 std::vector<Field> ParseFormatLine(const char* line)
@@ -263,9 +283,8 @@ bool ReadWholeField(const char* line, const std::vector<Field>& format, int inde
     return false;
   }
   // Not cut from a number that runs on before or after it.
-  auto open = [](char c) { return !IsBlank(c) && c != '-' && c != '+'; };
-  if ((start > 0 && !IsBlank(line[start - 1]) && open(line[start])) ||
-      (end < length && !IsBlank(line[end - 1]) && open(line[end]))) {
+  if ((start > 0 && !IsBlank(line[start - 1]) && RunsOn(line[start])) ||
+      (end < length && !IsBlank(line[end - 1]) && RunsOn(line[end]))) {
     return false;
   }
   if (f.Real) {
@@ -277,6 +296,50 @@ bool ReadWholeField(const char* line, const std::vector<Field>& format, int inde
   }
   value = static_cast<double>(v);
   return true;
+}
+
+bool AgreesWithColumns(const char* line,
+                       const std::vector<Field>& format,
+                       const int* fields,
+                       int count,
+                       const double* values,
+                       ColumnCheck check,
+                       int numbers)
+{
+  const std::size_t length = ContentLength(line);
+  int spanned = 0;
+  while (FieldStart(format, spanned) < length) {
+    ++spanned;
+  }
+  const bool surplus = numbers > spanned;
+  for (int i = 0; i < count; ++i) {
+    const int k = fields[i];
+    double value = 0.0;
+    if (!ReadWholeField(line, format, k, value)) {
+      continue;
+    }
+    const bool aligned =
+      EndsInLastColumn(line, length, format, k) && (EndsInLastColumn(line, length, format, k - 1) ||
+                                                    EndsInLastColumn(line, length, format, k + 1));
+    if ((surplus && aligned) || (value != values[k] && (check == ColumnCheck::Whole || aligned))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string ColumnsFault(const char* line,
+                         const std::vector<Field>& format,
+                         int index,
+                         const std::string& formatText)
+{
+  const Field& f = format[static_cast<std::size_t>(index) % format.size()];
+  const std::size_t start = FieldStart(format, index);
+  const std::string_view text(line, ContentLength(line));
+  return "field " + std::to_string(index + 1) + " (columns " + std::to_string(start + 1) + " to " +
+         std::to_string(start + f.Width) + " of the format " + formatText + ") holds \"" +
+         std::string(text.substr(std::min(start, text.size()), f.Width)) + "\", which is not " +
+         (f.Real ? "a number" : "an integer");
 }
 
 bool NextTokenIsInteger(const char*& p, const char* end)

@@ -77,6 +77,41 @@ std::size_t FieldStart(const std::vector<Field>& format, int index);
 // around it allowed).
 bool ReadWholeField(const char* line, const std::vector<Field>& format, int index, double& value);
 
+// Which fields of a line in a format's columns a free-format reading of it
+// must agree with.
+enum class ColumnCheck
+{
+  // Every field that reads whole (ReadWholeField).
+  Whole,
+  // Every field that reads whole and ends in its last column, as a field
+  // beside it does (integers are written at the right of their fields; a
+  // lone field that ends in its last column is where a line in another
+  // width meets the columns by chance).
+  Aligned
+};
+
+// Whether `values`, read from `line` in free format (values[k] for field
+// k), agree with those of its fields `fields` (`count` indices) in the
+// columns of `format` (not empty) that `check` names. When `numbers` (how
+// many numbers the free format read; -1: not known) is more than the
+// fields the line spans, they agree only when none of these fields reads
+// as Aligned asks: else a field of a line in the columns holds two
+// numbers.
+bool AgreesWithColumns(const char* line,
+                       const std::vector<Field>& format,
+                       const int* fields,
+                       int count,
+                       const double* values,
+                       ColumnCheck check,
+                       int numbers = -1);
+
+// "field <index + 1> (columns <a> to <b> of the format <formatText>) holds
+// "<text>", which is not an integer" ("a number" for a real field).
+std::string ColumnsFault(const char* line,
+                         const std::vector<Field>& format,
+                         int index,
+                         const std::string& formatText);
+
 // Whether the free-format field at `p` is an integer (no decimal point or
 // exponent), and moves past it. Fields are told apart as ReadFields tells
 // them apart: by blanks, commas, or the sign of the number that follows.

@@ -60,6 +60,10 @@ int ruvoOpImporterAnsysInputFile::ParseAnsysFile(ruvoString fileName)
       abaqusKeyword = IsAbaqusKeyword(m_Line);
     }
     NoteSystemCommand();
+    if (RefuseGeneratorCommand() != 0) {
+      result = 1;
+      break;
+    }
     // Keywords in capitals only.
     if (StartsWith(m_Line, "N,")) {
       result = ParseNodeCommand();

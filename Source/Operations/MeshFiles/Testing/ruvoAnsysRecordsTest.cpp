@@ -429,6 +429,11 @@ TEST(AnsysRecords, NodeLinesAreReadByTheirColumnsOrRefusedNamingTheField)
       ArchiveWithNodeLine(5, five.substr(0, 24) + " 7.14285714 8571E-01" + five.substr(44)),
       1,
       { fault("4", "25 to 44", "\" 7.14285714 8571E-01\", which is not a number") } },
+    { "two numbers in the Z field",
+      Reader::CDB,
+      ArchiveWithNodeLine(5, five.substr(0, 64) + " 5.000000 000000E-03"),
+      1,
+      { fault("6", "65 to 84", "\" 5.000000 000000E-03\", which is not a number") } },
     { "a blank Y field",
       Reader::CDB,
       ArchiveWithNodeLine(5, five.substr(0, 44) + std::string(20, ' ') + five.substr(64)),
@@ -503,13 +508,159 @@ TEST(AnsysRecords, NodeLinesAreReadByTheirColumnsOrRefusedNamingTheField)
   }
 }
 
+// An element line is read by the columns of its format line, or in free
+// format when it is not in them (lines in other widths than the format
+// line, lines in free format, a field one character short); a line in the
+// columns with a field that does not read there is refused, naming the
+// field, and its element keeps its nodes: a stray digit in the element
+// number or a node field, a blank node field, on a first or a second line,
+// past the count, deep in a long block.
+TEST(AnsysRecords, ElementLinesAreReadByTheirColumnsOrRefusedNamingTheField)
+{
+  ruvoMeshTest::ModeScope mode(true, false);
+  TempFolder folder;
+  ASSERT_TRUE(folder.IsValid());
+  const std::string two = Brick(2, 2);
+  // The archive of two bricks with the line of brick 2 (line 21) replaced.
+  auto withBrick2 = [&](const std::string& line) {
+    std::string text = Archive(12, 12, 2, 2);
+    text.replace(text.find(two), two.size(), line);
+    return text;
+  };
+  // Both bricks in `width` columns under the format line `format`, or in
+  // free format (width 0).
+  auto inWidth = [&](int width, const std::string& format) {
+    std::string text = Archive(12, 12, 2, 2);
+    text.replace(text.find("(19i8)"), 6, format);
+    for (int e = 1; e <= 2; ++e) {
+      std::string line;
+      for (
+        int v :
+        { 1, 1, 1, 1, 0, 0, 0, 0, 8, 0, e, e, e + 1, e + 2, e + 3, e + 4, e + 5, e + 6, e + 7 }) {
+        line += width > 0 ? Column(v, width) : (line.empty() ? "" : " ") + std::to_string(v);
+      }
+      text.replace(text.find(Brick(e, e)), Brick(e, e).size(), line);
+    }
+    return text;
+  };
+  // The refusal of line `line` in the EBLOCK of line `header`.
+  auto fault = [](int line, const std::string& rest, int header = 18) {
+    return "%f, line " + std::to_string(line) + ": malformed element line in EBLOCK of line " +
+           std::to_string(header) + ": field " + rest + ", which is not an integer";
+  };
+  const std::vector<std::vector<int>> bricks = { Range(1, 8, 1), Range(2, 9, 2) };
+  std::vector<Case> cases = {
+    { "a stray digit in the element number field",
+      Reader::CDB,
+      withBrick2(two.substr(0, 80) + "   3   2" + two.substr(88)),
+      1,
+      { fault(21, "11 (columns 81 to 88 of the format (19i8)) holds \"   3   2\"") } },
+    { "a stray digit in a node field",
+      Reader::CDB,
+      withBrick2(two.substr(0, 104) + "   1   4" + two.substr(112)),
+      1,
+      { fault(21, "14 (columns 105 to 112 of the format (19i8)) holds \"   1   4\"") } },
+    { "a blank node field",
+      Reader::CDB,
+      withBrick2(two.substr(0, 104) + std::string(8, ' ') + two.substr(112)),
+      1,
+      { fault(21, "14 (columns 105 to 112 of the format (19i8)) holds \"        \"") } },
+    { "a stray digit in the last node field",
+      Reader::CDB,
+      withBrick2(two.substr(0, 144) + "   3   9"),
+      1,
+      { fault(21, "19 (columns 145 to 152 of the format (19i8)) holds \"   3   9\"") } },
+    { "a line in columns past the count",
+      Reader::CDB,
+      [&] {
+        std::string text = Archive(12, 12, 2, 2);
+        const std::string three = Brick(3, 3);
+        text.insert(text.rfind(Column(-1)),
+                    three.substr(0, 104) + "   1   6" + three.substr(112) + "\n");
+        return text;
+      }(),
+      1,
+      { fault(22, "14 (columns 105 to 112 of the format (19i8)) holds \"   1   6\"") } },
+    { "the lines in ten columns under (19i8)",
+      Reader::CDB,
+      inWidth(10, "(19i8)"),
+      0,
+      {},
+      bricks,
+      1,
+      1.0 },
+    { "the lines in nine columns under (19i8)",
+      Reader::CDB,
+      inWidth(9, "(19i8)"),
+      0,
+      {},
+      bricks,
+      1,
+      1.0 },
+    { "the lines in eight columns under (19i10)",
+      Reader::CDB,
+      inWidth(8, "(19i10)"),
+      0,
+      {},
+      bricks,
+      1,
+      1.0 },
+    { "the lines in free format under (19i8)",
+      Reader::CDB,
+      inWidth(0, "(19i8)"),
+      0,
+      {},
+      bricks,
+      1,
+      1.0 },
+    { "the element number one character short",
+      Reader::CDB,
+      withBrick2(two.substr(0, 80) + "      2" + two.substr(88)),
+      0,
+      {},
+      bricks,
+      1,
+      1.0 },
+  };
+  {
+    // The second line of a 20-node element (line 40) with a stray digit.
+    std::vector<std::string> brick20 = EBlockLines(Head("1", "20", "9"), NodeTexts(20));
+    brick20[1].replace(16, 8, "   3  31");
+    std::string text = Archive(30, 30, 2, 1);
+    text.insert(text.rfind(Column(-1)), brick20[0] + "\n" + brick20[1] + "\n");
+    cases.push_back(
+      { "a stray digit on the second line of an element",
+        Reader::CDB,
+        text,
+        1,
+        { fault(40, "3 (columns 17 to 24 of the format (19i8)) holds \"   3  31\"", 36) } });
+  }
+  {
+    // Deep in a long block: brick 2500 (line 5514) of 3000.
+    std::string text = Archive(3007, 3007, 3000, 3000);
+    const std::string brick = Brick(2500, 2500);
+    text.replace(
+      text.find(brick), brick.size(), brick.substr(0, 96) + "  7 2501" + brick.substr(104));
+    cases.push_back(
+      { "deep in a long block",
+        Reader::CDB,
+        text,
+        1,
+        { fault(5514, "13 (columns 97 to 104 of the format (19i8)) holds \"  7 2501\"", 3013) } });
+  }
+  for (const Case& c : cases) {
+    ExpectOneAnswer(c, folder);
+  }
+}
+
 // A node command given while a coordinate system other than the global
 // Cartesian one is active is refused at its line, naming the line that
 // made the system active: CSYS with a system other than 0, and the
 // commands that make the system they define active, in any letter case,
 // after blanks, among commands joined by "$", between element commands,
 // deep in a long file. Nodes given after CSYS,0, or before the system
-// changes, map as they are.
+// changes, map as they are. Commands that generate or move nodes or
+// elements, and loops, are refused at their own line, found alike.
 TEST(AnsysRecords, NodeCommandsInAnotherCoordinateSystemAreRefusedAtEverySetting)
 {
   ruvoMeshTest::ModeScope mode(true, false);
@@ -607,6 +758,79 @@ TEST(AnsysRecords, NodeCommandsInAnotherCoordinateSystemAreRefusedAtEverySetting
                       { "%f, line 6004: node 3001 is given while coordinate system 11 is active "
                         "(LOCAL,11 at line 5003)" +
                         tail } });
+  }
+  // Commands that generate or move nodes or elements, or repeat commands,
+  // are refused at their line, naming them, in any letter case, after "$",
+  // among element commands, deep in a long file.
+  const std::string nodes = "; nodes are read only as N commands and NBLOCKs give them: give every "
+                            "node ";
+  const std::string fromBefore =
+    " generates nodes from nodes given before it" + nodes + "by one of them";
+  const std::string loop = " repeats the commands up to its *ENDDO; commands are read once, as "
+                           "they stand: give every node and element without a loop";
+  struct Generator
+  {
+    const char* Line;
+    std::string Refusal;
+  };
+  const Generator generators[] = {
+    { "NGEN,2,16,1,16,1,0,0,10", "NGEN" + fromBefore },
+    { "ngen,2,16,1,16,1,0,0,10", "NGEN" + fromBefore },
+    { "  NGEN , 2,16", "NGEN" + fromBefore },
+    { "/PREP7 $ NGEN,2,16,1,16,1,0,0,10 ! copies", "NGEN" + fromBefore },
+    { "FILL,1,16",
+      "FILL generates nodes between two nodes given before it" + nodes + "by one of them" },
+    { "NMODIF,7,2,0,0",
+      "NMODIF moves a node given before it" + nodes + "where it is, by one of them" },
+    { "Nmodif,7,2", "NMODIF moves a node given before it" + nodes + "where it is, by one of them" },
+    { "EGEN,2,8,1",
+      "EGEN generates elements from elements given before it; elements are read only as EN "
+      "commands and EBLOCKs give them: give every element by one of them" },
+    { "*DO,I,1,3", "*DO" + loop },
+    { "*do,i,1,3 $ *enddo", "*DO" + loop },
+    { "*DOWHILE,GO", "*DOWHILE" + loop },
+  };
+  for (const Generator& g : generators) {
+    cases.push_back({ std::string("refused: ") + g.Line,
+                      Reader::AnsysInput,
+                      "ET,1,185\n" + NodeCommands(16) + g.Line + "\n" + elements,
+                      1,
+                      { "%f, line 18: " + g.Refusal } });
+  }
+  // Commands that change no node or element, or only look alike, map.
+  for (const char* line :
+       { "NROTAT,ALL", "*ENDDO", "NGENX,2", "*DOC", "! NGEN,2,16", "NSEL,ALL" }) {
+    cases.push_back({ std::string("passed over: ") + line,
+                      Reader::AnsysInput,
+                      "ET,1,185\n" + NodeCommands(16) + line + "\n" + elements,
+                      0,
+                      {},
+                      { Range(1, 8, 1) },
+                      1,
+                      7.0 });
+  }
+  for (const char* line : { "NGEN,2,16,1,16,1,0,0,10", "MAT,1 $ EGEN,2,8,1", "*DO,I,1,3" }) {
+    cases.push_back({ std::string("among element commands: ") + line,
+                      Reader::AnsysInput,
+                      run + line + "\nEN,2,9,10,11,12,13,14,15,16\n",
+                      1,
+                      { std::string("%f, line 20: ") + (line[0] == '*'   ? "*DO"
+                                                        : line[0] == 'M' ? "EGEN"
+                                                                         : "NGEN") } });
+  }
+  {
+    std::string text = many + "TYPE,1\n";
+    for (int e = 1; e <= 3000; ++e) {
+      text += "EN," + std::to_string(e) + ",1,2,3,4,5,6,7,8\n";
+      if (e == 2000) {
+        text += "fill,1,16\n";
+      }
+    }
+    cases.push_back({ "generator deep among element commands",
+                      Reader::AnsysInput,
+                      text,
+                      1,
+                      { "%f, line 5003: FILL generates nodes between two nodes" } });
   }
   for (const Case& c : cases) {
     ExpectOneAnswer(c, folder);
