@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,6 +29,12 @@ inline bool ruvoTestStartGUI()
     static char* argv[] = { name, nullptr };
     wxApp::SetInstance(new wxApp);
     if (!wxEntryStart(argc, argv)) {
+      // Said here, as the toolkit itself tells nothing: usually the X server
+      // refused the connection.
+      const char* display = std::getenv("DISPLAY");
+      std::fprintf(stderr,
+                   "The widget toolkit could not start on display \"%s\".\n",
+                   display != nullptr ? display : "");
       return false;
     }
     wxTheApp->SetAppName("Quorvel");

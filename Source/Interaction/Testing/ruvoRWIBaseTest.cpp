@@ -84,7 +84,9 @@ protected:
       Frame->Destroy();
       ruvoTestYield();
     }
-    Mouse->UnRegister(nullptr);
+    if (Mouse != nullptr) { // null when the display could not be opened
+      Mouse->UnRegister(nullptr);
+    }
   }
   void SendSize(int w, int h)
   {

@@ -117,7 +117,12 @@ protected:
   }
   void TearDown() override
   {
-    m_Meter->DeleteGui();
+    if (m_Storage == nullptr) { // the display could not be opened
+      return;
+    }
+    if (m_Meter != nullptr) {
+      m_Meter->DeleteGui();
+    }
     m_Storage->Delete();
   }
 

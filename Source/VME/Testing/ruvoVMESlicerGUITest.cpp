@@ -139,8 +139,10 @@ protected:
     if (m_Slicer != nullptr) {
       m_Slicer->DeleteGui();
     }
-    m_Parent->RemoveAllChildren();
-    m_Parent = nullptr;
+    if (m_Parent != nullptr) { // null when the display could not be opened
+      m_Parent->RemoveAllChildren();
+      m_Parent = nullptr;
+    }
     ruvoTestYield();
   }
 

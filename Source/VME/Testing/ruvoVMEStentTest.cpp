@@ -623,6 +623,9 @@ protected:
   }
   void TearDown() override
   {
+    if (m_Stent == nullptr) { // the display could not be opened
+      return;
+    }
     m_Stent->DeleteGui();
     VMEStent::TearDown();
   }

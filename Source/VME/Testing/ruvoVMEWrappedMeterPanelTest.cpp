@@ -150,7 +150,12 @@ protected:
   }
   void TearDown() override
   {
-    m_Meter->DeleteGui();
+    if (m_Storage == nullptr) { // the display could not be opened
+      return;
+    }
+    if (m_Meter != nullptr) {
+      m_Meter->DeleteGui();
+    }
     m_Storage->Delete();
     ruvoSetTextMode(m_TextMode);
   }

@@ -22,7 +22,9 @@ protected:
   }
   void TearDown() override
   {
-    Frame->Destroy();
+    if (Frame != nullptr) { // null when the display could not be opened
+      Frame->Destroy();
+    }
     ruvoTestYield();
   }
 

@@ -33,7 +33,9 @@ protected:
   }
   void TearDown() override
   {
-    Frame->Destroy();
+    if (Frame != nullptr) { // null when the display could not be opened
+      Frame->Destroy();
+    }
     ruvoTestYield();
   }
   void SetValues(double a, double b, double c)

@@ -137,7 +137,9 @@ protected:
   void TearDown() override
   {
     ruvoTestYield();
-    m_Mouse->UnRegister(nullptr);
+    if (m_Mouse != nullptr) { // null when the display could not be opened
+      m_Mouse->UnRegister(nullptr);
+    }
     m_Settings = nullptr;
     m_Home.reset();
   }
