@@ -261,10 +261,11 @@ def ansys_record_seeds():
 def ansys_placement_seeds():
     """Ansys files whose nodes would be placed wrong but are refused: node
     commands while another coordinate system is active (and given back in
-    the global one), commands that generate or move nodes or elements and
-    loops, NBLOCK and EBLOCK rows off their format's columns (a stray digit,
-    rows one character short, rows in another width), component counts
-    under their data; and an archive whose NBLOCK follows a local system,
+    the global one), commands that generate or move nodes or elements,
+    node and element commands in loops (and a loop of loads, which maps),
+    NBLOCK and EBLOCK rows off their format's columns (a stray digit, rows
+    one character short, rows in another width), component counts under
+    their data; and an archive whose NBLOCK follows a local system,
     which holds global coordinates all the same."""
     tet = [(-5.0, 7.0, -3.0), (5.5, 7.0, -3.0), (-5.0, 17.25, -3.0), (-5.0, 7.0, 6.5)]
     commands = "".join("N,%d,%r,%r,%r\n" % ((i + 1,) + p) for i, p in enumerate(tet))
@@ -281,6 +282,12 @@ def ansys_placement_seeds():
                        ("nmodif_joined", "/PREP7 $ NMODIF,2,1,2,3\n"),
                        ("egen", "EGEN,2,4,1\n"), ("do_loop", "*DO,I,1,3\n*ENDDO\n")):
         put("ansys_inp", name + ".inp", "/PREP7\nET,1,185\n" + commands + line + elements)
+    put("ansys_inp", "do_loop_nodes.inp",
+        "/PREP7\nET,1,185\n*DO,I,1,2\n" + commands + "*ENDDO\n" + elements)
+    put("ansys_inp", "do_loop_in_elements.inp",
+        "/PREP7\nET,1,185\n" + commands
+        + elements.replace("FINISH\n", "*do,i,1,2 $ *DOWHILE,GO\n")
+        + "F,1,FX,1\n*ENDDO\nEN,2,1,2,3,3,4,4,4,4\nFINISH\n")
     put("ansys_inp", "ngen_in_elements.inp",
         "/PREP7\nET,1,185\n" + commands + elements.replace("FINISH\n", "MAT,1 $ NGEN,2,4\n")
         + "EN,2,1,2,3,3,4,4,4,4\nFINISH\n")

@@ -434,8 +434,8 @@ bool ReadSystemCommand(std::string_view line, SystemCommand& command)
 bool ReadGeneratorCommand(std::string_view line, std::string& name)
 {
   bool found = false;
-  ForEachCommand(line, 3, 8, "NFE*", [&](const std::string& command, std::string_view) {
-    for (const char* n : { "NGEN", "FILL", "NMODIF", "EGEN", "*DO", "*DOWHILE" }) {
+  ForEachCommand(line, 4, 6, "NFE", [&](const std::string& command, std::string_view) {
+    for (const char* n : { "NGEN", "FILL", "NMODIF", "EGEN" }) {
       if (!found && command == n) {
         name = command;
         found = true;
@@ -443,6 +443,21 @@ bool ReadGeneratorCommand(std::string_view line, std::string& name)
     }
   });
   return found;
+}
+
+void ReadLoopCommands(std::string_view line, std::vector<LoopCommand>& commands)
+{
+  ForEachCommand(line, 1, 8, "NEF*", [&](const std::string& name, std::string_view text) {
+    std::string generator;
+    if (name == "*DO" || name == "*DOWHILE") {
+      commands.push_back({ LoopStep::Open, name, std::string(text) });
+    } else if (name == "*ENDDO") {
+      commands.push_back({ LoopStep::Close, name, std::string(text) });
+    } else if (name == "N" || name == "EN" || name == "EMORE" || name == "NBLOCK" ||
+               name == "EBLOCK" || ReadGeneratorCommand(text, generator)) {
+      commands.push_back({ LoopStep::Gives, name, std::string(text) });
+    }
+  });
 }
 
 NodeCommand ReadNodeCommand(const char* line,

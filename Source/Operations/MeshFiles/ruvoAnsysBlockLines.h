@@ -173,10 +173,31 @@ bool ReadSystemCommand(std::string_view line, SystemCommand& command);
 
 // Whether `line` holds, as ReadSystemCommand finds its commands, one that
 // generates or moves nodes or elements from those given before it, which is
-// not read: "NGEN,", "FILL,", "NMODIF,", "EGEN,", or "*DO," or "*DOWHILE,",
-// whose loop repeats the commands up to its "*ENDDO". `name`: the first
-// such command's name in capitals.
+// not read: "NGEN,", "FILL,", "NMODIF," or "EGEN,". `name`: the first such
+// command's name in capitals.
 bool ReadGeneratorCommand(std::string_view line, std::string& name);
+
+// The commands of a line that a loop changes: "*DO," and "*DOWHILE,"
+// open a loop, "*ENDDO" closes the one opened last; "N,", "EN,", "EMORE,",
+// "NBLOCK,", "EBLOCK," and those of ReadGeneratorCommand give nodes or
+// elements, which a loop would repeat.
+enum class LoopStep
+{
+  Open,
+  Close,
+  Gives
+};
+struct LoopCommand
+{
+  LoopStep Step = LoopStep::Gives;
+  // The name in capitals, and the command from its name on.
+  std::string Name;
+  std::string Text;
+};
+
+// Appends the commands of `line` that a loop changes, found as
+// ReadSystemCommand finds its commands, in order.
+void ReadLoopCommands(std::string_view line, std::vector<LoopCommand>& commands);
 
 // The kinds of lines of a run of element commands.
 enum class CommandKind

@@ -6,6 +6,7 @@
 #include "ruvoAnsysLineWalk.h"
 #include "ruvoHugePages.h"
 #include "ruvoLineBlocks.h"
+#include "ruvoScan.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -30,6 +31,8 @@ void ruvoAnsysCommandParser::ResetParse()
   m_CurrentMaterial = 1;
   m_SystemLine = 0;
   m_System = SystemCommand();
+  m_Loops.clear();
+  m_LoopsLine = 0;
 }
 
 void ruvoAnsysCommandParser::SetSystem(const SystemCommand& command, int line)
@@ -51,10 +54,7 @@ void ruvoAnsysCommandParser::ReportGenerator(const std::string& name)
   const std::string nodes = "; nodes are read only as N commands and NBLOCKs give them: give every "
                             "node ";
   std::string what;
-  if (name[0] == '*') {
-    what = " repeats the commands up to its *ENDDO; commands are read once, as they stand: give "
-           "every node and element without a loop";
-  } else if (name == "EGEN") {
+  if (name == "EGEN") {
     what = " generates elements from elements given before it; elements are read only as EN "
            "commands and EBLOCKs give them: give every element by one of them";
   } else if (name == "NMODIF") {
@@ -74,6 +74,79 @@ int ruvoAnsysCommandParser::RefuseGeneratorCommand()
     return 0;
   }
   ReportGenerator(name);
+  return 1;
+}
+
+const LoopCommand* ruvoAnsysCommandParser::FollowLoops(const std::vector<LoopCommand>& commands,
+                                                       int line)
+{
+  for (const LoopCommand& command : commands) {
+    switch (command.Step) {
+      case LoopStep::Open:
+        m_Loops.emplace_back(line, command.Name);
+        break;
+      case LoopStep::Close:
+        if (!m_Loops.empty()) {
+          m_Loops.pop_back();
+        }
+        break;
+      case LoopStep::Gives:
+        if (!m_Loops.empty()) {
+          return &command;
+        }
+        break;
+    }
+  }
+  return nullptr;
+}
+
+void ruvoAnsysCommandParser::ReportInLoop(const std::string& what)
+{
+  ReportError(666,
+              what + " inside the " + m_Loops.back().second + " loop of line " +
+                std::to_string(m_Loops.back().first) +
+                "; commands are read once, as they stand: give every node and element without "
+                "a loop");
+}
+
+namespace {
+// What a command of ReadLoopCommands gives, for a message: "node 3 is
+// given".
+std::string LoopGives(const LoopCommand& command)
+{
+  if (command.Name == "N" || command.Name == "EN") {
+    std::string_view rest = std::string_view(command.Text).substr(command.Name.size());
+    rest = ruvoScan::TrimBlanks(rest);
+    int id = 0;
+    if (!rest.empty() && rest[0] == ',') {
+      rest.remove_prefix(1);
+      const std::string_view number = ruvoScan::TrimBlanks(rest.substr(0, rest.find(',')));
+      if (ReadIntText(number, IntRange::Positive, id) == IntText::Valid) {
+        return (command.Name == "N" ? "node " : "element ") + std::to_string(id) + " is given";
+      }
+    }
+    return "an " + command.Name + " command is given";
+  }
+  if (command.Name == "EMORE") {
+    return "an EMORE line is given";
+  }
+  if (command.Name == "NBLOCK" || command.Name == "EBLOCK") {
+    return "an " + command.Name + " is given";
+  }
+  return command.Name + " is given";
+}
+} // namespace
+
+int ruvoAnsysCommandParser::RefuseCommandInLoop()
+{
+  std::vector<LoopCommand> commands;
+  ReadLoopCommands(m_Line, commands);
+  m_LoopsLine = GetLineNumber();
+  const LoopCommand* inside = FollowLoops(commands, m_LoopsLine);
+  if (inside == nullptr) {
+    return 0;
+  }
+  ReportInLoop(LoopGives(*inside));
   return 1;
 }
 
@@ -189,12 +262,20 @@ int ruvoAnsysCommandParser::ParseElementCommands()
     std::vector<std::string_view> Fields;
     // The lines that change the active coordinate system, by record.
     std::vector<std::pair<std::size_t, SystemCommand>> Systems;
+    // The commands a loop changes (ReadLoopCommands) of the lines that
+    // hold any, by record; each line's from Loops[LoopFirst[k]].
+    std::vector<std::size_t> LoopRecords;
+    std::vector<std::size_t> LoopFirst;
+    std::vector<LoopCommand> Loops;
     void Clear()
     {
       Records.clear();
       Nodes.clear();
       First.clear();
       Systems.clear();
+      LoopRecords.clear();
+      LoopFirst.clear();
+      Loops.clear();
     }
   };
   std::vector<ruvoAnsysLineWalk::Block<CommandPart>> blocks;
@@ -212,6 +293,8 @@ int ruvoAnsysCommandParser::ParseElementCommands()
   uint32_t lineBreaks = 0;
   int lastLine = 0;
   bool apart = false;
+  // What the line that settles the run gives inside a loop, if it does.
+  std::string inLoop;
   auto close = [&] {
     if (open) {
       m_Model.AddElement(id, elementType, elementMaterial, nodes, count, elementLine, lineBreaks);
@@ -233,6 +316,14 @@ int ruvoAnsysCommandParser::ParseElementCommands()
           ReadSystemCommand(line, system)) {
         part.Systems.emplace_back(part.Records.size() - 1, system);
       }
+      if (what != CommandKind::Element && what != CommandKind::More && what != CommandKind::Stop) {
+        const std::size_t first = part.Loops.size();
+        ReadLoopCommands(line, part.Loops);
+        if (part.Loops.size() > first) {
+          part.LoopRecords.push_back(part.Records.size() - 1);
+          part.LoopFirst.push_back(first);
+        }
+      }
       return what != CommandKind::Stop;
     },
     [&](const CommandPart& part, std::size_t i, int line) {
@@ -241,6 +332,25 @@ int ruvoAnsysCommandParser::ParseElementCommands()
       if (c.What == CommandKind::Stop) {
         close();
         return Step::Stop;
+      }
+      // Loops in file order; the run's first line the grammar has followed.
+      const auto loops = std::lower_bound(part.LoopRecords.begin(), part.LoopRecords.end(), i);
+      if (loops != part.LoopRecords.end() && *loops == i && line != m_LoopsLine) {
+        const std::size_t k = static_cast<std::size_t>(loops - part.LoopRecords.begin());
+        const auto from = part.Loops.begin() + static_cast<std::ptrdiff_t>(part.LoopFirst[k]);
+        const auto to = k + 1 < part.LoopFirst.size()
+                          ? part.Loops.begin() + static_cast<std::ptrdiff_t>(part.LoopFirst[k + 1])
+                          : part.Loops.end();
+        const std::vector<LoopCommand> commands(from, to);
+        const LoopCommand* inside = FollowLoops(commands, line);
+        if (inside != nullptr) {
+          inLoop = LoopGives(*inside);
+          return Step::Read;
+        }
+      }
+      if ((c.What == CommandKind::Element || c.What == CommandKind::More) && !m_Loops.empty()) {
+        inLoop = "element";
+        return Step::Read;
       }
       if (c.Fault != CommandFault::None) {
         return Step::Read;
@@ -319,6 +429,20 @@ int ruvoAnsysCommandParser::ParseElementCommands()
       ReadCommandLine(m_Line, fields, c, read, &text);
       const std::string element =
         "element " + std::to_string(c.What == CommandKind::More ? id : c.A);
+      if (inLoop == "element") {
+        const bool numbered =
+          c.Fault != CommandFault::ElementNumber && c.Fault != CommandFault::MalformedElement;
+        if (c.What == CommandKind::More) {
+          ReportInLoop(open ? "nodes of " + element + " are given" : "an EMORE line is given");
+        } else {
+          ReportInLoop(numbered ? element + " is given" : "an EN command is given");
+        }
+        return 1;
+      }
+      if (!inLoop.empty()) {
+        ReportInLoop(inLoop);
+        return 1;
+      }
       if (c.What == CommandKind::More) {
         if (!open) {
           ReportError(733,

@@ -4,6 +4,10 @@
 #include "ruvoAnsysBlockLines.h"
 #include "ruvoAnsysBlockParser.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 // The commands of Ansys input files on top of the blocks: node commands
 // ("N, number, x, y, z") and runs of element commands ("EN," with its
 // "EMORE," continuations, and the "TYPE,", "MAT,", "REAL,", "ESYS,",
@@ -38,6 +42,11 @@ protected:
   // moves nodes or elements (ruvoAnsysBlockLines::ReadGeneratorCommand),
   // naming it: 1 then (logged), else 0.
   int RefuseGeneratorCommand();
+  // Follows the loops the current line opens and closes; refuses it when it
+  // gives nodes or elements inside a loop (its commands are read once, not
+  // as the loop repeats them), naming the loop's line: 1 then (logged),
+  // else 0. A loop never closed runs to the end of the file.
+  int RefuseCommandInLoop();
 
   // Current element attributes ("TYPE", "MAT").
   int m_CurrentType = 1;
@@ -51,6 +60,19 @@ private:
   void ReportGenerator(const std::string& name);
   int m_SystemLine = 0;
   ruvoAnsysBlockLines::SystemCommand m_System;
+
+  // Follows `commands` of line `line` in order; the first that gives nodes
+  // or elements inside a loop, or null.
+  const ruvoAnsysBlockLines::LoopCommand* FollowLoops(
+    const std::vector<ruvoAnsysBlockLines::LoopCommand>& commands,
+    int line);
+  // Logs the refusal of `what` ("node 3 is given") inside the innermost
+  // open loop.
+  void ReportInLoop(const std::string& what);
+  // The loops open, innermost last: their line and name; and the line the
+  // grammar followed last.
+  std::vector<std::pair<int, std::string>> m_Loops;
+  int m_LoopsLine = 0;
 };
 
 #endif

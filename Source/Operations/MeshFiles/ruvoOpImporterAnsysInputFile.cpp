@@ -60,7 +60,7 @@ int ruvoOpImporterAnsysInputFile::ParseAnsysFile(ruvoString fileName)
       abaqusKeyword = IsAbaqusKeyword(m_Line);
     }
     NoteSystemCommand();
-    if (RefuseGeneratorCommand() != 0) {
+    if (RefuseCommandInLoop() != 0 || RefuseGeneratorCommand() != 0) {
       result = 1;
       break;
     }

@@ -660,7 +660,8 @@ TEST(AnsysRecords, ElementLinesAreReadByTheirColumnsOrRefusedNamingTheField)
 // after blanks, among commands joined by "$", between element commands,
 // deep in a long file. Nodes given after CSYS,0, or before the system
 // changes, map as they are. Commands that generate or move nodes or
-// elements, and loops, are refused at their own line, found alike.
+// elements are refused at their own line, found alike; so is a command
+// that gives nodes or elements inside a loop, naming the loop's line.
 TEST(AnsysRecords, NodeCommandsInAnotherCoordinateSystemAreRefusedAtEverySetting)
 {
   ruvoMeshTest::ModeScope mode(true, false);
@@ -759,15 +760,13 @@ TEST(AnsysRecords, NodeCommandsInAnotherCoordinateSystemAreRefusedAtEverySetting
                         "(LOCAL,11 at line 5003)" +
                         tail } });
   }
-  // Commands that generate or move nodes or elements, or repeat commands,
-  // are refused at their line, naming them, in any letter case, after "$",
+  // Commands that generate or move nodes or elements are refused at their
+  // line, naming them, in any letter case, after "$",
   // among element commands, deep in a long file.
   const std::string nodes = "; nodes are read only as N commands and NBLOCKs give them: give every "
                             "node ";
   const std::string fromBefore =
     " generates nodes from nodes given before it" + nodes + "by one of them";
-  const std::string loop = " repeats the commands up to its *ENDDO; commands are read once, as "
-                           "they stand: give every node and element without a loop";
   struct Generator
   {
     const char* Line;
@@ -786,9 +785,6 @@ TEST(AnsysRecords, NodeCommandsInAnotherCoordinateSystemAreRefusedAtEverySetting
     { "EGEN,2,8,1",
       "EGEN generates elements from elements given before it; elements are read only as EN "
       "commands and EBLOCKs give them: give every element by one of them" },
-    { "*DO,I,1,3", "*DO" + loop },
-    { "*do,i,1,3 $ *enddo", "*DO" + loop },
-    { "*DOWHILE,GO", "*DOWHILE" + loop },
   };
   for (const Generator& g : generators) {
     cases.push_back({ std::string("refused: ") + g.Line,
@@ -809,14 +805,97 @@ TEST(AnsysRecords, NodeCommandsInAnotherCoordinateSystemAreRefusedAtEverySetting
                       1,
                       7.0 });
   }
-  for (const char* line : { "NGEN,2,16,1,16,1,0,0,10", "MAT,1 $ EGEN,2,8,1", "*DO,I,1,3" }) {
+  for (const char* line : { "NGEN,2,16,1,16,1,0,0,10", "MAT,1 $ EGEN,2,8,1" }) {
     cases.push_back({ std::string("among element commands: ") + line,
                       Reader::AnsysInput,
                       run + line + "\nEN,2,9,10,11,12,13,14,15,16\n",
                       1,
-                      { std::string("%f, line 20: ") + (line[0] == '*'   ? "*DO"
-                                                        : line[0] == 'M' ? "EGEN"
-                                                                         : "NGEN") } });
+                      { std::string("%f, line 20: ") + (line[0] == 'M' ? "EGEN" : "NGEN") } });
+  }
+  // Loops: one that gives no node or element maps as if it were not there;
+  // a node or element command (or generator) inside one is refused at its
+  // line, naming the innermost loop open there, found in file order among
+  // element commands too; a loop never closed runs to the end of the file,
+  // and an "*ENDDO" without its loop closes none opened after it.
+  const std::string inLoop =
+    "; commands are read once, as they stand: give every node and element without a loop";
+  const std::string head = "ET,1,185\n" + NodeCommands(16);
+  struct Loop
+  {
+    const char* Name;
+    std::string Text;
+    std::string Refusal;
+  };
+  const Loop loops[] = {
+    { "a loop of loads", head + "*DO,I,1,10\nF,I,FX,1\n*ENDDO\n" + elements, "" },
+    { "a loop of loads on one line", head + "*do,i,1,10 $ F,I,FX,1 $ *enddo\n" + elements, "" },
+    { "nested loops of loads",
+      head + "*DO,I,1,2\n*DOWHILE,GO\nF,I,FX,1\n*ENDDO\n*ENDDO\n" + elements,
+      "" },
+    { "a loop of loads among element commands",
+      run + "*DO,I,1,3\nSFE,1,1,PRES,,1\n*ENDDO\nN,17,1,1,1\n",
+      "" },
+    { "a loop opened on the first line of element commands",
+      head + "TYPE,1 $ *DO,I,1,2\nSFE,1,1,PRES,,1\n*ENDDO\nEN,1,1,2,3,4,5,6,7,8\n",
+      "" },
+    { "*ENDDO alone", head + "*ENDDO\n*ENDDO\n" + elements, "" },
+    { "around N lines",
+      "ET,1,185\n*DO,I,1,2\n" + NodeCommands(16) + "*ENDDO\n" + elements,
+      "line 3: node 1 is given inside the *DO loop of line 2" },
+    { "around a long N line",
+      head + "*DO,I,1,2\nN,17,  1.2500000000000, 2.5000000000000, 3.7500000000000\n" + elements,
+      "line 19: node 17 is given inside the *DO loop of line 18" },
+    { "around N lines, joined",
+      head + "*DO,I,1,2 $ N,17,1,1,1 $ *ENDDO\n" + elements,
+      "line 18: node 17 is given inside the *DO loop of line 18" },
+    { "around EN lines",
+      head + "TYPE,1\n*DO,I,1,2\nEN,1,1,2,3,4,5,6,7,8\n*ENDDO\n",
+      "line 20: element 1 is given inside the *DO loop of line 19" },
+    { "around EN lines of a *DOWHILE",
+      head + "TYPE,1\n  *dowhile,go\nMAT,1\nEN,1,1,2,3,4,5,6,7,8\n*ENDDO\n",
+      "line 21: element 1 is given inside the *DOWHILE loop of line 19" },
+    { "around an EMORE line",
+      head + elements + "*DO,I,1,2\nEMORE,9\n*ENDDO\n",
+      "line 21: nodes of element 1 are given inside the *DO loop of line 20" },
+    { "around an NBLOCK",
+      "ET,1,185\n*DO,I,1,2\nNBLOCK,6,SOLID\n(3i8,6e20.13)\n",
+      "line 3: an NBLOCK is given inside the *DO loop of line 2" },
+    { "around an EBLOCK",
+      head + "*DO,I,1,2\nEBLOCK,19,SOLID\n(19i8)\n*ENDDO\n",
+      "line 19: an EBLOCK is given inside the *DO loop of line 18" },
+    { "around a generator",
+      head + "*DO,I,1,2\nngen,2,16\n*ENDDO\n" + elements,
+      "line 19: NGEN is given inside the *DO loop of line 18" },
+    { "nested, inner closed",
+      "ET,1,185\n*DO,I,1,2\n*DO,J,1,2\n*ENDDO\n" + NodeCommands(16) + elements,
+      "line 5: node 1 is given inside the *DO loop of line 2" },
+    { "nested, inside the inner",
+      "ET,1,185\n*DO,I,1,2\n*DOWHILE,GO\n" + NodeCommands(16) + elements,
+      "line 4: node 1 is given inside the *DOWHILE loop of line 3" },
+    { "never closed, N lines after it",
+      run + "*DO,I,1,2\nF,1,FX,1\nN,17,1,1,1\n",
+      "line 22: node 17 is given inside the *DO loop of line 20" },
+    { "*ENDDO before its *DO",
+      "ET,1,185\n*ENDDO\n*DO,I,1,2\n" + NodeCommands(16) + elements,
+      "line 4: node 1 is given inside the *DO loop of line 3" },
+  };
+  for (const Loop& l : loops) {
+    if (l.Refusal.empty()) {
+      cases.push_back({ std::string("loop maps: ") + l.Name,
+                        Reader::AnsysInput,
+                        l.Text,
+                        0,
+                        {},
+                        { Range(1, 8, 1) },
+                        1,
+                        7.0 });
+    } else {
+      cases.push_back({ std::string("loop refused: ") + l.Name,
+                        Reader::AnsysInput,
+                        l.Text,
+                        1,
+                        { "%f, " + l.Refusal + inLoop } });
+    }
   }
   {
     std::string text = many + "TYPE,1\n";
@@ -831,6 +910,21 @@ TEST(AnsysRecords, NodeCommandsInAnotherCoordinateSystemAreRefusedAtEverySetting
                       text,
                       1,
                       { "%f, line 5003: FILL generates nodes between two nodes" } });
+  }
+  {
+    std::string text = many + "TYPE,1\n";
+    for (int e = 1; e <= 3000; ++e) {
+      text += "EN," + std::to_string(e) + ",1,2,3,4,5,6,7,8\n";
+      if (e == 2000) {
+        text += "*DO,I,1,2\n";
+      }
+    }
+    cases.push_back(
+      { "loop deep among element commands",
+        Reader::AnsysInput,
+        text,
+        1,
+        { "%f, line 5004: element 2001 is given inside the *DO loop of line 5003" + inLoop } });
   }
   for (const Case& c : cases) {
     ExpectOneAnswer(c, folder);
