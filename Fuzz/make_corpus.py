@@ -805,6 +805,15 @@ def dicom_dose_seed(tmp):
     put("dicom_slice", "rt_dose.dcm", read(out))
 
 
+def ramp_pixels(tmp, rows, columns):
+    """A file of rows x columns 16-bit pixels rising from 1024 by 7."""
+    raw = os.path.join(tmp, "pixels.raw")
+    with open(raw, "wb") as f:
+        f.write(struct.pack("<%dH" % (rows * columns),
+                            *[1024 + 7 * i for i in range(rows * columns)]))
+    return raw
+
+
 def dicom_decode_seeds():
     """Members the scan skips: JPEG 2000 main headers the decoder fails on, an
     unknown colour model (plain and enhanced), and a deflated data set whose
@@ -813,10 +822,7 @@ def dicom_decode_seeds():
         return
     with tempfile.TemporaryDirectory() as tmp:
         rows = columns = 16
-        raw = os.path.join(tmp, "pixels.raw")
-        with open(raw, "wb") as f:
-            f.write(struct.pack("<%dH" % (rows * columns),
-                                *[1024 + 7 * i for i in range(rows * columns)]))
+        raw = ramp_pixels(tmp, rows, columns)
         text = dicom_dump(rows, columns, False, 12, raw)
         for name, dump, syntax in (
                 ("plain", text, "+te"),
@@ -890,10 +896,7 @@ def dicom_guard_seeds():
         put("dicom_slice", "deflated_signed_single_bit.dcm", read(path))
         if shutil.which("gdcmconv") is None:
             return
-        raw = os.path.join(tmp, "pixels.raw")
-        with open(raw, "wb") as f:
-            f.write(struct.pack("<%dH" % (rows * columns),
-                                *[1024 + 7 * i for i in range(rows * columns)]))
+        raw = ramp_pixels(tmp, rows, columns)
         plain = os.path.join(tmp, "plain.dcm")
         with open(plain + ".dump", "w") as f:
             f.write(dicom_dump(rows, columns, False, 12, raw))
