@@ -316,10 +316,12 @@ private:
       Missing(e, name.c_str(), need, "0 is used", note);
       return 0;
     }
-    const double value = Number(e, name.c_str(), need);
+    double value = 0;
+    const bool read = Number(e, name.c_str(), need, 0, value);
     if (hasOther) {
+      // A text that is not a number is refused as such, not compared.
       double second = 0;
-      if (Number(e, other.c_str(), "", 0, second) && second != value) {
+      if (Number(e, other.c_str(), "", 0, second) && read && second != value) {
         Refuse(Where(e) + " gives \"" + name + "\" " + FormatNumber(value) + " and \"" + other +
                "\" " + FormatNumber(second) + ": " + rule + "; give one of them");
       }

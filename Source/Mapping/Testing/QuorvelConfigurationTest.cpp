@@ -659,6 +659,27 @@ TEST(QuorvelConfigurationTest, XMLSlipsInAWriterMadeFileAreRefusedOrWarnedAbout)
   }
 }
 
+// A limit given under both names, one of them not a number: the refusal
+// names that text only, not a value of 0 it never had.
+TEST(QuorvelConfigurationTest, XMLLimitThatIsNotANumberIsNotComparedWithItsOtherName)
+{
+  TempFolder folder;
+  const std::string path =
+    folder.File("limits.xml",
+                TableFile({ { "Version=\"2\"", "Version=\"1\"" },
+                            { "IntervalsType=\"SINGLE\" MaxElasticity",
+                              "IntervalsType=\"THREE\" MaxElasticity" },
+                            { "Rho1=\"0.3\"", "Rho1=\"0.3\" RhoAsh1=\"abc\"" } }));
+  QuorvelConfiguration c;
+  std::string reason;
+  ruvoTestLog log;
+  EXPECT_EQ(QuorvelReadConfigurationXML(path.c_str(), c, &reason), 1);
+  EXPECT_EQ(reason,
+            "Attribute \"RhoAsh1\" of element \"DENSITY_LIMITS\" on line 18 is not a number: "
+            "\"abc\"");
+  EXPECT_FALSE(log.Contains("give one of them")) << log.Text();
+}
+
 TEST(QuorvelConfigurationTest, XMLFailuresNameTheFileAndKeepTheRecord)
 {
   TempFolder folder;
