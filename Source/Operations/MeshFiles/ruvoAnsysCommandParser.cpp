@@ -77,10 +77,12 @@ int ruvoAnsysCommandParser::RefuseGeneratorCommand()
   return 1;
 }
 
-const LoopCommand* ruvoAnsysCommandParser::FollowLoops(const std::vector<LoopCommand>& commands,
+const LoopCommand* ruvoAnsysCommandParser::FollowLoops(const LoopCommand* first,
+                                                       const LoopCommand* last,
                                                        int line)
 {
-  for (const LoopCommand& command : commands) {
+  for (const LoopCommand* c = first; c != last; ++c) {
+    const LoopCommand& command = *c;
     switch (command.Step) {
       case LoopStep::Open:
         m_Loops.emplace_back(line, command.Name);
@@ -142,7 +144,8 @@ int ruvoAnsysCommandParser::RefuseCommandInLoop()
   std::vector<LoopCommand> commands;
   ReadLoopCommands(m_Line, commands);
   m_LoopsLine = GetLineNumber();
-  const LoopCommand* inside = FollowLoops(commands, m_LoopsLine);
+  const LoopCommand* inside =
+    FollowLoops(commands.data(), commands.data() + commands.size(), m_LoopsLine);
   if (inside == nullptr) {
     return 0;
   }
@@ -311,12 +314,11 @@ int ruvoAnsysCommandParser::ParseElementCommands()
       part.Records.emplace_back();
       ReadCommandLine(line, part.Fields, part.Records.back(), part.Nodes);
       const CommandKind what = part.Records.back().What;
-      SystemCommand system;
-      if (what != CommandKind::Element && what != CommandKind::More && what != CommandKind::Stop &&
-          ReadSystemCommand(line, system)) {
-        part.Systems.emplace_back(part.Records.size() - 1, system);
-      }
       if (what != CommandKind::Element && what != CommandKind::More && what != CommandKind::Stop) {
+        SystemCommand system;
+        if (ReadSystemCommand(line, system)) {
+          part.Systems.emplace_back(part.Records.size() - 1, system);
+        }
         const std::size_t first = part.Loops.size();
         ReadLoopCommands(line, part.Loops);
         if (part.Loops.size() > first) {
@@ -337,12 +339,11 @@ int ruvoAnsysCommandParser::ParseElementCommands()
       const auto loops = std::lower_bound(part.LoopRecords.begin(), part.LoopRecords.end(), i);
       if (loops != part.LoopRecords.end() && *loops == i && line != m_LoopsLine) {
         const std::size_t k = static_cast<std::size_t>(loops - part.LoopRecords.begin());
-        const auto from = part.Loops.begin() + static_cast<std::ptrdiff_t>(part.LoopFirst[k]);
-        const auto to = k + 1 < part.LoopFirst.size()
-                          ? part.Loops.begin() + static_cast<std::ptrdiff_t>(part.LoopFirst[k + 1])
-                          : part.Loops.end();
-        const std::vector<LoopCommand> commands(from, to);
-        const LoopCommand* inside = FollowLoops(commands, line);
+        const LoopCommand* from = part.Loops.data() + part.LoopFirst[k];
+        const LoopCommand* to = k + 1 < part.LoopFirst.size()
+                                  ? part.Loops.data() + part.LoopFirst[k + 1]
+                                  : part.Loops.data() + part.Loops.size();
+        const LoopCommand* inside = FollowLoops(from, to, line);
         if (inside != nullptr) {
           inLoop = LoopGives(*inside);
           return Step::Read;

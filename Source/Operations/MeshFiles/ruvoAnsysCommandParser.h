@@ -61,11 +61,11 @@ private:
   int m_SystemLine = 0;
   ruvoAnsysBlockLines::SystemCommand m_System;
 
-  // Follows `commands` of line `line` in order; the first that gives nodes
-  // or elements inside a loop, or null.
-  const ruvoAnsysBlockLines::LoopCommand* FollowLoops(
-    const std::vector<ruvoAnsysBlockLines::LoopCommand>& commands,
-    int line);
+  // Follows the commands [first, last) of line `line` in order; the first
+  // that gives nodes or elements inside a loop, or null.
+  const ruvoAnsysBlockLines::LoopCommand* FollowLoops(const ruvoAnsysBlockLines::LoopCommand* first,
+                                                      const ruvoAnsysBlockLines::LoopCommand* last,
+                                                      int line);
   // Logs the refusal of `what` ("node 3 is given") inside the innermost
   // open loop.
   void ReportInLoop(const std::string& what);

@@ -266,9 +266,18 @@ int ReadFixedFields(const char* line,
 
 std::size_t FieldStart(const std::vector<Field>& format, int index)
 {
-  std::size_t start = 0;
-  for (int i = 0; i < index; ++i) {
-    start += static_cast<std::size_t>(format[static_cast<std::size_t>(i) % format.size()].Width);
+  if (format.empty()) {
+    return 0;
+  }
+  // Whole repeats of the format, then the fields before `index` in its last.
+  std::size_t repeat = 0;
+  for (const Field& f : format) {
+    repeat += static_cast<std::size_t>(f.Width);
+  }
+  const std::size_t i = static_cast<std::size_t>(index);
+  std::size_t start = i / format.size() * repeat;
+  for (std::size_t k = 0; k < i % format.size(); ++k) {
+    start += static_cast<std::size_t>(format[k].Width);
   }
   return start;
 }
