@@ -29,46 +29,18 @@ namespace {
 
 const int kDims[3] = { 512, 512, 300 };
 
-// Writes the volume into a new private folder; returns the file's path.
-std::string WriteVolume(std::string& folder)
-{
-  char pattern[] = "/tmp/quorvel-bench-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) {
-    return std::string();
-  }
-  folder = pattern;
-  const std::string path = folder + "/ct.mha";
-  std::ofstream out(path, std::ios::binary);
-  out << "ObjectType = Image\nNDims = 3\nBinaryData = True\nBinaryDataByteOrderMSB = False\n"
-         "CompressedData = False\nTransformMatrix = 1 0 0 0 1 0 0 0 1\nOffset = 0 0 0\n"
-         "ElementSpacing = 0.5 0.5 0.5\nDimSize = 512 512 300\nElementType = MET_SHORT\n"
-         "ElementDataFile = LOCAL\n";
-  std::vector<std::int16_t> slice(static_cast<std::size_t>(kDims[0]) * kDims[1]);
-  for (int k = 0; k < kDims[2]; ++k) {
-    std::size_t n = 0;
-    for (int j = 0; j < kDims[1]; ++j) {
-      for (int i = 0; i < kDims[0]; ++i, ++n) {
-        slice[n] = static_cast<std::int16_t>((i * 7 + j * 13 + k * 3) % 2000 - 500);
-      }
-    }
-    out.write(reinterpret_cast<const char*>(slice.data()),
-              static_cast<std::streamsize>(slice.size() * sizeof(std::int16_t)));
-  }
-  return out ? path : std::string();
-}
-
 // The voxel value of (i, j, k), in [0, 2000).
 std::uint16_t Voxel(int i, int j, int k)
 {
   return static_cast<std::uint16_t>((i * 7 + j * 13 + k * 3) % 2000);
 }
 
-// Writes `header` and the voxels (stored value Voxel + `shift`, 16-bit
+// Writes `header` and the voxels (Voxel + `shift`, 16 bits, two's complement,
 // little-endian) into a new private folder; returns the file's path.
-std::string WriteScanco(std::string& folder,
-                        const char* name,
-                        const std::vector<unsigned char>& header,
-                        int shift)
+std::string WriteFile(std::string& folder,
+                      const char* name,
+                      const std::vector<unsigned char>& header,
+                      int shift)
 {
   char pattern[] = "/tmp/quorvel-bench-XXXXXX";
   if (mkdtemp(pattern) == nullptr) {
@@ -95,6 +67,18 @@ std::string WriteScanco(std::string& folder,
   return out ? path : std::string();
 }
 
+// The MetaImage, short voxels of 0.5 mm (Voxel - 500).
+std::string WriteVolume(std::string& folder)
+{
+  const std::string header =
+    "ObjectType = Image\nNDims = 3\nBinaryData = True\nBinaryDataByteOrderMSB = False\n"
+    "CompressedData = False\nTransformMatrix = 1 0 0 0 1 0 0 0 1\nOffset = 0 0 0\n"
+    "ElementSpacing = 0.5 0.5 0.5\nDimSize = 512 512 300\nElementType = MET_SHORT\n"
+    "ElementDataFile = LOCAL\n";
+  return WriteFile(
+    folder, "ct.mha", std::vector<unsigned char>(header.begin(), header.end()), -500);
+}
+
 void PutU32(std::vector<unsigned char>& b, std::size_t at, std::uint32_t v)
 {
   for (int i = 0; i < 4; ++i) {
@@ -114,7 +98,7 @@ std::string WriteIsq(std::string& folder)
     PutU32(h, 56 + 4 * i, static_cast<std::uint32_t>(kDims[i] * 500));
   }
   PutU32(h, 88, 4096);
-  return WriteScanco(folder, "ct.isq", h, 1000);
+  return WriteFile(folder, "ct.isq", h, 1000);
 }
 
 // AIM version 3, unsigned short voxels, 0.5 mm, Mu_Scaling 8192 and mu
@@ -136,7 +120,7 @@ std::string WriteAim(std::string& folder)
     PutU32(h, code + 4 + (21 + i) * 8, 500000);
   }
   h.insert(h.end(), log.begin(), log.end());
-  return WriteScanco(folder, "ct.aim", h, 0);
+  return WriteFile(folder, "ct.aim", h, 0);
 }
 
 double PeakMegabytes()
@@ -148,10 +132,8 @@ double PeakMegabytes()
 
 // Imports the file `write` makes, one importer a round, with the peak
 // resident size of the process.
-template <class Importer>
-void ImportVolume(benchmark::State& state,
-                  std::string (*write)(std::string&),
-                  Importer* (*make)())
+template<class Importer>
+void ImportVolume(benchmark::State& state, std::string (*write)(std::string&), Importer* (*make)())
 {
   ruvoSetTextMode(true);
   std::string folder;

@@ -181,13 +181,6 @@ void RescaleBlock(unsigned char* block,
   }
 }
 
-int SizeOf(int type)
-{
-  int size = 0;
-  WithType(type, [&size](auto value) { size = static_cast<int>(sizeof(value)); });
-  return size;
-}
-
 } // namespace
 
 ruvoOpImporterScancoImageIO::ruvoOpImporterScancoImageIO(const char* label)
@@ -567,8 +560,8 @@ int ruvoOpImporterScancoImageIO::RescaleScalars(unsigned char*& block,
       }
     }
   }
-  const int width = SizeOf(type);
-  if (width > SizeOf(stored)) {
+  const int width = vtkAbstractArray::GetDataTypeSize(type);
+  if (width > vtkAbstractArray::GetDataTypeSize(stored)) {
     void* grown = std::realloc(block, static_cast<std::size_t>(count) * width);
     if (grown == nullptr) {
       ruvoLogError(
