@@ -126,11 +126,13 @@ double Piece(double a, double b, double c, double rho)
   return a + b * std::pow(rho, c);
 }
 
-// Equal but for the last digits (a law written with 16 digits meets).
+// Equal within what the digits a law is published with explain: 0.1 % of
+// the modulus at the limit (the published three-interval femur laws step
+// by a few 1e-5 there).
 bool Meet(double left, double right)
 {
   return left == right ||
-         std::fabs(left - right) <= 1e-9 * std::max(std::fabs(left), std::fabs(right));
+         std::fabs(left - right) <= 1e-3 * std::max(std::fabs(left), std::fabs(right));
 }
 
 std::string Jump(const char* limit, double rho, double left, int from, double right, int to)

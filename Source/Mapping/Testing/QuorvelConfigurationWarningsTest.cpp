@@ -63,6 +63,25 @@ QuorvelConfiguration Continuous()
   return c;
 }
 
+// E = 33900 rho^2.2 up to 0.27, 469 + 5307 rho up to 0.6, 10200 rho^2.01
+// above, as published: its pieces step by 0.06 and 0.09 MPa at the limits.
+QuorvelConfiguration Published()
+{
+  QuorvelConfiguration c = Continuous();
+  c.rho1 = 0.27;
+  c.rho2 = 0.6;
+  c.a_RhoLessThanRho1 = 0;
+  c.b_RhoLessThanRho1 = 33900;
+  c.c_RhoLessThanRho1 = 2.2;
+  c.a_RhoBetweenRho1andRho2 = 469;
+  c.b_RhoBetweenRho1andRho2 = 5307;
+  c.c_RhoBetweenRho1andRho2 = 1;
+  c.a_RhoBiggerThanRho2 = 0;
+  c.b_RhoBiggerThanRho2 = 10200;
+  c.c_RhoBiggerThanRho2 = 2.01;
+  return c;
+}
+
 struct WarningCase
 {
   const char* Name;
@@ -140,6 +159,18 @@ TEST(QuorvelConfigurationWarnings, NameTheDegenerateLawInUseAndEveryJump)
       },
       { "The density-elasticity law DENSITY_INTERVAL_3 has the exponent c = -3: rho^c falls as "
         "the density rises" } },
+    { "a published law meeting to its printed digits",
+      [](C& c) { c = Published(); },
+      {} },
+    { "the published law with steps of 169 MPa",
+      [](C& c) {
+        c = Published();
+        c.a_RhoBetweenRho1andRho2 = 300;
+      },
+      { "The three-interval law jumps at Rho1 = 0.27 from E = 1901.953870019976 "
+        "(DENSITY_INTERVAL_1) to E = 1732.89 (DENSITY_INTERVAL_2)",
+        "The three-interval law jumps at Rho2 = 0.6 from E = 3484.2 (DENSITY_INTERVAL_2) to "
+        "E = 3653.29031072343 (DENSITY_INTERVAL_3)" } },
     { "a jump at Rho1",
       [](C& c) {
         c = Continuous();
