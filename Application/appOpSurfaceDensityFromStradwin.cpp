@@ -107,22 +107,18 @@ int appOpSurfaceDensityFromStradwin::LoadBinFile()
   const Form forms[] = { { "half form", kHeaderBytes, half },
                          { "full form with header", kHeaderBytes, points },
                          { "full form without header", 0, points } };
+  // 63 or 64 points: the half form and the full form without header fit
+  // the same size.
   const Form* read = nullptr;
+  const Form* other = nullptr;
   for (const Form& form : forms) {
     if (size != form.start + form.count * 8) {
       continue;
     }
     if (read == nullptr) {
       read = &form;
-    } else if (form.count != read->count) {
-      // 63 or 64 points: the half form and the full form without header.
-      const std::string text =
-        "The Stradview values file " + std::string(m_FileName.GetCStr()) + " of " +
-        std::to_string(size) + " bytes fits two forms for a surface of " + std::to_string(points) +
-        " points: the " + read->name + " (" + std::to_string(read->count) + " values from byte " +
-        std::to_string(read->start) + ") and the " + form.name + " (" + std::to_string(form.count) +
-        " values from byte " + std::to_string(form.start) + "); it is read as the " + read->name;
-      ruvoLogWarning(kSource, 110, text.c_str());
+    } else if (other == nullptr && form.count != read->count) {
+      other = &form;
     }
   }
   if (read == nullptr) {
@@ -130,7 +126,33 @@ int appOpSurfaceDensityFromStradwin::LoadBinFile()
     ruvoLogMessage("Suface inputs point #:%lld, filesize:%lld", points, size);
     return 1;
   }
+  const std::string file = m_FileName.GetCStr();
+  const auto described = [](const Form& form) {
+    return std::string("the ") + form.name + " (" + std::to_string(form.count) +
+           " values from byte " + std::to_string(form.start) + ")";
+  };
   const bool halfForm = read == &forms[0];
+  if (halfForm && points % 2 != 0) {
+    // Its values reach points 0 to 2 * half - 1 only.
+    std::string text = "The Stradview values file " + file + " of " + std::to_string(size) +
+                       " bytes is in the half form for a surface of " + std::to_string(points) +
+                       " points: its " + std::to_string(half) + " values reach points 0 to " +
+                       std::to_string(2 * half - 1) + " and leave point " +
+                       std::to_string(points - 1) +
+                       " without a value; the half form needs an even number of points";
+    if (other != nullptr) {
+      text += " (the size also fits " + described(*other) + ", which comes after it)";
+    }
+    ReportError(text);
+    return 1;
+  }
+  if (other != nullptr) {
+    const std::string text = "The Stradview values file " + file + " of " + std::to_string(size) +
+                             " bytes fits two forms for a surface of " + std::to_string(points) +
+                             " points: " + described(*read) + " and " + described(*other) +
+                             "; it is read as the " + read->name;
+    ruvoLogWarning(kSource, 110, text.c_str());
+  }
   const long long start = read->start;
   ruvoLogMessage("Stradview values file %s read as the %s: %lld values from byte %lld for "
                  "a surface of %lld points",
@@ -144,10 +166,6 @@ int appOpSurfaceDensityFromStradwin::LoadBinFile()
   values->SetName("HU");
   values->SetNumberOfComponents(1);
   values->SetNumberOfTuples(points);
-  // With an odd point count the half form leaves the last point without a
-  // value from the file.
-  values->FillValue(0.0);
-
   in.seekg(start, std::ios::beg);
   const long long count = read->count;
   for (long long k = 0; k < count; ++k) {

@@ -32,7 +32,8 @@ public:
 
   // Reads the file named by SetFileName into the input surface: 0, or 1
   // (surface unchanged) when the file cannot be opened or read, its size
-  // fits no form, or the input is not a surface. Errors go to the error box,
+  // fits no form, it is in the half form for an odd number of points (the
+  // last point would get no value), or the input is not a surface. Errors go to the error box,
   // or to the console error block in text mode.
   int LoadBinFile();
 

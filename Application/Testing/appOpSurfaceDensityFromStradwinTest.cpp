@@ -127,7 +127,6 @@ TEST_F(appOpSurfaceDensityFromStradwinTest, FileSizeChoosesTheFormAndEveryPointG
     { 100, 256, 100, false }, // 1056 bytes
     { 100, 0, 100, false },   // 800 bytes
     { 64, 0, 64, true },      // 512 bytes fit both half and full: half wins
-    { 99, 256, 49, true },    // odd count: the last point stays 0
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.points << " points, " << c.header << "+" << c.count);
@@ -152,10 +151,8 @@ TEST_F(appOpSurfaceDensityFromStradwinTest, FileSizeChoosesTheFormAndEveryPointG
         expected = first + p;
       } else if (p < half) {
         expected = first + p;
-      } else if (p < 2 * half) {
-        expected = first + (p - half);
       } else {
-        expected = 0.0;
+        expected = first + (p - half);
       }
       ASSERT_EQ(expected, hu->GetTuple1(p)) << "point " << p;
     }
@@ -165,7 +162,8 @@ TEST_F(appOpSurfaceDensityFromStradwinTest, FileSizeChoosesTheFormAndEveryPointG
 // The form read is logged with its value count; a size that fits two
 // forms (63 and 64 points) is read as the first of the order and warned,
 // naming both; a file made for another surface is still read when its size
-// fits a form, and the log shows how.
+// fits a form, and the log shows how. The half form of an odd surface
+// would leave its last point without a value: refused.
 TEST_F(appOpSurfaceDensityFromStradwinTest, TheFormReadIsLoggedAndASizeOfTwoFormsIsWarned)
 {
   struct Case
@@ -175,19 +173,38 @@ TEST_F(appOpSurfaceDensityFromStradwinTest, TheFormReadIsLoggedAndASizeOfTwoForm
     const char* form;  // null: refused
     long long count;   // values read
     long long start;   // their first byte
-    const char* other; // the second form the size fits, or null
+    const char* other; // the second form the size fits, or the refusal
   };
+  const char* const kSize = "Opened file does not have the right size";
   const Case cases[] = {
-    { 63, 504, "half form", 31, 256, "full form without header (63 values from byte 0)" },
+    { 63,
+      504,
+      nullptr,
+      0,
+      0,
+      "of 504 bytes is in the half form for a surface of 63 points: its 31 values reach points "
+      "0 to 61 and leave point 62 without a value; the half form needs an even number of "
+      "points (the size also fits the full form without header (63 values from byte 0), which "
+      "comes after it)" },
     { 63, 760, "full form with header", 63, 256, nullptr },
-    { 63, 503, nullptr, 0, 0, nullptr },
+    { 63, 503, nullptr, 0, 0, kSize },
+    { 27,
+      360,
+      nullptr,
+      0,
+      0,
+      "of 360 bytes is in the half form for a surface of 27 points: its 13 values reach points "
+      "0 to 25 and leave point 26 without a value; the half form needs an even number of "
+      "points" },
+    { 27, 472, "full form with header", 27, 256, nullptr },
+    { 27, 216, "full form without header", 27, 0, nullptr },
     { 64, 512, "half form", 32, 256, "full form without header (64 values from byte 0)" },
     { 64, 768, "full form with header", 64, 256, nullptr },
-    { 64, 520, nullptr, 0, 0, nullptr },
+    { 64, 520, nullptr, 0, 0, kSize },
     { 100, 656, "half form", 50, 256, nullptr },
     { 100, 1056, "full form with header", 100, 256, nullptr },
     { 100, 800, "full form without header", 100, 0, nullptr },
-    { 100, 801, nullptr, 0, 0, nullptr },
+    { 100, 801, nullptr, 0, 0, kSize },
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.points << " points, " << c.bytes << " bytes");
@@ -205,8 +222,12 @@ TEST_F(appOpSurfaceDensityFromStradwinTest, TheFormReadIsLoggedAndASizeOfTwoForm
     vtkDataArray* hu = Data(surface)->GetPointData()->GetArray("HU");
     if (c.form == nullptr) {
       EXPECT_EQ(1, result);
-      EXPECT_NE(std::string::npos, printed.find("Opened file does not have the right size"));
+      const std::string why = c.other == kSize ? std::string(kSize)
+                                               : "The Stradview values file " + path + " " +
+                                                   c.other;
+      EXPECT_NE(std::string::npos, printed.find("-----ERROR-----\n" + why + "\n")) << printed;
       EXPECT_FALSE(log.Contains("read as the")) << log.Text();
+      EXPECT_FALSE(log.Contains("Warning")) << log.Text();
       EXPECT_EQ(nullptr, hu);
       continue;
     }

@@ -215,6 +215,11 @@ TEST_F(appRunScalarSourceReasons, StradviewSurfacesMapWithTheFormReadLoggedAndTw
       4,
       "read as the full form without header: 4 values from byte 0 for a surface of 4 points",
       nullptr },
+    // An odd surface maps in a full form (its half form is refused).
+    { 3,
+      9,
+      "read as the full form without header: 9 values from byte 0 for a surface of 9 points",
+      nullptr },
     // 64 values written as the full form without header: the half form
     // comes first in the order, and the run says so.
     { 8,
