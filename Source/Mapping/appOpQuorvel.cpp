@@ -691,7 +691,7 @@ int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* reco
 
   // Every element at the value of empty space would pass for a mapped mesh.
   if (count > 0 && reached == 0) {
-    const std::string bounds = " (" + MeshAndVolumeBounds(grid, g_Source) + ")";
+    const std::string bounds = " (" + MeshAndVolumeBounds(grid, g_Source, m_VolumePose) + ")";
     const std::string flat = FlatVolumeText(g_Source);
     m_ErrorMessage = flat.empty()
                        ? "The mesh lies wholly outside the CT volume: no sample point "
@@ -701,7 +701,7 @@ int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* reco
     ruvoLogError(kSource, 340, m_ErrorMessage.c_str());
     return 1;
   }
-  m_Warnings = PlacementWarnings(grid, g_Source, count, m_ElementsOutside, wholly);
+  m_Warnings = PlacementWarnings(grid, g_Source, m_VolumePose, count, m_ElementsOutside, wholly);
   if (degenerate > 0) {
     std::string msg =
       std::to_string(degenerate) + " elements have no volume; their mean CT value is taken as 0";
@@ -889,6 +889,7 @@ int appOpQuorvel::Execute()
   ruvoMatrix volumePose;
   m_OutputMesh->GetOutput()->GetAbsMatrix(meshPose);
   m_HUSource->GetOutput()->GetAbsMatrix(volumePose);
+  std::copy(volumePose.GetElements(), volumePose.GetElements() + 16, m_VolumePose);
 
   auto* meshOutput = ruvoVMEOutputMesh::SafeDownCast(m_OutputMesh->GetOutput());
   meshOutput->Update();

@@ -140,6 +140,9 @@ protected:
   // differ (`huDiffer`).
   void ReportBounds(int64_t count, double lowestE, double highestE, bool huDiffer);
 
+  // The volume's pose in the running Execute: the reports give bounds in
+  // world coordinates.
+  double m_VolumePose[16] = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
   int64_t m_ElementsOutside = 0;
   int64_t m_ElementsRaised = 0;
   int64_t m_ElementsLowered = 0;

@@ -32,15 +32,14 @@ std::string ElementText(vtkUnstructuredGrid* grid, int64_t cellId)
   return "element Id " + std::to_string(ids->GetValue(cellId)) + " (" + cell + ")";
 }
 
-std::string BoundsText(const char* name, vtkDataSet* data)
+std::string BoundsText(const char* name, const double b[6])
 {
-  double b[6];
-  data->GetBounds(b);
   std::ostringstream out;
   out.imbue(std::locale::classic());
   out.precision(6);
-  out << name << " x " << b[0] << " to " << b[1] << ", y " << b[2] << " to " << b[3] << ", z "
-      << b[4] << " to " << b[5];
+  // + 0: a turned axis gives -0 for 0.
+  out << name << " x " << b[0] + 0 << " to " << b[1] + 0 << ", y " << b[2] + 0 << " to "
+      << b[3] + 0 << ", z " << b[4] + 0 << " to " << b[5] + 0;
   return out.str();
 }
 
@@ -68,9 +67,61 @@ std::string FlatVolumeText(vtkDataSet* data)
   return std::string();
 }
 
-std::string MeshAndVolumeBounds(vtkDataSet* mesh, vtkDataSet* volume)
+void WorldBounds(vtkDataSet* data, const double* volumePose, bool corners, double bounds[6])
 {
-  return BoundsText("mesh", mesh) + "; " + BoundsText("volume", volume);
+  data->GetBounds(bounds);
+  bool identity = true;
+  for (int i = 0; i < 16 && identity && volumePose != nullptr; ++i) {
+    identity = volumePose[i] == (i % 5 == 0 ? 1.0 : 0.0);
+  }
+  const vtkIdType points = data->GetNumberOfPoints();
+  if (identity || points == 0) {
+    return;
+  }
+  const double* m = volumePose;
+  double world[6] = { HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL };
+  const auto add = [m, &world](const double p[3]) {
+    for (int r = 0; r < 3; ++r) {
+      const double w = m[4 * r] * p[0] + m[4 * r + 1] * p[1] + m[4 * r + 2] * p[2] + m[4 * r + 3];
+      world[2 * r] = std::min(world[2 * r], w);
+      world[2 * r + 1] = std::max(world[2 * r + 1], w);
+    }
+  };
+  double p[3];
+  if (corners) {
+    for (int k = 0; k < 8; ++k) {
+      p[0] = bounds[k & 1];
+      p[1] = bounds[2 + ((k >> 1) & 1)];
+      p[2] = bounds[4 + ((k >> 2) & 1)];
+      add(p);
+    }
+  } else {
+    for (vtkIdType i = 0; i < points; ++i) {
+      data->GetPoint(i, p);
+      add(p);
+    }
+  }
+  std::copy(world, world + 6, bounds);
+}
+
+bool Turns(const double* volumePose)
+{
+  for (int r = 0; r < 3 && volumePose != nullptr; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      if (volumePose[4 * r + c] != (r == c ? 1.0 : 0.0)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+std::string MeshAndVolumeBounds(vtkDataSet* mesh, vtkDataSet* volume, const double* volumePose)
+{
+  double m[6], v[6];
+  WorldBounds(mesh, volumePose, false, m);
+  WorldBounds(volume, volumePose, true, v);
+  return BoundsText("mesh", m) + "; " + BoundsText("volume", v);
 }
 
 bool VoxelSpacing(vtkDataSet* volume, double spacing[3])
@@ -95,6 +146,7 @@ bool VoxelSpacing(vtkDataSet* volume, double spacing[3])
 
 std::vector<std::string> PlacementWarnings(vtkDataSet* mesh,
                                            vtkDataSet* volume,
+                                           const double* volumePose,
                                            int64_t count,
                                            int64_t outside,
                                            int64_t wholly)
@@ -108,7 +160,7 @@ std::vector<std::string> PlacementWarnings(vtkDataSet* mesh,
     if (wholly > 0) {
       text += "; those wholly outside get the modulus of CT value 0";
     }
-    warnings.push_back(text + " (" + MeshAndVolumeBounds(mesh, volume) + ")");
+    warnings.push_back(text + " (" + MeshAndVolumeBounds(mesh, volume, volumePose) + ")");
   }
   double spacing[3];
   if (count > 0 && VoxelSpacing(volume, spacing)) {
@@ -123,9 +175,13 @@ std::vector<std::string> PlacementWarnings(vtkDataSet* mesh,
       voxel.imbue(std::locale::classic());
       voxel.precision(6);
       voxel << spacing[0] << ", " << spacing[1] << ", " << spacing[2];
-      warnings.push_back("The mesh spans less than two voxels along every axis (" +
-                         MeshAndVolumeBounds(mesh, volume) + ", voxel spacing " + voxel.str() +
-                         "): check the units of the mesh and the CT (mm or m)");
+      // A turned volume's spacing runs along its own axes, not the world's.
+      warnings.push_back(
+        std::string("The mesh spans less than two voxels along every axis") +
+        (Turns(volumePose) ? " of the volume" : "") + " (" +
+        MeshAndVolumeBounds(mesh, volume, volumePose) + ", voxel spacing " + voxel.str() +
+        (Turns(volumePose) ? " along the volume's axes" : "") +
+        "): check the units of the mesh and the CT (mm or m)");
     }
   }
   for (const std::string& warning : warnings) {

@@ -30,17 +30,27 @@ std::string CellText(int64_t cellId, int cellType);
 // "element Id <n> (cell <i>)" by the mesh's element numbers, else "cell <i>".
 std::string ElementText(vtkUnstructuredGrid* grid, int64_t cellId);
 
-// "<name> x a to b, y c to d, z e to f" from the data set's bounds.
-std::string BoundsText(const char* name, vtkDataSet* data);
+// "<name> x a to b, y c to d, z e to f" from bounds.
+std::string BoundsText(const char* name, const double bounds[6]);
+
+// The world box of a data set given in the volume's frame: its points (or,
+// with `corners`, the corners of its bounds) placed by the volume's pose
+// (row-major 4x4; null or the identity: the data set's own bounds).
+void WorldBounds(vtkDataSet* data, const double* volumePose, bool corners, double bounds[6]);
+
+// True when the pose turns or mirrors the axes (its 3x3 part is not the
+// identity).
+bool Turns(const double* volumePose);
 
 // Why no point can lie inside the volume however the mesh is placed: an
 // axis of zero spacing, or of one slice (inside only on its plane itself);
 // empty for a volume of extent along every axis and for a surface.
 std::string FlatVolumeText(vtkDataSet* data);
 
-// "mesh x ..., y ..., z ...; volume x ..., y ..., z ..." of the mesh (in the
-// volume's frame) and the volume.
-std::string MeshAndVolumeBounds(vtkDataSet* mesh, vtkDataSet* volume);
+// "mesh x ..., y ..., z ...; volume x ..., y ..., z ..." in world
+// coordinates: the mesh, given in the volume's frame, where its file puts
+// it, and the volume's box where its pose puts it.
+std::string MeshAndVolumeBounds(vtkDataSet* mesh, vtkDataSet* volume, const double* volumePose);
 
 // The voxel spacing of a volume along each axis (a rectilinear grid's mean
 // one); false for a surface, which has none.
@@ -48,10 +58,12 @@ bool VoxelSpacing(vtkDataSet* volume, double spacing[3]);
 
 // What a mapping that went through should still tell: elements that reached
 // outside the volume (their outside samples counted as 0), and a mesh so
-// small in the volume that its units may not be the CT's. Each text is also
-// logged as a warning.
+// small in the volume that its units may not be the CT's (judged along the
+// volume's own axes, the mesh given in its frame). Each text is also logged
+// as a warning.
 std::vector<std::string> PlacementWarnings(vtkDataSet* mesh,
                                            vtkDataSet* volume,
+                                           const double* volumePose,
                                            int64_t count,
                                            int64_t outside,
                                            int64_t wholly);

@@ -18,7 +18,8 @@ A row is a dict:
             linear law and elements whose node mean is their centroid)
   outputs   optional: the output kinds to write (default: every kind the
             mode writes)
-  ct        optional: (origin, spacing, dims) of the CT instead of the default
+  ct        optional: (origin, spacing, dims[, TransformMatrix]) of the CT instead
+            of the default
   check     optional: check(case, row, outputs) for what else the row needs
 
 Every writer's nodes are read back and checked against the world points.
@@ -123,11 +124,11 @@ class Placement(EndToEndCase):
 
     def write_ct(self, ct):
         ct = tuple(tuple(part) for part in ct)
-        origin, spacing, dims = ct
+        origin, spacing, dims = ct[:3]
         name = "ct_%d.mha" % (hash(ct) & 0xffffff)
         if not os.path.exists(self.path(name)):
             write_metaimage(self.path(name), origin, spacing, dims,
-                            sample_field(FIELD, origin, spacing, dims))
+                            sample_field(FIELD, origin, spacing, dims), *ct[3:])
         return name
 
     def output_kinds(self, row):

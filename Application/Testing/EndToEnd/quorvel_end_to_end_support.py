@@ -102,14 +102,15 @@ def expected_e(hu, law):
     return min(max(e, law["emin"]), law["emax"])
 
 
-def write_metaimage(path, origin, spacing, dims, values):
-    """values: array indexed [z, y, x]."""
+def write_metaimage(path, origin, spacing, dims, values, matrix=(1, 0, 0, 0, 1, 0, 0, 0, 1)):
+    """values: array indexed [z, y, x]; matrix: the TransformMatrix as the file holds it."""
     header = ("ObjectType = Image\nNDims = 3\nBinaryData = True\n"
               "BinaryDataByteOrderMSB = False\nCompressedData = False\n"
-              "TransformMatrix = 1 0 0 0 1 0 0 0 1\n"
+              "TransformMatrix = %s\n"
               "Offset = %r %r %r\nElementSpacing = %r %r %r\nDimSize = %d %d %d\n"
               "ElementType = MET_DOUBLE\nElementDataFile = LOCAL\n"
-              % (tuple(origin) + tuple(spacing) + tuple(dims)))
+              % ((" ".join("%g" % m for m in matrix),) + tuple(origin) + tuple(spacing) +
+                 tuple(dims)))
     with open(path, "wb") as f:
         f.write(header.encode("ascii"))
         f.write(np.ascontiguousarray(values, dtype="<f8").tobytes())

@@ -55,6 +55,10 @@ THREE = {1: [1, 2, 3, 4], 2: [5, 6, 7, 8], 3: [9, 10, 11, 12]}
 IN_METRES = moved(BOTH, scale=0.001)
 TET_IN_METRES = moved(TET_NODES, scale=0.001)
 SMALL_CT = ((-5.0, -5.0, -5.0), (0.5, 0.5, 0.5), (61, 61, 61))
+# Its x axis along the world's y, its y axis along the world's -x.
+TURNED_CT = ((0.0, 0.0, 0.0), (0.5, 2.0, 2.0), (20, 10, 10), (0, 1, 0, -1, 0, 0, 0, 0, 1))
+SMALL_IN_TURNED = {1: (-10.0, 2.0, 4.0), 2: (-7.0, 2.0, 4.0), 3: (-10.0, 2.8, 4.0),
+                   4: (-10.0, 2.0, 7.0)}
 
 ROWS = [
     dict(name="generic text pair", mesh="n.txt;e.txt",
@@ -95,6 +99,16 @@ ROWS = [
          expect="warned", text="The mesh spans less than two voxels along every axis",
          nodes=[moved(IN_METRES, (0.02, 0.005, -0.003))], elements=[TET_AND_HEX],
          outputs=["vtk", "inp", "cdb"]),
+    # A CT turned by 90 degrees about z: the voxels are counted along its
+    # own axes, the bounds given where the mesh file and the CT put them.
+    # (Its field is not the default's: no modulus is checked.)
+    dict(name="a small mesh in a turned CT", mesh="n.txt;e.txt", ct=TURNED_CT,
+         files=text_pair(SMALL_IN_TURNED, {1: [1, 2, 3, 4]}),
+         expect="warned",
+         text="The mesh spans less than two voxels along every axis of the volume (mesh x -10 "
+              "to -7, y 2 to 2.8, z 4 to 7; volume x -18 to 0, y 0 to 9.5, z 0 to 18, voxel "
+              "spacing 0.5, 2, 2 along the volume's axes): check the units",
+         nodes=[SMALL_IN_TURNED], elements=[{}]),
     # The values stay (outside samples count as 0); the run says how many
     # elements reach out and where mesh and volume lie.
     dict(name="a mesh partly outside the CT", mesh="n.txt;e.txt",

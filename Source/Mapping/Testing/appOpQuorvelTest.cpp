@@ -585,6 +585,7 @@ TEST_F(QuorvelMapping, ElementsOutsideTheVolumeAndAMeshOfUnderTwoVoxelsAreWarned
     std::vector<Box> boxes;
     bool rectilinear; // x coordinates 0, 1, 4: a mean spacing of 2
     std::vector<std::string> warnings;
+    bool turned = false; // the volume turned 90 degrees about z: its x along y
   };
   const std::vector<Case> cases = {
     { "one voxel",
@@ -620,6 +621,18 @@ TEST_F(QuorvelMapping, ElementsOutsideTheVolumeAndAMeshOfUnderTwoVoxelsAreWarned
           "mesh x 2.5 to 3.5, y 0 to 1, z 0 to 1; volume x 0 to 3, y 0 to 3, z 0 to 3, "
           "voxel spacing 1, 1, 1" +
           check } },
+    // Bounds where the mesh file and the volume's pose put them; the
+    // voxels are counted along the volume's own axes.
+    { "one voxel partly outside a turned volume",
+      { { { -3.5, 0, 0 }, { -2.5, 1, 1 } } },
+      false,
+      { "1 of 1 elements had samples outside the volume (counted as 0): 1 partly and 0 wholly "
+        "outside (mesh x -3.5 to -2.5, y 0 to 1, z 0 to 1; volume x -3 to 0, y 0 to 3, z 0 to 3)",
+        "The mesh spans less than two voxels along every axis of the volume (mesh x -3.5 to "
+        "-2.5, y 0 to 1, z 0 to 1; volume x -3 to 0, y 0 to 3, z 0 to 3, voxel spacing 1, 1, 1 "
+        "along the volume's axes" +
+          check },
+      true },
   };
   auto* image = vtkImageData::SafeDownCast(m_Volume->GetOutput()->GetVTKData());
   ASSERT_NE(nullptr, image);
@@ -646,6 +659,15 @@ TEST_F(QuorvelMapping, ElementsOutsideTheVolumeAndAMeshOfUnderTwoVoxelsAreWarned
     vtkSmartPointer<vtkDataSet> source =
       k.rectilinear ? static_cast<vtkDataSet*>(grid) : static_cast<vtkDataSet*>(keptImage);
     ASSERT_EQ(0, m_Volume->SetData(source, 0));
+    ruvoMatrix pose;
+    if (k.turned) {
+      double* e = pose.GetElements();
+      e[0] = 0;
+      e[1] = -1;
+      e[4] = 1;
+      e[5] = 0;
+    }
+    m_Volume->SetAbsMatrix(pose);
     auto mesh = vtkSmartPointer<vtkUnstructuredGrid>::New();
     auto points = vtkSmartPointer<vtkPoints>::New();
     for (const Box& b : k.boxes) {
