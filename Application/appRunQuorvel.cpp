@@ -33,7 +33,10 @@
 #include "ruvoVMERoot.h"
 #include "ruvoVMEStorage.h"
 
+#include <vtkCellData.h>
+#include <vtkDataArray.h>
 #include <vtkDataSet.h>
+#include <vtkIntArray.h>
 #include <vtkSMPTools.h>
 #include <vtkUnstructuredGrid.h>
 #include <wx/string.h>
@@ -168,6 +171,47 @@ bool IsPlaced(ruvoVME* node)
   return false;
 }
 
+// Why the result's element moduli cannot go to a solver, as the card
+// writers refuse a card's: the elements whose EX is 0 or less, the lowest
+// and the first of them; empty when every EX is positive or there is none.
+std::string NonPositiveModuli(ruvoVME* result)
+{
+  ruvoVMEOutput* output = result != nullptr ? result->GetOutput() : nullptr;
+  auto* grid =
+    vtkUnstructuredGrid::SafeDownCast(output != nullptr ? output->GetVTKData() : nullptr);
+  vtkDataArray* ex = grid != nullptr ? grid->GetCellData()->GetArray("EX") : nullptr;
+  if (ex == nullptr) {
+    return std::string();
+  }
+  const vtkIdType cells = ex->GetNumberOfTuples();
+  vtkIdType refused = 0, first = -1;
+  double lowest = 0;
+  for (vtkIdType i = 0; i < cells; ++i) {
+    const double e = ex->GetComponent(i, 0);
+    if (e > 0) {
+      continue;
+    }
+    if (refused++ == 0) {
+      first = i;
+      lowest = e;
+    } else if (!(e >= lowest)) {
+      lowest = e;
+    }
+  }
+  if (refused == 0) {
+    return std::string();
+  }
+  std::string element = "cell " + std::to_string(first);
+  vtkIntArray* ids = ruvoVMEMesh::GetElementsIDArrayFromGrid(grid);
+  if (ids != nullptr && first < ids->GetNumberOfTuples()) {
+    element = "element " + std::to_string(ids->GetValue(first));
+  }
+  return std::to_string(refused) + " of " + std::to_string(cells) +
+         " elements have an EX that is not positive (the lowest " +
+         ruvoOpExporterFEMCommon::FormatDouble(lowest) + ", the first at " + element +
+         "); a finite-element solver needs a positive modulus";
+}
+
 int WriteVTK(ruvoOp& op,
              const std::vector<OutputFile>& files,
              const appCLIParameters& /*p*/,
@@ -175,6 +219,12 @@ int WriteVTK(ruvoOp& op,
              std::string& why)
 {
   auto& writer = static_cast<ruvoOpExporterVTK&>(op);
+  // Nothing is written for such a mesh.
+  why = NonPositiveModuli(writer.GetInput());
+  if (!why.empty()) {
+    ruvoLogError("Application\\appRunQuorvel", 225, why.c_str());
+    return 1;
+  }
   const char* name = files[0].name.GetCStr();
   writer.SetFileName(name);
   // A placed mesh goes out where it was sampled, as the other writers put

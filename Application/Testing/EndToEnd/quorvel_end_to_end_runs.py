@@ -276,31 +276,50 @@ class Runs(EndToEndCase):
         write_metaimage(self.path("ct.mha"), (-1, -1, -1), (1, 1, 1), (13, 13, 13),
                         np.full((13, 13, 13), 50.0))
         mesh = self.gmsh_box("vtk", size=5.0)
-        # (law, back-calculation, the reason): every element lowered to a
-        # MaxElasticity below the law's intercept, whose inverse then gives a
-        # negative density; a law below 0 raised to MinElasticity 0.
+        # (law, back-calculation, the card writers' reason, the VTK writer's
+        # or None where it writes): every element lowered to a MaxElasticity
+        # below the law's intercept, whose inverse then gives a negative
+        # density (the VTK output has no cards to compute back); a law below
+        # 0 raised to MinElasticity 0, a falling law and a negative intercept
+        # kept below 0 by a MinElasticity below 0.
+        cards = rb"Material card 1: EX is not positive \((%s)\); a finite-element solver needs a " \
+                rb"positive modulus"
+        # (A VTK mesh has no element numbers: its cells are named.)
+        elements = rb"(\d+) of \1 elements have an EX that is not positive \(the lowest (%s), " \
+                   rb"the first at (cell 0|element \d+)\); a finite-element solver needs a " \
+                   rb"positive modulus"
         laws = [
             (dict(a=500.0, b=6850.0, c=1.0, emax=300.0), "ON",
-             b"Material card 1: DENS is not positive (-0.029197080291970802) for EX = 300; "
-             b"the density-elasticity law gives no density for this modulus"),
-            (dict(a=-100.0, b=1000.0, c=1.0, emin=0.0), "OFF",
-             b"Material card 1: EX is not positive (0); a finite-element solver needs a "
-             b"positive modulus"),
+             re.escape(b"Material card 1: DENS is not positive (-0.029197080291970802) for "
+                       b"EX = 300; the density-elasticity law gives no density for this modulus"),
+             None),
+            (dict(a=-100.0, b=1000.0, c=1.0, emin=0.0), "OFF", cards % b"0", elements % b"0"),
+            (dict(b=-6850.0, emin=-100000.0), "OFF", cards % rb"-7\d\.\d+",
+             elements % rb"-7\d\.\d+"),
+            (dict(a=-500.0, emin=-100.0), "OFF", cards % b"-100", elements % b"-100"),
         ]
-        writers = [([], "out.cdb"), (["ANSYS"], "out.inp"), (["ABAQUS"], "out.inp"),
-                   ([], "on.txt;oe.txt;om.txt")]
-        for law, back, reason in laws:
+        numbered = self.gmsh_box("inp", size=5.0)
+        writers = [([], "out.cdb", mesh), (["ANSYS"], "out.inp", mesh),
+                   (["ABAQUS"], "out.inp", mesh), ([], "on.txt;oe.txt;om.txt", mesh),
+                   ([], "out.vtk", mesh), (["ABAQUS"], "out.vtk", numbered)]
+        for law, back, card_reason, vtk_reason in laws:
             conf, _ = self.config(**law)
-            for mode, outputs in writers:
-                with self.subTest(law=law, mode=mode, outputs=outputs):
+            for mode, outputs, source in writers:
+                reason = vtk_reason if outputs.endswith(".vtk") else card_reason
+                if reason is None:
+                    continue
+                with self.subTest(law=law, mode=mode, outputs=outputs, mesh=source):
                     names = outputs.split(";")
                     for name in names:
                         with open(self.path(name), "w") as f:
                             f.write("left from an earlier run\n")
-                    result = self.run_cli(*mode, mesh, "ct.mha", conf, outputs, "0", back)
+                    result = self.run_cli(*mode, source, "ct.mha", conf, outputs, "0", back)
                     self.assertEqual(2, result.returncode, result.stdout + result.stderr)
-                    self.assertIn(b"-----ERROR-----\nMesh export error\n" + reason +
-                                  b"\n---------------\n", result.stdout)
+                    found = re.search(b"-----ERROR-----\nMesh export error\n" + reason +
+                                      b"\n---------------\n", result.stdout)
+                    self.assertIsNotNone(found, result.stdout[-600:])
+                    if source == numbered:
+                        self.assertIn(b"element", found.group(3))
                     for name in names:
                         with open(self.path(name)) as f:
                             self.assertEqual("left from an earlier run\n", f.read())
