@@ -2,7 +2,8 @@
 // imported: each ends with exit status 2 and the framed import error whose
 // second line is the first reason the import logged (an empty folder, a
 // member cut short, a member the frame-header check refuses, a deflated
-// slice on which GDCM fails an assertion, two slices at one position).
+// slice on which GDCM fails an assertion, a deflated slice of 12 bits
+// allocated that GDCM cannot unpack, two slices at one position).
 #include "appCLITestSupport.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,11 @@ TEST(appRunRefusedDicom, TheFramedErrorGivesTheFirstReasonTheImportLogged)
       [](const fs::path& folder) { return WriteSlice(folder / "a.dcm", 10.0, "+td", 1, 1, 1); },
       "Failed on image reading of file: <dir>/a.dcm: GDCM: ",
       ": Assertion `type <= INT64' failed" },
+    { "DeflatedSliceOfTwelveBitsAllocated",
+      [](const fs::path& folder) { return WriteSlice(folder / "a.dcm", 10.0, "+td", 12, 12, 0); },
+      "No DICOM series in the folder: File <<dir>/a.dcm> can not be opened and will be skipped: "
+      "BitsAllocated 12 over pixel data of 512 bytes for 256 values, where GDCM unpacks exactly 3 "
+      "bytes for every 2" },
     { "TwoSlicesAtOnePosition",
       [](const fs::path& folder) {
         return WriteSlice(folder / "a.dcm", 10.0) && WriteSlice(folder / "b.dcm", 11.0) &&
