@@ -190,6 +190,24 @@ void DropJpegLsEndMarker(const std::string& folder)
   WriteBytes(path, bytes);
 }
 
+// Four bytes of the JPEG-LS stream's entropy-coded data, after the scan
+// header, overwritten with zeros: the frame headers stay whole, the
+// decoder fails.
+void ZeroJpegLsScanData(const std::string& folder)
+{
+  const std::string path = folder + "/" + kMember;
+  std::string bytes = ReadBytes(path);
+  const size_t scan = bytes.find("\xff\xda", FirstFragment(bytes));
+  ASSERT_NE(std::string::npos, scan);
+  // The scan header's length, big endian.
+  const size_t data = scan + 2 +
+                      ((static_cast<unsigned char>(bytes[scan + 2]) << 8) |
+                       static_cast<unsigned char>(bytes[scan + 3]));
+  ASSERT_LT(data + 4, bytes.rfind("\xff\xd9"));
+  bytes.replace(data, 4, std::string(4, '\0'));
+  WriteBytes(path, bytes);
+}
+
 // The deflated member inflated, given BitsAllocated 12 (and 12 stored bits)
 // over its 16-bit values, and deflated again: GDCM's raw decoder would fail
 // an assertion on them.
@@ -549,6 +567,12 @@ INSTANTIATE_TEST_SUITE_P(
               DropJpegLsEndMarker,
               kMember,
               "can not be opened and will be skipped: a JPEG-LS frame without its end marker" },
+    FileCase{ "JpegLsMemberWithZerosInItsScanData",
+              { "gdcmconv", "--jpegls" },
+              ZeroJpegLsScanData,
+              nullptr,
+              nullptr,
+              "GDCM: Could not decode JPEG-LS stream" },
     FileCase{ "DeflatedMemberOfTwelveBitsAllocated",
               { "dcmconv", "+td" },
               DeflatedMemberOfTwelveBitsAllocated,
