@@ -458,6 +458,7 @@ def image_seeds():
     dicom_seeds()
     dicom_decode_seeds()
     dicom_guard_seeds()
+    dicom_codec_seeds()
 
 
 def isq(dims, phys, mu, voxels, data_offset=0, data_type=3):
@@ -909,6 +910,41 @@ def dicom_guard_seeds():
             data[:cod + 12] + bytes([data[cod + 12] | 0x40]) + data[cod + 13:])
         put("dicom_slice", "j2k_coding_style_past_data.dcm",
             data[:cod + 2] + b"\xff\xf0" + data[cod + 4:])
+
+
+def dicom_codec_seeds():
+    """A deflated slice of 12 bits allocated over 16-bit values, which the
+    scan skips (GDCM's raw decoder would fail an assertion), and a JPEG-LS
+    slice with four bytes of its entropy-coded data zeroed, on which the
+    decoder fails."""
+    if shutil.which("dump2dcm") is None:
+        return
+    with tempfile.TemporaryDirectory() as tmp:
+        rows = columns = 16
+        raw = ramp_pixels(tmp, rows, columns)
+        text = dicom_dump(rows, columns, False, 12, raw)
+        twelve = os.path.join(tmp, "twelve.dcm")
+        with open(twelve + ".dump", "w") as f:
+            f.write(text.replace("(0028,0100) US 16", "(0028,0100) US 12"))
+        subprocess.run(["dump2dcm", "+td", twelve + ".dump", twelve], check=True)
+        put("dicom_slice", "deflated_twelve_bits_allocated.dcm", read(twelve))
+        if shutil.which("gdcmconv") is None:
+            return
+        plain = os.path.join(tmp, "plain.dcm")
+        with open(plain + ".dump", "w") as f:
+            f.write(text)
+        subprocess.run(["dump2dcm", "+te", plain + ".dump", plain], check=True)
+        jpegls = os.path.join(tmp, "jpegls.dcm")
+        if subprocess.run(["gdcmconv", "--jpegls", plain, jpegls],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0:
+            return
+        data = read(jpegls)
+        scan = data.find(b"\xff\xda")
+        start = scan + 2 + struct.unpack(">H", data[scan + 2:scan + 4])[0]
+        if scan < 0 or start + 4 >= data.rfind(b"\xff\xd9"):
+            return
+        put("dicom_slice", "jpegls_scan_data_zeroed.dcm",
+            data[:start] + b"\0" * 4 + data[start + 4:])
 
 
 # ---- configurations ---------------------------------------------------------

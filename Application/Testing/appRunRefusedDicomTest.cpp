@@ -2,7 +2,9 @@
 // imported: each ends with exit status 2 and the framed import error whose
 // second line is the first reason the import logged (an empty folder, a
 // member cut short, a member the frame-header check refuses, a deflated
-// slice on which GDCM fails an assertion, two slices at one position).
+// slice on which GDCM fails an assertion, a deflated slice of 12 bits
+// allocated that GDCM cannot unpack, a JPEG-LS slice its decoder fails
+// on, two slices at one position).
 #include "appCLITestSupport.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +79,37 @@ bool WriteSlice(const fs::path& file,
   return written;
 }
 
+// The slice converted to JPEG-LS by gdcmconv; `zeroed`: with four bytes
+// of its entropy-coded data (after the scan header) overwritten with zeros.
+bool WriteJpegLsSlice(const fs::path& file, double z, bool zeroed = false)
+{
+  const fs::path plain = file.string() + ".plain";
+  if (!WriteSlice(plain, z)) {
+    return false;
+  }
+  const std::string command =
+    "gdcmconv --jpegls '" + plain.string() + "' '" + file.string() + "' >/dev/null 2>&1";
+  const bool converted = std::system(command.c_str()) == 0;
+  fs::remove(plain);
+  if (!converted || !zeroed) {
+    return converted;
+  }
+  std::string bytes = ReadAll(file);
+  const size_t scan = bytes.find("\xff\xda");
+  if (scan == std::string::npos || scan + 4 > bytes.size()) {
+    return false;
+  }
+  const size_t data = scan + 2 +
+                      ((static_cast<unsigned char>(bytes[scan + 2]) << 8) |
+                       static_cast<unsigned char>(bytes[scan + 3]));
+  if (data + 4 >= bytes.rfind("\xff\xd9")) {
+    return false;
+  }
+  bytes.replace(data, 4, std::string(4, '\0'));
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  return true;
+}
+
 struct RefusedCase
 {
   const char* Name;
@@ -125,6 +158,18 @@ TEST(appRunRefusedDicom, TheFramedErrorGivesTheFirstReasonTheImportLogged)
       [](const fs::path& folder) { return WriteSlice(folder / "a.dcm", 10.0, "+td", 1, 1, 1); },
       "Failed on image reading of file: <dir>/a.dcm: GDCM: ",
       ": Assertion `type <= INT64' failed" },
+    { "DeflatedSliceOfTwelveBitsAllocated",
+      [](const fs::path& folder) { return WriteSlice(folder / "a.dcm", 10.0, "+td", 12, 12, 0); },
+      "No DICOM series in the folder: File <<dir>/a.dcm> can not be opened and will be skipped: "
+      "BitsAllocated 12 over pixel data of 512 bytes for 256 values, where GDCM unpacks exactly 3 "
+      "bytes for every 2" },
+    { "JpegLsSliceWithZerosInItsScanData",
+      [](const fs::path& folder) {
+        return WriteJpegLsSlice(folder / "a.dcm", 10.0) &&
+               WriteJpegLsSlice(folder / "b.dcm", 11.0, true) &&
+               WriteJpegLsSlice(folder / "c.dcm", 12.0);
+      },
+      "Failed on image reading of file: <dir>/b.dcm: GDCM: Could not decode JPEG-LS stream" },
     { "TwoSlicesAtOnePosition",
       [](const fs::path& folder) {
         return WriteSlice(folder / "a.dcm", 10.0) && WriteSlice(folder / "b.dcm", 11.0) &&

@@ -368,9 +368,9 @@ bool FrameCount(const Attributes& a, unsigned long long& frames, std::string& re
 }
 
 // The attributes of pixel data: those their decoding needs, at least as
-// many bytes as the frames need (uncompressed), at most 2 GiB once decoded
-// (encapsulated), and a colour model GDCM's raw decoder converts where it
-// reads the file as an ACR-NEMA image.
+// many bytes as the frames need (uncompressed; packed 12-bit values, just
+// as many), at most 2 GiB once decoded (encapsulated), and a colour model
+// GDCM's raw decoder converts where it reads the file as an ACR-NEMA image.
 bool CheckAttributes(const Layout& layout, Attributes& a, std::string& reason)
 {
   if (!a.PixelData) {
@@ -403,6 +403,16 @@ bool CheckAttributes(const Layout& layout, Attributes& a, std::string& reason)
   if (!layout.Encapsulated && bytes > a.PixelLength) {
     reason = "pixel data of " + std::to_string(a.PixelLength) + " bytes where the image needs " +
              std::to_string(static_cast<unsigned long long>(bytes));
+    return false;
+  }
+  // GDCM's raw decoder unpacks 12-bit values from exactly 3 bytes for every
+  // 2 values and fails an assertion on pixel data of any other length.
+  const unsigned __int128 values = bits / image.BitsAllocated;
+  if (!layout.Encapsulated && image.BitsAllocated == 12 &&
+      (values % 2 != 0 || a.PixelLength != values / 2 * 3)) {
+    reason = "BitsAllocated 12 over pixel data of " + std::to_string(a.PixelLength) +
+             " bytes for " + std::to_string(static_cast<unsigned long long>(values)) +
+             " values, where GDCM unpacks exactly 3 bytes for every 2";
     return false;
   }
   // GDCM reads the pixels of a data set without meta header and without

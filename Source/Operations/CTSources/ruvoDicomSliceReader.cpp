@@ -100,12 +100,22 @@ bool PixelDataIsComplete(const char* fileName, const gdcm::File& file, gdcm::Rea
 // line end is still to come.
 thread_local bool t_GroupedFrames = false;
 thread_local bool t_Dropped = false;
+// The first error GDCM reported on the thread since the last guarded step
+// began: the first line of its text, after the line naming GDCM's source.
+thread_local std::string t_GdcmError;
 
-// GDCM's warning and error stream: what it writes goes on to standard
+// GDCM's warning or error stream: what it writes goes on to standard
 // error, except that GDCM's saying it cannot compute the spacing of frames
-// that lie unevenly is dropped while reading a file of grouped frames.
+// that lie unevenly is dropped while reading a file of grouped frames. The
+// error stream keeps the thread's first error.
 class GdcmReports : public std::streambuf
 {
+public:
+  explicit GdcmReports(bool errors)
+    : m_Errors(errors)
+  {
+  }
+
 protected:
   int_type overflow(int_type c) override
   {
@@ -130,6 +140,13 @@ protected:
       return n;
     }
     t_Dropped = false;
+    if (m_Errors && t_GdcmError.empty()) {
+      // "Error: In <source>, line <n>, function <name>", then the text.
+      const size_t start = message.find('\n');
+      if (start != std::string::npos) {
+        t_GdcmError = message.substr(start + 1, message.find('\n', start + 1) - start - 1);
+      }
+    }
     std::cerr.write(text, n);
     return n;
   }
@@ -138,18 +155,33 @@ protected:
     std::cerr.flush();
     return 0;
   }
+
+private:
+  const bool m_Errors;
 };
 
 void InstallGdcmReports()
 {
-  // Never destroyed: GDCM keeps the stream for the whole process.
-  static std::ostream* const stream = [] {
-    std::ostream* reports = new std::ostream(new GdcmReports);
-    gdcm::Trace::SetWarningStream(*reports);
+  // Never destroyed: GDCM keeps the streams for the whole process.
+  static std::ostream* const warnings = new std::ostream(new GdcmReports(false));
+  static std::ostream* const errors = [] {
+    std::ostream* reports = new std::ostream(new GdcmReports(true));
+    gdcm::Trace::SetWarningStream(*warnings);
     gdcm::Trace::SetErrorStream(*reports);
     return reports;
   }();
-  (void)stream;
+  (void)errors;
+}
+
+// A failed read of the file, with the first error GDCM reported in the step.
+void LogReadFailure(const std::string& fileName, ruvoDicomSliceLog& log)
+{
+  if (t_GdcmError.empty()) {
+    log.Message("Failed on image reading of file: %s", fileName.c_str());
+  } else {
+    log.Message(
+      "Failed on image reading of file: %s: GDCM: %s", fileName.c_str(), t_GdcmError.c_str());
+  }
 }
 
 // Marks the thread's reading of a file of grouped frames while it lives.
@@ -212,6 +244,7 @@ int ruvoDicomSliceReader::Guarded(const std::function<int()>& step, ruvoDicomSli
 {
   int result = 1;
   std::string failure;
+  t_GdcmError.clear();
   if (!ruvoDicomImport::GuardGdcm([&] { result = step(); }, failure)) {
     log.Message("Failed on image reading of file: %s: %s", m_FileName.c_str(), failure.c_str());
     m_Open = false;
@@ -253,7 +286,7 @@ int ruvoDicomSliceReader::Open(const ruvoDicomSlice* slice, ruvoDicomSliceLog& l
     }
   }
   if (!read) {
-    log.Message("Failed on image reading of file: %s", fileName);
+    LogReadFailure(m_FileName, log);
     return 1;
   }
   if (Guarded([&] { return OpenImage(slice, contents.Inflated != nullptr, probe, log); }, log) !=
@@ -367,7 +400,7 @@ int ruvoDicomSliceReader::DecodeImage(char* target,
     if (!m_IsDecoded) {
       m_Decoded.assign(m_BufferLength, 0);
       if (!image.GetBuffer(m_Decoded.data())) {
-        log.Message("Failed on image reading of file: %s", fileName);
+        LogReadFailure(m_FileName, log);
         m_Open = false;
         return 1;
       }
@@ -378,14 +411,14 @@ int ruvoDicomSliceReader::DecodeImage(char* target,
     // Whatever the decoder leaves unwritten is zero.
     std::memset(target, 0, m_OutputBytes);
     if (!image.GetBuffer(target)) {
-      log.Message("Failed on image reading of file: %s", fileName);
+      LogReadFailure(m_FileName, log);
       return 1;
     }
     return 0;
   } else {
     scratch.assign(std::max(m_BufferLength, m_OutputBytes), 0);
     if (!image.GetBuffer(scratch.data())) {
-      log.Message("Failed on image reading of file: %s", fileName);
+      LogReadFailure(m_FileName, log);
       return 1;
     }
     values = scratch.data();

@@ -5,8 +5,9 @@
 // whole-file check (the file may have changed since the scan), and works
 // out how its pixels become scalars: Open, then Decode into GetBytes()
 // bytes. Select then takes another frame of the same file, decoded only
-// once. Messages go to the log; GDCM's exceptions pass to the caller, its
-// failed assertions fail the step. The reader owns its GDCM objects.
+// once. Messages go to the log, a failed read with the first error GDCM
+// reported in the step; GDCM's exceptions pass to the caller, its failed
+// assertions fail the step. The reader owns its GDCM objects.
 
 #include <cstddef>
 #include <functional>

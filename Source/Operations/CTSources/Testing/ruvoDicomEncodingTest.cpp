@@ -1,6 +1,7 @@
 // How the DICOM importer reads the values of series written by dcmtk and
 // GDCM: every transfer syntax and encoder on the machine, multi-frame files,
-// the rescale and the pixel spacing tags, and 8-bit secondary captures.
+// the rescale and the pixel spacing tags, packed 12-bit values, and 8-bit
+// secondary captures.
 
 #include "ruvoOpImporterDicom.h"
 
@@ -140,6 +141,58 @@ TEST_F(DicomImport, RescaleAndSpacingTagsGiveTheFieldInTheRescaledType)
     EXPECT_EQ(test.ScalarType, image->GetScalarType());
     EXPECT_DOUBLE_EQ(series.ColumnSpacing, image->GetSpacing()[0]);
     EXPECT_DOUBLE_EQ(series.RowSpacing, image->GetSpacing()[1]);
+    ExpectField(volume);
+  }
+}
+
+// The 12-bit stored values of an explicit little-endian slice packed as
+// BitsAllocated 12 lays them out: 3 bytes for every 2 values.
+void PackTwelveBits(std::string& b)
+{
+  PutLittle(b, FindElement(b, 0x0028, 0x0100, "US") + 8, 12, 2);
+  const size_t pixelData = FindElement(b, 0x7fe0, 0x0010, "OW");
+  const size_t start = pixelData + 12;
+  const uint32_t length = GetLittle(b, pixelData + 8, 4);
+  std::string packed;
+  for (size_t at = start; at + 4 <= start + length; at += 4) {
+    const uint32_t first = GetLittle(b, at, 2);
+    const uint32_t second = GetLittle(b, at + 2, 2);
+    packed.push_back(static_cast<char>(first & 0xff));
+    packed.push_back(static_cast<char>((first >> 8) | ((second & 0xf) << 4)));
+    packed.push_back(static_cast<char>(second >> 4));
+  }
+  PutLittle(b, pixelData + 8, static_cast<uint32_t>(packed.size()), 4);
+  b.replace(start, length, packed);
+}
+
+// Slices of 12 bits allocated whose pixel data hold their values packed
+// pass the file check, uncompressed and deflated, and give the field.
+TEST_F(DicomImport, PackedTwelveBitValuesGiveTheField)
+{
+  for (const bool deflated : { false, true }) {
+    SCOPED_TRACE(deflated ? "deflated" : "explicit little endian");
+    TempFolder folder;
+    // Unsigned values of 12 stored bits.
+    Series series;
+    WriteSeries(series, folder.Path());
+    for (size_t k = 0; k < series.Offsets.size(); ++k) {
+      const std::string path = folder.File("slice" + std::to_string(k) + ".dcm");
+      std::string bytes = ReadBytes(path);
+      PackTwelveBits(bytes);
+      if (!deflated) {
+        WriteBytes(path, bytes);
+        continue;
+      }
+      WriteBytes(path + ".packed", bytes);
+      ASSERT_EQ(0, ruvoDicomTest::Run({ "dcmconv", "+td", path + ".packed", path }));
+      std::remove((path + ".packed").c_str());
+    }
+    ruvoTestLog log;
+    ruvoOpImporterDicom importer;
+    int result = 0;
+    ruvoVMEVolumeGray* volume = Import(importer, &result, folder.Path());
+    ASSERT_EQ(OP_RUN_OK, result) << log.Text();
+    EXPECT_FALSE(log.Contains("skipped")) << log.Text();
     ExpectField(volume);
   }
 }

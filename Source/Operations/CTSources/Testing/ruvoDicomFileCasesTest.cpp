@@ -1,11 +1,12 @@
 // Files of a CT series as converters and damage leave them: icons in
 // compressed files, frames in fragments, deflated data sets and data sets
 // without meta header, members cut short, nested too deep, without pixel
-// data, in palette colour or an unknown colour model, frames the decoders
-// must not see or fail on, a directory and a colour palette beside the
-// slices. Each case maps with the voxels GDCM decodes from the
-// uncompressed series (without the member skipped at the scan, with one
-// line naming it), or fails the build with its reason.
+// data, in palette colour or an unknown colour model, of 12 bits allocated
+// over 16-bit values, frames the decoders must not see or fail on, a
+// directory and a colour palette beside the slices. Each case maps with the
+// voxels GDCM decodes from the uncompressed series (without the member
+// skipped at the scan, with one line naming it), or fails the build with
+// its reason.
 
 #include "ruvoOpImporterDicom.h"
 
@@ -187,6 +188,47 @@ void DropJpegLsEndMarker(const std::string& folder)
   ASSERT_NE(std::string::npos, end);
   bytes[end] = bytes[end + 1] = '\0';
   WriteBytes(path, bytes);
+}
+
+// Four bytes of the JPEG-LS stream's entropy-coded data, after the scan
+// header, overwritten with zeros: the frame headers stay whole, the
+// decoder fails.
+void ZeroJpegLsScanData(const std::string& folder)
+{
+  const std::string path = folder + "/" + kMember;
+  std::string bytes = ReadBytes(path);
+  const size_t scan = bytes.find("\xff\xda", FirstFragment(bytes));
+  ASSERT_NE(std::string::npos, scan);
+  // The scan header's length, big endian.
+  const size_t data = scan + 2 +
+                      ((static_cast<unsigned char>(bytes[scan + 2]) << 8) |
+                       static_cast<unsigned char>(bytes[scan + 3]));
+  ASSERT_LT(data + 4, bytes.rfind("\xff\xd9"));
+  bytes.replace(data, 4, std::string(4, '\0'));
+  WriteBytes(path, bytes);
+}
+
+// The deflated member inflated, given BitsAllocated 12 (and 12 stored bits)
+// over its 16-bit values, and deflated again: GDCM's raw decoder would fail
+// an assertion on them.
+void DeflatedMemberOfTwelveBitsAllocated(const std::string& folder)
+{
+  const std::string path = folder + "/" + kMember;
+  const std::string inflated = path + ".inflated";
+  ASSERT_EQ(0, Run({ "dcmconv", "+te", path, inflated }));
+  std::string bytes = ReadBytes(inflated);
+  const size_t allocated = FindElement(bytes, 0x0028, 0x0100, "US");
+  const size_t stored = FindElement(bytes, 0x0028, 0x0101, "US");
+  const size_t high = FindElement(bytes, 0x0028, 0x0102, "US");
+  ASSERT_NE(std::string::npos, allocated);
+  ASSERT_NE(std::string::npos, stored);
+  ASSERT_NE(std::string::npos, high);
+  PutLittle(bytes, allocated + 8, 12, 2);
+  PutLittle(bytes, stored + 8, 12, 2);
+  PutLittle(bytes, high + 8, 11, 2);
+  WriteBytes(inflated, bytes);
+  ASSERT_EQ(0, Run({ "dcmconv", "+td", inflated, path }));
+  std::remove(inflated.c_str());
 }
 
 // 50,000 sequences of undefined length nested in one another before the
@@ -525,6 +567,18 @@ INSTANTIATE_TEST_SUITE_P(
               DropJpegLsEndMarker,
               kMember,
               "can not be opened and will be skipped: a JPEG-LS frame without its end marker" },
+    FileCase{ "JpegLsMemberWithZerosInItsScanData",
+              { "gdcmconv", "--jpegls" },
+              ZeroJpegLsScanData,
+              nullptr,
+              nullptr,
+              "GDCM: Could not decode JPEG-LS stream" },
+    FileCase{ "DeflatedMemberOfTwelveBitsAllocated",
+              { "dcmconv", "+td" },
+              DeflatedMemberOfTwelveBitsAllocated,
+              kMember,
+              "can not be opened and will be skipped: BitsAllocated 12 over pixel data of 6144 "
+              "bytes for 3072 values, where GDCM unpacks exactly 3 bytes for every 2" },
     FileCase{ "RleFrameOfSixteenSegments",
               { "gdcmconv", "--rle" },
               SixteenRleSegments,
