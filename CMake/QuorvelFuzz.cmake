@@ -12,19 +12,23 @@ if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     "(Scripts/fuzz.sh does), not ${CMAKE_CXX_COMPILER_ID}.")
 endif()
 
-set(QUORVEL_FUZZ_COMMON_FLAGS "-g -O1 -fno-omit-frame-pointer -fno-sanitize-recover=undefined")
+# float-cast-overflow is named for g++, whose "undefined" leaves it out
+# (clang's has it); every check is fatal.
+set(QUORVEL_FUZZ_SANITIZERS "address,undefined,float-cast-overflow")
+set(QUORVEL_FUZZ_COMMON_FLAGS
+  "-g -O1 -fno-omit-frame-pointer -fno-sanitize-recover=undefined,float-cast-overflow")
 set(CMAKE_C_FLAGS
-  "${CMAKE_C_FLAGS} -fsanitize=fuzzer-no-link,address,undefined ${QUORVEL_FUZZ_COMMON_FLAGS}")
+  "${CMAKE_C_FLAGS} -fsanitize=fuzzer-no-link,${QUORVEL_FUZZ_SANITIZERS} ${QUORVEL_FUZZ_COMMON_FLAGS}")
 set(CMAKE_CXX_FLAGS
-  "${CMAKE_CXX_FLAGS} -fsanitize=fuzzer-no-link,address,undefined ${QUORVEL_FUZZ_COMMON_FLAGS}")
+  "${CMAKE_CXX_FLAGS} -fsanitize=fuzzer-no-link,${QUORVEL_FUZZ_SANITIZERS} ${QUORVEL_FUZZ_COMMON_FLAGS}")
 # Programs that are not fuzz targets (the console tool) still need the
 # sanitizer runtimes.
-add_link_options(-fsanitize=address,undefined)
+add_link_options(-fsanitize=${QUORVEL_FUZZ_SANITIZERS})
 
 # The compiler for sources whose third-party headers refuse clang.
 find_program(QUORVEL_FUZZ_GXX NAMES g++ REQUIRED)
 separate_arguments(QUORVEL_FUZZ_GXX_FLAGS UNIX_COMMAND
-  "${QUORVEL_FUZZ_COMMON_FLAGS} -fsanitize=address,undefined")
+  "${QUORVEL_FUZZ_COMMON_FLAGS} -fsanitize=${QUORVEL_FUZZ_SANITIZERS}")
 
 # Dependency files of custom commands are read as Ninja expects them.
 if(POLICY CMP0116)

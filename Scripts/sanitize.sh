@@ -10,7 +10,10 @@ cd "$(dirname "$0")/.."
 bash Scripts/setup.sh
 BUILD_DIR="${QUORVEL_SANITIZE_DIR:-build-sanitize}"
 source Scripts/ccache-env.sh
-SAN_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+# g++ leaves float-cast-overflow (a double out of an integer's range) out of
+# "undefined", so it is named; every check is fatal.
+SAN_FLAGS="-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer"
+SAN_FLAGS+=" -fno-sanitize-recover=undefined,float-cast-overflow"
 # Configured on every run, so the folder always has these settings.
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
