@@ -52,6 +52,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 using ruvoMeshTest::ReadText;
@@ -70,7 +71,14 @@ void AddArray(vtkDataSetAttributes* data, const char* name, int components, vtkI
   array->SetNumberOfTuples(tuples);
   for (vtkIdType i = 0; i < tuples * components; ++i) {
     const double v = static_cast<double>(i * 37 % 251) - 20.0 + 0.123456789 * i;
-    array->SetValue(i, static_cast<typename A::ValueType>(v));
+    using T = typename A::ValueType;
+    // Integer types take the pattern wrapped into their range: a double
+    // outside it does not convert.
+    if constexpr (std::is_integral_v<T>) {
+      array->SetValue(i, static_cast<T>(static_cast<long long>(v)));
+    } else {
+      array->SetValue(i, static_cast<T>(v));
+    }
   }
   data->AddArray(array);
 }
