@@ -27,6 +27,9 @@ inline bool ruvoTestStartGUI()
     static int argc = 1;
     static char name[] = "QuorvelTests";
     static char* argv[] = { name, nullptr };
+    // GTK keeps its settings (the file dialog's) in memory, not in dconf,
+    // whose client needs a session bus and leaks when it has none.
+    setenv("GSETTINGS_BACKEND", "memory", 1);
     wxApp::SetInstance(new wxApp);
     if (!wxEntryStart(argc, argv)) {
       // Said here, as the toolkit itself tells nothing: usually the X server

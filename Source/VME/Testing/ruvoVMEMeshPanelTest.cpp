@@ -26,8 +26,12 @@
 #include <vtkUnstructuredGrid.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#include <stdlib.h>
 
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
@@ -284,8 +288,13 @@ TEST_F(VMEMeshPanel, SaveConfigurationWritesTheMeshRecordWhereTheUserChose)
   const QuorvelConfiguration c = Distinct();
   Tag(m_Mesh, c);
   m_Mesh->CreateGui();
+  // The dialog opens in a private folder: in /tmp, GTK's file list loses
+  // memory on the files other tests remove while it reads them.
+  char folder[] = "/tmp/ruvoVMEMeshPanelTest.XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(folder));
+  const std::string chosen = std::string(folder) + "/chosen-configuration.xml";
   {
-    ruvoFileDialogAnswer answer("/tmp/chosen-configuration.xml");
+    ruvoFileDialogAnswer answer(chosen);
     Press(ruvoVMEMesh::ID_SAVE_CONFIGURATION);
     EXPECT_EQ(answer.Dialogs, 1);
     EXPECT_EQ(answer.Title, "Save File");
@@ -294,7 +303,7 @@ TEST_F(VMEMeshPanel, SaveConfigurationWritesTheMeshRecordWhereTheUserChose)
     EXPECT_TRUE(answer.OverwritePrompt);
   }
   EXPECT_EQ(FakeWriter::Calls, 1);
-  EXPECT_EQ(FakeWriter::Path, "/tmp/chosen-configuration.xml");
+  EXPECT_EQ(FakeWriter::Path, chosen);
   EXPECT_TRUE(SameRecord(FakeWriter::Record, c));
 
   // A cancelled dialog writes nothing.
@@ -304,6 +313,8 @@ TEST_F(VMEMeshPanel, SaveConfigurationWritesTheMeshRecordWhereTheUserChose)
     EXPECT_EQ(cancel.Dialogs, 1);
   }
   EXPECT_EQ(FakeWriter::Calls, 1);
+  std::error_code error;
+  std::filesystem::remove_all(folder, error);
 }
 
 TEST_F(VMEMeshPanel, RollingTheConfigurationTellsTheLogicManager)
