@@ -816,9 +816,10 @@ def ramp_pixels(tmp, rows, columns):
 
 
 def dicom_decode_seeds():
-    """Members the scan skips: JPEG 2000 main headers the decoder fails on, an
-    unknown colour model (plain and enhanced), and a deflated data set whose
-    private value claims more than the image needs."""
+    """Members the scan skips: JPEG 2000 main headers the decoder fails on
+    (one split between two fragments), an unknown colour model (plain and
+    enhanced), and a deflated data set whose private value claims more than
+    the image needs."""
     if shutil.which("dump2dcm") is None:
         return
     with tempfile.TemporaryDirectory() as tmp:
@@ -857,6 +858,15 @@ def dicom_decode_seeds():
         put("dicom_slice", "j2k_coding_style_as_comment.dcm",
             data[:cod + 1] + b"\x64" + data[cod + 2:])
         put("dicom_slice", "j2k_forty_levels.dcm", data[:cod + 9] + b"\x28" + data[cod + 10:])
+        # The frame in two fragments, split before the end of the coding style
+        # segment (fragments are of even length).
+        table = data.find(b"\xe0\x7f\x10\x00OB") + 12
+        start = table + 8 + struct.unpack("<I", data[table + 4:table + 8])[0] + 8
+        length = struct.unpack("<I", data[start - 4:start])[0]
+        first = (cod + 7 - start) // 2 * 2
+        put("dicom_slice", "j2k_split_in_main_header.dcm",
+            data[:start - 4] + struct.pack("<I", first) + data[start:start + first]
+            + b"\xfe\xff\x00\xe0" + struct.pack("<I", length - first) + data[start + first:])
 
 
 def j2k_coding_style(tmp, plain):
