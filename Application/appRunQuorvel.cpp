@@ -4,6 +4,7 @@
 
 #include "QuorvelConfigurationTags.h"
 #include "appOpQuorvel.h"
+#include "appOpQuorvelReports.h"
 #include "appOpSurfaceDensityFromStradwin.h"
 #include "ruvoGUIBusyInfo.h"
 #include "ruvoGUIDicomSettings.h"
@@ -36,7 +37,6 @@
 #include <vtkCellData.h>
 #include <vtkDataArray.h>
 #include <vtkDataSet.h>
-#include <vtkIntArray.h>
 #include <vtkSMPTools.h>
 #include <vtkUnstructuredGrid.h>
 #include <wx/string.h>
@@ -201,14 +201,10 @@ std::string NonPositiveModuli(ruvoVME* result)
   if (refused == 0) {
     return std::string();
   }
-  std::string element = "cell " + std::to_string(first);
-  vtkIntArray* ids = ruvoVMEMesh::GetElementsIDArrayFromGrid(grid);
-  if (ids != nullptr && first < ids->GetNumberOfTuples()) {
-    element = "element " + std::to_string(ids->GetValue(first));
-  }
   return std::to_string(refused) + " of " + std::to_string(cells) +
          " elements have an EX that is not positive (the lowest " +
-         ruvoOpExporterFEMCommon::FormatDouble(lowest) + ", the first at " + element +
+         ruvoOpExporterFEMCommon::FormatDouble(lowest) + ", the first at " +
+         appOpQuorvelReports::ElementText(grid, first) +
          "); a finite-element solver needs a positive modulus";
 }
 

@@ -1,7 +1,8 @@
 // The texts the density mapping reports: the cells and elements it names,
 // the bounds of the mesh and the volume, why a volume has no inside, and the
-// warnings of a mapping that went through. Internal to appOpQuorvel; the
-// log source is the operation's.
+// warnings of a mapping that went through. Internal to appOpQuorvel (the
+// log source is the operation's) and the console run, which names the
+// result's elements the same way.
 #ifndef appOpQuorvelReports_h
 #define appOpQuorvelReports_h
 

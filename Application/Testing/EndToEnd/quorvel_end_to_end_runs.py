@@ -286,8 +286,8 @@ class Runs(EndToEndCase):
                 rb"positive modulus"
         # (A VTK mesh has no element numbers: its cells are named.)
         elements = rb"(\d+) of \1 elements have an EX that is not positive \(the lowest (%s), " \
-                   rb"the first at (cell 0|element \d+)\); a finite-element solver needs a " \
-                   rb"positive modulus"
+                   rb"the first at (cell 0|element Id \d+ \(cell 0\))\); a finite-element solver " \
+                   rb"needs a positive modulus"
         laws = [
             (dict(a=500.0, b=6850.0, c=1.0, emax=300.0), "ON",
              re.escape(b"Material card 1: DENS is not positive (-0.029197080291970802) for "
