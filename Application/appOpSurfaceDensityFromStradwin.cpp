@@ -14,12 +14,14 @@
 #include <vtkPointData.h>
 #include <vtkPolyData.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -49,6 +51,118 @@ bool ReadDouble(std::istream& in, double& value)
   }
   std::memcpy(&value, &bits, sizeof value);
   return true;
+}
+
+// "1 value", "2 values".
+std::string Counted(long long count, const char* noun)
+{
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+// "a, b or c".
+std::string Listed(const std::vector<std::string>& items)
+{
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == items.size() ? " or " : ", ") + items[i];
+  }
+  return text;
+}
+
+// A form of the file: where its values start and how many it holds.
+struct Form
+{
+  const char* name;
+  long long start, count;
+};
+
+long long Bytes(const Form& form)
+{
+  return form.start + form.count * 8;
+}
+
+// The forms for a surface of `points` points, in the order they are tried:
+// the first whose size matches is read.
+std::array<Form, 3> Forms(long long points)
+{
+  return { { { "half form", kHeaderBytes, points / 2 },
+             { "full form with header", kHeaderBytes, points },
+             { "full form without header", 0, points } } };
+}
+
+std::string Described(const Form& form)
+{
+  return std::string("the ") + form.name + " (" + Counted(form.count, "value") + " from byte " +
+         std::to_string(form.start) + ")";
+}
+
+std::string FileOf(const std::string& file, long long size)
+{
+  return "Stradview values file " + file + " of " + Counted(size, "byte");
+}
+
+std::string SurfaceOf(long long points)
+{
+  return "for a surface of " + Counted(points, "point");
+}
+
+// The refusal of a size that fits no form, with the sizes that are read.
+std::string NoFormText(const std::string& file, long long size, long long points)
+{
+  const std::array<Form, 3> forms = Forms(points);
+  const bool oddSurface = points % 2 != 0;
+  std::vector<std::string> sizes;
+  for (const Form& form : forms) {
+    // A size is read as the first form that has it.
+    const Form* first = forms.data();
+    while (Bytes(*first) != Bytes(form)) {
+      ++first;
+    }
+    if (first == &form && !(first == &forms[0] && oddSurface)) {
+      sizes.push_back(Counted(Bytes(form), "byte") + " (the " + form.name + ")");
+    }
+  }
+  std::string text = "Opened file does not have the right size: the " + FileOf(file, size) +
+                     " fits no form " + SurfaceOf(points) +
+                     ": its values are read from a file of " + Listed(sizes);
+  if (oddSurface) {
+    text += "; " + Counted(Bytes(forms[0]), "byte") + ", the size of the half form" +
+            (Bytes(forms[2]) == Bytes(forms[0]) ? " and of the full form without header" : "") +
+            ", is refused, since the half form needs an even number of points";
+  }
+  return text;
+}
+
+// The refusal of the half form on a surface of an odd number of points,
+// whose last point would get no value; `other` is the later form of the
+// same size, or null.
+std::string OddHalfText(const std::string& file,
+                        long long size,
+                        long long points,
+                        const Form* other)
+{
+  const long long half = points / 2;
+  std::string text =
+    "The " + FileOf(file, size) + " is in the half form " + SurfaceOf(points) + ": ";
+  if (half == 0) {
+    text += "it holds no values and leaves";
+  } else if (half == 1) {
+    text += "its 1 value reaches points 0 and 1 and leaves";
+  } else {
+    text += "its " + std::to_string(half) + " values reach points 0 to " +
+            std::to_string(2 * half - 1) + " and leave";
+  }
+  text += " point " + std::to_string(points - 1) +
+          " without a value; the half form needs an even number of points";
+  if (other != nullptr) {
+    // The full form without header: the same values behind a header have
+    // a size of their own.
+    text += " (the size also fits " + Described(*other) + ", which comes after it); the same " +
+            Counted(other->count, "value") + " written in the full form with its " +
+            std::to_string(kHeaderBytes) + "-byte header (" +
+            Counted(Bytes(Forms(points)[1]), "byte") + ") are read as they are";
+  }
+  return text;
 }
 
 } // namespace
@@ -97,22 +211,13 @@ int appOpSurfaceDensityFromStradwin::LoadBinFile()
   const long long points = static_cast<long long>(polydata->GetNumberOfPoints());
   const long long half = points / 2;
 
-  // The forms in the order they are tried; the first whose size matches is
-  // read.
-  struct Form
-  {
-    const char* name;
-    long long start, count;
-  };
-  const Form forms[] = { { "half form", kHeaderBytes, half },
-                         { "full form with header", kHeaderBytes, points },
-                         { "full form without header", 0, points } };
+  const std::array<Form, 3> forms = Forms(points);
   // 63 or 64 points: the half form and the full form without header fit
   // the same size.
   const Form* read = nullptr;
   const Form* other = nullptr;
   for (const Form& form : forms) {
-    if (size != form.start + form.count * 8) {
+    if (size != Bytes(form)) {
       continue;
     }
     if (read == nullptr) {
@@ -121,46 +226,32 @@ int appOpSurfaceDensityFromStradwin::LoadBinFile()
       other = &form;
     }
   }
+  const std::string file = m_FileName.GetCStr();
   if (read == nullptr) {
-    ReportError("Opened file does not have the right size");
+    ReportError(NoFormText(file, size, points));
     ruvoLogMessage("Suface inputs point #:%lld, filesize:%lld", points, size);
     return 1;
   }
-  const std::string file = m_FileName.GetCStr();
-  const auto described = [](const Form& form) {
-    return std::string("the ") + form.name + " (" + std::to_string(form.count) +
-           " values from byte " + std::to_string(form.start) + ")";
-  };
   const bool halfForm = read == &forms[0];
+  // The half form puts each value on two points: on an odd surface it
+  // would leave the last point without one.
   if (halfForm && points % 2 != 0) {
-    // Its values reach points 0 to 2 * half - 1 only.
-    std::string text = "The Stradview values file " + file + " of " + std::to_string(size) +
-                       " bytes is in the half form for a surface of " + std::to_string(points) +
-                       " points: its " + std::to_string(half) + " values reach points 0 to " +
-                       std::to_string(2 * half - 1) + " and leave point " +
-                       std::to_string(points - 1) +
-                       " without a value; the half form needs an even number of points";
-    if (other != nullptr) {
-      text += " (the size also fits " + described(*other) + ", which comes after it)";
-    }
-    ReportError(text);
+    ReportError(OddHalfText(file, size, points, other));
     return 1;
   }
   if (other != nullptr) {
-    const std::string text = "The Stradview values file " + file + " of " + std::to_string(size) +
-                             " bytes fits two forms for a surface of " + std::to_string(points) +
-                             " points: " + described(*read) + " and " + described(*other) +
+    const std::string text = "The " + FileOf(file, size) + " fits two forms " + SurfaceOf(points) +
+                             ": " + Described(*read) + " and " + Described(*other) +
                              "; it is read as the " + read->name;
     ruvoLogWarning(kSource, 110, text.c_str());
   }
   const long long start = read->start;
-  ruvoLogMessage("Stradview values file %s read as the %s: %lld values from byte %lld for "
-                 "a surface of %lld points",
+  ruvoLogMessage("Stradview values file %s read as the %s: %s from byte %lld %s",
                  m_FileName.GetCStr(),
                  read->name,
-                 read->count,
+                 Counted(read->count, "value").c_str(),
                  start,
-                 points);
+                 SurfaceOf(points).c_str());
 
   vtkNew<vtkDoubleArray> values;
   values->SetName("HU");

@@ -12,8 +12,9 @@ class ruvoVME;
 // surface's point count P: (P/2)*8+256 bytes is the half form (value k goes
 // to points k and P/2+k), P*8+256 full with header, P*8 full without,
 // tried in that order. The form read and its value count are logged, with a
-// warning when the size fits two forms (P = 63 or 64). Made and owned like
-// every operation (ruvoOp).
+// warning when the size fits two forms (P = 64; for P = 63 the size is the
+// half form of an odd surface, refused). Made and owned like every
+// operation (ruvoOp).
 class appOpSurfaceDensityFromStradwin : public ruvoOp
 {
 public:

@@ -160,10 +160,12 @@ TEST_F(appOpSurfaceDensityFromStradwinTest, FileSizeChoosesTheFormAndEveryPointG
 }
 
 // The form read is logged with its value count; a size that fits two
-// forms (63 and 64 points) is read as the first of the order and warned,
-// naming both; a file made for another surface is still read when its size
-// fits a form, and the log shows how. The half form of an odd surface
-// would leave its last point without a value: refused.
+// forms (64 points) is read as the first of the order and warned, naming
+// both; a file made for another surface is still read when its size fits a
+// form, and the log shows how. The half form of an odd surface would leave
+// its last point without a value: refused, and on 63 points, where its size
+// is the full form's without header too, the block names the size read. A
+// size of no form is refused with the sizes read for the surface.
 TEST_F(appOpSurfaceDensityFromStradwinTest, TheFormReadIsLoggedAndASizeOfTwoFormsIsWarned)
 {
   struct Case
@@ -173,38 +175,92 @@ TEST_F(appOpSurfaceDensityFromStradwinTest, TheFormReadIsLoggedAndASizeOfTwoForm
     const char* form;  // null: refused
     long long count;   // values read
     long long start;   // their first byte
-    const char* other; // the second form the size fits, or the refusal
+    const char* other; // the second form the size fits, or the refusal of <file>
   };
-  const char* const kSize = "Opened file does not have the right size";
   const Case cases[] = {
     { 63,
       504,
       nullptr,
       0,
       0,
-      "of 504 bytes is in the half form for a surface of 63 points: its 31 values reach points "
-      "0 to 61 and leave point 62 without a value; the half form needs an even number of "
-      "points (the size also fits the full form without header (63 values from byte 0), which "
-      "comes after it)" },
+      "The Stradview values file <file> of 504 bytes is in the half form for a surface of 63 "
+      "points: its 31 values reach points 0 to 61 and leave point 62 without a value; the half "
+      "form needs an even number of points (the size also fits the full form without header (63 "
+      "values from byte 0), which comes after it); the same 63 values written in the full form "
+      "with its 256-byte header (760 bytes) are read as they are" },
     { 63, 760, "full form with header", 63, 256, nullptr },
-    { 63, 503, nullptr, 0, 0, kSize },
+    { 63,
+      503,
+      nullptr,
+      0,
+      0,
+      "Opened file does not have the right size: the Stradview values file <file> of 503 bytes "
+      "fits no form for a surface of 63 points: its values are read from a file of 760 bytes "
+      "(the full form with header); 504 bytes, the size of the half form and of the full form "
+      "without header, is refused, since the half form needs an even number of points" },
     { 27,
       360,
       nullptr,
       0,
       0,
-      "of 360 bytes is in the half form for a surface of 27 points: its 13 values reach points "
-      "0 to 25 and leave point 26 without a value; the half form needs an even number of "
-      "points" },
+      "The Stradview values file <file> of 360 bytes is in the half form for a surface of 27 "
+      "points: its 13 values reach points 0 to 25 and leave point 26 without a value; the half "
+      "form needs an even number of points" },
     { 27, 472, "full form with header", 27, 256, nullptr },
     { 27, 216, "full form without header", 27, 0, nullptr },
+    { 3,
+      264,
+      nullptr,
+      0,
+      0,
+      "The Stradview values file <file> of 264 bytes is in the half form for a surface of 3 "
+      "points: its 1 value reaches points 0 and 1 and leaves point 2 without a value; the half "
+      "form needs an even number of points" },
+    { 3, 24, "full form without header", 3, 0, nullptr },
+    { 2, 264, "half form", 1, 256, nullptr },
+    { 1,
+      256,
+      nullptr,
+      0,
+      0,
+      "The Stradview values file <file> of 256 bytes is in the half form for a surface of 1 "
+      "point: it holds no values and leaves point 0 without a value; the half form needs an even "
+      "number of points" },
+    { 1, 8, "full form without header", 1, 0, nullptr },
+    { 1,
+      9,
+      nullptr,
+      0,
+      0,
+      "Opened file does not have the right size: the Stradview values file <file> of 9 bytes "
+      "fits no form for a surface of 1 point: its values are read from a file of 264 bytes (the "
+      "full form with header) or 8 bytes (the full form without header); 256 bytes, the size of "
+      "the half form, is refused, since the half form needs an even number of points" },
     { 64, 512, "half form", 32, 256, "full form without header (64 values from byte 0)" },
     { 64, 768, "full form with header", 64, 256, nullptr },
-    { 64, 520, nullptr, 0, 0, kSize },
+    { 64,
+      520,
+      nullptr,
+      0,
+      0,
+      "Opened file does not have the right size: the Stradview values file <file> of 520 bytes "
+      "fits no form for a surface of 64 points: its values are read from a file of 512 bytes "
+      "(the half form) or 768 bytes (the full form with header)" },
     { 100, 656, "half form", 50, 256, nullptr },
     { 100, 1056, "full form with header", 100, 256, nullptr },
     { 100, 800, "full form without header", 100, 0, nullptr },
-    { 100, 801, nullptr, 0, 0, kSize },
+    { 100,
+      801,
+      nullptr,
+      0,
+      0,
+      "Opened file does not have the right size: the Stradview values file <file> of 801 bytes "
+      "fits no form for a surface of 100 points: its values are read from a file of 656 bytes "
+      "(the half form), 1056 bytes (the full form with header) or 800 bytes (the full form "
+      "without header)" },
+  };
+  const auto counted = [](long long n, const char* noun) {
+    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.points << " points, " << c.bytes << " bytes");
@@ -222,9 +278,8 @@ TEST_F(appOpSurfaceDensityFromStradwinTest, TheFormReadIsLoggedAndASizeOfTwoForm
     vtkDataArray* hu = Data(surface)->GetPointData()->GetArray("HU");
     if (c.form == nullptr) {
       EXPECT_EQ(1, result);
-      const std::string why = c.other == kSize ? std::string(kSize)
-                                               : "The Stradview values file " + path + " " +
-                                                   c.other;
+      std::string why = c.other;
+      why.replace(why.find("<file>"), 6, path);
       EXPECT_NE(std::string::npos, printed.find("-----ERROR-----\n" + why + "\n")) << printed;
       EXPECT_FALSE(log.Contains("read as the")) << log.Text();
       EXPECT_FALSE(log.Contains("Warning")) << log.Text();
@@ -233,9 +288,8 @@ TEST_F(appOpSurfaceDensityFromStradwinTest, TheFormReadIsLoggedAndASizeOfTwoForm
     }
     ASSERT_EQ(0, result) << log.Text();
     EXPECT_TRUE(log.Contains("Stradview values file " + path + " read as the " + c.form + ": " +
-                             std::to_string(c.count) + " values from byte " +
-                             std::to_string(c.start) + " for a surface of " +
-                             std::to_string(c.points) + " points\n"))
+                             counted(c.count, "value") + " from byte " + std::to_string(c.start) +
+                             " for a surface of " + counted(c.points, "point") + "\n"))
       << log.Text();
     if (c.other != nullptr) {
       EXPECT_TRUE(log.Contains("Warning in: Application\\appOpSurfaceDensityFromStradwin"))
