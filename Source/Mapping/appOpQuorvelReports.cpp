@@ -67,39 +67,84 @@ std::string FlatVolumeText(vtkDataSet* data)
   return std::string();
 }
 
-void WorldBounds(vtkDataSet* data, const double* volumePose, bool corners, double bounds[6])
+namespace {
+
+// Widens `box` by the point `p` placed by `pose` (row-major 4x4; null: `p`
+// as it is).
+void AddPlaced(const double* pose, const double p[3], double box[6])
 {
-  data->GetBounds(bounds);
-  bool identity = true;
-  for (int i = 0; i < 16 && identity && volumePose != nullptr; ++i) {
-    identity = volumePose[i] == (i % 5 == 0 ? 1.0 : 0.0);
+  for (int r = 0; r < 3; ++r) {
+    const double w = pose == nullptr ? p[r]
+                                     : pose[4 * r] * p[0] + pose[4 * r + 1] * p[1] +
+                                         pose[4 * r + 2] * p[2] + pose[4 * r + 3];
+    box[2 * r] = std::min(box[2 * r], w);
+    box[2 * r + 1] = std::max(box[2 * r + 1], w);
   }
-  const vtkIdType points = data->GetNumberOfPoints();
-  if (identity || points == 0) {
+}
+
+bool IsIdentity(const double* pose)
+{
+  for (int i = 0; i < 16 && pose != nullptr; ++i) {
+    if (pose[i] != (i % 5 == 0 ? 1.0 : 0.0)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Sets `used` at every node index of the connectivity `ids`.
+template<class T>
+void MarkNodes(const T* ids, vtkIdType size, std::vector<char>& used)
+{
+  const vtkIdType points = static_cast<vtkIdType>(used.size());
+  for (vtkIdType k = 0; k < size; ++k) {
+    if (ids[k] >= 0 && ids[k] < points) {
+      used[static_cast<size_t>(ids[k])] = 1;
+    }
+  }
+}
+
+} // namespace
+
+void ElementNodeBounds(vtkUnstructuredGrid* mesh, const double* volumePose, double bounds[6])
+{
+  const double* pose = IsIdentity(volumePose) ? nullptr : volumePose;
+  std::fill(bounds, bounds + 6, 0.0);
+  vtkCellArray* cells = mesh->GetCells();
+  const vtkIdType points = mesh->GetNumberOfPoints();
+  if (cells == nullptr || points == 0) {
     return;
   }
-  const double* m = volumePose;
-  double world[6] = { HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL };
-  const auto add = [m, &world](const double p[3]) {
-    for (int r = 0; r < 3; ++r) {
-      const double w = m[4 * r] * p[0] + m[4 * r + 1] * p[1] + m[4 * r + 2] * p[2] + m[4 * r + 3];
-      world[2 * r] = std::min(world[2 * r], w);
-      world[2 * r + 1] = std::max(world[2 * r + 1], w);
-    }
-  };
-  double p[3];
-  if (corners) {
-    for (int k = 0; k < 8; ++k) {
-      p[0] = bounds[k & 1];
-      p[1] = bounds[2 + ((k >> 1) & 1)];
-      p[2] = bounds[4 + ((k >> 2) & 1)];
-      add(p);
-    }
+  std::vector<char> used(static_cast<size_t>(points), 0);
+  const vtkIdType size = cells->GetNumberOfConnectivityIds();
+  if (cells->IsStorage64Bit()) {
+    MarkNodes(cells->GetConnectivityArray64()->GetPointer(0), size, used);
   } else {
-    for (vtkIdType i = 0; i < points; ++i) {
-      data->GetPoint(i, p);
-      add(p);
+    MarkNodes(cells->GetConnectivityArray32()->GetPointer(0), size, used);
+  }
+  double box[6] = { HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL };
+  double p[3];
+  for (vtkIdType i = 0; i < points; ++i) {
+    if (used[static_cast<size_t>(i)] != 0) {
+      mesh->GetPoint(i, p);
+      AddPlaced(pose, p, box);
     }
+  }
+  if (box[0] <= box[1]) {
+    std::copy(box, box + 6, bounds);
+  }
+}
+
+void VolumeWorldBounds(vtkDataSet* volume, const double* volumePose, double bounds[6])
+{
+  volume->GetBounds(bounds);
+  if (IsIdentity(volumePose) || volume->GetNumberOfPoints() == 0) {
+    return;
+  }
+  double world[6] = { HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL };
+  for (int k = 0; k < 8; ++k) {
+    const double p[3] = { bounds[k & 1], bounds[2 + ((k >> 1) & 1)], bounds[4 + ((k >> 2) & 1)] };
+    AddPlaced(volumePose, p, world);
   }
   std::copy(world, world + 6, bounds);
 }
@@ -116,11 +161,13 @@ bool Turns(const double* volumePose)
   return false;
 }
 
-std::string MeshAndVolumeBounds(vtkDataSet* mesh, vtkDataSet* volume, const double* volumePose)
+std::string MeshAndVolumeBounds(vtkUnstructuredGrid* mesh,
+                                vtkDataSet* volume,
+                                const double* volumePose)
 {
   double m[6], v[6];
-  WorldBounds(mesh, volumePose, false, m);
-  WorldBounds(volume, volumePose, true, v);
+  ElementNodeBounds(mesh, volumePose, m);
+  VolumeWorldBounds(volume, volumePose, v);
   return BoundsText("mesh", m) + "; " + BoundsText("volume", v);
 }
 
@@ -144,7 +191,7 @@ bool VoxelSpacing(vtkDataSet* volume, double spacing[3])
   return true;
 }
 
-std::vector<std::string> PlacementWarnings(vtkDataSet* mesh,
+std::vector<std::string> PlacementWarnings(vtkUnstructuredGrid* mesh,
                                            vtkDataSet* volume,
                                            const double* volumePose,
                                            int64_t count,
@@ -165,7 +212,7 @@ std::vector<std::string> PlacementWarnings(vtkDataSet* mesh,
   double spacing[3];
   if (count > 0 && VoxelSpacing(volume, spacing)) {
     double b[6];
-    mesh->GetBounds(b);
+    ElementNodeBounds(mesh, nullptr, b);
     bool small = true;
     for (int a = 0; a < 3 && small; ++a) {
       small = b[2 * a + 1] - b[2 * a] < 2 * std::fabs(spacing[a]);

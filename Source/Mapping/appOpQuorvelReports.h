@@ -34,10 +34,15 @@ std::string ElementText(vtkUnstructuredGrid* grid, int64_t cellId);
 // "<name> x a to b, y c to d, z e to f" from bounds.
 std::string BoundsText(const char* name, const double bounds[6]);
 
-// The world box of a data set given in the volume's frame: its points (or,
-// with `corners`, the corners of its bounds) placed by the volume's pose
-// (row-major 4x4; null or the identity: the data set's own bounds).
-void WorldBounds(vtkDataSet* data, const double* volumePose, bool corners, double bounds[6]);
+// The box of the nodes the mesh's elements name, the mesh given in the
+// volume's frame and placed by the volume's pose (row-major 4x4; null or the
+// identity: in the volume's frame). Nodes no element names (those of the
+// springs or lines a reader left out) are not in it; all 0 without any.
+void ElementNodeBounds(vtkUnstructuredGrid* mesh, const double* volumePose, double bounds[6]);
+
+// The world box of a volume: the corners of its bounds placed by its pose
+// (null or the identity: its own bounds).
+void VolumeWorldBounds(vtkDataSet* volume, const double* volumePose, double bounds[6]);
 
 // True when the pose turns or mirrors the axes (its 3x3 part is not the
 // identity).
@@ -49,9 +54,11 @@ bool Turns(const double* volumePose);
 std::string FlatVolumeText(vtkDataSet* data);
 
 // "mesh x ..., y ..., z ...; volume x ..., y ..., z ..." in world
-// coordinates: the mesh, given in the volume's frame, where its file puts
-// it, and the volume's box where its pose puts it.
-std::string MeshAndVolumeBounds(vtkDataSet* mesh, vtkDataSet* volume, const double* volumePose);
+// coordinates: the mesh's element nodes, given in the volume's frame, where
+// its file puts them, and the volume's box where its pose puts it.
+std::string MeshAndVolumeBounds(vtkUnstructuredGrid* mesh,
+                                vtkDataSet* volume,
+                                const double* volumePose);
 
 // The voxel spacing of a volume along each axis (a rectilinear grid's mean
 // one); false for a surface, which has none.
@@ -59,10 +66,10 @@ bool VoxelSpacing(vtkDataSet* volume, double spacing[3]);
 
 // What a mapping that went through should still tell: elements that reached
 // outside the volume (their outside samples counted as 0), and a mesh so
-// small in the volume that its units may not be the CT's (judged along the
-// volume's own axes, the mesh given in its frame). Each text is also logged
-// as a warning.
-std::vector<std::string> PlacementWarnings(vtkDataSet* mesh,
+// small in the volume that its units may not be the CT's (its element nodes
+// judged along the volume's own axes, the mesh given in its frame). Each
+// text is also logged as a warning.
+std::vector<std::string> PlacementWarnings(vtkUnstructuredGrid* mesh,
                                            vtkDataSet* volume,
                                            const double* volumePose,
                                            int64_t count,

@@ -198,6 +198,16 @@ def formulation(kind, nodes, elements, solved):
 SHIFT = (20.0, -5.0, 3.0)
 TURN = (5.0, 0.0, 0.0, 5.0, 2.0, 7.0, 37.0)
 
+# A hexahedron that its instance puts at x 1 to 3, tied by a spring (which
+# is not read) to node 9 at x -5.
+SPRUNG_NODES = {1: (-19.0, 0.0, 0.0), 2: (-17.0, 0.0, 0.0), 3: (-17.0, 2.0, 0.0),
+                4: (-19.0, 2.0, 0.0), 5: (-19.0, 0.0, 2.0), 6: (-17.0, 0.0, 2.0),
+                7: (-17.0, 2.0, 2.0), 8: (-19.0, 2.0, 2.0), 9: (-25.0, 1.0, 1.0)}
+SPRUNG = ("*Part, name=Bone\n" + node_lines(SPRUNG_NODES) +
+          element_lines("C3D8", {1: list(range(1, 9))}) +
+          "*Element, type=SPRINGA, elset=S\n2, 1, 9\n" + SECTION + "*End Part\n" +
+          assembly(instance("Bone-1", "Bone", (20.0, 0.0, 0.0))) + MATERIAL)
+
 ROWS = [
     dict(name="Abaqus, plain nodes", mode=["ABAQUS"], mesh="m.inp",
          files={"m.inp": abaqus_tet(TET_NODES)},
@@ -239,6 +249,20 @@ ROWS = [
                 MATERIAL},
          expect="mapped", nodes=[TET_NODES, placed(TET_NODES, SHIFT, TURN)],
          elements=[TET, TET]),
+    # The bounds are those of the nodes of the elements mapped; the outputs
+    # keep node 9.
+    dict(refused("Abaqus, a hexahedron outside the CT tied by a spring to a node inside its box",
+                 "The mesh lies wholly outside the CT volume: no sample point of any element is "
+                 "inside it (mesh x 1 to 3, y 0 to 2, z 0 to 2; volume x -6 to -1, y -2 to 4, z "
+                 "-2 to 4)", SPRUNG),
+         ct=((-6.0, -2.0, -2.0), (1.0, 1.0, 1.0), (6, 7, 7))),
+    dict(name="Abaqus, a hexahedron partly outside the CT tied by a spring to a node inside it",
+         mode=["ABAQUS"], mesh="m.inp", files={"m.inp": SPRUNG},
+         ct=((-6.0, -2.0, -2.0), (1.0, 1.0, 1.0), (9, 7, 7)), expect="warned",
+         text="1 of 1 elements had samples outside the volume (counted as 0): 1 partly and 0 "
+              "wholly outside (mesh x 1 to 3, y 0 to 2, z 0 to 2; volume x -6 to 2, y -2 to 4, "
+              "z -2 to 4)",
+         nodes=[placed(SPRUNG_NODES, (20.0, 0.0, 0.0))], elements=[{}]),
     formulation("C3D8R", BAR_NODES, BAR, True),
     formulation("C3D20R", BAR20_NODES, BAR20, True),
     formulation("C3D10M", TET10_NODES, TET10, False),

@@ -31,6 +31,7 @@
 #include <vtkSmartPointer.h>
 #include <vtkUnstructuredGrid.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -586,6 +587,16 @@ TEST_F(QuorvelMapping, ElementsOutsideTheVolumeAndAMeshOfUnderTwoVoxelsAreWarned
     bool rectilinear; // x coordinates 0, 1, 4: a mean spacing of 2
     std::vector<std::string> warnings;
     bool turned = false; // the volume turned 90 degrees about z: its x along y
+    std::vector<std::array<double, 3>> loose = {}; // nodes no element names
+  };
+  // One voxel's hexahedron partly outside the turned volume.
+  const std::vector<std::string> inTurned = {
+    "1 of 1 elements had samples outside the volume (counted as 0): 1 partly and 0 wholly "
+    "outside (mesh x -3.5 to -2.5, y 0 to 1, z 0 to 1; volume x -3 to 0, y 0 to 3, z 0 to 3)",
+    "The mesh spans less than two voxels along every axis of the volume (mesh x -3.5 to -2.5, "
+    "y 0 to 1, z 0 to 1; volume x -3 to 0, y 0 to 3, z 0 to 3, voxel spacing 1, 1, 1 along the "
+    "volume's axes" +
+      check
   };
   const std::vector<Case> cases = {
     { "one voxel",
@@ -626,13 +637,16 @@ TEST_F(QuorvelMapping, ElementsOutsideTheVolumeAndAMeshOfUnderTwoVoxelsAreWarned
     { "one voxel partly outside a turned volume",
       { { { -3.5, 0, 0 }, { -2.5, 1, 1 } } },
       false,
-      { "1 of 1 elements had samples outside the volume (counted as 0): 1 partly and 0 wholly "
-        "outside (mesh x -3.5 to -2.5, y 0 to 1, z 0 to 1; volume x -3 to 0, y 0 to 3, z 0 to 3)",
-        "The mesh spans less than two voxels along every axis of the volume (mesh x -3.5 to "
-        "-2.5, y 0 to 1, z 0 to 1; volume x -3 to 0, y 0 to 3, z 0 to 3, voxel spacing 1, 1, 1 "
-        "along the volume's axes" +
-          check },
+      inTurned,
       true },
+    // A node no element names (a spring's, which the readers leave out) is
+    // neither in the bounds nor in the span.
+    { "one voxel partly outside a turned volume and a node no element names",
+      { { { -3.5, 0, 0 }, { -2.5, 1, 1 } } },
+      false,
+      inTurned,
+      true,
+      { { -9, 5, 4 } } },
   };
   auto* image = vtkImageData::SafeDownCast(m_Volume->GetOutput()->GetVTKData());
   ASSERT_NE(nullptr, image);
@@ -680,6 +694,9 @@ TEST_F(QuorvelMapping, ElementsOutsideTheVolumeAndAMeshOfUnderTwoVoxelsAreWarned
           x ? b.hi[0] : b.lo[0], y ? b.hi[1] : b.lo[1], z ? b.hi[2] : b.lo[2]);
       }
       mesh->InsertNextCell(VTK_HEXAHEDRON, 8, hexa);
+    }
+    for (const std::array<double, 3>& p : k.loose) {
+      points->InsertNextPoint(p.data());
     }
     mesh->SetPoints(points);
     ASSERT_EQ(0, m_Mesh->SetData(mesh, 0));
