@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <locale>
 #include <sstream>
 
@@ -121,25 +122,87 @@ void WarnSlope(std::vector<std::string>& warnings,
                   "the density falls as the CT value rises");
 }
 
-double Piece(double a, double b, double c, double rho)
+// One piece of the three-interval law, E = a + b Rho^c.
+struct Piece
 {
-  return a + b * std::pow(rho, c);
+  int Interval;
+  double A, B, C;
+
+  double At(double rho) const { return A + B * std::pow(rho, C); }
+};
+
+// Why the piece has no finite modulus at `rho` (empty when it has one).
+std::string NoValueReason(const Piece& p, double rho)
+{
+  const double power = std::pow(rho, p.C);
+  if (std::isnan(power)) {
+    return "undefined at a negative density";
+  }
+  if (std::isinf(power) && rho == 0) {
+    return "infinite at a density of 0";
+  }
+  return std::isfinite(p.At(rho)) ? std::string() : "beyond the range of a double there";
 }
 
-// Equal within what the digits a law is published with explain: 0.1 % of
-// the modulus at the limit (the published three-interval femur laws step
-// by a few 1e-5 there).
-bool Meet(double left, double right)
+// The pieces meeting at `rho`, left then right, as "jumps at ..." or "has no
+// [finite] value at ...", empty when they meet: equal within 0.1 % of
+// `scale`, the largest modulus the law gives at its limits, which the digits
+// a law is published with explain (the published three-interval femur laws
+// step by a few 1e-5 of it) and which stays far below any card gap where a
+// piece is 0 at the limit.
+std::string Meeting(const char* limit,
+                    double rho,
+                    const Piece& left,
+                    const Piece& right,
+                    double scale)
 {
-  return left == right ||
-         std::fabs(left - right) <= 1e-3 * std::max(std::fabs(left), std::fabs(right));
+  const std::string at = std::string(limit) + " = " + Number(rho);
+  const double l = left.At(rho), r = right.At(rho);
+  const std::string reasons[2] = { NoValueReason(left, rho), NoValueReason(right, rho) };
+  if (reasons[0].empty() && reasons[1].empty()) {
+    if (l == r || std::fabs(l - r) <= 1e-3 * scale) {
+      return std::string();
+    }
+    return "jumps at " + at + " from E = " + Number(l) + " (DENSITY_INTERVAL_" +
+           std::to_string(left.Interval) + ") to E = " + Number(r) + " (DENSITY_INTERVAL_" +
+           std::to_string(right.Interval) + ")";
+  }
+  // "DENSITY_INTERVAL_1 and DENSITY_INTERVAL_2 give E = a + b * Rho^c with
+  // c = 1.2, which is undefined at a negative density": a clause a reason.
+  const auto clause =
+    [](const std::string& pieces, const std::string& exponents, const std::string& reason) {
+      return pieces + " E = a + b * Rho^c with c = " + exponents + ", which is " + reason;
+    };
+  const auto name = [](const Piece& p) { return "DENSITY_INTERVAL_" + std::to_string(p.Interval); };
+  std::string clauses;
+  if (reasons[0] == reasons[1]) {
+    clauses = clause(name(left) + " and " + name(right) + " give",
+                     Number(left.C) + (right.C != left.C ? " and " + Number(right.C) : ""),
+                     reasons[0]);
+  } else {
+    for (const Piece* p : { &left, &right }) {
+      const std::string& reason = reasons[p == &left ? 0 : 1];
+      if (!reason.empty()) {
+        clauses +=
+          (clauses.empty() ? "" : "; ") + clause(name(*p) + " gives", Number(p->C), reason);
+      }
+    }
+  }
+  return std::string(std::isnan(l) || std::isnan(r) ? "has no value at "
+                                                    : "has no finite value at ") +
+         at + ": " + clauses;
 }
 
-std::string Jump(const char* limit, double rho, double left, int from, double right, int to)
+// The largest finite magnitude among `values`.
+double Largest(std::initializer_list<double> values)
 {
-  return std::string("jumps at ") + limit + " = " + Number(rho) + " from E = " + Number(left) +
-         " (DENSITY_INTERVAL_" + std::to_string(from) + ") to E = " + Number(right) +
-         " (DENSITY_INTERVAL_" + std::to_string(to) + ")";
+  double largest = 0;
+  for (const double v : values) {
+    if (std::isfinite(v)) {
+      largest = std::max(largest, std::fabs(v));
+    }
+  }
+  return largest;
 }
 
 } // namespace
@@ -150,30 +213,30 @@ std::vector<std::string> QuorvelLawJumps(const QuorvelConfiguration& c)
   if (c.densityIntervalsNumber == 0) {
     return jumps;
   }
-  const double first = Piece(c.a_RhoLessThanRho1, c.b_RhoLessThanRho1, c.c_RhoLessThanRho1, c.rho1);
+  const Piece first{ 1, c.a_RhoLessThanRho1, c.b_RhoLessThanRho1, c.c_RhoLessThanRho1 };
+  const Piece second{
+    2, c.a_RhoBetweenRho1andRho2, c.b_RhoBetweenRho1andRho2, c.c_RhoBetweenRho1andRho2
+  };
+  const Piece third{ 3, c.a_RhoBiggerThanRho2, c.b_RhoBiggerThanRho2, c.c_RhoBiggerThanRho2 };
   if (c.rho1 > c.rho2) {
     // Below Rho1 the first piece, from Rho1 on the third.
-    const double third =
-      Piece(c.a_RhoBiggerThanRho2, c.b_RhoBiggerThanRho2, c.c_RhoBiggerThanRho2, c.rho1);
     std::string text = "The three-interval law has Rho1 = " + Number(c.rho1) +
                        " above Rho2 = " + Number(c.rho2) + ": DENSITY_INTERVAL_2 is never used";
-    if (!Meet(first, third)) {
-      text += ", and the law " + Jump("Rho1", c.rho1, first, 1, third, 3);
+    const std::string meeting =
+      Meeting("Rho1", c.rho1, first, third, Largest({ first.At(c.rho1), third.At(c.rho1) }));
+    if (!meeting.empty()) {
+      text += ", and the law " + meeting;
     }
     jumps.push_back(text);
     return jumps;
   }
-  const double a2 = c.a_RhoBetweenRho1andRho2, b2 = c.b_RhoBetweenRho1andRho2,
-               c2 = c.c_RhoBetweenRho1andRho2;
-  const double secondAtRho1 = Piece(a2, b2, c2, c.rho1);
-  if (!Meet(first, secondAtRho1)) {
-    jumps.push_back("The three-interval law " + Jump("Rho1", c.rho1, first, 1, secondAtRho1, 2));
-  }
-  const double secondAtRho2 = Piece(a2, b2, c2, c.rho2);
-  const double third =
-    Piece(c.a_RhoBiggerThanRho2, c.b_RhoBiggerThanRho2, c.c_RhoBiggerThanRho2, c.rho2);
-  if (!Meet(secondAtRho2, third)) {
-    jumps.push_back("The three-interval law " + Jump("Rho2", c.rho2, secondAtRho2, 2, third, 3));
+  const double scale =
+    Largest({ first.At(c.rho1), second.At(c.rho1), second.At(c.rho2), third.At(c.rho2) });
+  for (const std::string& meeting : { Meeting("Rho1", c.rho1, first, second, scale),
+                                      Meeting("Rho2", c.rho2, second, third, scale) }) {
+    if (!meeting.empty()) {
+      jumps.push_back("The three-interval law " + meeting);
+    }
   }
   return jumps;
 }

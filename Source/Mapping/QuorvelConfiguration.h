@@ -37,9 +37,12 @@ std::string QuorvelConfigurationProblem(const QuorvelConfiguration& config);
 std::vector<std::string> QuorvelConfigurationWarnings(const QuorvelConfiguration& config);
 
 // Where the three-interval density-elasticity law (any selector but 0) is
-// not one curve: Rho1 above Rho2, or pieces that do not meet at a limit
-// (by more than 0.1 % of the modulus there, which the digits a law is
-// published with do not explain), each named with the moduli on both sides. Empty for the single law.
+// not one curve: Rho1 above Rho2; pieces that do not meet at a limit (by
+// more than 0.1 % of the largest modulus the law gives at its limits, which
+// the digits a law is published with do not explain), named with the moduli
+// on both sides; or pieces with no finite modulus at a limit (a negative
+// density under a fractional exponent), named with why. Empty for the
+// single law.
 std::vector<std::string> QuorvelLawJumps(const QuorvelConfiguration& config);
 
 // A reader's problem, written to follow "Configuration file <path>: ", as a

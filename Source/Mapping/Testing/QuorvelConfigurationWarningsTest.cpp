@@ -43,43 +43,44 @@ QuorvelConfiguration Example()
   return c;
 }
 
+// The three-interval law with the limits `rho1` and `rho2` and the pieces'
+// a, b and c in order.
+QuorvelConfiguration Law(double rho1, double rho2, const double (&pieces)[9])
+{
+  QuorvelConfiguration c;
+  c.densityIntervalsNumber = 1;
+  c.rho1 = rho1;
+  c.rho2 = rho2;
+  double* const fields[9] = { &c.a_RhoLessThanRho1,       &c.b_RhoLessThanRho1,
+                              &c.c_RhoLessThanRho1,       &c.a_RhoBetweenRho1andRho2,
+                              &c.b_RhoBetweenRho1andRho2, &c.c_RhoBetweenRho1andRho2,
+                              &c.a_RhoBiggerThanRho2,     &c.b_RhoBiggerThanRho2,
+                              &c.c_RhoBiggerThanRho2 };
+  for (int k = 0; k < 9; ++k) {
+    *fields[k] = pieces[k];
+  }
+  return c;
+}
+
 // E = 10 rho below 1, 2 + 8 rho^2 from 1 to 2, 26 + rho^3 above: one curve
 // (10 at Rho1, 34 at Rho2).
 QuorvelConfiguration Continuous()
 {
-  QuorvelConfiguration c;
-  c.densityIntervalsNumber = 1;
-  c.rho1 = 1;
-  c.rho2 = 2;
-  c.a_RhoLessThanRho1 = 0;
-  c.b_RhoLessThanRho1 = 10;
-  c.c_RhoLessThanRho1 = 1;
-  c.a_RhoBetweenRho1andRho2 = 2;
-  c.b_RhoBetweenRho1andRho2 = 8;
-  c.c_RhoBetweenRho1andRho2 = 2;
-  c.a_RhoBiggerThanRho2 = 26;
-  c.b_RhoBiggerThanRho2 = 1;
-  c.c_RhoBiggerThanRho2 = 3;
-  return c;
+  return Law(1, 2, { 0, 10, 1, 2, 8, 2, 26, 1, 3 });
 }
 
 // E = 33900 rho^2.2 up to 0.27, 469 + 5307 rho up to 0.6, 10200 rho^2.01
 // above, as published: its pieces step by 0.06 and 0.09 MPa at the limits.
 QuorvelConfiguration Published()
 {
-  QuorvelConfiguration c = Continuous();
-  c.rho1 = 0.27;
-  c.rho2 = 0.6;
-  c.a_RhoLessThanRho1 = 0;
-  c.b_RhoLessThanRho1 = 33900;
-  c.c_RhoLessThanRho1 = 2.2;
-  c.a_RhoBetweenRho1andRho2 = 469;
-  c.b_RhoBetweenRho1andRho2 = 5307;
-  c.c_RhoBetweenRho1andRho2 = 1;
-  c.a_RhoBiggerThanRho2 = 0;
-  c.b_RhoBiggerThanRho2 = 10200;
-  c.c_RhoBiggerThanRho2 = 2.01;
-  return c;
+  return Law(0.27, 0.6, { 0, 33900, 2.2, 469, 5307, 1, 0, 10200, 2.01 });
+}
+
+// E = 0 below `rho1`, 14900 rho - 1800 up to 0.6 (0 at 0.120805...),
+// 11900 rho above: the moduli at the limits 0 or near it and 7140.
+QuorvelConfiguration ZeroThenLinear(double rho1)
+{
+  return Law(rho1, 0.6, { 0, 0, 1, -1800, 14900, 1, 0, 11900, 1 });
 }
 
 struct WarningCase
@@ -91,6 +92,8 @@ struct WarningCase
 
 const char* const kNoDensityChange = "the density does not change with the CT value";
 const char* const kDensityFalls = "the density falls as the CT value rises";
+const char* const kFirstPieceFlat = "The density-elasticity law DENSITY_INTERVAL_1 has the factor "
+                                    "b = 0: the modulus does not change with the density";
 
 } // namespace
 
@@ -171,6 +174,39 @@ TEST(QuorvelConfigurationWarnings, NameTheDegenerateLawInUseAndEveryJump)
         "(DENSITY_INTERVAL_1) to E = 1732.89 (DENSITY_INTERVAL_2)",
         "The three-interval law jumps at Rho2 = 0.6 from E = 3484.2 (DENSITY_INTERVAL_2) to "
         "E = 3653.29031072343 (DENSITY_INTERVAL_3)" } },
+    { "a middle piece crossing 0 just before Rho1, after a piece of 0",
+      [](C& c) { c = ZeroThenLinear(0.1208); },
+      { kFirstPieceFlat } },
+    { "a middle piece a few 1e-12 from 0 at Rho1, after a piece of 0",
+      [](C& c) { c = ZeroThenLinear(0.120805369127517); },
+      { kFirstPieceFlat } },
+    { "a step of 1 %",
+      [](C& c) {
+        c = Law(0.5, 1, { 0, 7600, 2, 0, 3838, 1, 0, 3838, 3 });
+      },
+      { "The three-interval law jumps at Rho1 = 0.5 from E = 1900 (DENSITY_INTERVAL_1) to "
+        "E = 1919 (DENSITY_INTERVAL_2)" } },
+    { "a power law from a negative Rho1",
+      [](C& c) {
+        c = Law(-1, 2, { 0, 1000, 1.2, 0, 1000, 1.2, 0, 1000, 1.2 });
+      },
+      { "The three-interval law has no value at Rho1 = -1: DENSITY_INTERVAL_1 and "
+        "DENSITY_INTERVAL_2 give E = a + b * Rho^c with c = 1.2, which is undefined at a "
+        "negative density" } },
+    { "a negative Rho1 undefined for the first piece only",
+      [](C& c) {
+        c = Law(-1, 2, { 0, 1000, 1.5, 2, 8, 2, 26, 1, 3 });
+      },
+      { "The three-interval law has no value at Rho1 = -1: DENSITY_INTERVAL_1 gives "
+        "E = a + b * Rho^c with c = 1.5, which is undefined at a negative density" } },
+    { "a piece infinite at a Rho1 of 0",
+      [](C& c) {
+        c = Law(0, 2, { 0, 10, 1, 2, 8, -1, 6, 0.0000001, 3 });
+      },
+      { "The density-elasticity law DENSITY_INTERVAL_2 has the exponent c = -1: rho^c falls as "
+        "the density rises",
+        "The three-interval law has no finite value at Rho1 = 0: DENSITY_INTERVAL_2 gives "
+        "E = a + b * Rho^c with c = -1, which is infinite at a density of 0" } },
     { "a jump at Rho1",
       [](C& c) {
         c = Continuous();
