@@ -294,7 +294,10 @@ void appDataInterpolator::ForEachCorner(const T* data, Visit visit) const
     for (int j = 0; j < 2; ++j) {
       const T* row = data + ks[k] * dxy + js[j] * dx;
       for (int i = 0; i < 2; ++i) {
-        visit(row[is[i]], wx[i] * wy[j] * wz[k]);
+        const double w = wx[i] * wy[j] * wz[k];
+        if (w != 0) {
+          visit(row[is[i]], w);
+        }
       }
     }
   }
@@ -344,13 +347,17 @@ double appDataInterpolator::Corners(appDataInterpolatorTransform transform)
           for (int i = 0; i < 2; ++i) {
             const int64_t id = (k ? m_Upper[2] : m_Lower[2]) * dxy +
                                (j ? m_Upper[1] : m_Lower[1]) * dx + (i ? m_Upper[0] : m_Lower[0]);
+            const double w = (i ? m_Fractions[0] : 1 - m_Fractions[0]) *
+                             (j ? m_Fractions[1] : 1 - m_Fractions[1]) *
+                             (k ? m_Fractions[2] : 1 - m_Fractions[2]);
+            if (w == 0) {
+              continue;
+            }
             double s = m_Values->GetComponent(id, 0);
             if (transform != nullptr) {
               s = transform(s);
             }
-            result += s * ((i ? m_Fractions[0] : 1 - m_Fractions[0]) *
-                           (j ? m_Fractions[1] : 1 - m_Fractions[1]) *
-                           (k ? m_Fractions[2] : 1 - m_Fractions[2]));
+            result += s * w;
           }
         }
       }
@@ -422,7 +429,7 @@ const double* appDataInterpolator::TableFor(double lowest, std::size_t size) con
                                                                           : nullptr;
 }
 
-template<class T, bool Pair, int Locator>
+template<class T, bool Pair, int Locator, bool SkipZero>
 void appDataInterpolator::AddWeightedOver(const T* data,
                                           const double* table,
                                           appDataInterpolatorTransform transform,
@@ -500,12 +507,16 @@ void appDataInterpolator::AddWeightedOver(const T* data,
 #pragma GCC unroll 2
         for (int j = 0; j < 2; ++j) {
           const Pair2 w = wxy[j] * wz[k];
-          if (Pair) {
-            result += corners[4 * k + 2 * j] * w[0];
-            result += corners[4 * k + 2 * j + 1] * w[1];
-          } else {
-            value += values[4 * k + 2 * j] * w[0];
-            value += values[4 * k + 2 * j + 1] * w[1];
+#pragma GCC unroll 2
+          for (int i = 0; i < 2; ++i) {
+            if (SkipZero && w[i] == 0) {
+              continue;
+            }
+            if (Pair) {
+              result += corners[4 * k + 2 * j + i] * w[i];
+            } else {
+              value += values[4 * k + 2 * j + i] * w[i];
+            }
           }
         }
       }
@@ -515,6 +526,13 @@ void appDataInterpolator::AddWeightedOver(const T* data,
     } else {
       sum += value * weights[q];
     }
+  }
+  // NaN may be infinity x 0 from a corner of weight 0, which adds nothing (as in
+  // ForEachCorner): then the run is taken again, from the same state, without such
+  // corners. Only a run that ends in NaN pays for it.
+  if (!SkipZero && (Pair ? std::isnan(sums[0]) || std::isnan(sums[1]) : std::isnan(sum))) {
+    return AddWeightedOver<T, Pair, Locator, true>(
+      data, table, transform, points, weights, n, sumValues, sumTransformed);
   }
   for (int a = 0; a < 3; ++a) {
     m_Lower[a] = lower[a];

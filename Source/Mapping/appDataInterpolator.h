@@ -1,7 +1,9 @@
 // appDataInterpolator: the CT value (HU) at a point of a volume or surface, for the
 // density mapping. Image data and rectilinear grids are interpolated trilinearly (0
 // outside); surfaces are sampled at the nearest point or by inverse-distance weights on
-// the closest cell. The bound data set is not owned; the cell locator is.
+// the closest cell. A corner of weight 0 (a point on a sample plane has some) adds
+// nothing, so an infinite value or transformed value there gives infinity, not
+// infinity x 0 = NaN. The bound data set is not owned; the cell locator is.
 #ifndef appDataInterpolator_h
 #define appDataInterpolator_h
 
@@ -92,7 +94,8 @@ protected:
 
   template<class T>
   double Trilinear(const T* data, appDataInterpolatorTransform transform);
-  // visit(value, weight) for the eight corners of the located cell, in order.
+  // visit(value, weight) for the corners of the located cell of weight other than 0, in
+  // order.
   template<class T, class Visit>
   void ForEachCorner(const T* data, Visit visit) const;
   double Corners(appDataInterpolatorTransform transform);
@@ -103,8 +106,9 @@ protected:
                        double& transformed);
   double CornersPair(appDataInterpolatorTransform transform, double& transformed);
   // AddWeighted and AddWeightedPairs for a volume of value type T: Pair selects the
-  // pair sums, Locator how the points are located (grid or image).
-  template<class T, bool Pair, int Locator>
+  // pair sums, Locator how the points are located (grid or image), SkipZero leaves out
+  // the corners of weight 0 (the run is taken again so when it ends in NaN).
+  template<class T, bool Pair, int Locator, bool SkipZero = false>
   void AddWeightedOver(const T* data,
                        const double* table,
                        appDataInterpolatorTransform transform,

@@ -591,7 +591,9 @@ int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* reco
       record.cell = i;
       // A mean that is not finite would pass for a mapped element (minus
       // infinity even floors to a plausible density), so the run stops here.
-      const bool source = !std::isfinite(meanHU) || (eModality && !std::isfinite(meanE));
+      // Over finite CT values the calibration or law is at fault, in either
+      // modality: an infinite modulus got its bound like any other, NaN did not.
+      const bool source = !std::isfinite(meanHU);
       if (source || !IsFinite(record)) {
         result.failedCell = i;
         result.failure = source ? ElementFailure::NotFiniteSource : ElementFailure::NotFiniteLaw;

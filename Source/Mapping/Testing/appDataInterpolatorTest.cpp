@@ -594,6 +594,67 @@ TEST(appDataInterpolator, WeightedSumsOverRunsAreThoseOfALoopOfLookUps)
   }
 }
 
+namespace {
+double Infinite(double)
+{
+  return HUGE_VAL;
+}
+} // namespace
+
+// A point on sample planes has corners of weight 0: an infinite transformed value
+// there is infinity, not infinity x 0 = NaN, in every kind of look-up and sum.
+TEST(appDataInterpolator, InfiniteTransformOnSamplePlanesIsInfinity)
+{
+  const std::vector<double> infinities(65536, HUGE_VAL);
+  // A grid over the images' first cell in y and z.
+  auto grid = MakeGridAlongX({ -1, 0.3, 4 });
+  vtkNew<vtkDoubleArray> y, z;
+  y->InsertNextValue(0.5);
+  y->InsertNextValue(1.8);
+  z->InsertNextValue(2);
+  z->InsertNextValue(2.9);
+  grid->SetYCoordinates(y);
+  grid->SetZCoordinates(z);
+  struct SourceCase
+  {
+    const char* name;
+    vtkSmartPointer<vtkDataSet> source;
+    bool table; // the short type's table, all infinite
+  };
+  const SourceCase sources[] = {
+    { "double image", MakeTypedImage(VTK_DOUBLE), false },
+    { "short image with its table", MakeTypedImage(VTK_SHORT), true },
+    { "64-bit image", MakeTypedImage(VTK_LONG_LONG), false },
+    { "spacings of powers of two", WithSpacing(MakeTypedImage(VTK_FLOAT), 0.5, 1, 2), false },
+    { "rectilinear grid", grid, false },
+  };
+  // The first corner (on three planes), and a point on the plane x = -1 only.
+  const double points[][3] = { { -1, 0.5, 2 }, { -1, 0.8, 2.3 } };
+  for (const SourceCase& c : sources) {
+    SCOPED_TRACE(c.name);
+    auto s = NewSampler();
+    ASSERT_EQ(s->SetSource(c.source), 0);
+    if (c.table) {
+      s->SetTransformTable(infinities.data(), -32768, infinities.size());
+    }
+    for (const auto& p : points) {
+      SCOPED_TRACE(p[1]);
+      double transformed = 0.0, sumValues = 0.0, sumTransformed = 0.0, sum = 0.0;
+      const double value = s->EvaluatePair(p, &Infinite, transformed);
+      EXPECT_TRUE(std::isfinite(value));
+      EXPECT_EQ(HUGE_VAL, transformed);
+      EXPECT_EQ(HUGE_VAL, s->Evaluate(p, &Infinite));
+      const double weight = 0.5;
+      s->AddWeightedPairs(p, &weight, 1, &Infinite, sumValues, sumTransformed);
+      EXPECT_EQ(Bits(value * weight), Bits(sumValues));
+      EXPECT_EQ(HUGE_VAL, sumTransformed);
+      s->AddWeighted(p, &weight, 1, &Infinite, sum);
+      EXPECT_EQ(HUGE_VAL, sum);
+    }
+    EXPECT_EQ(0u, s->GetNumberOfOutsideSamples());
+  }
+}
+
 TEST(appDataInterpolator, LookUpOnTheLowerPlanesAtMinusZeroIsThatAtZero)
 {
   auto image = MakeImage();

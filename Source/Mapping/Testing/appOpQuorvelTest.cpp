@@ -914,6 +914,95 @@ TEST_F(QuorvelMapping, NonFiniteCTValuesStopAtTheFirstElementThatSamplesThem)
   }
 }
 
+// On the finite CT of the fixture, a calibration or law that overflows takes
+// one decision in both modalities (the law at the mean density, or at each
+// sample point): an infinite modulus gets its bound, NaN or an infinite
+// density is refused as the law's fault.
+TEST_F(QuorvelMapping, OverflowingLawTakesTheSameDecisionInBothModalities)
+{
+  enum Decision
+  {
+    Lowered, // to MaxElasticity
+    Raised,  // to MinElasticity
+    Refused
+  };
+  struct Case
+  {
+    const char* name;
+    void (*law)(QuorvelConfiguration&);
+    double x0;
+    int steps;
+    Decision decision;
+  };
+  const Case cases[] = {
+    { "b 0, c -1000 at the density floor: 0 x infinity",
+      [](QuorvelConfiguration& c) {
+        c.rhoIntercept = -100;
+        c.b_OneInterval = 0;
+        c.c_OneInterval = -1000;
+      },
+      0.0,
+      2,
+      Refused },
+    { "E = 1e308 rho^-5",
+      [](QuorvelConfiguration& c) {
+        c.b_OneInterval = 1e308;
+        c.c_OneInterval = -5;
+      },
+      0.0,
+      2,
+      Lowered },
+    { "a 1e308", [](QuorvelConfiguration& c) { c.a_OneInterval = 1e308; }, 0.0, 2, Lowered },
+    { "b 1e308", [](QuorvelConfiguration& c) { c.b_OneInterval = 1e308; }, 0.0, 2, Lowered },
+    { "b -1e308", [](QuorvelConfiguration& c) { c.b_OneInterval = -1e308; }, 0.0, 2, Raised },
+    // The only sample point lies on the voxel plane x = 1.
+    { "b 1e308, a sample point on a voxel plane",
+      [](QuorvelConfiguration& c) { c.b_OneInterval = 1e308; },
+      0.5,
+      1,
+      Lowered },
+    { "ROIntercept 1e308",
+      [](QuorvelConfiguration& c) { c.rhoIntercept = 1e308; },
+      0.0,
+      2,
+      Lowered },
+    { "ROSlope 1e308: an infinite density",
+      [](QuorvelConfiguration& c) { c.rhoSlope = 1e308; },
+      0.0,
+      2,
+      Refused },
+  };
+  for (const Case& k : cases) {
+    for (int modality : { 0, 1 }) {
+      SCOPED_TRACE(std::string(k.name) + (modality == 0 ? ", HU modality" : ", E modality"));
+      SetMesh(k.x0);
+      QuorvelConfiguration& conf = m_Op->GetConfiguration();
+      conf = QuorvelConfiguration();
+      conf.m_IntegrationSteps = k.steps;
+      conf.m_YoungModuleCalculationModality = modality;
+      k.law(conf);
+      ruvoTestLog log;
+      if (k.decision == Refused) {
+        EXPECT_EQ(1, m_Op->Execute());
+        EXPECT_EQ(nullptr, m_Op->GetOutput());
+        EXPECT_EQ("The density or modulus of element Id 41 (cell 0) is not finite: the "
+                  "calibration or the law overflows there",
+                  m_Op->GetErrorMessage());
+        continue;
+      }
+      ASSERT_EQ(0, m_Op->Execute()) << m_Op->GetErrorMessage();
+      const bool lowered = k.decision == Lowered;
+      EXPECT_EQ(lowered ? conf.maxElasticity : conf.minElasticity, CellValue("EX"));
+      EXPECT_EQ(lowered ? 1 : 0, m_Op->GetNumberOfElementsLowered());
+      EXPECT_EQ(lowered ? 0 : 1, m_Op->GetNumberOfElementsRaised());
+      EXPECT_TRUE(log.Contains(lowered ? "1 of 1 elements were lowered to MaxElasticity 1000000"
+                                       : "1 of 1 elements were raised to MinElasticity 1e-06"))
+        << log.Text();
+      m_Op->OpStop(OP_RUN_CANCEL);
+    }
+  }
+}
+
 TEST_F(QuorvelMapping, MissingHUSourceIsAnError)
 {
   SetMesh(0.0);
