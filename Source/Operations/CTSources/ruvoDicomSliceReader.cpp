@@ -6,6 +6,8 @@
 #include "ruvoDicomSliceLog.h"
 #include "ruvoOpImporterDicom.h"
 
+#include <gdcmByteValue.h>
+#include <gdcmDataElement.h>
 #include <gdcmDataSet.h>
 #include <gdcmFile.h>
 #include <gdcmImage.h>
@@ -32,6 +34,7 @@
 #include <set>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -92,6 +95,39 @@ bool PixelDataIsComplete(const char* fileName, const gdcm::File& file, gdcm::Rea
   }
   const size_t start = probe.GetStreamCurrentPosition();
   return start + static_cast<size_t>(length) <= static_cast<size_t>(info.st_size);
+}
+
+// GDCM's raw decoder unpacks values of 12 bits allocated from whole 3-byte
+// groups of 2 values into exactly as many values as the image holds, and
+// fails an assertion on any other length. The file check passed the bytes
+// of the `count` values, the last group maybe half used, and maybe a pad
+// byte: the image gets the whole groups without the pad byte and, for an
+// odd count, one value more (one row of count + 1 values; the last is
+// never read).
+void HandOverPackedValues(gdcm::Image& image, unsigned long long count)
+{
+  if (image.GetPixelFormat().GetBitsAllocated() != 12 ||
+      image.GetTransferSyntax().IsEncapsulated()) {
+    return;
+  }
+  gdcm::DataElement& pixelData = image.GetDataElement();
+  const gdcm::ByteValue* value = pixelData.GetByteValue();
+  if (!value) {
+    return;
+  }
+  const size_t whole = static_cast<size_t>((count + 1) / 2 * 3);
+  if (value->GetLength() != whole) {
+    std::vector<char> bytes(whole, 0);
+    std::memcpy(bytes.data(), value->GetPointer(), std::min<size_t>(whole, value->GetLength()));
+    // The element keeps it.
+    pixelData.SetValue(*new gdcm::ByteValue(bytes));
+  }
+  if (count % 2 != 0) {
+    image.SetDimension(0, static_cast<unsigned int>(count + 1));
+    for (unsigned int d = 1; d < image.GetNumberOfDimensions(); ++d) {
+      image.SetDimension(d, 1);
+    }
+  }
 }
 
 // Set while the thread reads a file whose frames the scan placed from its
@@ -341,6 +377,7 @@ int ruvoDicomSliceReader::OpenImage(const ruvoDicomSlice* slice,
     return 1;
   }
   const size_t inputSize = format.GetPixelSize();
+  HandOverPackedValues(m_Reader->GetImage(), static_cast<unsigned long long>(count) * m_Frames);
   m_BufferLength = image.GetBufferLength();
   m_InputBytes = count * inputSize;
   if (m_BufferLength < m_InputBytes * static_cast<size_t>(m_Frames)) {
