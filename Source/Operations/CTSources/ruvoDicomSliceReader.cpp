@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -97,6 +98,14 @@ bool PixelDataIsComplete(const char* fileName, const gdcm::File& file, gdcm::Rea
   return start + static_cast<size_t>(length) <= static_cast<size_t>(info.st_size);
 }
 
+// Uncompressed pixel data of 12 bits allocated: values packed 3 bytes for
+// every 2, which GDCM's raw decoder unpacks into 16 bits a value.
+bool HoldsPackedValues(const gdcm::Image& image)
+{
+  return image.GetPixelFormat().GetBitsAllocated() == 12 &&
+         !image.GetTransferSyntax().IsEncapsulated();
+}
+
 // GDCM's raw decoder unpacks values of 12 bits allocated from whole 3-byte
 // groups of 2 values into exactly as many values as the image holds, and
 // fails an assertion on any other length. The file check passed the bytes
@@ -106,8 +115,7 @@ bool PixelDataIsComplete(const char* fileName, const gdcm::File& file, gdcm::Rea
 // never read).
 void HandOverPackedValues(gdcm::Image& image, unsigned long long count)
 {
-  if (image.GetPixelFormat().GetBitsAllocated() != 12 ||
-      image.GetTransferSyntax().IsEncapsulated()) {
+  if (!HoldsPackedValues(image)) {
     return;
   }
   gdcm::DataElement& pixelData = image.GetDataElement();
@@ -128,6 +136,28 @@ void HandOverPackedValues(gdcm::Image& image, unsigned long long count)
       image.SetDimension(d, 1);
     }
   }
+}
+
+// The image's values decoded into `buffer`, `length` bytes. GDCM unpacks
+// signed packed values without their sign: the rescaler and the scalars
+// take them as 16-bit values, the sign bit extended here.
+bool DecodeValues(const gdcm::Image& image, char* buffer, size_t length)
+{
+  if (!image.GetBuffer(buffer)) {
+    return false;
+  }
+  if (HoldsPackedValues(image) &&
+      image.GetPixelFormat().GetScalarType() == gdcm::PixelFormat::INT12) {
+    for (size_t at = 0; at + 2 <= length; at += 2) {
+      std::uint16_t value = 0;
+      std::memcpy(&value, buffer + at, 2);
+      if (value & 0x800) {
+        value |= 0xf000;
+        std::memcpy(buffer + at, &value, 2);
+      }
+    }
+  }
+  return true;
 }
 
 // Set while the thread reads a file whose frames the scan placed from its
@@ -436,7 +466,7 @@ int ruvoDicomSliceReader::DecodeImage(char* target,
     // Every frame at once, kept for the other frames of the file.
     if (!m_IsDecoded) {
       m_Decoded.assign(m_BufferLength, 0);
-      if (!image.GetBuffer(m_Decoded.data())) {
+      if (!DecodeValues(image, m_Decoded.data(), m_BufferLength)) {
         LogReadFailure(m_FileName, log);
         m_Open = false;
         return 1;
@@ -447,14 +477,14 @@ int ruvoDicomSliceReader::DecodeImage(char* target,
   } else if (!m_Rescale && m_BufferLength == m_OutputBytes) {
     // Whatever the decoder leaves unwritten is zero.
     std::memset(target, 0, m_OutputBytes);
-    if (!image.GetBuffer(target)) {
+    if (!DecodeValues(image, target, m_BufferLength)) {
       LogReadFailure(m_FileName, log);
       return 1;
     }
     return 0;
   } else {
     scratch.assign(std::max(m_BufferLength, m_OutputBytes), 0);
-    if (!image.GetBuffer(scratch.data())) {
+    if (!DecodeValues(image, scratch.data(), m_BufferLength)) {
       LogReadFailure(m_FileName, log);
       return 1;
     }

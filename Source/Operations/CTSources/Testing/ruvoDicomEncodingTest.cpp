@@ -156,9 +156,9 @@ void PackTwelveBits(std::string& b)
   const uint32_t length = GetLittle(b, pixelData + 8, 4);
   std::string packed;
   for (size_t at = start; at + 2 <= start + length; at += 4) {
-    const uint32_t first = GetLittle(b, at, 2);
+    const uint32_t first = GetLittle(b, at, 2) & 0xfff;
     const bool pair = at + 4 <= start + length;
-    const uint32_t second = pair ? GetLittle(b, at + 2, 2) : 0;
+    const uint32_t second = pair ? GetLittle(b, at + 2, 2) & 0xfff : 0;
     packed.push_back(static_cast<char>(first & 0xff));
     packed.push_back(static_cast<char>((first >> 8) | ((second & 0xf) << 4)));
     if (pair) {
@@ -175,7 +175,7 @@ void PackTwelveBits(std::string& b)
 // Slices of 12 bits allocated whose pixel data hold their values packed
 // pass the file check in every uncompressed syntax and give the voxels of
 // the same values stored 16 bits a value, whether a pad byte follows the
-// values or the count of values is odd.
+// values or the count of values is odd, unsigned or signed.
 TEST_F(DicomImport, PackedTwelveBitValuesGiveTheField)
 {
   struct Case
@@ -184,19 +184,28 @@ TEST_F(DicomImport, PackedTwelveBitValuesGiveTheField)
     int Columns;
     int Rows;
     int Frames;
+    bool Signed;
   };
   const Case cases[] = {
-    { "192 values in 288 bytes", 16, 12, 1 },
-    { "110 values in 165 bytes and a pad byte", 10, 11, 1 },
-    { "99 values in 149 bytes and a pad byte", 9, 11, 1 },
-    { "3 frames of 99 values in 446 bytes", 9, 11, 3 },
+    { "192 values in 288 bytes", 16, 12, 1, false },
+    { "110 values in 165 bytes and a pad byte", 10, 11, 1, false },
+    { "99 values in 149 bytes and a pad byte", 9, 11, 1, false },
+    { "3 frames of 99 values in 446 bytes", 9, 11, 3, false },
+    { "110 signed values", 10, 11, 1, true },
+    { "3 frames of 99 signed values", 9, 11, 3, true },
   };
   for (const Case& test : cases) {
-    // Unsigned values of 12 stored bits.
+    // Values of 12 stored bits; signed, copied without rescale and about
+    // half of them negative.
     Series series;
     series.Columns = test.Columns;
     series.Rows = test.Rows;
     series.Frames = test.Frames;
+    if (test.Signed) {
+      series.Unsigned = false;
+      series.Intercept = 0.0;
+      series.Origin[0] = -60.0;
+    }
     if (test.Frames > 1) {
       series.Offsets = { 0.0, 7.5 };
       series.ExtraLines = { "(0018,0088) DS [2.5]" };
