@@ -922,11 +922,27 @@ def dicom_guard_seeds():
             data[:cod + 2] + b"\xff\xf0" + data[cod + 4:])
 
 
+def packed_twelve_bits(tmp, rows, columns):
+    """A file of the ramp's rows x columns values packed 12 bits a value (3
+    bytes for every 2, the last 3 half used for an odd count), padded to an
+    even length."""
+    values = [1024 + 7 * i for i in range(rows * columns)] + [0]
+    packed = bytearray()
+    for first, second in zip(values[0::2], values[1::2]):
+        packed += bytes([first & 0xFF, (first >> 8) | ((second & 0xF) << 4), second >> 4])
+    packed = packed[:(3 * rows * columns + 1) // 2]
+    raw = os.path.join(tmp, "packed.raw")
+    with open(raw, "wb") as f:
+        f.write(packed + b"\0" * (len(packed) % 2))
+    return raw
+
+
 def dicom_codec_seeds():
     """A deflated slice of 12 bits allocated over 16-bit values, which the
-    scan skips (GDCM's raw decoder would fail an assertion), and a JPEG-LS
-    slice with four bytes of its entropy-coded data zeroed, on which the
-    decoder fails."""
+    scan skips (GDCM's raw decoder would fail an assertion), a slice of an
+    odd count of packed 12-bit values with a pad byte, which maps, and a
+    JPEG-LS slice with four bytes of its entropy-coded data zeroed, on which
+    the decoder fails."""
     if shutil.which("dump2dcm") is None:
         return
     with tempfile.TemporaryDirectory() as tmp:
@@ -938,6 +954,12 @@ def dicom_codec_seeds():
             f.write(text.replace("(0028,0100) US 16", "(0028,0100) US 12"))
         subprocess.run(["dump2dcm", "+td", twelve + ".dump", twelve], check=True)
         put("dicom_slice", "deflated_twelve_bits_allocated.dcm", read(twelve))
+        packed = os.path.join(tmp, "packed.dcm")
+        with open(packed + ".dump", "w") as f:
+            f.write(dicom_dump(3, 5, False, 12, packed_twelve_bits(tmp, 3, 5))
+                    .replace("(0028,0100) US 16", "(0028,0100) US 12"))
+        subprocess.run(["dump2dcm", "+te", packed + ".dump", packed], check=True)
+        put("dicom_slice", "packed_twelve_bits_padded.dcm", read(packed))
         if shutil.which("gdcmconv") is None:
             return
         plain = os.path.join(tmp, "plain.dcm")

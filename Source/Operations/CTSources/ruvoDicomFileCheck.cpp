@@ -368,9 +368,10 @@ bool FrameCount(const Attributes& a, unsigned long long& frames, std::string& re
 }
 
 // The attributes of pixel data: those their decoding needs, at least as
-// many bytes as the frames need (uncompressed; packed 12-bit values, just
-// as many), at most 2 GiB once decoded (encapsulated), and a colour model
-// GDCM's raw decoder converts where it reads the file as an ACR-NEMA image.
+// many bytes as the frames need (uncompressed; packed 12-bit values, no
+// more than their whole 3-byte groups and a pad byte), at most 2 GiB once
+// decoded (encapsulated), and a colour model GDCM's raw decoder converts
+// where it reads the file as an ACR-NEMA image.
 bool CheckAttributes(const Layout& layout, Attributes& a, std::string& reason)
 {
   if (!a.PixelData) {
@@ -406,10 +407,13 @@ bool CheckAttributes(const Layout& layout, Attributes& a, std::string& reason)
     return false;
   }
   // GDCM's raw decoder unpacks 12-bit values from exactly 3 bytes for every
-  // 2 values and fails an assertion on pixel data of any other length.
+  // 2 values and fails an assertion on pixel data of any other length; the
+  // slice reader hands it the whole groups. Passed: the bytes of the values
+  // (the last group half used for an odd count) up to their whole groups
+  // and a pad byte to an even length.
   const unsigned __int128 values = bits / image.BitsAllocated;
-  if (!layout.Encapsulated && image.BitsAllocated == 12 &&
-      (values % 2 != 0 || a.PixelLength != values / 2 * 3)) {
+  const unsigned __int128 groups = (values + 1) / 2 * 3;
+  if (!layout.Encapsulated && image.BitsAllocated == 12 && a.PixelLength > groups + groups % 2) {
     reason = "BitsAllocated 12 over pixel data of " + std::to_string(a.PixelLength) +
              " bytes for " + std::to_string(static_cast<unsigned long long>(values)) +
              " values, where GDCM unpacks exactly 3 bytes for every 2";

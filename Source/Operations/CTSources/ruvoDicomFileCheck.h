@@ -46,10 +46,10 @@
 //   Code that names no ACR-NEMA version, a data set without meta header and
 //   without an image class GDCM knows (read as an ACR-NEMA image) in a
 //   colour model GDCM's raw decoder does not convert, uncompressed pixel
-//   data of BitsAllocated 12 other than 3 bytes for every 2 values (what
-//   that decoder unpacks), and an image pixel or geometry attribute in
-//   another VR than its own (GDCM asserts, or reads a pixel spacing it
-//   cannot parse as 1 mm).
+//   data of BitsAllocated 12 longer than the whole 3-byte groups of 2
+//   values that decoder unpacks and a pad byte to an even length, and an
+//   image pixel or geometry attribute in another VR than its own (GDCM
+//   asserts, or reads a pixel spacing it cannot parse as 1 mm).
 // GDCM's other assertions on what a file holds fail the file under the
 // guard, with the assertion's text.
 class ruvoDicomFileCheck

@@ -6,6 +6,8 @@
 #include "ruvoDicomSliceLog.h"
 #include "ruvoOpImporterDicom.h"
 
+#include <gdcmByteValue.h>
+#include <gdcmDataElement.h>
 #include <gdcmDataSet.h>
 #include <gdcmFile.h>
 #include <gdcmImage.h>
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -32,6 +35,7 @@
 #include <set>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -92,6 +96,68 @@ bool PixelDataIsComplete(const char* fileName, const gdcm::File& file, gdcm::Rea
   }
   const size_t start = probe.GetStreamCurrentPosition();
   return start + static_cast<size_t>(length) <= static_cast<size_t>(info.st_size);
+}
+
+// Uncompressed pixel data of 12 bits allocated: values packed 3 bytes for
+// every 2, which GDCM's raw decoder unpacks into 16 bits a value.
+bool HoldsPackedValues(const gdcm::Image& image)
+{
+  return image.GetPixelFormat().GetBitsAllocated() == 12 &&
+         !image.GetTransferSyntax().IsEncapsulated();
+}
+
+// GDCM's raw decoder unpacks values of 12 bits allocated from whole 3-byte
+// groups of 2 values into exactly as many values as the image holds, and
+// fails an assertion on any other length. The file check passed the bytes
+// of the `count` values, the last group maybe half used, and maybe a pad
+// byte: the image gets the whole groups without the pad byte and, for an
+// odd count, one value more (one row of count + 1 values; the last is
+// never read).
+void HandOverPackedValues(gdcm::Image& image, unsigned long long count)
+{
+  if (!HoldsPackedValues(image)) {
+    return;
+  }
+  gdcm::DataElement& pixelData = image.GetDataElement();
+  const gdcm::ByteValue* value = pixelData.GetByteValue();
+  if (!value) {
+    return;
+  }
+  const size_t whole = static_cast<size_t>((count + 1) / 2 * 3);
+  if (value->GetLength() != whole) {
+    std::vector<char> bytes(whole, 0);
+    std::memcpy(bytes.data(), value->GetPointer(), std::min<size_t>(whole, value->GetLength()));
+    // The element keeps it.
+    pixelData.SetValue(*new gdcm::ByteValue(bytes));
+  }
+  if (count % 2 != 0) {
+    image.SetDimension(0, static_cast<unsigned int>(count + 1));
+    for (unsigned int d = 1; d < image.GetNumberOfDimensions(); ++d) {
+      image.SetDimension(d, 1);
+    }
+  }
+}
+
+// The image's values decoded into `buffer`, `length` bytes. GDCM unpacks
+// signed packed values without their sign: the rescaler and the scalars
+// take them as 16-bit values, the sign bit extended here.
+bool DecodeValues(const gdcm::Image& image, char* buffer, size_t length)
+{
+  if (!image.GetBuffer(buffer)) {
+    return false;
+  }
+  if (HoldsPackedValues(image) &&
+      image.GetPixelFormat().GetScalarType() == gdcm::PixelFormat::INT12) {
+    for (size_t at = 0; at + 2 <= length; at += 2) {
+      std::uint16_t value = 0;
+      std::memcpy(&value, buffer + at, 2);
+      if (value & 0x800) {
+        value |= 0xf000;
+        std::memcpy(buffer + at, &value, 2);
+      }
+    }
+  }
+  return true;
 }
 
 // Set while the thread reads a file whose frames the scan placed from its
@@ -341,6 +407,7 @@ int ruvoDicomSliceReader::OpenImage(const ruvoDicomSlice* slice,
     return 1;
   }
   const size_t inputSize = format.GetPixelSize();
+  HandOverPackedValues(m_Reader->GetImage(), static_cast<unsigned long long>(count) * m_Frames);
   m_BufferLength = image.GetBufferLength();
   m_InputBytes = count * inputSize;
   if (m_BufferLength < m_InputBytes * static_cast<size_t>(m_Frames)) {
@@ -399,7 +466,7 @@ int ruvoDicomSliceReader::DecodeImage(char* target,
     // Every frame at once, kept for the other frames of the file.
     if (!m_IsDecoded) {
       m_Decoded.assign(m_BufferLength, 0);
-      if (!image.GetBuffer(m_Decoded.data())) {
+      if (!DecodeValues(image, m_Decoded.data(), m_BufferLength)) {
         LogReadFailure(m_FileName, log);
         m_Open = false;
         return 1;
@@ -410,14 +477,14 @@ int ruvoDicomSliceReader::DecodeImage(char* target,
   } else if (!m_Rescale && m_BufferLength == m_OutputBytes) {
     // Whatever the decoder leaves unwritten is zero.
     std::memset(target, 0, m_OutputBytes);
-    if (!image.GetBuffer(target)) {
+    if (!DecodeValues(image, target, m_BufferLength)) {
       LogReadFailure(m_FileName, log);
       return 1;
     }
     return 0;
   } else {
     scratch.assign(std::max(m_BufferLength, m_OutputBytes), 0);
-    if (!image.GetBuffer(scratch.data())) {
+    if (!DecodeValues(image, scratch.data(), m_BufferLength)) {
       LogReadFailure(m_FileName, log);
       return 1;
     }

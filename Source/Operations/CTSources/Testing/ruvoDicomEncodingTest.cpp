@@ -146,7 +146,8 @@ TEST_F(DicomImport, RescaleAndSpacingTagsGiveTheFieldInTheRescaledType)
 }
 
 // The 12-bit stored values of an explicit little-endian slice packed as
-// BitsAllocated 12 lays them out: 3 bytes for every 2 values.
+// BitsAllocated 12 lays them out: 3 bytes for every 2 values, the last 3
+// half used when the count is odd, and a pad byte to an even length.
 void PackTwelveBits(std::string& b)
 {
   PutLittle(b, FindElement(b, 0x0028, 0x0100, "US") + 8, 12, 2);
@@ -154,46 +155,87 @@ void PackTwelveBits(std::string& b)
   const size_t start = pixelData + 12;
   const uint32_t length = GetLittle(b, pixelData + 8, 4);
   std::string packed;
-  for (size_t at = start; at + 4 <= start + length; at += 4) {
-    const uint32_t first = GetLittle(b, at, 2);
-    const uint32_t second = GetLittle(b, at + 2, 2);
+  for (size_t at = start; at + 2 <= start + length; at += 4) {
+    const uint32_t first = GetLittle(b, at, 2) & 0xfff;
+    const bool pair = at + 4 <= start + length;
+    const uint32_t second = pair ? GetLittle(b, at + 2, 2) & 0xfff : 0;
     packed.push_back(static_cast<char>(first & 0xff));
     packed.push_back(static_cast<char>((first >> 8) | ((second & 0xf) << 4)));
-    packed.push_back(static_cast<char>(second >> 4));
+    if (pair) {
+      packed.push_back(static_cast<char>(second >> 4));
+    }
+  }
+  if (packed.size() % 2 != 0) {
+    packed.push_back('\0');
   }
   PutLittle(b, pixelData + 8, static_cast<uint32_t>(packed.size()), 4);
   b.replace(start, length, packed);
 }
 
 // Slices of 12 bits allocated whose pixel data hold their values packed
-// pass the file check, uncompressed and deflated, and give the field.
+// pass the file check in every uncompressed syntax and give the voxels of
+// the same values stored 16 bits a value, whether a pad byte follows the
+// values or the count of values is odd, unsigned or signed.
 TEST_F(DicomImport, PackedTwelveBitValuesGiveTheField)
 {
-  for (const bool deflated : { false, true }) {
-    SCOPED_TRACE(deflated ? "deflated" : "explicit little endian");
-    TempFolder folder;
-    // Unsigned values of 12 stored bits.
+  struct Case
+  {
+    const char* Name;
+    int Columns;
+    int Rows;
+    int Frames;
+    bool Signed;
+  };
+  const Case cases[] = {
+    { "192 values in 288 bytes", 16, 12, 1, false },
+    { "110 values in 165 bytes and a pad byte", 10, 11, 1, false },
+    { "99 values in 149 bytes and a pad byte", 9, 11, 1, false },
+    { "3 frames of 99 values in 446 bytes", 9, 11, 3, false },
+    { "110 signed values", 10, 11, 1, true },
+    { "3 frames of 99 signed values", 9, 11, 3, true },
+  };
+  for (const Case& test : cases) {
+    // Values of 12 stored bits; signed, copied without rescale and about
+    // half of them negative.
     Series series;
-    WriteSeries(series, folder.Path());
-    for (size_t k = 0; k < series.Offsets.size(); ++k) {
-      const std::string path = folder.File("slice" + std::to_string(k) + ".dcm");
-      std::string bytes = ReadBytes(path);
-      PackTwelveBits(bytes);
-      if (!deflated) {
-        WriteBytes(path, bytes);
-        continue;
-      }
-      WriteBytes(path + ".packed", bytes);
-      ASSERT_EQ(0, ruvoDicomTest::Run({ "dcmconv", "+td", path + ".packed", path }));
-      std::remove((path + ".packed").c_str());
+    series.Columns = test.Columns;
+    series.Rows = test.Rows;
+    series.Frames = test.Frames;
+    if (test.Signed) {
+      series.Unsigned = false;
+      series.Intercept = 0.0;
+      series.Origin[0] = -60.0;
     }
-    ruvoTestLog log;
-    ruvoOpImporterDicom importer;
-    int result = 0;
-    ruvoVMEVolumeGray* volume = Import(importer, &result, folder.Path());
-    ASSERT_EQ(OP_RUN_OK, result) << log.Text();
-    EXPECT_FALSE(log.Contains("skipped")) << log.Text();
-    ExpectField(volume);
+    if (test.Frames > 1) {
+      series.Offsets = { 0.0, 7.5 };
+      series.ExtraLines = { "(0018,0088) DS [2.5]" };
+    }
+    Voxels expected;
+    ASSERT_NO_FATAL_FAILURE(ImportVoxels(series, VoxelsOf, expected));
+    for (const char* conversion : { "", "+ti", "+tb", "+td" }) {
+      SCOPED_TRACE(std::string(test.Name) + ", dcmconv " + conversion);
+      TempFolder folder;
+      WriteSeries(series, folder.Path());
+      for (size_t k = 0; k < series.Offsets.size(); ++k) {
+        const std::string path = folder.File("slice" + std::to_string(k) + ".dcm");
+        std::string bytes = ReadBytes(path);
+        PackTwelveBits(bytes);
+        if (!*conversion) {
+          WriteBytes(path, bytes);
+          continue;
+        }
+        WriteBytes(path + ".packed", bytes);
+        ASSERT_EQ(0, ruvoDicomTest::Run({ "dcmconv", conversion, path + ".packed", path }));
+        std::remove((path + ".packed").c_str());
+      }
+      ruvoTestLog log;
+      ruvoOpImporterDicom importer;
+      int result = 0;
+      ruvoVMEVolumeGray* volume = Import(importer, &result, folder.Path());
+      ASSERT_EQ(OP_RUN_OK, result) << log.Text();
+      EXPECT_FALSE(log.Contains("skipped")) << log.Text();
+      ExpectSameVoxels(expected, VoxelsOf(volume), 0.0);
+    }
   }
 }
 
