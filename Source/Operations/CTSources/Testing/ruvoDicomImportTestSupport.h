@@ -24,6 +24,7 @@
 #include <vtkImageData.h>
 #include <vtkPointData.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <cmath>
@@ -268,9 +269,13 @@ inline void ExpectSameVoxels(const Voxels& expected, const Voxels& actual, doubl
 }
 
 // Limits the address space of this process (a death test's child) to what
-// it uses and 512 MiB more; exits with 3 where it cannot.
+// it uses and 512 MiB more; exits with 3 where it cannot. Threads share
+// one malloc arena: each new arena reserves 64 MiB or more, so with threads
+// allocating at once on a machine of many cores the arenas alone would reach
+// the cap.
 inline void CapAddressSpace()
 {
+  ::mallopt(M_ARENA_MAX, 1);
   long used = 0;
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);) {
