@@ -5,8 +5,8 @@
 // single bits, 24 or 64 bits allocated, fewer bits stored than allocated,
 // JPEG and JPEG-LS frames of more bits than the codecs hold), a deflated
 // slice of 12 bits allocated that GDCM cannot unpack, a JPEG frame without
-// its end marker, a JPEG-LS slice its decoder fails on, two slices at one
-// position).
+// its end marker, JPEG-LS and JPEG 2000 slices their decoders fail on, two
+// slices at one position).
 #include "appCLITestSupport.h"
 
 #include <gtest/gtest.h>
@@ -174,6 +174,35 @@ bool ZeroFillFrame(std::string& bytes)
   return true;
 }
 
+// The frame cut to seven eighths of its length (within its tile data), the
+// item length mended.
+bool CutFrame(std::string& bytes)
+{
+  size_t start = 0;
+  size_t length = 0;
+  if (!Fragment(bytes, start, length)) {
+    return false;
+  }
+  const size_t kept = length * 7 / 16 * 2;
+  bytes.erase(start + kept, length - kept);
+  for (int i = 0; i < 4; ++i) {
+    bytes[start - 4 + i] = static_cast<char>((kept >> (8 * i)) & 0xff);
+  }
+  return true;
+}
+
+// The JPEG-LS preset parameters segment (LSE) naming parameters of type 0,
+// which no stream has.
+bool ZeroPresetType(std::string& bytes)
+{
+  const size_t preset = bytes.find("\xff\xf8");
+  if (preset == std::string::npos || preset + 4 >= bytes.size()) {
+    return false;
+  }
+  bytes[preset + 4] = '\0';
+  return true;
+}
+
 // BitsAllocated (0028,0100) set to `bits`.
 std::function<bool(std::string&)> SetBitsAllocated(int bits)
 {
@@ -282,6 +311,20 @@ TEST(appRunRefusedDicom, TheFramedErrorGivesTheFirstReasonTheImportLogged)
       },
       "No DICOM series in the folder: File <<dir>/a.dcm> can not be opened and will be skipped: a "
       "JPEG frame without its end marker" },
+    { "Jpeg2000SliceCutShort",
+      [](const fs::path& folder) {
+        return WriteConvertedSlice(folder / "a.dcm", 10.0, "gdcmconv --j2k") &&
+               WriteConvertedSlice(folder / "b.dcm", 11.0, "gdcmconv --j2k", CutFrame) &&
+               WriteConvertedSlice(folder / "c.dcm", 12.0, "gdcmconv --j2k");
+      },
+      "Failed on image reading of file: <dir>/b.dcm: the JPEG 2000 decoder failed on frame 1" },
+    { "JpegLsSliceWithPresetParametersOfNoType",
+      [](const fs::path& folder) {
+        return WriteConvertedSlice(folder / "a.dcm", 10.0, "gdcmconv --jpegls") &&
+               WriteConvertedSlice(folder / "b.dcm", 11.0, "gdcmconv --jpegls", ZeroPresetType) &&
+               WriteConvertedSlice(folder / "c.dcm", 12.0, "gdcmconv --jpegls");
+      },
+      "Failed on image reading of file: <dir>/b.dcm: the JPEG-LS decoder failed on frame 1" },
     { "DeflatedSliceOfTwelveBitsAllocated",
       [](const fs::path& folder) { return WriteSlice(folder / "a.dcm", 10.0, "+td", 12, 12, 0); },
       "No DICOM series in the folder: File <<dir>/a.dcm> can not be opened and will be skipped: "

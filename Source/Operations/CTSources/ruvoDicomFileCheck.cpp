@@ -584,6 +584,7 @@ bool ruvoDicomFileCheck::Check(const char* fileName,
                    ParseWithDcmtk(fileName, layout, headerOnly, attributes, image, reason);
           found.PixelData = attributes.PixelData;
           found.Deflated = layout.Deflated;
+          found.Codec = ruvoDicomFrameCheck::Name(layout.Stream);
           if (passed && layout.Deflated) {
             found.Inflated = std::make_shared<const std::string>(std::move(image));
           }

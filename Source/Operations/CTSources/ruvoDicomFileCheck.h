@@ -72,6 +72,9 @@ public:
     // A deflated data set: GDCM cannot seek in it, so it is read up to the
     // pixel data rather than by selected elements.
     bool Deflated = false;
+    // The name of the codec that decodes the pixel data ("JPEG 2000");
+    // null where they are not compressed.
+    const char* Codec = nullptr;
     // A deflated file as the check inflated it (its meta group naming
     // explicit VR little endian): later readers read this, so that the
     // file is inflated once.

@@ -251,6 +251,21 @@ void ZeroFillJpegFrame(const std::string& folder)
   });
 }
 
+// The JPEG 2000 frame cut to seven eighths of its length: its main header
+// whole, its tile data short.
+void CutJpeg2000Frame(const std::string& folder)
+{
+  EditMemberFrame(folder, [](std::string& f) { f.resize(f.size() * 7 / 16 * 2); });
+}
+
+// The JPEG-LS frame's preset parameters segment (LSE) naming parameters of
+// type 0, which no stream has: the frame headers stay whole, the decoder
+// fails without a word.
+void ZeroJpegLsPresetType(const std::string& folder)
+{
+  EditMemberFrame(folder, [](std::string& f) { f[f.find("\xff\xf8") + 4] = '\0'; });
+}
+
 // The member's image pixel attributes (0028,xxxx) set to other values.
 void SetMemberPixelAttributes(const std::string& folder,
                               std::initializer_list<std::pair<uint16_t, uint16_t>> values)
@@ -666,6 +681,18 @@ INSTANTIATE_TEST_SUITE_P(
               DropEndMarker,
               kMember,
               "can not be opened and will be skipped: a JPEG frame without its end marker" },
+    FileCase{ "Jpeg2000FrameCutShort",
+              { "gdcmconv", "--j2k" },
+              CutJpeg2000Frame,
+              nullptr,
+              nullptr,
+              "the JPEG 2000 decoder failed on frame 1" },
+    FileCase{ "JpegLsMemberWithPresetParametersOfNoType",
+              { "gdcmconv", "--jpegls" },
+              ZeroJpegLsPresetType,
+              nullptr,
+              nullptr,
+              "the JPEG-LS decoder failed on frame 1" },
     // Pixel attributes GDCM fails on, and one it reads as the others.
     FileCase{ "MemberOfBitsAllocated24",
               {},
