@@ -666,6 +666,14 @@ INSTANTIATE_TEST_SUITE_P(
     // JPEG lossless frames as dcmtk and GDCM write them: whole, cut short,
     // zero-filled to their end, without their end marker.
     FileCase{ "JpegLosslessByDcmtk", { "dcmcjpeg" } },
+    // Each frame in fragments of 1 KiB: the end marker in the last.
+    FileCase{ "JpegInFragments",
+              { "dcmcjpeg", "+fs", "1" },
+              nullptr,
+              nullptr,
+              nullptr,
+              nullptr,
+              4 },
     FileCase{ "JpegFrameCutShort",
               { "gdcmconv", "--jpeg" },
               CutJpegFrame,
