@@ -459,6 +459,7 @@ def image_seeds():
     dicom_decode_seeds()
     dicom_guard_seeds()
     dicom_codec_seeds()
+    dicom_bits_seeds()
 
 
 def isq(dims, phys, mu, voxels, data_offset=0, data_type=3):
@@ -888,10 +889,10 @@ def j2k_coding_style(tmp, plain):
 
 
 def dicom_guard_seeds():
-    """A deflated slice of signed single-bit pixels, on which GDCM's image
-    reader fails an assertion while the inflated bytes are read from memory,
-    and JPEG 2000 members the scan skips: code blocks in the high-throughput
-    style, and a coding style segment that runs past the frame's data."""
+    """A deflated slice of signed single-bit pixels, which the scan skips
+    (GDCM's pixel format would fail an assertion), and JPEG 2000 members the
+    scan skips: code blocks in the high-throughput style, and a coding style
+    segment that runs past the frame's data."""
     if shutil.which("dump2dcm") is None:
         return
     with tempfile.TemporaryDirectory() as tmp:
@@ -977,6 +978,74 @@ def dicom_codec_seeds():
             return
         put("dicom_slice", "jpegls_scan_data_zeroed.dcm",
             data[:start] + b"\0" * 4 + data[start + 4:])
+
+
+def dicom_fragment(data):
+    """Where the first frame fragment's value starts, and its length."""
+    table = data.rfind(b"\xe0\x7f\x10\x00OB") + 12
+    start = table + 8 + struct.unpack("<I", data[table + 4:table + 8])[0] + 8
+    return start, struct.unpack("<I", data[start - 4:start])[0]
+
+
+def dicom_bits_seeds():
+    """Slices the scan skips for pixel attributes GDCM's decoders fail on (31
+    bits stored with HighBit 12 in 32 allocated, a JPEG frame of 32 bits
+    allocated) and for a JPEG frame zero-filled from half way through its
+    entropy-coded data (its end marker gone), and frames whose decoders fail
+    without a reason: a JPEG 2000 frame cut to seven eighths (the item length
+    mended), a JPEG-LS frame whose preset parameters name no type."""
+    if shutil.which("dump2dcm") is None:
+        return
+    with tempfile.TemporaryDirectory() as tmp:
+        rows = columns = 16
+        wide = os.path.join(tmp, "wide.raw")
+        with open(wide, "wb") as f:
+            f.write(struct.pack("<%dI" % (rows * columns),
+                                *[1024 + 7 * i for i in range(rows * columns)]))
+        text = dicom_dump(rows, columns, False, 12, wide)
+        bits = os.path.join(tmp, "bits.dcm")
+        with open(bits + ".dump", "w") as f:
+            f.write(text.replace("(0028,0100) US 16", "(0028,0100) US 32")
+                    .replace("(0028,0101) US 12", "(0028,0101) US 31")
+                    .replace("(0028,0102) US 11", "(0028,0102) US 12"))
+        subprocess.run(["dump2dcm", "+te", bits + ".dump", bits], check=True)
+        put("dicom_slice", "bits_stored_31_high_bit_12.dcm", read(bits))
+        if shutil.which("gdcmconv") is None:
+            return
+        plain = os.path.join(tmp, "plain.dcm")
+        with open(plain + ".dump", "w") as f:
+            f.write(dicom_dump(rows, columns, False, 12, ramp_pixels(tmp, rows, columns)))
+        subprocess.run(["dump2dcm", "+te", plain + ".dump", plain], check=True)
+        coded = {}
+        for name in ("jpeg", "j2k", "jpegls"):
+            out = os.path.join(tmp, name + ".dcm")
+            if subprocess.run(["gdcmconv", "--" + name, plain, out],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
+                coded[name] = read(out)
+        if "jpeg" in coded:
+            data = coded["jpeg"]
+            at = data.rfind(b"\x28\x00\x00\x01US\x02\x00") + 8
+            put("dicom_slice", "jpeg_bits_allocated_32.dcm",
+                data[:at] + struct.pack("<H", 32) + data[at + 2:])
+            start, length = dicom_fragment(data)
+            scan = data.find(b"\xff\xda", start)
+            entropy = scan + 2 + struct.unpack(">H", data[scan + 2:scan + 4])[0]
+            middle = (entropy + start + length) // 2
+            put("dicom_slice", "jpeg_zero_filled.dcm",
+                data[:middle] + b"\0" * (start + length - middle) + data[start + length:])
+        if "j2k" in coded:
+            data = coded["j2k"]
+            start, length = dicom_fragment(data)
+            kept = length * 7 // 16 * 2
+            put("dicom_slice", "j2k_cut_short.dcm",
+                data[:start - 4] + struct.pack("<I", kept) + data[start:start + kept]
+                + data[start + length:])
+        if "jpegls" in coded:
+            data = coded["jpegls"]
+            preset = data.find(b"\xff\xf8", dicom_fragment(data)[0])
+            if preset >= 0:
+                put("dicom_slice", "jpegls_preset_type_zero.dcm",
+                    data[:preset + 4] + b"\0" + data[preset + 5:])
 
 
 # ---- configurations ---------------------------------------------------------

@@ -1,14 +1,17 @@
 // Whole runs of the console program on DICOM folders that cannot be
 // imported: each ends with exit status 2 and the framed import error whose
 // second line is the first reason the import logged (an empty folder, a
-// member cut short, a member the frame-header check refuses, a deflated
-// slice on which GDCM fails an assertion, a deflated slice of 12 bits
-// allocated that GDCM cannot unpack, a JPEG-LS slice its decoder fails
-// on, two slices at one position).
+// member cut short, slices of pixel attributes GDCM cannot read (signed
+// single bits, 24 or 64 bits allocated, fewer bits stored than allocated,
+// JPEG and JPEG-LS frames of more bits than the codecs hold), a deflated
+// slice of 12 bits allocated that GDCM cannot unpack, a JPEG frame without
+// its end marker, JPEG-LS and JPEG 2000 slices their decoders fail on, two
+// slices at one position).
 #include "appCLITestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -29,18 +32,21 @@ std::string ReadAll(const fs::path& path)
 }
 
 // One 16 x 16 CT slice at z, written by dump2dcm in `syntax` with
-// BitsAllocated / BitsStored / PixelRepresentation as given.
+// BitsAllocated / BitsStored / PixelRepresentation / HighBit (-1: BitsStored
+// - 1) as given, over the bytes of 16-bit values (of 1-bit values, or of
+// more bits where they are allocated).
 bool WriteSlice(const fs::path& file,
                 double z,
                 const char* syntax = "+te",
                 int bitsAllocated = 16,
                 int bitsStored = 12,
-                int pixelRepresentation = 0)
+                int pixelRepresentation = 0,
+                int highBit = -1)
 {
   const fs::path raw = file.string() + ".raw";
   {
     std::ofstream pixels(raw, std::ios::binary);
-    const int bytes = bitsAllocated == 1 ? 32 : 512;
+    const int bytes = bitsAllocated == 1 ? 32 : 16 * 16 * std::max(bitsAllocated, 16) / 8;
     for (int i = 0; i < bytes; ++i) {
       pixels.put(static_cast<char>(i % 2 == 0 ? 0x55 : 0x02));
     }
@@ -67,9 +73,9 @@ bool WriteSlice(const fs::path& file,
             "(0028,0030) DS [0.5\\0.5]\n"
             "(0028,0100) US "
          << bitsAllocated << "\n(0028,0101) US " << bitsStored << "\n(0028,0102) US "
-         << bitsStored - 1 << "\n(0028,0103) US " << pixelRepresentation
+         << (highBit < 0 ? bitsStored - 1 : highBit) << "\n(0028,0103) US " << pixelRepresentation
          << "\n(0028,1052) DS [-1024]\n(0028,1053) DS [1]\n(7fe0,0010) "
-         << (bitsAllocated == 1 ? "OB" : "OW") << " =" << raw.string() << "\n";
+         << (bitsAllocated <= 8 ? "OB" : "OW") << " =" << raw.string() << "\n";
   }
   const std::string command = std::string("dump2dcm ") + syntax + " '" + dump.string() + "' '" +
                               file.string() + "' >/dev/null 2>&1";
@@ -79,35 +85,136 @@ bool WriteSlice(const fs::path& file,
   return written;
 }
 
-// The slice converted to JPEG-LS by gdcmconv; `zeroed`: with four bytes
-// of its entropy-coded data (after the scan header) overwritten with zeros.
-bool WriteJpegLsSlice(const fs::path& file, double z, bool zeroed = false)
+// The slice of the bits given converted by `encoder` (a program and its
+// options), then changed by `edit` when given (false: it could not be).
+bool WriteConvertedSlice(const fs::path& file,
+                         double z,
+                         const std::string& encoder,
+                         const std::function<bool(std::string&)>& edit = nullptr,
+                         int bitsAllocated = 16,
+                         int bitsStored = 12)
 {
   const fs::path plain = file.string() + ".plain";
-  if (!WriteSlice(plain, z)) {
+  if (!WriteSlice(plain, z, "+te", bitsAllocated, bitsStored)) {
     return false;
   }
   const std::string command =
-    "gdcmconv --jpegls '" + plain.string() + "' '" + file.string() + "' >/dev/null 2>&1";
+    encoder + " '" + plain.string() + "' '" + file.string() + "' >/dev/null 2>&1";
   const bool converted = std::system(command.c_str()) == 0;
   fs::remove(plain);
-  if (!converted || !zeroed) {
+  if (!converted || !edit) {
     return converted;
   }
   std::string bytes = ReadAll(file);
-  const size_t scan = bytes.find("\xff\xda");
-  if (scan == std::string::npos || scan + 4 > bytes.size()) {
+  if (!edit(bytes)) {
     return false;
   }
-  const size_t data = scan + 2 +
-                      ((static_cast<unsigned char>(bytes[scan + 2]) << 8) |
-                       static_cast<unsigned char>(bytes[scan + 3]));
-  if (data + 4 >= bytes.rfind("\xff\xd9")) {
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  return true;
+}
+
+// The frame's one fragment: where its value starts, and its length; false
+// when the file holds no such fragment.
+bool Fragment(const std::string& bytes, size_t& start, size_t& length)
+{
+  auto little = [&bytes](size_t at) {
+    return static_cast<size_t>(static_cast<unsigned char>(bytes[at])) |
+           (static_cast<size_t>(static_cast<unsigned char>(bytes[at + 1])) << 8) |
+           (static_cast<size_t>(static_cast<unsigned char>(bytes[at + 2])) << 16) |
+           (static_cast<size_t>(static_cast<unsigned char>(bytes[at + 3])) << 24);
+  };
+  const size_t table = bytes.rfind(std::string("\xe0\x7f\x10\x00OB", 6));
+  if (table == std::string::npos || table + 20 > bytes.size()) {
+    return false;
+  }
+  start = table + 12 + 8 + little(table + 16) + 8;
+  if (start > bytes.size()) {
+    return false;
+  }
+  length = little(start - 4);
+  return length <= bytes.size() - start;
+}
+
+// Where the entropy-coded data of the frame start, after its first scan
+// header; npos when it has none.
+size_t ScanData(const std::string& bytes)
+{
+  const size_t scan = bytes.find("\xff\xda");
+  if (scan == std::string::npos || scan + 4 > bytes.size()) {
+    return std::string::npos;
+  }
+  return scan + 2 +
+         ((static_cast<unsigned char>(bytes[scan + 2]) << 8) |
+          static_cast<unsigned char>(bytes[scan + 3]));
+}
+
+// Four bytes of the entropy-coded data overwritten with zeros.
+bool ZeroScanData(std::string& bytes)
+{
+  const size_t data = ScanData(bytes);
+  if (data == std::string::npos || data + 4 >= bytes.rfind("\xff\xd9")) {
     return false;
   }
   bytes.replace(data, 4, std::string(4, '\0'));
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
   return true;
+}
+
+// The frame zero-filled from half way through its entropy-coded data to its
+// end (a copy cut short and padded).
+bool ZeroFillFrame(std::string& bytes)
+{
+  size_t start = 0;
+  size_t length = 0;
+  const size_t data = ScanData(bytes);
+  if (!Fragment(bytes, start, length) || data == std::string::npos || data >= start + length) {
+    return false;
+  }
+  const size_t from = (data + start + length) / 2;
+  bytes.replace(from, start + length - from, start + length - from, '\0');
+  return true;
+}
+
+// The frame cut to seven eighths of its length (within its tile data), the
+// item length mended.
+bool CutFrame(std::string& bytes)
+{
+  size_t start = 0;
+  size_t length = 0;
+  if (!Fragment(bytes, start, length)) {
+    return false;
+  }
+  const size_t kept = length * 7 / 16 * 2;
+  bytes.erase(start + kept, length - kept);
+  for (int i = 0; i < 4; ++i) {
+    bytes[start - 4 + i] = static_cast<char>((kept >> (8 * i)) & 0xff);
+  }
+  return true;
+}
+
+// The JPEG-LS preset parameters segment (LSE) naming parameters of type 0,
+// which no stream has.
+bool ZeroPresetType(std::string& bytes)
+{
+  const size_t preset = bytes.find("\xff\xf8");
+  if (preset == std::string::npos || preset + 4 >= bytes.size()) {
+    return false;
+  }
+  bytes[preset + 4] = '\0';
+  return true;
+}
+
+// BitsAllocated (0028,0100) set to `bits`.
+std::function<bool(std::string&)> SetBitsAllocated(int bits)
+{
+  return [bits](std::string& bytes) {
+    const size_t at = bytes.rfind(std::string("\x28\x00\x00\x01US\x02\x00", 8));
+    if (at == std::string::npos) {
+      return false;
+    }
+    bytes[at + 8] = static_cast<char>(bits & 0xff);
+    bytes[at + 9] = static_cast<char>(bits >> 8);
+    return true;
+  };
 }
 
 struct RefusedCase
@@ -115,10 +222,8 @@ struct RefusedCase
   const char* Name;
   // Fills the folder; false when a tool failed.
   std::function<bool(const fs::path& folder)> Fill;
-  // The reason, with <dir> for the folder; it ends with Tail, when given,
-  // after text of GDCM's own.
+  // The whole reason, with <dir> for the folder.
   const char* Reason;
-  const char* Tail = "";
 };
 
 std::string Replace(std::string text, const std::string& from, const std::string& to)
@@ -156,8 +261,70 @@ TEST(appRunRefusedDicom, TheFramedErrorGivesTheFirstReasonTheImportLogged)
       "(7fe0,0010) length 512 runs past the end of the file (412 bytes left)" },
     { "DeflatedSignedSingleBitSlice",
       [](const fs::path& folder) { return WriteSlice(folder / "a.dcm", 10.0, "+td", 1, 1, 1); },
-      "Failed on image reading of file: <dir>/a.dcm: GDCM: ",
-      ": Assertion `type <= INT64' failed" },
+      "No DICOM series in the folder: File <<dir>/a.dcm> can not be opened and will be skipped: "
+      "PixelRepresentation 1 (signed) with BitsAllocated 1" },
+    { "SliceOfBitsAllocated24",
+      [](const fs::path& folder) { return WriteSlice(folder / "a.dcm", 10.0, "+te", 24, 24); },
+      "No DICOM series in the folder: File <<dir>/a.dcm> can not be opened and will be skipped: "
+      "BitsAllocated 24 is not supported" },
+    { "SliceOfBitsAllocated64",
+      [](const fs::path& folder) { return WriteSlice(folder / "a.dcm", 10.0, "+te", 64, 64); },
+      "No DICOM series in the folder: File <<dir>/a.dcm> can not be opened and will be skipped: "
+      "BitsAllocated 64 is not supported" },
+    { "ThirtyOneBitsStoredWithHighBit12In32",
+      [](const fs::path& folder) {
+        return WriteSlice(folder / "a.dcm", 10.0, "+te", 32, 31, 0, 12);
+      },
+      "No DICOM series in the folder: File <<dir>/a.dcm> can not be opened and will be skipped: "
+      "BitsStored 31 with HighBit 12 in BitsAllocated 32, which GDCM reads only with all 32 bits "
+      "stored" },
+    { "JpegSliceOfSevenBitsStoredIn8",
+      [](const fs::path& folder) {
+        return WriteConvertedSlice(folder / "a.dcm", 10.0, "dcmcjpeg", nullptr, 8, 7);
+      },
+      "No DICOM series in the folder: File <<dir>/a.dcm> can not be opened and will be skipped: "
+      "BitsStored 7 with HighBit 6 in BitsAllocated 8, which GDCM reads only with all 8 bits "
+      "stored" },
+    { "JpegSliceOfBitsAllocated32",
+      [](const fs::path& folder) {
+        return WriteConvertedSlice(folder / "a.dcm", 10.0, "gdcmconv --jpeg", SetBitsAllocated(32));
+      },
+      "No DICOM series in the folder: File <<dir>/a.dcm> can not be opened and will be skipped: a "
+      "JPEG frame of BitsAllocated 32: the codec holds at most 16 bits" },
+    { "JpegLsSliceOfBitsAllocated32",
+      [](const fs::path& folder) {
+        return WriteConvertedSlice(
+          folder / "a.dcm", 10.0, "gdcmconv --jpegls", SetBitsAllocated(32));
+      },
+      "No DICOM series in the folder: File <<dir>/a.dcm> can not be opened and will be skipped: a "
+      "JPEG-LS frame of BitsAllocated 32: the codec holds at most 16 bits" },
+    { "JpegLsSliceOfEightBitsIn16Allocated",
+      [](const fs::path& folder) {
+        return WriteConvertedSlice(folder / "a.dcm", 10.0, "dcmcjpls", SetBitsAllocated(16), 8, 8);
+      },
+      "No DICOM series in the folder: File <<dir>/a.dcm> can not be opened and will be skipped: a "
+      "JPEG-LS frame of 8 bits in BitsAllocated 16: GDCM decodes a frame of 8 bits or fewer only "
+      "into BitsAllocated 8" },
+    { "BaselineJpegSliceZeroFilledToItsEnd",
+      [](const fs::path& folder) {
+        return WriteConvertedSlice(folder / "a.dcm", 10.0, "dcmcjpeg +eb", ZeroFillFrame);
+      },
+      "No DICOM series in the folder: File <<dir>/a.dcm> can not be opened and will be skipped: a "
+      "JPEG frame without its end marker" },
+    { "Jpeg2000SliceCutShort",
+      [](const fs::path& folder) {
+        return WriteConvertedSlice(folder / "a.dcm", 10.0, "gdcmconv --j2k") &&
+               WriteConvertedSlice(folder / "b.dcm", 11.0, "gdcmconv --j2k", CutFrame) &&
+               WriteConvertedSlice(folder / "c.dcm", 12.0, "gdcmconv --j2k");
+      },
+      "Failed on image reading of file: <dir>/b.dcm: the JPEG 2000 decoder failed on frame 1" },
+    { "JpegLsSliceWithPresetParametersOfNoType",
+      [](const fs::path& folder) {
+        return WriteConvertedSlice(folder / "a.dcm", 10.0, "gdcmconv --jpegls") &&
+               WriteConvertedSlice(folder / "b.dcm", 11.0, "gdcmconv --jpegls", ZeroPresetType) &&
+               WriteConvertedSlice(folder / "c.dcm", 12.0, "gdcmconv --jpegls");
+      },
+      "Failed on image reading of file: <dir>/b.dcm: the JPEG-LS decoder failed on frame 1" },
     { "DeflatedSliceOfTwelveBitsAllocated",
       [](const fs::path& folder) { return WriteSlice(folder / "a.dcm", 10.0, "+td", 12, 12, 0); },
       "No DICOM series in the folder: File <<dir>/a.dcm> can not be opened and will be skipped: "
@@ -165,9 +332,9 @@ TEST(appRunRefusedDicom, TheFramedErrorGivesTheFirstReasonTheImportLogged)
       "bytes for every 2" },
     { "JpegLsSliceWithZerosInItsScanData",
       [](const fs::path& folder) {
-        return WriteJpegLsSlice(folder / "a.dcm", 10.0) &&
-               WriteJpegLsSlice(folder / "b.dcm", 11.0, true) &&
-               WriteJpegLsSlice(folder / "c.dcm", 12.0);
+        return WriteConvertedSlice(folder / "a.dcm", 10.0, "gdcmconv --jpegls") &&
+               WriteConvertedSlice(folder / "b.dcm", 11.0, "gdcmconv --jpegls", ZeroScanData) &&
+               WriteConvertedSlice(folder / "c.dcm", 12.0, "gdcmconv --jpegls");
       },
       "Failed on image reading of file: <dir>/b.dcm: GDCM: Could not decode JPEG-LS stream" },
     { "TwoSlicesAtOnePosition",
@@ -206,12 +373,7 @@ TEST(appRunRefusedDicom, TheFramedErrorGivesTheFirstReasonTheImportLogged)
     ASSERT_NE(std::string::npos, start) << run.out;
     const size_t end = run.out.find("\n---------------\n", start);
     ASSERT_NE(std::string::npos, end) << run.out;
-    const std::string rest = run.out.substr(start + head.size(), end - start - head.size());
-    const std::string tail = c.Tail;
-    EXPECT_TRUE(tail.empty() ? rest.empty()
-                             : rest.size() >= tail.size() &&
-                                 rest.compare(rest.size() - tail.size(), tail.size(), tail) == 0)
-      << run.out;
+    EXPECT_EQ(start + head.size(), end) << run.out;
     // The log says it as an error.
     EXPECT_NE(std::string::npos, run.err.find("Error in: ")) << run.err;
     EXPECT_NE(std::string::npos, run.err.find(reason)) << run.err;

@@ -18,6 +18,7 @@
 
 #include <gdcmMediaStorage.h>
 #include <gdcmPhotometricInterpretation.h>
+#include <gdcmPixelFormat.h>
 #include <gdcmTransferSyntax.h>
 #include <gdcmVR.h>
 
@@ -367,10 +368,46 @@ bool FrameCount(const Attributes& a, unsigned long long& frames, std::string& re
   return true;
 }
 
+// The stored bits of pixel data as GDCM reads them (its pixel format takes
+// a BitsStored or HighBit that does not fit as the largest that does). Its
+// pixel format fails an assertion on signed values of 1 bit; its raw and
+// RLE decoders (and its JPEG codec, in 8 bits allocated) fail one on fewer
+// bits stored than allocated, except in 16 bits allocated.
+bool CheckStoredBits(const Layout& layout, const Attributes& a, std::string& reason)
+{
+  const unsigned allocated = a.Image.BitsAllocated;
+  if (allocated == 1 && a.PixelRepresentation > 0) {
+    reason = "PixelRepresentation " + std::to_string(a.PixelRepresentation) +
+             " (signed) with BitsAllocated 1";
+    return false;
+  }
+  gdcm::PixelFormat format;
+  format.SetBitsAllocated(static_cast<unsigned short>(allocated));
+  if (a.BitsStored >= 0) {
+    format.SetBitsStored(static_cast<unsigned short>(a.BitsStored));
+  }
+  const bool cleaned = !layout.Encapsulated || layout.Stream == ruvoDicomFrameCheck::RLE_CODEC ||
+                       (layout.Stream == ruvoDicomFrameCheck::JPEG_CODEC && allocated == 8);
+  if (!cleaned || allocated == 16 || format.GetBitsStored() >= allocated) {
+    return true;
+  }
+  reason = "BitsStored " + std::to_string(a.BitsStored);
+  if (format.GetBitsStored() != a.BitsStored) {
+    reason += " (read as " + std::to_string(format.GetBitsStored()) + ")";
+  }
+  if (a.HighBit >= 0) {
+    reason += " with HighBit " + std::to_string(a.HighBit);
+  }
+  reason += " in BitsAllocated " + std::to_string(allocated) + ", which GDCM reads only with all " +
+            std::to_string(allocated) + " bits stored";
+  return false;
+}
+
 // The attributes of pixel data: those their decoding needs, at least as
 // many bytes as the frames need (uncompressed; packed 12-bit values, no
 // more than their whole 3-byte groups and a pad byte), at most 2 GiB once
-// decoded (encapsulated), and a colour model GDCM's raw decoder converts
+// decoded (encapsulated), stored bits GDCM reads (CheckStoredBits), and a
+// colour model GDCM's raw decoder converts
 // where it reads the file as an ACR-NEMA image.
 bool CheckAttributes(const Layout& layout, Attributes& a, std::string& reason)
 {
@@ -382,7 +419,8 @@ bool CheckAttributes(const Layout& layout, Attributes& a, std::string& reason)
     reason = "pixel data without Rows, Columns or BitsAllocated";
     return false;
   }
-  static const unsigned kBits[] = { 1, 8, 12, 16, 24, 32, 64 };
+  // GDCM reads no other (24 as three samples of 8 bits, 64 not at all).
+  static const unsigned kBits[] = { 1, 8, 12, 16, 32 };
   if (std::find(std::begin(kBits), std::end(kBits), image.BitsAllocated) == std::end(kBits)) {
     reason = "BitsAllocated " + std::to_string(image.BitsAllocated) + " is not supported";
     return false;
@@ -431,7 +469,7 @@ bool CheckAttributes(const Layout& layout, Attributes& a, std::string& reason)
     reason = "a data set without meta header whose PhotometricInterpretation GDCM cannot decode";
     return false;
   }
-  return true;
+  return CheckStoredBits(layout, a, reason);
 }
 
 // dcmtk reads the file (with headerOnly, up to the pixel data, or to their
@@ -550,6 +588,7 @@ bool ruvoDicomFileCheck::Check(const char* fileName,
                    ParseWithDcmtk(fileName, layout, headerOnly, attributes, image, reason);
           found.PixelData = attributes.PixelData;
           found.Deflated = layout.Deflated;
+          found.Codec = ruvoDicomFrameCheck::Name(layout.Stream);
           if (passed && layout.Deflated) {
             found.Inflated = std::make_shared<const std::string>(std::move(image));
           }

@@ -32,11 +32,11 @@
 //   per frame), refused at the first value that would take it there;
 // - pixel data that do not match the image attributes: Rows, Columns,
 //   BitsAllocated and SamplesPerPixel that are not one US value, bits or
-//   samples no decoder takes, a NumberOfFrames that is not a positive
-//   number; uncompressed, fewer bytes than the frames need; encapsulated,
-//   over 2 GiB once decoded, and frames that fail ruvoDicomFrameCheck (at
-//   either scope, so that the scan skips a file whose frames cannot be
-//   decoded);
+//   samples no decoder takes, stored bits GDCM's decoders fail an assertion
+//   on, a NumberOfFrames that is not a positive number; uncompressed, fewer
+//   bytes than the frames need; encapsulated, over 2 GiB once decoded, and
+//   frames that fail ruvoDicomFrameCheck (at either scope, so that the scan
+//   skips a file whose frames cannot be decoded);
 // - whatever dcmtk's parser refuses when it reads the same part of the
 //   file under strict settings (no recovery from parse errors, the meta
 //   group length respected, no transfer syntax guessing; values over 4 KiB
@@ -72,6 +72,9 @@ public:
     // A deflated data set: GDCM cannot seek in it, so it is read up to the
     // pixel data rather than by selected elements.
     bool Deflated = false;
+    // The name of the codec that decodes the pixel data ("JPEG 2000");
+    // null where they are not compressed.
+    const char* Codec = nullptr;
     // A deflated file as the check inflated it (its meta group naming
     // explicit VR little endian): later readers read this, so that the
     // file is inflated once.

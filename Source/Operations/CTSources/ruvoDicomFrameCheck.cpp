@@ -381,6 +381,14 @@ public:
 
   bool Check(DcmPixelSequence& fragments)
   {
+    // GDCM's JPEG and JPEG-LS codecs fail an assertion on more.
+    if ((m_Codec == ruvoDicomFrameCheck::JPEG_CODEC ||
+         m_Codec == ruvoDicomFrameCheck::JPEG_LS_CODEC) &&
+        m_Image.BitsAllocated > 16) {
+      return Fail(std::string("a ") + ruvoDicomFrameCheck::Name(m_Codec) +
+                  " frame of BitsAllocated " + std::to_string(m_Image.BitsAllocated) +
+                  ": the codec holds at most 16 bits");
+    }
     const unsigned long items = fragments.card();
     if (items == 0) {
       return Fail("encapsulated pixel data without an offset table");
@@ -431,8 +439,8 @@ public:
     if (nextStart != starts.size()) {
       return Fail("an offset table that points between fragments");
     }
-    if (m_Codec == ruvoDicomFrameCheck::JPEG_LS_CODEC && items > 1 && !m_StreamEnded) {
-      return Fail("a JPEG-LS frame without its end marker");
+    if (EndMarked() && items > 1 && !m_StreamEnded) {
+      return Fail(WithoutEndMarker());
     }
     const unsigned long long count = items - 1;
     if (count < m_Image.Frames) {
@@ -451,6 +459,18 @@ public:
   }
 
 private:
+  // JPEG and JPEG-LS frames end with the end marker.
+  bool EndMarked() const
+  {
+    return m_Codec == ruvoDicomFrameCheck::JPEG_CODEC ||
+           m_Codec == ruvoDicomFrameCheck::JPEG_LS_CODEC;
+  }
+
+  std::string WithoutEndMarker() const
+  {
+    return std::string("a ") + ruvoDicomFrameCheck::Name(m_Codec) + " frame without its end marker";
+  }
+
   bool Fail(const std::string& reason)
   {
     if (Reason.empty()) {
@@ -487,17 +507,17 @@ private:
   // A fragment of a JPEG family stream. A frame's first fragment (from the
   // offset table; without one, every fragment that opens with the stream's
   // start marker) must describe the image of the attributes: GDCM decodes
-  // into a buffer sized by them, and a larger stream overruns it. A JPEG-LS
-  // frame's last fragment must end with the end marker: the decoder spends
-  // seconds on a stream that stops short of it.
+  // into a buffer sized by them, and a larger stream overruns it. A JPEG or
+  // JPEG-LS frame's last fragment must end with the end marker: the JPEG-LS
+  // decoder spends seconds on a stream that stops short of it, and the JPEG
+  // decoder makes up the values of a stream cut short or zero-filled.
   bool CodecFragment(DcmPixelItem& fragment, bool firstFragment, bool table, bool frameStart)
   {
     const std::uint32_t length = fragment.getLength();
     const std::uint32_t head = std::min<std::uint32_t>(length, 262144);
     std::vector<unsigned char> bytes(head);
     std::vector<unsigned char> tail;
-    const std::uint32_t tailLength =
-      m_Codec == ruvoDicomFrameCheck::JPEG_LS_CODEC ? std::min<std::uint32_t>(length, 16) : 0;
+    const std::uint32_t tailLength = EndMarked() ? std::min<std::uint32_t>(length, 16) : 0;
     if (!ReadPart(fragment, m_Cache, 0, bytes.data(), head)) {
       return Fail("encapsulated pixel data cut short");
     }
@@ -536,8 +556,8 @@ private:
     if (!frameStart) {
       return true;
     }
-    if (m_Codec == ruvoDicomFrameCheck::JPEG_LS_CODEC && m_FrameStarts > 0 && !previousEnded) {
-      return Fail("a JPEG-LS frame without its end marker");
+    if (EndMarked() && m_FrameStarts > 0 && !previousEnded) {
+      return Fail(WithoutEndMarker());
     }
     ++m_FrameStarts;
     StreamImage image;
@@ -563,6 +583,13 @@ private:
                   std::to_string(m_Image.Columns) + " x " + std::to_string(m_Image.Rows) + " x " +
                   std::to_string(m_Image.SamplesPerPixel) + " at up to " +
                   std::to_string(m_Image.BitsAllocated) + " bits");
+    }
+    // GDCM's JPEG-LS codec fails an assertion on a frame of 8 bits or fewer
+    // in more bits allocated.
+    if (ls && image.Precision <= 8 && m_Image.BitsAllocated > 8) {
+      return Fail("a JPEG-LS frame of " + std::to_string(image.Precision) +
+                  " bits in BitsAllocated " + std::to_string(m_Image.BitsAllocated) +
+                  ": GDCM decodes a frame of 8 bits or fewer only into BitsAllocated 8");
     }
     return true;
   }
@@ -688,7 +715,7 @@ private:
   const Codec m_Codec;
   DcmFileCache m_Cache;
   int m_FrameStarts = 0;
-  // The last fragment read ends a JPEG-LS stream.
+  // The last fragment read ends a JPEG or JPEG-LS stream.
   bool m_StreamEnded = false;
   // The last fragment read ends within the main header of a JPEG 2000
   // frame.
@@ -696,6 +723,22 @@ private:
 };
 
 } // namespace
+
+const char* ruvoDicomFrameCheck::Name(Codec codec)
+{
+  switch (codec) {
+    case RLE_CODEC:
+      return "RLE";
+    case JPEG_CODEC:
+      return "JPEG";
+    case JPEG_LS_CODEC:
+      return "JPEG-LS";
+    case JPEG2000_CODEC:
+      return "JPEG 2000";
+    default:
+      return nullptr;
+  }
+}
 
 bool ruvoDicomFrameCheck::Check(DcmPixelSequence& fragments,
                                 const Image& image,

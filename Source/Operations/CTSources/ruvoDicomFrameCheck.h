@@ -34,15 +34,19 @@ public:
     unsigned long long Frames = 1;
   };
 
+  // The codec's name ("JPEG 2000"); null for NO_CODEC.
+  static const char* Name(Codec codec);
+
   // An offset table, then a fragment per frame at least (RLE: exactly), the
   // offset table (when filled) pointing at fragments; a JPEG family frame
   // opens with a frame header that describes the image (JPEG and JPEG-LS:
-  // one frame header in a process GDCM decodes, well-formed tables, a first
-  // scan that uses them; JPEG 2000: SIZ, then a main header with the coding
-  // style and quantization the decoder takes), a JPEG-LS frame ends with
-  // its end marker; an RLE
-  // frame holds one segment per byte of a sample (at most 15), each
-  // decoding to Rows x Columns bytes. False with the reason otherwise.
+  // at most 16 bits allocated, one frame header in a process GDCM decodes,
+  // well-formed tables, a first scan that uses them, and a JPEG-LS frame of
+  // 8 bits or fewer only in 8 bits allocated; JPEG 2000: SIZ, then a main
+  // header with the coding style and quantization the decoder takes), a
+  // JPEG or JPEG-LS frame ends with its end marker; an RLE frame holds one
+  // segment per byte of a sample (at most 15), each decoding to Rows x
+  // Columns bytes. False with the reason otherwise.
   static bool Check(DcmPixelSequence& fragments,
                     const Image& image,
                     Codec codec,

@@ -240,13 +240,28 @@ void InstallGdcmReports()
 }
 
 // A failed read of the file, with the first error GDCM reported in the step.
-void LogReadFailure(const std::string& fileName, ruvoDicomSliceLog& log)
+// Where GDCM reported none and the step decoded the file's `frames` frames
+// with the codec named `codec`, that codec's decoder failed on them.
+void LogReadFailure(const std::string& fileName,
+                    ruvoDicomSliceLog& log,
+                    const char* codec = nullptr,
+                    int frames = 1)
 {
-  if (t_GdcmError.empty()) {
-    log.Message("Failed on image reading of file: %s", fileName.c_str());
-  } else {
+  if (!t_GdcmError.empty()) {
     log.Message(
       "Failed on image reading of file: %s: GDCM: %s", fileName.c_str(), t_GdcmError.c_str());
+  } else if (codec && frames == 1) {
+    log.Message("Failed on image reading of file: %s: the %s decoder failed on frame 1",
+                fileName.c_str(),
+                codec);
+  } else if (codec) {
+    log.Message("Failed on image reading of file: %s: the %s decoder failed on one of its %d "
+                "frames",
+                fileName.c_str(),
+                codec,
+                frames);
+  } else {
+    log.Message("Failed on image reading of file: %s", fileName.c_str());
   }
 }
 
@@ -331,6 +346,7 @@ int ruvoDicomSliceReader::Open(const ruvoDicomSlice* slice, ruvoDicomSliceLog& l
     log.Message("Failed on image reading of file: %s: %s", fileName, reason.c_str());
     return 1;
   }
+  m_Codec = contents.Codec;
   // What the reads use lives here, outside the guarded steps: a failed
   // assertion abandons their frames without destroying what they hold. A
   // deflated file is read as the check inflated it; GDCM keeps what it
@@ -467,7 +483,7 @@ int ruvoDicomSliceReader::DecodeImage(char* target,
     if (!m_IsDecoded) {
       m_Decoded.assign(m_BufferLength, 0);
       if (!DecodeValues(image, m_Decoded.data(), m_BufferLength)) {
-        LogReadFailure(m_FileName, log);
+        LogReadFailure(m_FileName, log, m_Codec, m_Frames);
         m_Open = false;
         return 1;
       }
@@ -478,14 +494,14 @@ int ruvoDicomSliceReader::DecodeImage(char* target,
     // Whatever the decoder leaves unwritten is zero.
     std::memset(target, 0, m_OutputBytes);
     if (!DecodeValues(image, target, m_BufferLength)) {
-      LogReadFailure(m_FileName, log);
+      LogReadFailure(m_FileName, log, m_Codec);
       return 1;
     }
     return 0;
   } else {
     scratch.assign(std::max(m_BufferLength, m_OutputBytes), 0);
     if (!DecodeValues(image, scratch.data(), m_BufferLength)) {
-      LogReadFailure(m_FileName, log);
+      LogReadFailure(m_FileName, log, m_Codec);
       return 1;
     }
     values = scratch.data();

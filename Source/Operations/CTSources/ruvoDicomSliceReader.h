@@ -6,8 +6,9 @@
 // out how its pixels become scalars: Open, then Decode into GetBytes()
 // bytes. Select then takes another frame of the same file, decoded only
 // once. Messages go to the log, a failed read with the first error GDCM
-// reported in the step; GDCM's exceptions pass to the caller, its failed
-// assertions fail the step. The reader owns its GDCM objects.
+// reported in the step (or, where it reported none, the codec whose decoder
+// failed); GDCM's exceptions pass to the caller, its failed assertions fail
+// the step. The reader owns its GDCM objects.
 
 #include <cstddef>
 #include <functional>
@@ -67,6 +68,8 @@ private:
 
   std::unique_ptr<gdcm::ImageReader> m_Reader;
   std::string m_FileName;
+  // The codec of compressed pixel data (ruvoDicomFileCheck::Contents).
+  const char* m_Codec = nullptr;
   bool m_Open = false;
   // x, y.
   double m_Spacing[2] = { 1.0, 1.0 };

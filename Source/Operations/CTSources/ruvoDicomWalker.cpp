@@ -34,6 +34,9 @@ const std::uint32_t kNumberOfFrames = 0x00280008u;
 const std::uint32_t kRows = 0x00280010u;
 const std::uint32_t kColumns = 0x00280011u;
 const std::uint32_t kBitsAllocated = 0x00280100u;
+const std::uint32_t kBitsStored = 0x00280101u;
+const std::uint32_t kHighBit = 0x00280102u;
+const std::uint32_t kPixelRepresentation = 0x00280103u;
 
 // The dictionary VR of the tags GDCM reads into typed attributes when it
 // builds an image: the image pixel group and the geometry tags. INVALID for
@@ -407,6 +410,17 @@ bool ruvoDicomWalker::Element(const Encoding& e,
      : tag == kColumns       ? image.Columns
      : tag == kBitsAllocated ? image.BitsAllocated
                              : image.SamplesPerPixel) = value;
+    return true;
+  }
+  if (depth == 0 && length == 2 &&
+      (tag == kBitsStored || tag == kHighBit || tag == kPixelRepresentation)) {
+    unsigned char b[2];
+    if (!m_In.Read(b, 2)) {
+      return CutShort("a value");
+    }
+    (tag == kBitsStored ? Kept.BitsStored
+     : tag == kHighBit  ? Kept.HighBit
+                        : Kept.PixelRepresentation) = U16(b, e.BigEndian);
     return true;
   }
   if (depth == 0 && tag == kNumberOfFrames) {

@@ -37,6 +37,11 @@ public:
     // The length of uncompressed pixel data.
     std::uint64_t PixelLength = 0;
     ruvoDicomFrameCheck::Image Image;
+    // BitsStored, HighBit and PixelRepresentation where each is one 16-bit
+    // value; else -1.
+    int BitsStored = -1;
+    int HighBit = -1;
+    int PixelRepresentation = -1;
     bool HasFrames = false;
     std::string Frames;
     std::string SopClass;

@@ -2,8 +2,9 @@
 // compressed files, frames in fragments, deflated data sets and data sets
 // without meta header, members cut short, nested too deep, without pixel
 // data, in palette colour or an unknown colour model, of 12 bits allocated
-// over 16-bit values, frames the decoders must not see or fail on, a
-// directory and a colour palette beside the slices. Each case maps with the
+// over 16-bit values, of pixel attributes GDCM cannot read, frames the
+// decoders must not see or fail on, a directory and a colour palette beside
+// the slices. Each case maps with the
 // voxels GDCM decodes from the uncompressed series (without the member
 // skipped at the scan, with one line naming it), or fails the build with
 // its reason.
@@ -24,7 +25,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace ruvoDicomTest;
@@ -179,8 +182,8 @@ void RawMemberInHsv(const std::string& folder)
   WriteBytes(path, bytes);
 }
 
-// The JPEG-LS stream's end marker overwritten with zeros.
-void DropJpegLsEndMarker(const std::string& folder)
+// The JPEG or JPEG-LS stream's end marker overwritten with zeros.
+void DropEndMarker(const std::string& folder)
 {
   const std::string path = folder + "/" + kMember;
   std::string bytes = ReadBytes(path);
@@ -206,6 +209,103 @@ void ZeroJpegLsScanData(const std::string& folder)
   ASSERT_LT(data + 4, bytes.rfind("\xff\xd9"));
   bytes.replace(data, 4, std::string(4, '\0'));
   WriteBytes(path, bytes);
+}
+
+// The member's frame (its one fragment) changed by `edit`, the fragment's
+// item length mended.
+void EditMemberFrame(const std::string& folder, void (*edit)(std::string& frame))
+{
+  const std::string path = folder + "/" + kMember;
+  std::string bytes = ReadBytes(path);
+  const size_t start = FirstFragment(bytes);
+  const uint32_t length = GetLittle(bytes, start - 4, 4);
+  std::string frame = bytes.substr(start, length);
+  edit(frame);
+  ASSERT_EQ(0u, frame.size() % 2);
+  PutLittle(bytes, start - 4, static_cast<uint32_t>(frame.size()), 4);
+  bytes.replace(start, length, frame);
+  WriteBytes(path, bytes);
+}
+
+// Where a JPEG frame's entropy-coded data start, after its first scan
+// header.
+size_t ScanData(const std::string& frame)
+{
+  const size_t scan = frame.find("\xff\xda");
+  return scan + 2 +
+         ((static_cast<unsigned char>(frame[scan + 2]) << 8) |
+          static_cast<unsigned char>(frame[scan + 3]));
+}
+
+// The JPEG frame cut short half way through its entropy-coded data, or
+// zero-filled from there to its end (a copy cut short and padded).
+void CutJpegFrame(const std::string& folder)
+{
+  EditMemberFrame(folder, [](std::string& f) { f.resize((ScanData(f) + f.size()) / 4 * 2); });
+}
+void ZeroFillJpegFrame(const std::string& folder)
+{
+  EditMemberFrame(folder, [](std::string& f) {
+    const size_t from = (ScanData(f) + f.size()) / 2;
+    f.replace(from, f.size() - from, f.size() - from, '\0');
+  });
+}
+
+// The JPEG 2000 frame cut to seven eighths of its length: its main header
+// whole, its tile data short.
+void CutJpeg2000Frame(const std::string& folder)
+{
+  EditMemberFrame(folder, [](std::string& f) { f.resize(f.size() * 7 / 16 * 2); });
+}
+
+// The JPEG-LS frame's preset parameters segment (LSE) naming parameters of
+// type 0, which no stream has: the frame headers stay whole, the decoder
+// fails without a word.
+void ZeroJpegLsPresetType(const std::string& folder)
+{
+  EditMemberFrame(folder, [](std::string& f) { f[f.find("\xff\xf8") + 4] = '\0'; });
+}
+
+// The member's image pixel attributes (0028,xxxx) set to other values.
+void SetMemberPixelAttributes(const std::string& folder,
+                              std::initializer_list<std::pair<uint16_t, uint16_t>> values)
+{
+  const std::string path = folder + "/" + kMember;
+  std::string bytes = ReadBytes(path);
+  for (const auto& value : values) {
+    const size_t at = FindElement(bytes, 0x0028, value.first, "US");
+    ASSERT_NE(std::string::npos, at);
+    PutLittle(bytes, at + 8, value.second, 2);
+  }
+  WriteBytes(path, bytes);
+}
+void MemberOfBitsAllocated24(const std::string& folder)
+{
+  SetMemberPixelAttributes(folder, { { 0x0100, 24 }, { 0x0101, 24 }, { 0x0102, 23 } });
+}
+void MemberOfBitsAllocated64(const std::string& folder)
+{
+  SetMemberPixelAttributes(folder, { { 0x0100, 64 }, { 0x0101, 64 }, { 0x0102, 63 } });
+}
+// Half the columns, so that the pixel data hold the 32-bit values.
+void MemberOf31BitsStoredWithHighBit12In32(const std::string& folder)
+{
+  SetMemberPixelAttributes(folder,
+                           { { 0x0011, 32 }, { 0x0100, 32 }, { 0x0101, 31 }, { 0x0102, 12 } });
+}
+// GDCM reads a HighBit past BitsStored as BitsStored - 1.
+void MemberWithHighBit65535(const std::string& folder)
+{
+  SetMemberPixelAttributes(folder, { { 0x0102, 65535 } });
+}
+void MemberOfBitsAllocated32(const std::string& folder)
+{
+  SetMemberPixelAttributes(folder, { { 0x0100, 32 } });
+}
+// The series is signed.
+void MemberOfSignedSingleBits(const std::string& folder)
+{
+  SetMemberPixelAttributes(folder, { { 0x0100, 1 }, { 0x0101, 1 }, { 0x0102, 0 } });
 }
 
 // The deflated member inflated, given BitsAllocated 12 (and 12 stored bits)
@@ -337,20 +437,16 @@ void SplitJpeg2000FrameInItsMainHeader(const std::string& folder)
   WriteBytes(path, bytes);
 }
 
-// Two samples of 64 bits, and a frame header that counts their 16
+// Four samples of 32 bits, and a frame header that counts their 16
 // segments (one more than it has room for).
 void SixteenRleSegments(const std::string& folder)
 {
+  SetMemberPixelAttributes(folder,
+                           { { 0x0002, 4 }, { 0x0100, 32 }, { 0x0101, 32 }, { 0x0102, 31 } });
   const std::string path = folder + "/" + kMember;
   std::string bytes = ReadBytes(path);
-  const size_t samples = FindElement(bytes, 0x0028, 0x0002, "US");
-  const size_t bits = FindElement(bytes, 0x0028, 0x0100, "US");
   const size_t pixelData = FindElement(bytes, 0x7fe0, 0x0010, "OB");
-  ASSERT_NE(std::string::npos, samples);
-  ASSERT_NE(std::string::npos, bits);
   ASSERT_NE(std::string::npos, pixelData);
-  PutLittle(bytes, samples + 8, 2, 2);
-  PutLittle(bytes, bits + 8, 64, 2);
   const size_t table = pixelData + 12;
   PutLittle(bytes, table + 8 + GetLittle(bytes, table + 4, 4) + 8, 16, 4);
   WriteBytes(path, bytes);
@@ -564,9 +660,83 @@ INSTANTIATE_TEST_SUITE_P(
               "fragment" },
     FileCase{ "JpegLsFrameWithoutEndMarker",
               { "gdcmconv", "--jpegls" },
-              DropJpegLsEndMarker,
+              DropEndMarker,
               kMember,
               "can not be opened and will be skipped: a JPEG-LS frame without its end marker" },
+    // JPEG lossless frames as dcmtk and GDCM write them: whole, cut short,
+    // zero-filled to their end, without their end marker.
+    FileCase{ "JpegLosslessByDcmtk", { "dcmcjpeg" } },
+    // Each frame in fragments of 1 KiB: the end marker in the last.
+    FileCase{ "JpegInFragments",
+              { "dcmcjpeg", "+fs", "1" },
+              nullptr,
+              nullptr,
+              nullptr,
+              nullptr,
+              4 },
+    FileCase{ "JpegFrameCutShort",
+              { "gdcmconv", "--jpeg" },
+              CutJpegFrame,
+              kMember,
+              "can not be opened and will be skipped: a JPEG frame without its end marker" },
+    FileCase{ "JpegFrameZeroFilledToItsEnd",
+              { "dcmcjpeg" },
+              ZeroFillJpegFrame,
+              kMember,
+              "can not be opened and will be skipped: a JPEG frame without its end marker" },
+    FileCase{ "JpegFrameWithoutEndMarker",
+              { "gdcmconv", "--jpeg" },
+              DropEndMarker,
+              kMember,
+              "can not be opened and will be skipped: a JPEG frame without its end marker" },
+    FileCase{ "Jpeg2000FrameCutShort",
+              { "gdcmconv", "--j2k" },
+              CutJpeg2000Frame,
+              nullptr,
+              nullptr,
+              "the JPEG 2000 decoder failed on frame 1" },
+    FileCase{ "JpegLsMemberWithPresetParametersOfNoType",
+              { "gdcmconv", "--jpegls" },
+              ZeroJpegLsPresetType,
+              nullptr,
+              nullptr,
+              "the JPEG-LS decoder failed on frame 1" },
+    // Pixel attributes GDCM fails on, and one it reads as the others.
+    FileCase{ "MemberOfBitsAllocated24",
+              {},
+              MemberOfBitsAllocated24,
+              kMember,
+              "can not be opened and will be skipped: BitsAllocated 24 is not supported" },
+    FileCase{ "MemberOfBitsAllocated64",
+              {},
+              MemberOfBitsAllocated64,
+              kMember,
+              "can not be opened and will be skipped: BitsAllocated 64 is not supported" },
+    FileCase{ "MemberOf31BitsStoredWithHighBit12In32",
+              {},
+              MemberOf31BitsStoredWithHighBit12In32,
+              kMember,
+              "can not be opened and will be skipped: BitsStored 31 with HighBit 12 in "
+              "BitsAllocated 32, which GDCM reads only with all 32 bits stored" },
+    FileCase{ "MemberWithHighBit65535", {}, MemberWithHighBit65535 },
+    FileCase{ "JpegMemberOfBitsAllocated32",
+              { "gdcmconv", "--jpeg" },
+              MemberOfBitsAllocated32,
+              kMember,
+              "can not be opened and will be skipped: a JPEG frame of BitsAllocated 32: the codec "
+              "holds at most 16 bits" },
+    FileCase{ "JpegLsMemberOfBitsAllocated32",
+              { "gdcmconv", "--jpegls" },
+              MemberOfBitsAllocated32,
+              kMember,
+              "can not be opened and will be skipped: a JPEG-LS frame of BitsAllocated 32: the "
+              "codec holds at most 16 bits" },
+    FileCase{ "MemberOfSignedSingleBits",
+              {},
+              MemberOfSignedSingleBits,
+              kMember,
+              "can not be opened and will be skipped: PixelRepresentation 1 (signed) with "
+              "BitsAllocated 1" },
     FileCase{ "JpegLsMemberWithZerosInItsScanData",
               { "gdcmconv", "--jpegls" },
               ZeroJpegLsScanData,
