@@ -201,11 +201,14 @@ std::string NonPositiveModuli(ruvoVME* result)
   if (refused == 0) {
     return std::string();
   }
-  return std::to_string(refused) + " of " + std::to_string(cells) +
-         " elements have an EX that is not positive (the lowest " +
-         ruvoOpExporterFEMCommon::FormatDouble(lowest) + ", the first at " +
-         appOpQuorvelReports::ElementText(grid, first) +
-         "); a finite-element solver needs a positive modulus";
+  return ruvoOpExporterFEMCommon::CountedRefusal(
+    refused,
+    cells,
+    "elements",
+    "an EX that is not positive",
+    &lowest,
+    "at " + appOpQuorvelReports::ElementText(grid, first),
+    "a finite-element solver needs a positive modulus");
 }
 
 int WriteVTK(ruvoOp& op,

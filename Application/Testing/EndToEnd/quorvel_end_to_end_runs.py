@@ -273,28 +273,40 @@ class Runs(EndToEndCase):
                                       if ".tmp" in n or re.search(r"\.[A-Za-z0-9]{6}$", n)])
 
     def test_cards_no_solver_takes_are_refused_leaving_every_output_as_it_was(self):
-        write_metaimage(self.path("ct.mha"), (-1, -1, -1), (1, 1, 1), (13, 13, 13),
-                        np.full((13, 13, 13), 50.0))
+        # HU 50 up to x = 5 and 30 beyond, so the moduli differ from element to
+        # element.
+        values = np.full((13, 13, 13), 50.0)
+        values[:, :, 7:] = 30.0
+        write_metaimage(self.path("ct.mha"), (-1, -1, -1), (1, 1, 1), (13, 13, 13), values)
         mesh = self.gmsh_box("vtk", size=5.0)
         # (law, back-calculation, the card writers' reason, the VTK writer's
         # or None where it writes): every element lowered to a MaxElasticity
         # below the law's intercept, whose inverse then gives a negative
-        # density (the VTK output has no cards to compute back); a law below
-        # 0 raised to MinElasticity 0, a falling law and a negative intercept
-        # kept below 0 by a MinElasticity below 0.
-        cards = rb"Material card 1: EX is not positive \((%s)\); a finite-element solver needs a " \
-                rb"positive modulus"
+        # density or none (the VTK output has no cards to compute back); a law
+        # below 0 raised to MinElasticity 0 (or -0, written 0), a falling law
+        # (cards of every modulus, all refused) and a negative intercept kept
+        # below 0 by a MinElasticity below 0.
+        cards_of = rb" material cards have an EX that is not positive \(the lowest (%s), the " \
+                   rb"first card \d+\); a finite-element solver needs a positive modulus"
+        cards = rb"(\d+) of (\d+)" + cards_of
         # (A VTK mesh has no element numbers: its cells are named.)
         elements = rb"(\d+) of \1 elements have an EX that is not positive \(the lowest (%s), " \
                    rb"the first at (cell 0|element Id \d+ \(cell 0\))\); a finite-element solver " \
                    rb"needs a positive modulus"
+        no_density = rb"; the density-elasticity law gives no density for their moduli"
         laws = [
             (dict(a=500.0, b=6850.0, c=1.0, emax=300.0), "ON",
-             re.escape(b"Material card 1: DENS is not positive (-0.029197080291970802) for "
-                       b"EX = 300; the density-elasticity law gives no density for this modulus"),
+             re.escape(b"1 of 1 material cards have a DENS that is not positive (the lowest "
+                       b"-0.029197080291970802, the first card 1, with EX = 300)") + no_density,
+             None),
+            (dict(a=500.0, emax=300.0), "ON",
+             re.escape(b"1 of 1 material cards have an undefined DENS (the first card 1, with "
+                       b"EX = 300)") + no_density,
              None),
             (dict(a=-100.0, b=1000.0, c=1.0, emin=0.0), "OFF", cards % b"0", elements % b"0"),
-            (dict(b=-6850.0, emin=-100000.0), "OFF", cards % rb"-7\d\.\d+",
+            (dict(a=-100.0, b=1000.0, c=1.0, emin=-0.0), "OFF", cards % b"0", elements % b"0"),
+            (dict(b=-6850.0, emin=-100000.0), "OFF",
+             (rb"(?P<n>[2-9]|[1-9]\d+) of (?P=n)" + cards_of) % rb"-7\d\.\d+",
              elements % rb"-7\d\.\d+"),
             (dict(a=-500.0, emin=-100.0), "OFF", cards % b"-100", elements % b"-100"),
         ]
