@@ -105,9 +105,10 @@ public:
   // positive modulus (when the mesh has moduli) and, back-calculated, a
   // positive density; 1 otherwise, after logging for each fault how many
   // cards have it, the lowest and the first (CountedRefusal), then each bad
-  // card by its number and property. With back-calculation on, a three-interval law that is not
-  // one curve is warned about (QuorvelLawJumps). Later calls return the
-  // first result without rebuilding.
+  // card by its number and property. With back-calculation on, a
+  // three-interval law that is not one curve is warned about
+  // (QuorvelLawJumps). Later calls return the first result without
+  // rebuilding.
   int BuildMaterials();
   // The card table, built on first call (null only without an input mesh).
   vtkFieldData* GetMaterialsFieldData();
