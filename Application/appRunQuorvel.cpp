@@ -201,11 +201,14 @@ std::string NonPositiveModuli(ruvoVME* result)
   if (refused == 0) {
     return std::string();
   }
-  return std::to_string(refused) + " of " + std::to_string(cells) +
-         " elements have an EX that is not positive (the lowest " +
-         ruvoOpExporterFEMCommon::FormatDouble(lowest) + ", the first at " +
-         appOpQuorvelReports::ElementText(grid, first) +
-         "); a finite-element solver needs a positive modulus";
+  return ruvoOpExporterFEMCommon::CountedRefusal(
+    refused,
+    cells,
+    "elements",
+    "an EX that is not positive",
+    &lowest,
+    "at " + appOpQuorvelReports::ElementText(grid, first),
+    "a finite-element solver needs a positive modulus");
 }
 
 int WriteVTK(ruvoOp& op,
@@ -370,6 +373,13 @@ std::string WithReason(const std::string& message, const std::string& reason)
   return reason.empty() ? message : message + "\n" + reason;
 }
 
+// A refusal's reason for one mesh of a run of several, led by the mesh
+// (`label`, empty in a run of one: the reason as it is).
+std::string ForMesh(const std::string& label, const std::string& reason)
+{
+  return label.empty() || reason.empty() ? label + reason : label + ": " + reason;
+}
+
 // The folder of an output file must exist and be writable before any work:
 // empty when it is, else why not in the system's words.
 std::string OutputFolderProblem(const char* path)
@@ -406,6 +416,26 @@ std::vector<OutputFile> OutputFiles(const appCLIParameters& p, int index, bool s
   }
   return { { "Output Mesh file generated: ",
              appMakeOutputFileName(p.OutputMeshFileName, index, several) } };
+}
+
+// Which mesh of a run of several a refusal is for: "Mesh 2 of 3 (its name,
+// output the files it would have been written to)"; empty in a run of one.
+std::string MeshLabel(const appCLIParameters& p, const ruvoVME* mesh, int index, int count)
+{
+  if (count < 2) {
+    return std::string();
+  }
+  std::string label = "Mesh " + std::to_string(index + 1) + " of " + std::to_string(count) + " (";
+  const char* name = mesh != nullptr ? mesh->GetName() : nullptr;
+  if (name != nullptr && *name != '\0') {
+    label += std::string(name) + ", ";
+  }
+  label += "output ";
+  const std::vector<OutputFile> files = OutputFiles(p, index, true);
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    label += (k == 0 ? "" : ";") + std::string(files[k].name.GetCStr());
+  }
+  return label + ")";
 }
 
 // One call's owned state and its steps; each step returns 0, or 1 after the
@@ -565,22 +595,24 @@ int Run::CollectMeshes(std::vector<ruvoVMEMesh*>& meshes)
     return Fail("Error importing mesh file!\nCheck if the type (Ansys-Abaqus) is correct.\n\n"
                 "See log window for details...");
   }
-  for (ruvoVMEMesh* mesh : meshes) {
+  for (int i = 0; i < n; ++i) {
+    ruvoVMEMesh* mesh = meshes[i];
+    const std::string label = MeshLabel(m_Parameters, root->GetChild(i), i, n);
     if (mesh == nullptr) {
-      return Fail("Input Mesh error\n");
+      return Fail("Input Mesh error\n" + label);
     }
     mesh->Modified();
     mesh->Update();
     vtkDataSet* data = mesh->GetOutput() != nullptr ? mesh->GetOutput()->GetVTKData() : nullptr;
     auto* grid = vtkUnstructuredGrid::SafeDownCast(data);
     if (grid == nullptr) {
-      return Fail("Input Mesh Datatype error\n");
+      return Fail("Input Mesh Datatype error\n" + label);
     }
     // Once per mesh, whatever the format it came from: ids in range and
     // node counts matching the cell types.
     std::string problem;
     if (ruvoCheckMeshConnectivity(grid, problem) != 0) {
-      return Fail("Input Mesh error\n" + problem);
+      return Fail("Input Mesh error\n" + ForMesh(label, problem));
     }
     grid->Modified();
   }
@@ -776,14 +808,15 @@ int Run::Execute()
       }
       return Fail(message, quorvel);
     }
+    const std::string label = MeshLabel(p, meshes[i], i, n);
     {
       // Gone before the export's own: one keeps the first error at a time.
       ruvoLogFirstError executeError;
       if (quorvel->Execute() == 1) {
         const std::string& why = quorvel->GetErrorMessage();
-        return Fail(
-          WithReason("Quorvel Execution Error", why.empty() ? executeError.GetMessage() : why),
-          quorvel);
+        return Fail(WithReason("Quorvel Execution Error",
+                               ForMesh(label, why.empty() ? executeError.GetMessage() : why)),
+                    quorvel);
       }
     }
     quorvel->OpDo();
@@ -811,7 +844,8 @@ int Run::Execute()
     std::string why;
     ruvoLogFirstError exportError;
     if (Export(result, i, n > 1, law, summary, why) == 1) {
-      return Fail(WithReason("Mesh export error", why.empty() ? exportError.GetMessage() : why),
+      return Fail(WithReason("Mesh export error",
+                             ForMesh(label, why.empty() ? exportError.GetMessage() : why)),
                   quorvel);
     }
     summary += "-----------------\n\n";

@@ -273,43 +273,75 @@ class Runs(EndToEndCase):
                                       if ".tmp" in n or re.search(r"\.[A-Za-z0-9]{6}$", n)])
 
     def test_cards_no_solver_takes_are_refused_leaving_every_output_as_it_was(self):
-        write_metaimage(self.path("ct.mha"), (-1, -1, -1), (1, 1, 1), (13, 13, 13),
-                        np.full((13, 13, 13), 50.0))
+        # HU 50 up to x = 5 and 30 beyond in the box (0 to 10), so its moduli
+        # differ from element to element; HU 1000 from x = 12.
+        values = np.full((13, 13, 26), 50.0)
+        values[:, :, 7:] = 30.0
+        values[:, :, 13:] = 1000.0
+        write_metaimage(self.path("ct.mha"), (-1, -1, -1), (1, 1, 1), (26, 13, 13), values)
         mesh = self.gmsh_box("vtk", size=5.0)
+        # Two instances of a part of two tetrahedra: the first at HU 1000, the
+        # second at HU 50.
+        with open(self.path("twin.inp"), "w") as f:
+            f.write("*Part, name=Bone\n*Node\n1, 0., 0., 0.\n2, 1., 0., 0.\n3, 0., 1., 0.\n"
+                    "4, 0., 0., 1.\n5, 1., 1., 1.\n*Element, type=C3D4, elset=E\n"
+                    "1, 1, 2, 3, 4\n2, 2, 3, 4, 5\n*End Part\n*Assembly, name=A\n"
+                    "*Instance, name=Left, part=Bone\n16., 4., 4.\n*End Instance\n"
+                    "*Instance, name=Right, part=Bone\n2., 4., 4.\n*End Instance\n"
+                    "*End Assembly\n")
+        twin = self.path("twin.inp")
         # (law, back-calculation, the card writers' reason, the VTK writer's
-        # or None where it writes): every element lowered to a MaxElasticity
-        # below the law's intercept, whose inverse then gives a negative
-        # density (the VTK output has no cards to compute back); a law below
-        # 0 raised to MinElasticity 0, a falling law and a negative intercept
-        # kept below 0 by a MinElasticity below 0.
-        cards = rb"Material card 1: EX is not positive \((%s)\); a finite-element solver needs a " \
-                rb"positive modulus"
+        # or None where it writes, whether the second instance alone is
+        # refused): every element lowered to a MaxElasticity below the law's
+        # intercept, whose inverse then gives a negative density or none (the
+        # VTK output has no cards to compute back); a law below 0 raised to
+        # MinElasticity 0 (or -0, written 0), a falling law (cards of every
+        # modulus, all refused) and a negative intercept kept below 0 by a
+        # MinElasticity below 0.
+        cards_of = rb" material cards have an EX that is not positive \(the lowest (%s), the " \
+                   rb"first card \d+\); a finite-element solver needs a positive modulus"
+        cards = rb"(\d+) of (\d+)" + cards_of
         # (A VTK mesh has no element numbers: its cells are named.)
         elements = rb"(\d+) of \1 elements have an EX that is not positive \(the lowest (%s), " \
                    rb"the first at (cell 0|element Id \d+ \(cell 0\))\); a finite-element solver " \
                    rb"needs a positive modulus"
+        no_density = rb"; the density-elasticity law gives no density for their moduli"
         laws = [
             (dict(a=500.0, b=6850.0, c=1.0, emax=300.0), "ON",
-             re.escape(b"Material card 1: DENS is not positive (-0.029197080291970802) for "
-                       b"EX = 300; the density-elasticity law gives no density for this modulus"),
-             None),
-            (dict(a=-100.0, b=1000.0, c=1.0, emin=0.0), "OFF", cards % b"0", elements % b"0"),
-            (dict(b=-6850.0, emin=-100000.0), "OFF", cards % rb"-7\d\.\d+",
-             elements % rb"-7\d\.\d+"),
-            (dict(a=-500.0, emin=-100.0), "OFF", cards % b"-100", elements % b"-100"),
+             re.escape(b"1 of 1 material cards have a DENS that is not positive (the lowest "
+                       b"-0.029197080291970802, the first card 1, with EX = 300)") + no_density,
+             None, False),
+            (dict(a=500.0, emax=300.0), "ON",
+             re.escape(b"1 of 1 material cards have an undefined DENS (the first card 1, with "
+                       b"EX = 300)") + no_density,
+             None, False),
+            (dict(a=-100.0, b=1000.0, c=1.0, emin=0.0), "OFF", cards % b"0", elements % b"0",
+             True),
+            (dict(a=-100.0, b=1000.0, c=1.0, emin=-0.0), "OFF", cards % b"0", elements % b"0",
+             True),
+            (dict(b=-6850.0, emin=-100000.0), "OFF",
+             (rb"(?P<n>[2-9]|[1-9]\d+) of (?P=n)" + cards_of) % rb"-7\d\.\d+",
+             elements % rb"-7\d\.\d+", False),
+            (dict(a=-500.0, emin=-100.0), "OFF", cards % b"-100", elements % b"-100", True),
         ]
         numbered = self.gmsh_box("inp", size=5.0)
         writers = [([], "out.cdb", mesh), (["ANSYS"], "out.inp", mesh),
                    (["ABAQUS"], "out.inp", mesh), ([], "on.txt;oe.txt;om.txt", mesh),
-                   ([], "out.vtk", mesh), (["ABAQUS"], "out.vtk", numbered)]
-        for law, back, card_reason, vtk_reason in laws:
+                   ([], "out.vtk", mesh), (["ABAQUS"], "out.vtk", numbered),
+                   (["ABAQUS"], "out.vtk", twin), (["ABAQUS"], "out.inp", twin)]
+        for law, back, card_reason, vtk_reason, second_refused in laws:
             conf, _ = self.config(**law)
             for mode, outputs, source in writers:
                 reason = vtk_reason if outputs.endswith(".vtk") else card_reason
-                if reason is None:
+                if reason is None or (source == twin and not second_refused):
                     continue
                 with self.subTest(law=law, mode=mode, outputs=outputs, mesh=source):
                     names = outputs.split(";")
+                    if source == twin:
+                        # Named as the mesh whose output it would have been.
+                        names = [n.replace(".", "%d." % i) for i in (0, 1) for n in names]
+                        reason = (rb"Mesh 2 of 2 \(twin-BONE-RIGHT, output " +
+                                  re.escape(self.path(names[1]).encode()) + rb"\): " + reason)
                     for name in names:
                         with open(self.path(name), "w") as f:
                             f.write("left from an earlier run\n")

@@ -160,6 +160,22 @@ class MappedValues(EndToEndCase):
                 self.assertIn(reason, result.stdout)
                 self.assertNotIn(b"had samples outside the volume", result.stderr)
                 self.assertFalse(os.path.exists(self.path("out.vtk")))
+        # Of two instances, the second left beside the CT: the run is refused
+        # naming it, and neither output is written.
+        with open(self.path("twin.inp"), "w") as f:
+            f.write("*Part, name=Bone\n*Node\n1, 0., 0., 0.\n2, 1., 0., 0.\n3, 0., 1., 0.\n"
+                    "4, 0., 0., 1.\n*Element, type=C3D4, elset=E\n1, 1, 2, 3, 4\n*End Part\n"
+                    "*Assembly, name=A\n*Instance, name=In, part=Bone\n25., 4., 4.\n"
+                    "*End Instance\n*Instance, name=Out, part=Bone\n0., 0., 0.\n"
+                    "*End Instance\n*End Assembly\n")
+        result = self.run_cli("ABAQUS", "twin.inp", "ct.mha", conf, "out.vtk", "0", "OFF")
+        self.assertEqual(2, result.returncode, result.stdout + result.stderr)
+        self.assertIn(b"-----ERROR-----\nQuorvel Execution Error\nMesh 2 of 2 (twin-BONE-OUT, "
+                      b"output " + self.path("out1.vtk").encode() + b"): The mesh lies wholly "
+                      b"outside the CT volume: no sample point of any element is inside it (mesh "
+                      b"x 0 to 1, y 0 to 1, z 0 to 1; volume x 20 to 32, y 0 to 10, z 0 to 10)\n"
+                      b"---------------\n", result.stdout)
+        self.assertFalse(os.path.exists(self.path("out0.vtk")))
 
     def test_three_interval_law_at_its_limits(self):
         mesh = self.gmsh_box("inp", size=5.0)

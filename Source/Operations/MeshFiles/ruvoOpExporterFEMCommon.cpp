@@ -182,6 +182,96 @@ std::vector<vtkIdType> CardsInCellOrder(const std::vector<uint64_t>& keys,
   return lastCells;
 }
 
+// The cards that no writer may write, each card's value logged as an error
+// after a line per fault giving how many cards have it, the lowest and the
+// first: a modulus of 0 or less (a solver takes none; a mesh without moduli
+// keeps its cards of 0), a back-calculated density of 0 or less (the law
+// gives none for the modulus), a value that is not finite. Returns those
+// lines, one per fault, or nothing when every card can be written.
+std::string RefuseCards(
+  const std::vector<ruvoOpExporterFEMCommon::ElementMaterialProperties>& cards,
+  bool moduli,
+  bool backCalculated)
+{
+  // The sign of a zero says nothing.
+  const auto text = [](double value) {
+    return ruvoOpExporterFEMCommon::FormatDouble(value == 0 ? 0.0 : value);
+  };
+  const char* const names[3] = { "EX", "NUXY", "DENS" };
+  const char* const solver = "a finite-element solver needs a positive modulus";
+  struct Fault
+  {
+    int64_t Count = 0;
+    std::size_t First = 0;
+    double Lowest = 0;
+  };
+  Fault faults[3][2]; // by property, then 0: not positive, 1: not finite
+  std::vector<std::string> lines;
+  for (std::size_t k = 0; k < cards.size(); ++k) {
+    const ruvoOpExporterFEMCommon::ElementMaterialProperties& card = cards[k];
+    const double values[3] = { card.Ex, card.NUxy, card.Dens };
+    for (int p = 0; p < 3; ++p) {
+      const double value = values[p];
+      const bool mapped = p == 0 ? moduli : p == 2 && backCalculated;
+      const bool defined = std::isfinite(value);
+      if (defined && !(mapped && value <= 0)) {
+        continue;
+      }
+      Fault& fault = faults[p][defined ? 0 : 1];
+      if (fault.Count++ == 0) {
+        fault.First = k;
+        fault.Lowest = value;
+      } else if (value < fault.Lowest) {
+        fault.Lowest = value;
+      }
+      std::string line = "Material card " + std::to_string(k + 1) + ": " + names[p] +
+                         (defined ? " is not positive (" + text(value) + ")" : " is undefined");
+      if (p == 0) {
+        line += std::string("; ") + solver;
+      } else if (std::isfinite(card.Ex)) {
+        line += " for EX = " + text(card.Ex);
+      }
+      if (p == 2 && backCalculated) {
+        line += "; the density-elasticity law gives no density for this modulus";
+      }
+      lines.push_back(line);
+    }
+  }
+  std::string refusal;
+  const char* const kinds[3][2] = { { "an EX that is not positive", "an undefined EX" },
+                                    { nullptr, "an undefined NUXY" },
+                                    { "a DENS that is not positive", "an undefined DENS" } };
+  for (int p = 0; p < 3; ++p) {
+    for (int undefined = 0; undefined < 2; ++undefined) {
+      const Fault& fault = faults[p][undefined];
+      if (fault.Count == 0) {
+        continue;
+      }
+      const double ex = cards[fault.First].Ex;
+      const std::string first = "card " + std::to_string(fault.First + 1) +
+                                (p != 0 && std::isfinite(ex) ? ", with EX = " + text(ex) : "");
+      const char* why = p == 0 ? solver
+                        : p == 2 && backCalculated
+                          ? "the density-elasticity law gives no density for their moduli"
+                          : nullptr;
+      const std::string line =
+        ruvoOpExporterFEMCommon::CountedRefusal(fault.Count,
+                                                static_cast<int64_t>(cards.size()),
+                                                "material cards",
+                                                kinds[p][undefined],
+                                                undefined == 0 ? &fault.Lowest : nullptr,
+                                                first,
+                                                why);
+      ruvoLogError(kSource, 268, line.c_str());
+      refusal += (refusal.empty() ? "" : "\n") + line;
+    }
+  }
+  for (const std::string& line : lines) {
+    ruvoLogError(kSource, 268, line.c_str());
+  }
+  return refusal;
+}
+
 } // namespace
 
 ruvoOpExporterFEMCommon::ruvoOpExporterFEMCommon(const char* label)
@@ -372,7 +462,6 @@ int ruvoOpExporterFEMCommon::BuildMaterials()
       ruvoLogWarning(kSource, 262, text.c_str());
     }
   }
-  int status = 0;
   for (std::size_t k = 0; k < cards.size(); ++k) {
     const ElementMaterialProperties& card = cards[k];
     const vtkIdType t = static_cast<vtkIdType>(k);
@@ -380,30 +469,9 @@ int ruvoOpExporterFEMCommon::BuildMaterials()
     arrays[1]->SetValue(t, card.Ex);
     arrays[2]->SetValue(t, card.NUxy);
     arrays[3]->SetValue(t, card.Dens);
-    const double values[3] = { card.Ex, card.NUxy, card.Dens };
-    for (int p = 0; p < 3; ++p) {
-      // A solver takes no modulus of 0 or less (a mesh without moduli keeps
-      // its cards of 0), and a law's inverse no density of 0 or less.
-      const bool mapped = p == 0 ? ex != nullptr : p == 2 && m_BackCalculation == 1;
-      const bool defined = std::isfinite(values[p]);
-      if (defined && !(mapped && values[p] <= 0)) {
-        continue;
-      }
-      std::string text = "Material card " + std::to_string(k + 1) + ": " + names[p + 1] +
-                         (defined ? " is not positive (" : " is undefined (") +
-                         FormatDouble(values[p]) + ")";
-      if (p == 0 && defined) {
-        text += "; a finite-element solver needs a positive modulus";
-      } else {
-        text += " for EX = " + FormatDouble(card.Ex);
-      }
-      if (p == 2 && m_BackCalculation == 1) {
-        text += "; the density-elasticity law gives no density for this modulus";
-      }
-      ruvoLogError(kSource, 268, text.c_str());
-      status = 1;
-    }
   }
+  m_MaterialsError = RefuseCards(cards, ex != nullptr, m_BackCalculation == 1);
+  const int status = m_MaterialsError.empty() ? 0 : 1;
   for (int a = 0; a < 4; ++a) {
     m_MaterialsFieldData->AddArray(arrays[a]);
     arrays[a]->Delete();
@@ -435,6 +503,41 @@ std::string ruvoOpExporterFEMCommon::FormatDouble(double value)
   char buffer[64];
   const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof(buffer), value);
   return std::string(buffer, r.ptr);
+}
+
+std::string ruvoOpExporterFEMCommon::CountedRefusal(int64_t count,
+                                                    int64_t total,
+                                                    const char* items,
+                                                    const char* fault,
+                                                    const double* lowest,
+                                                    const std::string& first,
+                                                    const char* why)
+{
+  std::string text =
+    std::to_string(count) + " of " + std::to_string(total) + " " + items + " have " + fault + " (";
+  if (lowest != nullptr) {
+    // The sign of a zero says nothing.
+    text += "the lowest " + FormatDouble(*lowest == 0 ? 0.0 : *lowest) + ", ";
+  }
+  text += "the first " + first + ")";
+  if (why != nullptr) {
+    text += std::string("; ") + why;
+  }
+  return text;
+}
+
+int ruvoOpExporterFEMCommon::RefuseUnwritableCards(const char* path)
+{
+  if (BuildMaterials() == 0) {
+    return 0;
+  }
+  ruvoLogError(kSource,
+               341,
+               (std::string("Nothing written to ") + path +
+                ": a material card has an undefined or impossible property (see above)")
+                 .c_str());
+  m_WriteError = m_MaterialsError;
+  return 1;
 }
 
 std::string ruvoOpExporterFEMCommon::GetTimeStampText()
@@ -527,10 +630,7 @@ int ruvoOpExporterFEMCommon::BeginWrite(const char* path, FILE** file)
     ruvoLogError(kSource, 335, "The input is not a finite-element mesh with data");
     return 1;
   }
-  if (BuildMaterials() != 0) {
-    std::string text = std::string("Nothing written to ") + path +
-                       ": a material card has an undefined or impossible property (see above)";
-    ruvoLogError(kSource, 341, text.c_str());
+  if (RefuseUnwritableCards(path) != 0) {
     return 1;
   }
 

@@ -103,10 +103,12 @@ public:
 
   // Builds the cards on first use: 0 when every card has finite values, a
   // positive modulus (when the mesh has moduli) and, back-calculated, a
-  // positive density; 1 (each bad card logged by its number and property)
-  // otherwise. With back-calculation on, a three-interval law that is not
-  // one curve is warned about (QuorvelLawJumps). Later calls return the
-  // first result without rebuilding.
+  // positive density; 1 otherwise, after logging for each fault how many
+  // cards have it, the lowest and the first (CountedRefusal), then each bad
+  // card by its number and property. With back-calculation on, a
+  // three-interval law that is not one curve is warned about
+  // (QuorvelLawJumps). Later calls return the first result without
+  // rebuilding.
   int BuildMaterials();
   // The card table, built on first call (null only without an input mesh).
   vtkFieldData* GetMaterialsFieldData();
@@ -124,6 +126,17 @@ public:
   // Shortest text that reads back to the same double, C locale ("nan" and
   // "inf" as the C library writes them: callers never write those).
   static std::string FormatDouble(double value);
+  // A refusal of values that no solver takes, in one shape for elements and
+  // cards: "<count> of <total> <items> have <fault> (the lowest <lowest>,
+  // the first <first>)", then "; <why>" when given; without a lowest (null)
+  // that part is left out, and a lowest of -0 is written 0.
+  static std::string CountedRefusal(int64_t count,
+                                    int64_t total,
+                                    const char* items,
+                                    const char* fault,
+                                    const double* lowest,
+                                    const std::string& first,
+                                    const char* why);
   // The current local time as asctime writes it (newline included); with
   // SOURCE_DATE_EPOCH set, that time in UTC, so repeated runs match.
   static std::string GetTimeStampText();
@@ -172,6 +185,11 @@ protected:
   // BeginWrite.
   int BeginWrite(const char* path, FILE** file);
   int EndWrite(FILE* file, int result);
+
+  // 0 when the cards can be written (BuildMaterials); else 1, after logging
+  // that nothing is written to `path`, with the cards' refusal (one line
+  // per fault) as the write error.
+  int RefuseUnwritableCards(const char* path);
 
   // Progress before item `i` of the current pass (from m_ProgressDone).
   void ReportProgress(int64_t i);
@@ -225,8 +243,10 @@ protected:
   int m_NumberOfMaterials = 0;
   // Last percentage reported by the running write.
   int m_LastProgress = -1;
-  // Result of the card build: -1 not built, else 0 or 1.
+  // Result of the card build: -1 not built, else 0 or 1, and the refusal of
+  // the cards that cannot be written (empty when none).
   int m_MaterialsStatus = -1;
+  std::string m_MaterialsError;
   // The temporary file of the running write and the target it replaces.
   std::string m_TempPath;
   std::string m_TargetPath;

@@ -89,6 +89,7 @@ int ruvoOpExporterMesh::Write()
     output->Update();
     grid = output->GetUnstructuredGridData();
   }
+  m_WriteError.clear();
   int result = 0;
   if (grid == nullptr) {
     ruvoLogError(kSource, 95, "The input is not a finite-element mesh with data");
@@ -105,14 +106,7 @@ int ruvoOpExporterMesh::Write()
     exporter.SetMatrix(pose != nullptr ? pose->GetVTKMatrix() : nullptr);
     if (HasMaterialData()) {
       // A card with an undefined or impossible property is never written.
-      if (BuildMaterials() != 0) {
-        ruvoLogError(kSource,
-                     110,
-                     (std::string("Nothing written to ") + m_FileNodes.GetCStr() +
-                      ": a material card has an undefined or impossible property (see above)")
-                       .c_str());
-        result = 1;
-      }
+      result = RefuseUnwritableCards(m_FileNodes.GetCStr());
       exporter.SetNoMaterials(0);
       exporter.SetMaterialsFileName(m_FileMaterials.GetCStr());
       exporter.SetMaterialsFieldData(GetMaterialsFieldData());
@@ -122,7 +116,6 @@ int ruvoOpExporterMesh::Write()
       exporter.SetMaterialsFileName(nullptr);
     }
   }
-  m_WriteError.clear();
   if (result == 0) {
     result = exporter.Write();
     // A materials file that could not be written fails the write too.

@@ -474,6 +474,12 @@ TEST(ruvoOpExporterFEMCommon, LawComesFromTheMeshTagsElseDensityEqualsModulus)
   }
 }
 
+// A card that no solver takes stops the write: the refusal gives, for each
+// fault, how many cards have it, the lowest and the first; the log then
+// names every such card.
+// A card that no solver takes stops the write; its error gives, for each
+// fault, how many cards have it, the lowest and the first, and the log names
+// every such card.
 TEST(ruvoOpExporterFEMCommon, UndefinedCardValueIsAnErrorNamingTheCard)
 {
   struct Case
@@ -482,43 +488,96 @@ TEST(ruvoOpExporterFEMCommon, UndefinedCardValueIsAnErrorNamingTheCard)
     std::vector<double> Moduli;
     QuorvelConfiguration Law;
     int BackCalculation;
-    const char* Expected;
+    std::string Refusal; // the write error, whole
+    std::string Card;    // a card's own line in the log
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::string solver = "; a finite-element solver needs a positive modulus";
+  const std::string law = "; the density-elasticity law gives no density for their moduli";
+  const std::string card = "; the density-elasticity law gives no density for this modulus";
   const Case cases[] = {
     // 50 is below the intercept: a negative base under a square root.
-    { "modulus below the law", { 900, 50 }, SingleLaw(100, 1, 2), 1, "Material card 2: DENS" },
-    { "zero factor", { 900 }, SingleLaw(0, 0, 1), 1, "Material card 1: DENS" },
+    { "modulus below the law",
+      { 900, 50 },
+      SingleLaw(100, 1, 2),
+      1,
+      "1 of 2 material cards have an undefined DENS (the first card 2, with EX = 50)" + law,
+      "Material card 2: DENS is undefined for EX = 50" + card },
+    { "zero factor",
+      { 900 },
+      SingleLaw(0, 0, 1),
+      1,
+      "1 of 1 material cards have an undefined DENS (the first card 1, with EX = 900)" + law,
+      "Material card 1: DENS is undefined for EX = 900" + card },
     // A modulus that is not a number joins the run before it, whose card
     // then has no modulus.
-    { "modulus not a number", { 900, nan }, SingleLaw(0, 1, 1), 0, "Material card 1: EX" },
+    { "modulus not a number",
+      { 900, nan },
+      SingleLaw(0, 1, 1),
+      0,
+      "1 of 1 material cards have an undefined EX (the first card 1)" + solver,
+      "Material card 1: EX is undefined" + solver },
     // Every modulus lowered to MaxElasticity 300, below the law's intercept.
     { "negative back-calculated density",
       { 300, 300 },
       SingleLaw(500, 6850, 1),
       1,
-      "Material card 1: DENS is not positive (-0.029197080291970802) for EX = 300; the "
-      "density-elasticity law gives no density for this modulus" },
+      "1 of 1 material cards have a DENS that is not positive (the lowest "
+      "-0.029197080291970802, the first card 1, with EX = 300)" +
+        law,
+      "Material card 1: DENS is not positive (-0.029197080291970802) for EX = 300" + card },
     // ThreeLaws jumps at Rho2: the third interval's inverse gives 0 at E2.
     { "zero back-calculated density",
       { 100, 34 },
       ThreeLaws(),
       1,
-      "Material card 2: DENS is not positive (0) for EX = 34; the density-elasticity law gives "
-      "no density for this modulus" },
+      "1 of 2 material cards have a DENS that is not positive (the lowest 0, the first card 2, "
+      "with EX = 34)" +
+        law,
+      "Material card 2: DENS is not positive (0) for EX = 34" + card },
     // MinElasticity 0 is readable; a card modulus of 0 is not writable.
     { "modulus 0",
       { 900, 0 },
       SingleLaw(0, 1, 1),
       0,
-      "Material card 2: EX is not positive (0); a finite-element solver needs a positive "
-      "modulus" },
+      "1 of 2 material cards have an EX that is not positive (the lowest 0, the first card 2)" +
+        solver,
+      "Material card 2: EX is not positive (0)" + solver },
+    // A MinElasticity of -0: the sign of a zero is not written.
+    { "modulus -0",
+      { 900, -0.0 },
+      SingleLaw(0, 1, 1),
+      0,
+      "1 of 2 material cards have an EX that is not positive (the lowest 0, the first card 2)" +
+        solver,
+      "Material card 2: EX is not positive (0)" + solver },
     { "negative modulus",
       { -5 },
       SingleLaw(0, 1, 1),
       0,
-      "Material card 1: EX is not positive (-5); a finite-element solver needs a positive "
-      "modulus" },
+      "1 of 1 material cards have an EX that is not positive (the lowest -5, the first card 1)" +
+        solver,
+      "Material card 1: EX is not positive (-5)" + solver },
+    // Cards 900, -30 (from -5) and -100: how many, the lowest, the first.
+    { "several negative moduli",
+      { 900, -5, -100, -30 },
+      SingleLaw(0, 1, 1),
+      0,
+      "2 of 3 material cards have an EX that is not positive (the lowest -100, the first card "
+      "2)" +
+        solver,
+      "Material card 3: EX is not positive (-100)" + solver },
+    // A line for each fault.
+    { "negative modulus and its density",
+      { -5 },
+      SingleLaw(0, 1, 1),
+      1,
+      "1 of 1 material cards have an EX that is not positive (the lowest -5, the first card 1)" +
+        solver +
+        "\n1 of 1 material cards have a DENS that is not positive (the lowest -5, the first card "
+        "1, with EX = -5)" +
+        law,
+      "Material card 1: DENS is not positive (-5) for EX = -5" + card },
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -529,16 +588,19 @@ TEST(ruvoOpExporterFEMCommon, UndefinedCardValueIsAnErrorNamingTheCard)
     writer.SetBackCalculation(c.BackCalculation);
     ruvoTestLog log;
     EXPECT_EQ(1, writer.BuildMaterials());
-    EXPECT_TRUE(log.Contains(c.Expected)) << log.Text();
     EXPECT_EQ(1, writer.BuildMaterials());
 
-    // A write stops before any file is made.
+    // A write stops before any file is made, with the refusal as its error.
     ruvoMeshTest::TempFolder folder;
     const std::string path = folder.File("out.txt");
     FILE* file = nullptr;
     EXPECT_EQ(1, writer.BeginWrite(path.c_str(), &file));
     EXPECT_EQ(nullptr, file);
     EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+    EXPECT_EQ(c.Refusal, writer.GetWriteError());
+    EXPECT_TRUE(log.Contains(c.Card)) << log.Text();
+    // No value is spelled as the C library spells what is not a number.
+    EXPECT_EQ(std::string::npos, log.Text().find("nan")) << log.Text();
   }
 }
 
