@@ -259,7 +259,7 @@ void appOpQuorvel::ReportBounds(int64_t count, double lowestE, double highestE, 
                    static_cast<long long>(n),
                    static_cast<long long>(count),
                    what,
-                   ruvoString(bound).GetCStr());
+                   ruvoString(bound + 0.0).GetCStr()); // + 0.0: a bound of -0 reads 0
   };
   if (m_ElementsRaised > 0) {
     counted(m_ElementsRaised, "raised to MinElasticity", conf.minElasticity);

@@ -88,6 +88,16 @@ TEST_F(QuorvelBounds, CountsTheBoundedElementsAndWarnsWhenAllEndAtOneModulus)
       0,
       { "1 of 3 elements were raised to MinElasticity 10" },
       "" },
+    { "one raised to a MinElasticity of -0, which reads 0",
+      [](C& c) {
+        c.a_OneInterval = -10;
+        c.minElasticity = -0.0;
+      },
+      0,
+      1,
+      0,
+      { "1 of 3 elements were raised to MinElasticity 0" },
+      "" },
     { "two lowered",
       [](C& c) { c.maxElasticity = 10; },
       0,
