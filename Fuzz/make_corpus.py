@@ -460,6 +460,7 @@ def image_seeds():
     dicom_guard_seeds()
     dicom_codec_seeds()
     dicom_bits_seeds()
+    dicom_header_seeds()
 
 
 def isq(dims, phys, mu, voxels, data_offset=0, data_type=3):
@@ -1046,6 +1047,38 @@ def dicom_bits_seeds():
             if preset >= 0:
                 put("dicom_slice", "jpegls_preset_type_zero.dcm",
                     data[:preset + 4] + b"\0" + data[preset + 5:])
+
+
+def dicom_header_seeds():
+    """Frames whose headers are damaged past what the scan reads, on which
+    the decoders fail after GDCM's codecs allocated for them: a JPEG 2000
+    tile-part of a tile the image does not have, a JPEG 2000 coding style
+    that declares precinct sizes it does not hold, a JPEG-LS scan header of
+    an interleave mode no stream has."""
+    if shutil.which("dump2dcm") is None or shutil.which("gdcmconv") is None:
+        return
+    with tempfile.TemporaryDirectory() as tmp:
+        rows = columns = 16
+        plain = os.path.join(tmp, "plain.dcm")
+        with open(plain + ".dump", "w") as f:
+            f.write(dicom_dump(rows, columns, False, 12, ramp_pixels(tmp, rows, columns)))
+        subprocess.run(["dump2dcm", "+te", plain + ".dump", plain], check=True)
+        found = j2k_coding_style(tmp, plain)
+        if found is not None:
+            data, cod = found
+            tile = data.find(b"\xff\x90", cod)
+            put("dicom_slice", "j2k_tile_part_of_no_tile.dcm",
+                data[:tile + 4] + b"\xff\x00" + data[tile + 6:])
+            put("dicom_slice", "j2k_precincts_not_held.dcm",
+                data[:cod + 4] + bytes([data[cod + 4] | 1]) + data[cod + 5:])
+        jpegls = os.path.join(tmp, "jpegls.dcm")
+        if subprocess.run(["gdcmconv", "--jpegls", plain, jpegls],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0:
+            return
+        data = read(jpegls)
+        scan = data.find(b"\xff\xda", dicom_fragment(data)[0])
+        put("dicom_slice", "jpegls_interleave_mode_three.dcm",
+            data[:scan + 8] + b"\x03" + data[scan + 9:])
 
 
 # ---- configurations ---------------------------------------------------------

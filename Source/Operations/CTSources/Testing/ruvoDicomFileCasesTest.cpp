@@ -258,6 +258,13 @@ void CutJpeg2000Frame(const std::string& folder)
   EditMemberFrame(folder, [](std::string& f) { f.resize(f.size() * 7 / 16 * 2); });
 }
 
+// The JPEG 2000 frame's first tile-part naming tile 0xff00, which the image
+// (one tile) does not have: the main header stays whole, the decoder fails.
+void Jpeg2000TilePartOfNoTile(const std::string& folder)
+{
+  EditMemberFrame(folder, [](std::string& f) { f[f.find("\xff\x90") + 4] = '\xff'; });
+}
+
 // The JPEG-LS frame's preset parameters segment (LSE) naming parameters of
 // type 0, which no stream has: the frame headers stay whole, the decoder
 // fails without a word.
@@ -695,6 +702,12 @@ INSTANTIATE_TEST_SUITE_P(
               nullptr,
               nullptr,
               "the JPEG 2000 decoder failed on frame 1" },
+    FileCase{ "Jpeg2000MemberWithATilePartOfNoTile",
+              { "gdcmconv", "--j2k" },
+              Jpeg2000TilePartOfNoTile,
+              nullptr,
+              nullptr,
+              "GDCM: opj_decode failed" },
     FileCase{ "JpegLsMemberWithPresetParametersOfNoType",
               { "gdcmconv", "--jpegls" },
               ZeroJpegLsPresetType,
