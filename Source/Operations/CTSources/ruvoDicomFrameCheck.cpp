@@ -20,6 +20,10 @@ typedef ruvoDicomFrameCheck::Image Image;
 
 const char* const kHeaderPastData =
   "a JPEG 2000 frame whose main header runs past the frame's data";
+const char* const kTilePartPastData =
+  "a JPEG 2000 frame whose first tile-part header is damaged: no SOD inside the frame";
+
+const char* const kUnreadableHeader = "a compressed frame without a readable frame header";
 
 // `n` bytes of a fragment's value from `offset`, read from the file when
 // dcmtk left them there.
@@ -73,8 +77,10 @@ struct StreamImage
 // frame header (JPEG: baseline, extended or progressive DCT at 8 or 12
 // bits, or lossless at 2 to 16; JPEG-LS: SOF55 at 2 to 16), well-formed
 // tables, and a first scan whose components and tables the headers
-// define. No other marker may come before that scan.
-bool ReadSof(const std::vector<unsigned char>& b, bool ls, StreamImage& image)
+// define. No other marker may come before that scan. A JFIF segment
+// (APP0) names major version 1: on another, GDCM's JPEG codec fails an
+// assertion. Empty, or why not.
+std::string ReadSof(const std::vector<unsigned char>& b, bool ls, StreamImage& image)
 {
   bool haveFrame = false;
   unsigned process = 0;
@@ -89,20 +95,25 @@ bool ReadSof(const std::vector<unsigned char>& b, bool ls, StreamImage& image)
       ++at; // fill bytes
     }
     if (at + 4 > b.size() || b[at] != 0xff) {
-      return false;
+      return kUnreadableHeader;
     }
     const unsigned marker = b[at + 1];
     const std::size_t length = BE16(b, at + 2);
     const std::size_t seg = at + 4;
     const std::size_t end = at + 2 + length;
     if (length < 2 || end > b.size()) {
-      return false;
+      return kUnreadableHeader;
+    }
+    if (!ls && marker == 0xe0 && length >= 16 && std::memcmp(&b[seg], "JFIF", 5) == 0 &&
+        b[seg + 5] != 1) {
+      return "a JPEG frame of JFIF version " + std::to_string(b[seg + 5]) + "." +
+             std::to_string(b[seg + 6]) + ", which GDCM's JPEG codec does not read";
     }
     if ((marker >= 0xe0 && marker <= 0xef) || marker == 0xfe) {
       // Application data and comments.
     } else if (marker == 0xdd) {
       if (length != 4) {
-        return false;
+        return kUnreadableHeader;
       }
     } else if (ls && marker == 0xf8) {
       // JPEG-LS preset parameters.
@@ -111,18 +122,18 @@ bool ReadSof(const std::vector<unsigned char>& b, bool ls, StreamImage& image)
         const unsigned precision = b[p] >> 4;
         const unsigned table = b[p] & 0x0f;
         if (precision > 1 || table > 3) {
-          return false;
+          return kUnreadableHeader;
         }
         quant[table] = true;
         p += 1 + 64 * (precision + 1);
         if (p > end) {
-          return false;
+          return kUnreadableHeader;
         }
       }
     } else if (!ls && marker == 0xc4) {
       for (std::size_t p = seg; p < end;) {
         if (p + 17 > end) {
-          return false;
+          return kUnreadableHeader;
         }
         const unsigned tableClass = b[p] >> 4;
         const unsigned table = b[p] & 0x0f;
@@ -131,17 +142,17 @@ bool ReadSof(const std::vector<unsigned char>& b, bool ls, StreamImage& image)
           codes += b[p + i];
         }
         if (tableClass > 1 || table > 3 || codes > 256) {
-          return false;
+          return kUnreadableHeader;
         }
         (tableClass == 0 ? dc : ac)[table] = true;
         p += 17 + codes;
         if (p > end) {
-          return false;
+          return kUnreadableHeader;
         }
       }
     } else if (ls ? marker == 0xf7 : marker >= 0xc0 && marker <= 0xc3) {
       if (haveFrame || length < 8) {
-        return false;
+        return kUnreadableHeader;
       }
       haveFrame = true;
       process = marker;
@@ -155,7 +166,7 @@ bool ReadSof(const std::vector<unsigned char>& b, bool ls, StreamImage& image)
         lossless ? p >= 2 && p <= 16 : (marker == 0xc0 ? p == 8 : p == 8 || p == 12);
       if (!precisionOk || image.Components < 1 || image.Components > 4 ||
           length != 8 + 3 * std::size_t(image.Components)) {
-        return false;
+        return kUnreadableHeader;
       }
       for (unsigned c = 0; c < image.Components; ++c) {
         const std::size_t q = seg + 6 + 3 * c;
@@ -164,21 +175,21 @@ bool ReadSof(const std::vector<unsigned char>& b, bool ls, StreamImage& image)
         componentIds[c] = b[q];
         quantTables[c] = b[q + 2];
         if (h < 1 || h > 4 || v < 1 || v > 4 || quantTables[c] > 3) {
-          return false;
+          return kUnreadableHeader;
         }
         for (unsigned d = 0; d < c; ++d) {
           if (componentIds[d] == componentIds[c]) {
-            return false;
+            return kUnreadableHeader;
           }
         }
       }
     } else if (marker == 0xda) {
       if (!haveFrame || length < 6) {
-        return false;
+        return kUnreadableHeader;
       }
       const unsigned n = b[seg];
       if (n < 1 || n > image.Components || length != 6 + 2 * std::size_t(n)) {
-        return false;
+        return kUnreadableHeader;
       }
       const bool dct = !ls && process != 0xc3;
       for (unsigned i = 0; i < n; ++i) {
@@ -189,7 +200,7 @@ bool ReadSof(const std::vector<unsigned char>& b, bool ls, StreamImage& image)
           ++c;
         }
         if (c == image.Components) {
-          return false;
+          return kUnreadableHeader;
         }
         if (ls) {
           continue;
@@ -197,15 +208,15 @@ bool ReadSof(const std::vector<unsigned char>& b, bool ls, StreamImage& image)
         const unsigned dcTable = tables >> 4;
         const unsigned acTable = tables & 0x0f;
         if (dcTable > 3 || acTable > 3 || !dc[dcTable] || (dct && !quant[quantTables[c]])) {
-          return false;
+          return kUnreadableHeader;
         }
         if (dct && process != 0xc2 && !ac[acTable]) {
-          return false;
+          return kUnreadableHeader;
         }
       }
-      return true;
+      return std::string();
     } else {
-      return false;
+      return kUnreadableHeader;
     }
     at = end;
   }
@@ -241,8 +252,6 @@ void Jp2Codestream(std::vector<unsigned char>& b)
   }
 }
 
-const char* const kUnreadableHeader = "a compressed frame without a readable frame header";
-
 // The code-block style of a COD or COC segment: the decoder reads the
 // styles of the first part of the standard (bits 0 to 5) only, not the
 // high-throughput ones (bits 6 and 7). Empty, or why not.
@@ -267,13 +276,15 @@ std::string CodeBlockStyle(unsigned style)
 // same of each component's own coding style (COC), and quantization (QCD).
 // Empty, or why not. When the bytes end before the first tile part (within
 // a segment or between two), `open` is set: what follows them is judged by
-// the caller.
+// the caller. `tilePart` is set where the first tile part starts.
 std::string MainHeader(const std::vector<unsigned char>& b,
                        std::size_t at,
                        unsigned components,
-                       bool& open)
+                       bool& open,
+                       std::size_t& tilePart)
 {
   open = false;
+  tilePart = 0;
   bool codingStyle = false;
   bool quantization = false;
   while (at + 4 <= b.size()) {
@@ -286,6 +297,7 @@ std::string MainHeader(const std::vector<unsigned char>& b,
       return std::string();
     }
     if (marker == 0x90) {
+      tilePart = at;
       return codingStyle && quantization ? std::string() : kUnreadableHeader;
     }
     const std::size_t length = BE16(b, at + 2);
@@ -333,11 +345,52 @@ std::string MainHeader(const std::vector<unsigned char>& b,
   return std::string();
 }
 
-// The SIZ segment that follows SOC in a JPEG 2000 codestream, and the rest
-// of its main header (see MainHeader): empty, or why not.
-std::string ReadSiz(const std::vector<unsigned char>& b, StreamImage& image, bool& open)
+const char* const kTilePartDamaged = "a JPEG 2000 frame whose first tile-part header is damaged: ";
+
+// The header of the first tile part, from its SOT at `at` up to SOD. GDCM
+// walks it by the segments' lengths, whatever the bytes at each, and reads
+// on past the frame where one of them is damaged: SOT of length 10, then
+// whole marker segments. Empty, or why not; `open` as in MainHeader.
+std::string TilePartHeader(const std::vector<unsigned char>& b, std::size_t at, bool& open)
 {
   open = false;
+  if (at + 4 > b.size()) {
+    open = true;
+    return std::string();
+  }
+  const unsigned lsot = BE16(b, at + 2);
+  if (lsot != 10) {
+    return kTilePartDamaged + ("SOT of length " + std::to_string(lsot));
+  }
+  at += 12;
+  while (at + 2 <= b.size()) {
+    const unsigned marker = b[at + 1];
+    if (b[at] == 0xff && marker == 0x93) {
+      return std::string();
+    }
+    // Markers without a segment, and those of no tile-part header.
+    const bool segment = b[at] == 0xff && marker >= 0x40 && marker != 0x4f && marker != 0x90 &&
+                         marker != 0x92 && marker != 0xd9;
+    if (segment && at + 4 > b.size()) {
+      break;
+    }
+    if (!segment || BE16(b, at + 2) < 2) {
+      return kTilePartDamaged +
+             ("a damaged marker at byte " + std::to_string(at) + " of the codestream");
+    }
+    at += 2 + BE16(b, at + 2);
+  }
+  open = true;
+  return std::string();
+}
+
+// The SIZ segment that follows SOC in a JPEG 2000 codestream, the rest of
+// its main header (see MainHeader) and the header of its first tile part
+// (see TilePartHeader): empty, or why not. When the bytes end within
+// either header, `open` names it.
+std::string ReadSiz(const std::vector<unsigned char>& b, StreamImage& image, const char*& open)
+{
+  open = nullptr;
   if (b.size() < 42 || b[2] != 0xff || b[3] != 0x51) {
     return kUnreadableHeader;
   }
@@ -364,7 +417,16 @@ std::string ReadSiz(const std::vector<unsigned char>& b, StreamImage& image, boo
     }
     image.Precision = std::max(image.Precision, unsigned(b[at] & 0x7f) + 1);
   }
-  return MainHeader(b, 4 + BE16(b, 4), components, open);
+  bool headerOpen = false;
+  std::size_t tilePart = 0;
+  const std::string main = MainHeader(b, 4 + BE16(b, 4), components, headerOpen, tilePart);
+  if (!main.empty() || headerOpen || tilePart == 0) {
+    open = headerOpen ? kHeaderPastData : nullptr;
+    return main;
+  }
+  const std::string tile = TilePartHeader(b, tilePart, headerOpen);
+  open = headerOpen ? kTilePartPastData : nullptr;
+  return tile;
 }
 
 // The fragments of one pixel data element against the attributes.
@@ -433,8 +495,8 @@ public:
         }
       }
     }
-    if (m_HeaderOpen) {
-      return Fail(kHeaderPastData);
+    if (m_OpenHeader) {
+      return Fail(m_OpenHeader);
     }
     if (nextStart != starts.size()) {
       return Fail("an offset table that points between fragments");
@@ -546,12 +608,12 @@ private:
     } else if (frameStart && !opens) {
       return Fail("compressed pixel data whose frame does not open with its marker");
     }
-    if (m_HeaderOpen) {
+    if (m_OpenHeader) {
       if (frameStart) {
-        return Fail(kHeaderPastData);
+        return Fail(m_OpenHeader);
       }
       // Judged no further.
-      m_HeaderOpen = false;
+      m_OpenHeader = nullptr;
     }
     if (!frameStart) {
       return true;
@@ -563,16 +625,19 @@ private:
     StreamImage image;
     const bool ls = m_Codec == ruvoDicomFrameCheck::JPEG_LS_CODEC;
     if (j2k) {
-      bool open = false;
+      const char* open = nullptr;
       const std::string unreadable = ReadSiz(bytes, image, open);
       if (!unreadable.empty()) {
         return Fail(unreadable);
       }
-      // A main header that the whole fragment does not close must go on in
-      // the next fragment of the frame.
-      m_HeaderOpen = open && head == length;
-    } else if (!ReadSof(bytes, ls, image)) {
-      return Fail(kUnreadableHeader);
+      // A header that the whole fragment does not close must go on in the
+      // next fragment of the frame.
+      m_OpenHeader = head == length ? open : nullptr;
+    } else {
+      const std::string unreadable = ReadSof(bytes, ls, image);
+      if (!unreadable.empty()) {
+        return Fail(unreadable);
+      }
     }
     if (image.Columns != m_Image.Columns || image.Rows != m_Image.Rows ||
         image.Components != m_Image.SamplesPerPixel || image.Precision < 1 ||
@@ -717,9 +782,9 @@ private:
   int m_FrameStarts = 0;
   // The last fragment read ends a JPEG or JPEG-LS stream.
   bool m_StreamEnded = false;
-  // The last fragment read ends within the main header of a JPEG 2000
-  // frame.
-  bool m_HeaderOpen = false;
+  // The last fragment read ends within the main or first tile-part header
+  // of a JPEG 2000 frame: the reason if the frame ends there.
+  const char* m_OpenHeader = nullptr;
 };
 
 } // namespace

@@ -265,6 +265,65 @@ void Jpeg2000TilePartOfNoTile(const std::string& folder)
   EditMemberFrame(folder, [](std::string& f) { f[f.find("\xff\x90") + 4] = '\xff'; });
 }
 
+// The JPEG frame's JFIF segment (APP0, as dcmtk writes it) naming version
+// 2.1 (GDCM's JPEG codec fails an assertion on a major version not 1), or
+// 1.2 (read as the others).
+void EditJfifVersion(const std::string& folder, char major, char minor)
+{
+  const std::string path = folder + "/" + kMember;
+  std::string bytes = ReadBytes(path);
+  const size_t jfif = bytes.find(std::string("\xff\xe0\0\x10JFIF\0", 9), FirstFragment(bytes));
+  ASSERT_NE(std::string::npos, jfif);
+  bytes[jfif + 9] = major;
+  bytes[jfif + 10] = minor;
+  WriteBytes(path, bytes);
+}
+void JpegFrameOfJfifVersion2(const std::string& folder)
+{
+  EditJfifVersion(folder, 2, 1);
+}
+void JpegFrameOfJfifVersion1Point2(const std::string& folder)
+{
+  EditJfifVersion(folder, 1, 2);
+}
+
+// The JPEG 2000 frame's first tile-part header (SOT, then SOD, as gdcmconv
+// writes it) damaged: SOT's length 11, the SOD marker's first byte zeroed;
+// GDCM's header reader would walk on past the frame. Or given a comment
+// before SOD (SOT's tile-part length mended), read as the others.
+size_t TilePart(const std::string& frame)
+{
+  const size_t sot = frame.find("\xff\x90");
+  EXPECT_NE(std::string::npos, sot);
+  EXPECT_EQ(0, frame.compare(sot + 12, 2, "\xff\x93"));
+  return sot;
+}
+void Jpeg2000SotOfLength11(const std::string& folder)
+{
+  EditMemberFrame(folder, [](std::string& f) { f[TilePart(f) + 3] = 11; });
+}
+void Jpeg2000SodDamaged(const std::string& folder)
+{
+  EditMemberFrame(folder, [](std::string& f) { f[TilePart(f) + 12] = '\0'; });
+}
+void Jpeg2000CommentInTilePartHeader(const std::string& folder)
+{
+  EditMemberFrame(folder, [](std::string& f) {
+    const size_t sot = TilePart(f);
+    const std::string comment("\xff\x64\0\x06\0\x01ab", 8);
+    f.insert(sot + 12, comment);
+    // Psot, big endian.
+    uint32_t length = 0;
+    for (int i = 0; i < 4; ++i) {
+      length = (length << 8) | static_cast<unsigned char>(f[sot + 6 + i]);
+    }
+    length += static_cast<uint32_t>(comment.size());
+    for (int i = 0; i < 4; ++i) {
+      f[sot + 9 - i] = static_cast<char>((length >> (8 * i)) & 0xff);
+    }
+  });
+}
+
 // The JPEG-LS frame's preset parameters segment (LSE) naming parameters of
 // type 0, which no stream has: the frame headers stay whole, the decoder
 // fails without a word.
@@ -696,6 +755,28 @@ INSTANTIATE_TEST_SUITE_P(
               DropEndMarker,
               kMember,
               "can not be opened and will be skipped: a JPEG frame without its end marker" },
+    FileCase{ "JpegFrameOfJfifVersion2",
+              { "dcmcjpeg" },
+              JpegFrameOfJfifVersion2,
+              kMember,
+              "can not be opened and will be skipped: a JPEG frame of JFIF version 2.1, which "
+              "GDCM's JPEG codec does not read" },
+    FileCase{ "JpegFrameOfJfifVersion1Point2", { "dcmcjpeg" }, JpegFrameOfJfifVersion1Point2 },
+    FileCase{ "Jpeg2000FrameWithSotOfLength11",
+              { "gdcmconv", "--j2k" },
+              Jpeg2000SotOfLength11,
+              kMember,
+              "can not be opened and will be skipped: a JPEG 2000 frame whose first tile-part "
+              "header is damaged: SOT of length 11" },
+    FileCase{ "Jpeg2000FrameWithItsSodDamaged",
+              { "gdcmconv", "--j2k" },
+              Jpeg2000SodDamaged,
+              kMember,
+              "can not be opened and will be skipped: a JPEG 2000 frame whose first tile-part "
+              "header is damaged: a damaged marker at byte 133 of the codestream" },
+    FileCase{ "Jpeg2000FrameWithACommentInItsTilePartHeader",
+              { "gdcmconv", "--j2k" },
+              Jpeg2000CommentInTilePartHeader },
     FileCase{ "Jpeg2000FrameCutShort",
               { "gdcmconv", "--j2k" },
               CutJpeg2000Frame,
