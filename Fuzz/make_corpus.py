@@ -461,6 +461,7 @@ def image_seeds():
     dicom_codec_seeds()
     dicom_bits_seeds()
     dicom_header_seeds()
+    dicom_frame_header_seeds()
 
 
 def isq(dims, phys, mu, voxels, data_offset=0, data_type=3):
@@ -1079,6 +1080,45 @@ def dicom_header_seeds():
         scan = data.find(b"\xff\xda", dicom_fragment(data)[0])
         put("dicom_slice", "jpegls_interleave_mode_three.dcm",
             data[:scan + 8] + b"\x03" + data[scan + 9:])
+
+
+def dicom_frame_header_seeds():
+    """Frames the scan sets aside, whose headers GDCM's codecs would stop on
+    or read past: a JPEG frame (dcmtk's, with a JFIF segment) of JFIF version
+    2.1, JPEG 2000 frames whose first tile-part header has SOT of length 11
+    or its SOD marker's first byte zeroed; and one GDCM reads: a comment in
+    the tile-part header, the tile-part's length mended."""
+    if shutil.which("dump2dcm") is None:
+        return
+    with tempfile.TemporaryDirectory() as tmp:
+        rows = columns = 16
+        plain = os.path.join(tmp, "plain.dcm")
+        with open(plain + ".dump", "w") as f:
+            f.write(dicom_dump(rows, columns, False, 12, ramp_pixels(tmp, rows, columns)))
+        subprocess.run(["dump2dcm", "+te", plain + ".dump", plain], check=True)
+        jpeg = os.path.join(tmp, "jpeg.dcm")
+        if shutil.which("dcmcjpeg") and subprocess.run(
+                ["dcmcjpeg", plain, jpeg], stdout=subprocess.DEVNULL).returncode == 0:
+            data = read(jpeg)
+            jfif = data.find(b"\xff\xe0\x00\x10JFIF\x00", dicom_fragment(data)[0])
+            if jfif >= 0:
+                put("dicom_slice", "jpeg_jfif_version_2.dcm",
+                    data[:jfif + 9] + b"\x02\x01" + data[jfif + 11:])
+        found = j2k_coding_style(tmp, plain)
+        if found is None:
+            return
+        data, cod = found
+        sot = data.find(b"\xff\x90", cod)
+        if data[sot + 12:sot + 14] != b"\xff\x93":
+            return
+        put("dicom_slice", "j2k_sot_length_11.dcm", data[:sot + 3] + b"\x0b" + data[sot + 4:])
+        put("dicom_slice", "j2k_sod_damaged.dcm", data[:sot + 12] + b"\x00" + data[sot + 13:])
+        comment = b"\xff\x64\x00\x06\x00\x01ab"
+        start, length = dicom_fragment(data)
+        psot = struct.unpack(">I", data[sot + 6:sot + 10])[0] + len(comment)
+        put("dicom_slice", "j2k_tile_part_comment.dcm",
+            data[:start - 4] + struct.pack("<I", length + len(comment)) + data[start:sot + 6]
+            + struct.pack(">I", psot) + data[sot + 10:sot + 12] + comment + data[sot + 12:])
 
 
 # ---- configurations ---------------------------------------------------------
