@@ -818,6 +818,15 @@ def ramp_pixels(tmp, rows, columns):
     return raw
 
 
+def ramp_slice(tmp, rows, columns):
+    """tmp/plain.dcm: a slice of the ramp pixels (12 bits stored), by dump2dcm."""
+    plain = os.path.join(tmp, "plain.dcm")
+    with open(plain + ".dump", "w") as f:
+        f.write(dicom_dump(rows, columns, False, 12, ramp_pixels(tmp, rows, columns)))
+    subprocess.run(["dump2dcm", "+te", plain + ".dump", plain], check=True)
+    return plain
+
+
 def dicom_decode_seeds():
     """Members the scan skips: JPEG 2000 main headers the decoder fails on
     (one split between two fragments), an unknown colour model (plain and
@@ -1014,10 +1023,7 @@ def dicom_bits_seeds():
         put("dicom_slice", "bits_stored_31_high_bit_12.dcm", read(bits))
         if shutil.which("gdcmconv") is None:
             return
-        plain = os.path.join(tmp, "plain.dcm")
-        with open(plain + ".dump", "w") as f:
-            f.write(dicom_dump(rows, columns, False, 12, ramp_pixels(tmp, rows, columns)))
-        subprocess.run(["dump2dcm", "+te", plain + ".dump", plain], check=True)
+        plain = ramp_slice(tmp, rows, columns)
         coded = {}
         for name in ("jpeg", "j2k", "jpegls"):
             out = os.path.join(tmp, name + ".dcm")
@@ -1060,10 +1066,7 @@ def dicom_header_seeds():
         return
     with tempfile.TemporaryDirectory() as tmp:
         rows = columns = 16
-        plain = os.path.join(tmp, "plain.dcm")
-        with open(plain + ".dump", "w") as f:
-            f.write(dicom_dump(rows, columns, False, 12, ramp_pixels(tmp, rows, columns)))
-        subprocess.run(["dump2dcm", "+te", plain + ".dump", plain], check=True)
+        plain = ramp_slice(tmp, rows, columns)
         found = j2k_coding_style(tmp, plain)
         if found is not None:
             data, cod = found
@@ -1092,10 +1095,7 @@ def dicom_frame_header_seeds():
         return
     with tempfile.TemporaryDirectory() as tmp:
         rows = columns = 16
-        plain = os.path.join(tmp, "plain.dcm")
-        with open(plain + ".dump", "w") as f:
-            f.write(dicom_dump(rows, columns, False, 12, ramp_pixels(tmp, rows, columns)))
-        subprocess.run(["dump2dcm", "+te", plain + ".dump", plain], check=True)
+        plain = ramp_slice(tmp, rows, columns)
         jpeg = os.path.join(tmp, "jpeg.dcm")
         if shutil.which("dcmcjpeg") and subprocess.run(
                 ["dcmcjpeg", plain, jpeg], stdout=subprocess.DEVNULL).returncode == 0:
