@@ -174,8 +174,8 @@ bool ZeroFillFrame(std::string& bytes)
   return true;
 }
 
-// The frame cut to seven eighths of its length (within its tile data), the
-// item length mended.
+// The frame cut within its tile data, halfway from the start of data (SOD)
+// to its end, the item length mended.
 bool CutFrame(std::string& bytes)
 {
   size_t start = 0;
@@ -183,7 +183,11 @@ bool CutFrame(std::string& bytes)
   if (!Fragment(bytes, start, length)) {
     return false;
   }
-  const size_t kept = length * 7 / 16 * 2;
+  const size_t data = bytes.find("\xff\x93", start);
+  if (data == std::string::npos || data + 2 >= start + length) {
+    return false;
+  }
+  const size_t kept = (data + 2 - start + (start + length - data - 2) / 2) / 2 * 2;
   bytes.erase(start + kept, length - kept);
   for (int i = 0; i < 4; ++i) {
     bytes[start - 4 + i] = static_cast<char>((kept >> (8 * i)) & 0xff);
