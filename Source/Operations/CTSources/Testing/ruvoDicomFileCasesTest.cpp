@@ -310,7 +310,9 @@ void Jpeg2000CommentInTilePartHeader(const std::string& folder)
 {
   EditMemberFrame(folder, [](std::string& f) {
     const size_t sot = TilePart(f);
-    const std::string comment("\xff\x64\0\x06\0\x01ab", 8);
+    const std::string comment("\xff\x64\0\x06\0\x01"
+                              "ab",
+                              8);
     f.insert(sot + 12, comment);
     // Psot, big endian.
     uint32_t length = 0;
