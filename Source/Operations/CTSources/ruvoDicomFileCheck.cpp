@@ -407,8 +407,8 @@ bool CheckStoredBits(const Layout& layout, const Attributes& a, std::string& rea
 // many bytes as the frames need (uncompressed; packed 12-bit values, no
 // more than their whole 3-byte groups and a pad byte), at most 2 GiB once
 // decoded (encapsulated), stored bits GDCM reads (CheckStoredBits), and a
-// colour model GDCM's raw decoder converts
-// where it reads the file as an ACR-NEMA image.
+// colour model GDCM's raw decoder converts where it reads the file as an
+// ACR-NEMA image.
 bool CheckAttributes(const Layout& layout, Attributes& a, std::string& reason)
 {
   if (!a.PixelData) {

@@ -182,6 +182,12 @@ std::vector<vtkIdType> CardsInCellOrder(const std::vector<uint64_t>& keys,
   return lastCells;
 }
 
+// A value in a refusal: a zero without its sign, which says nothing there.
+std::string RefusedValueText(double value)
+{
+  return ruvoOpExporterFEMCommon::FormatDouble(value == 0 ? 0.0 : value);
+}
+
 // The cards that no writer may write, each card's value logged as an error
 // after a line per fault giving how many cards have it, the lowest and the
 // first: a modulus of 0 or less (a solver takes none; a mesh without moduli
@@ -193,10 +199,6 @@ std::string RefuseCards(
   bool moduli,
   bool backCalculated)
 {
-  // The sign of a zero says nothing.
-  const auto text = [](double value) {
-    return ruvoOpExporterFEMCommon::FormatDouble(value == 0 ? 0.0 : value);
-  };
   const char* const names[3] = { "EX", "NUXY", "DENS" };
   const char* const solver = "a finite-element solver needs a positive modulus";
   struct Fault
@@ -224,12 +226,13 @@ std::string RefuseCards(
       } else if (value < fault.Lowest) {
         fault.Lowest = value;
       }
-      std::string line = "Material card " + std::to_string(k + 1) + ": " + names[p] +
-                         (defined ? " is not positive (" + text(value) + ")" : " is undefined");
+      std::string line =
+        "Material card " + std::to_string(k + 1) + ": " + names[p] +
+        (defined ? " is not positive (" + RefusedValueText(value) + ")" : " is undefined");
       if (p == 0) {
         line += std::string("; ") + solver;
       } else if (std::isfinite(card.Ex)) {
-        line += " for EX = " + text(card.Ex);
+        line += " for EX = " + RefusedValueText(card.Ex);
       }
       if (p == 2 && backCalculated) {
         line += "; the density-elasticity law gives no density for this modulus";
@@ -248,8 +251,9 @@ std::string RefuseCards(
         continue;
       }
       const double ex = cards[fault.First].Ex;
-      const std::string first = "card " + std::to_string(fault.First + 1) +
-                                (p != 0 && std::isfinite(ex) ? ", with EX = " + text(ex) : "");
+      const std::string first =
+        "card " + std::to_string(fault.First + 1) +
+        (p != 0 && std::isfinite(ex) ? ", with EX = " + RefusedValueText(ex) : "");
       const char* why = p == 0 ? solver
                         : p == 2 && backCalculated
                           ? "the density-elasticity law gives no density for their moduli"
@@ -516,8 +520,7 @@ std::string ruvoOpExporterFEMCommon::CountedRefusal(int64_t count,
   std::string text =
     std::to_string(count) + " of " + std::to_string(total) + " " + items + " have " + fault + " (";
   if (lowest != nullptr) {
-    // The sign of a zero says nothing.
-    text += "the lowest " + FormatDouble(*lowest == 0 ? 0.0 : *lowest) + ", ";
+    text += "the lowest " + RefusedValueText(*lowest) + ", ";
   }
   text += "the first " + first + ")";
   if (why != nullptr) {
