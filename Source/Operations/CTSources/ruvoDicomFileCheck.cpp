@@ -414,6 +414,13 @@ bool CheckAttributes(const Layout& layout, Attributes& a, std::string& reason)
   if (!a.PixelData) {
     return true;
   }
+  // GDCM's pixel format fails an assertion on any other, the icon's too.
+  const int icon = a.IconSamplesPerPixel;
+  if (icon >= 0 && icon != 1 && icon != 3 && icon != 4) {
+    reason =
+      "an icon image of SamplesPerPixel " + std::to_string(icon) + ", which GDCM cannot read";
+    return false;
+  }
   ruvoDicomFrameCheck::Image& image = a.Image;
   if (image.Rows == 0 || image.Columns == 0 || image.BitsAllocated == 0) {
     reason = "pixel data without Rows, Columns or BitsAllocated";

@@ -30,6 +30,7 @@ const std::uint32_t kRecognitionCode = 0x00080010u;
 const std::uint32_t kSopClass = 0x00080016u;
 const std::uint32_t kPhotometric = 0x00280004u;
 const std::uint32_t kSamplesPerPixel = 0x00280002u;
+const std::uint32_t kIconImageSequence = 0x00880200u;
 const std::uint32_t kNumberOfFrames = 0x00280008u;
 const std::uint32_t kRows = 0x00280010u;
 const std::uint32_t kColumns = 0x00280011u;
@@ -337,6 +338,8 @@ bool ruvoDicomWalker::Element(const Encoding& e,
   // either.
   const bool fragments =
     m_Encapsulated && (!e.Explicit || vr == gdcm::VR::OB || vr == gdcm::VR::OW);
+  // GDCM reads the icon's pixel attributes with the image's.
+  IconScope icon(*this, depth == 0 && tag == kIconImageSequence);
   if (length == kUndefinedLength) {
     if (pixelData) {
       if (!fragments) {
@@ -410,6 +413,15 @@ bool ruvoDicomWalker::Element(const Encoding& e,
      : tag == kColumns       ? image.Columns
      : tag == kBitsAllocated ? image.BitsAllocated
                              : image.SamplesPerPixel) = value;
+    return true;
+  }
+  if (m_InIcon && depth == 1 && length == 2 && tag == kSamplesPerPixel &&
+      Kept.IconSamplesPerPixel < 0) {
+    unsigned char b[2];
+    if (!m_In.Read(b, 2)) {
+      return CutShort("a value");
+    }
+    Kept.IconSamplesPerPixel = U16(b, e.BigEndian);
     return true;
   }
   if (depth == 0 && length == 2 &&

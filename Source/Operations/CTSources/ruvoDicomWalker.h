@@ -42,6 +42,9 @@ public:
     int BitsStored = -1;
     int HighBit = -1;
     int PixelRepresentation = -1;
+    // The SamplesPerPixel of the icon image (IconImageSequence, its first
+    // item) where it is one 16-bit value; else -1.
+    int IconSamplesPerPixel = -1;
     bool HasFrames = false;
     std::string Frames;
     std::string SopClass;
@@ -132,6 +135,26 @@ private:
   bool m_Stopped = false;
   std::uint64_t m_FileEnd = 0;
   bool m_InMeta = false;
+  // Walking the elements of the icon image sequence.
+  bool m_InIcon = false;
+  // Sets m_InIcon while it lives, where `icon` holds.
+  class IconScope
+  {
+  public:
+    IconScope(ruvoDicomWalker& walker, bool icon)
+      : m_Walker(walker)
+      , m_Was(walker.m_InIcon)
+    {
+      walker.m_InIcon = m_Was || icon;
+    }
+    ~IconScope() { m_Walker.m_InIcon = m_Was; }
+    IconScope(const IconScope&) = delete;
+    IconScope& operator=(const IconScope&) = delete;
+
+  private:
+    ruvoDicomWalker& m_Walker;
+    const bool m_Was;
+  };
 };
 
 #endif

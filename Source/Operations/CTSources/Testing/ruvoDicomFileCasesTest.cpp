@@ -106,6 +106,19 @@ void CutMemberBy100Bytes(const std::string& folder)
   std::filesystem::resize_file(path, std::filesystem::file_size(path) - 100);
 }
 
+// The icon's SamplesPerPixel made 5: its item follows the image's
+// attributes, so the last one is the icon's.
+void MemberIconOfFiveSamples(const std::string& folder)
+{
+  const std::string path = folder + "/" + kMember;
+  std::string bytes = ReadBytes(path);
+  const size_t at = FindElement(bytes, 0x0028, 0x0002, "US");
+  ASSERT_NE(std::string::npos, at);
+  ASSERT_GT(at, FindElement(bytes, 0x0088, 0x0200, "SQ"));
+  PutLittle(bytes, at + 8, 5, 2);
+  WriteBytes(path, bytes);
+}
+
 // The pixel data element is the last one.
 void DropMemberPixelData(const std::string& folder)
 {
@@ -671,6 +684,12 @@ INSTANTIATE_TEST_SUITE_P(
     FileCase{ "Jpeg2000WithJpeg2000Icon", Gdcmconv("--j2k", kIcon) },
     FileCase{ "JpegWithJpegIcon", Gdcmconv("--jpeg", kIcon) },
     FileCase{ "RleWithNativeIcon", Gdcmconv("--rle", { "--generate-icon" }) },
+    FileCase{ "RleMemberWithAnIconOfFiveSamples",
+              Gdcmconv("--rle", { "--generate-icon" }),
+              MemberIconOfFiveSamples,
+              kMember,
+              "can not be opened and will be skipped: an icon image of SamplesPerPixel 5, which "
+              "GDCM cannot read" },
     // Each frame in fragments of 1 KiB: the end marker in the last.
     FileCase{ "JpegLsInFragments",
               { "dcmcjpls", "+fs", "1" },
