@@ -1088,9 +1088,12 @@ def dicom_header_seeds():
 def dicom_frame_header_seeds():
     """Frames the scan sets aside, whose headers GDCM's codecs would stop on
     or read past: a JPEG frame (dcmtk's, with a JFIF segment) of JFIF version
-    2.1, JPEG 2000 frames whose first tile-part header has SOT of length 11
-    or its SOD marker's first byte zeroed; and one GDCM reads: a comment in
-    the tile-part header, the tile-part's length mended."""
+    2.1, or whose first scan header gives Ah and Al 15 (a lossless frame),
+    JPEG 2000 frames whose first tile-part header has SOT of length 11 or
+    its SOD marker's first byte zeroed; and those GDCM reads: a JPEG frame
+    in two fragments split inside its scan header, or with its end marker
+    split over them, and a comment in the tile-part header, the tile-part's
+    length mended."""
     if shutil.which("dump2dcm") is None:
         return
     with tempfile.TemporaryDirectory() as tmp:
@@ -1104,6 +1107,30 @@ def dicom_frame_header_seeds():
             if jfif >= 0:
                 put("dicom_slice", "jpeg_jfif_version_2.dcm",
                     data[:jfif + 9] + b"\x02\x01" + data[jfif + 11:])
+            start, length = dicom_fragment(data)
+            scan = data.find(b"\xff\xda", start)
+            if scan >= 0:
+                end = scan + 2 + struct.unpack(">H", data[scan + 2:scan + 4])[0]
+                put("dicom_slice", "jpeg_scan_header_lying.dcm",
+                    data[:end - 1] + b"\xff" + data[end:])
+
+                def fragments(frame, at):
+                    """The frame in two fragments, the first `at` bytes long."""
+                    return (data[:start - 8] + b"\xfe\xff\x00\xe0" + struct.pack("<I", at)
+                            + frame[:at] + b"\xfe\xff\x00\xe0"
+                            + struct.pack("<I", len(frame) - at) + frame[at:]
+                            + data[start + length:])
+                frame = data[start:start + length]
+                put("dicom_slice", "jpeg_scan_header_split.dcm",
+                    fragments(frame, (scan + 4 - start) // 2 * 2))
+                # The end marker at an odd offset (by a segment of application
+                # data), then a pad byte: the last fragment "D9 00".
+                frame = frame.rstrip(b"\0")
+                if len(frame) % 2 == 0:
+                    frame = frame[:2] + b"\xff\xe1\x00\x03q" + frame[2:]
+                frame += b"\0"
+                put("dicom_slice", "jpeg_end_marker_split.dcm",
+                    fragments(frame, len(frame) - 2))
         found = j2k_coding_style(tmp, plain)
         if found is None:
             return

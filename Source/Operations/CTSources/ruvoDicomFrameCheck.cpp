@@ -25,6 +25,9 @@ const char* const kTilePartPastData =
 
 const char* const kUnreadableHeader = "a compressed frame without a readable frame header";
 
+// What is read of a frame for its header.
+const std::size_t kHeaderBytes = 262144;
+
 // `n` bytes of a fragment's value from `offset`, read from the file when
 // dcmtk left them there.
 bool ReadPart(DcmPixelItem& fragment,
@@ -53,17 +56,6 @@ unsigned long long BE32(const std::vector<unsigned char>& b, std::size_t at)
   return (static_cast<unsigned long long>(BE16(b, at)) << 16) | BE16(b, at + 2);
 }
 
-// True when `tail` holds the end marker followed by nothing but zeros
-// (padding to an even length).
-bool EndsWithEndMarker(const std::vector<unsigned char>& tail)
-{
-  std::size_t end = tail.size();
-  while (end > 0 && tail[end - 1] == 0) {
-    --end;
-  }
-  return end >= 2 && tail[end - 2] == 0xff && tail[end - 1] == 0xd9;
-}
-
 struct StreamImage
 {
   unsigned long long Columns = 0;
@@ -72,16 +64,67 @@ struct StreamImage
   unsigned Precision = 0;
 };
 
+// The parameters of a first scan header of `components` components (Ss,
+// Se, then Ah and Al in one byte) against the process of its frame header
+// (SOF0 to SOF3) and the frame's precision: a lossless scan names a
+// predictor (Ss 1 to 7), Se 0, Ah 0 and a point transform Al below the
+// precision; a sequential DCT scan covers the whole block (Ss 0, Se 63)
+// without successive approximation (Ah and Al 0), or gives 0 for all four
+// (some baseline writers do, and the decoders read the block whole); a
+// progressive scan is a
+// DC band (Ss and Se 0) or an AC band of one component (Ss 1 to Se, Se up
+// to 63), refines by one bit (Ah 0, or Al one below it) and takes Al up to
+// 13. The lossless decoder only warns of other values and decodes the
+// frame wrong; the progressive decoder gives up on them. Empty, or why not.
+std::string ScanParameters(unsigned process,
+                           unsigned precision,
+                           unsigned components,
+                           unsigned ss,
+                           unsigned se,
+                           unsigned ahal)
+{
+  const unsigned ah = ahal >> 4;
+  const unsigned al = ahal & 0x0f;
+  bool good = false;
+  std::string rule;
+  std::string kind;
+  if (process == 0xc3) {
+    kind = "lossless";
+    good = ss >= 1 && ss <= 7 && se == 0 && ah == 0 && al < precision;
+    rule = "Ss 1 to 7, Se 0, Ah 0 and Al below " + std::to_string(precision);
+  } else if (process == 0xc2) {
+    kind = "progressive";
+    const bool band = ss == 0 ? se == 0 : ss <= se && se <= 63 && components == 1;
+    good = band && (ah == 0 || al + 1 == ah) && al <= 13;
+    rule = "a DC band of Ss and Se 0 or an AC band of one component of Ss 1 to Se, Se up to 63; "
+           "Ah 0 or Al + 1; Al up to 13";
+  } else {
+    kind = process == 0xc0 ? "baseline" : "extended sequential";
+    good = ss == 0 && (se == 63 || se == 0) && ah == 0 && al == 0;
+    rule = "Ss 0, Se 63, Ah 0 and Al 0";
+  }
+  if (good) {
+    return std::string();
+  }
+  return "a JPEG frame whose scan header gives Ss " + std::to_string(ss) + ", Se " +
+         std::to_string(se) + ", Ah " + std::to_string(ah) + " and Al " + std::to_string(al) +
+         ", which a " + kind + " frame of " + std::to_string(precision) + " bits does not take (" +
+         rule + ")";
+}
+
 // The marker segments of a JPEG or JPEG-LS stream up to its first scan,
 // held to what GDCM's decoders take without stopping the process: one
 // frame header (JPEG: baseline, extended or progressive DCT at 8 or 12
 // bits, or lossless at 2 to 16; JPEG-LS: SOF55 at 2 to 16), well-formed
 // tables, and a first scan whose components and tables the headers
-// define. No other marker may come before that scan. A JFIF segment
-// (APP0) names major version 1: on another, GDCM's JPEG codec fails an
-// assertion. Empty, or why not.
-std::string ReadSof(const std::vector<unsigned char>& b, bool ls, StreamImage& image)
+// define, with the parameters of its process (see ScanParameters). No
+// other marker may come before that scan. A JFIF segment (APP0) names
+// major version 1: on another, GDCM's JPEG codec fails an assertion.
+// Empty, or why not. When the bytes end before the first scan header does,
+// `open` is set (and the reason is that of a header that ends there).
+std::string ReadSof(const std::vector<unsigned char>& b, bool ls, StreamImage& image, bool& open)
 {
+  open = false;
   bool haveFrame = false;
   unsigned process = 0;
   unsigned componentIds[4] = { 0, 0, 0, 0 };
@@ -94,14 +137,22 @@ std::string ReadSof(const std::vector<unsigned char>& b, bool ls, StreamImage& i
     while (at + 1 < b.size() && b[at] == 0xff && b[at + 1] == 0xff) {
       ++at; // fill bytes
     }
-    if (at + 4 > b.size() || b[at] != 0xff) {
+    if (at < b.size() && b[at] != 0xff) {
+      return kUnreadableHeader;
+    }
+    if (at + 4 > b.size()) {
+      open = true;
       return kUnreadableHeader;
     }
     const unsigned marker = b[at + 1];
     const std::size_t length = BE16(b, at + 2);
     const std::size_t seg = at + 4;
     const std::size_t end = at + 2 + length;
-    if (length < 2 || end > b.size()) {
+    if (length < 2) {
+      return kUnreadableHeader;
+    }
+    if (end > b.size()) {
+      open = true;
       return kUnreadableHeader;
     }
     if (!ls && marker == 0xe0 && length >= 16 && std::memcmp(&b[seg], "JFIF", 5) == 0 &&
@@ -214,7 +265,8 @@ std::string ReadSof(const std::vector<unsigned char>& b, bool ls, StreamImage& i
           return kUnreadableHeader;
         }
       }
-      return std::string();
+      return ls ? std::string()
+                : ScanParameters(process, image.Precision, n, b[end - 3], b[end - 2], b[end - 1]);
     } else {
       return kUnreadableHeader;
     }
@@ -386,17 +438,25 @@ std::string TilePartHeader(const std::vector<unsigned char>& b, std::size_t at, 
 
 // The SIZ segment that follows SOC in a JPEG 2000 codestream, the rest of
 // its main header (see MainHeader) and the header of its first tile part
-// (see TilePartHeader): empty, or why not. When the bytes end within
-// either header, `open` names it.
+// (see TilePartHeader): empty, or why not. When the bytes end within SIZ
+// or either header, `open` names the reason if the frame ends there.
 std::string ReadSiz(const std::vector<unsigned char>& b, StreamImage& image, const char*& open)
 {
   open = nullptr;
-  if (b.size() < 42 || b[2] != 0xff || b[3] != 0x51) {
+  if (b.size() >= 4 && (b[2] != 0xff || b[3] != 0x51)) {
     return kUnreadableHeader;
   }
+  if (b.size() < 42) {
+    open = kUnreadableHeader;
+    return std::string();
+  }
   const unsigned components = BE16(b, 40);
-  if (BE16(b, 4) != 38 + 3 * components || b.size() < 42 + 3 * std::size_t(components)) {
+  if (BE16(b, 4) != 38 + 3 * components) {
     return kUnreadableHeader;
+  }
+  if (b.size() < 42 + 3 * std::size_t(components)) {
+    open = kUnreadableHeader;
+    return std::string();
   }
   const unsigned long long x = BE32(b, 8);
   const unsigned long long y = BE32(b, 12);
@@ -495,13 +555,13 @@ public:
         }
       }
     }
-    if (m_OpenHeader) {
-      return Fail(m_OpenHeader);
+    if (m_Header.Open) {
+      return Fail(m_Header.Open);
     }
     if (nextStart != starts.size()) {
       return Fail("an offset table that points between fragments");
     }
-    if (EndMarked() && items > 1 && !m_StreamEnded) {
+    if (EndMarked() && items > 1 && !m_End.Ended()) {
       return Fail(WithoutEndMarker());
     }
     const unsigned long long count = items - 1;
@@ -568,38 +628,32 @@ private:
 
   // A fragment of a JPEG family stream. A frame's first fragment (from the
   // offset table; without one, every fragment that opens with the stream's
-  // start marker) must describe the image of the attributes: GDCM decodes
-  // into a buffer sized by them, and a larger stream overruns it. A JPEG or
-  // JPEG-LS frame's last fragment must end with the end marker: the JPEG-LS
-  // decoder spends seconds on a stream that stops short of it, and the JPEG
-  // decoder makes up the values of a stream cut short or zero-filled.
+  // start marker) must open a header that describes the image of the
+  // attributes: GDCM decodes into a buffer sized by them, and a larger
+  // stream overruns it. The header may go on in the frame's next
+  // fragments. A JPEG or JPEG-LS frame must end with the end marker: the
+  // JPEG-LS decoder spends seconds on a stream that stops short of it, and
+  // the JPEG decoder makes up the values of a stream cut short or
+  // zero-filled.
   bool CodecFragment(DcmPixelItem& fragment, bool firstFragment, bool table, bool frameStart)
   {
     const std::uint32_t length = fragment.getLength();
-    const std::uint32_t head = std::min<std::uint32_t>(length, 262144);
+    const std::uint32_t head = std::min<std::uint32_t>(length, kHeaderBytes);
     std::vector<unsigned char> bytes(head);
-    std::vector<unsigned char> tail;
-    const std::uint32_t tailLength = EndMarked() ? std::min<std::uint32_t>(length, 16) : 0;
     if (!ReadPart(fragment, m_Cache, 0, bytes.data(), head)) {
       return Fail("encapsulated pixel data cut short");
     }
-    if (length - head >= tailLength) {
-      tail.resize(tailLength);
-      if (!ReadPart(fragment, m_Cache, length - tailLength, tail.data(), tailLength)) {
-        return Fail("encapsulated pixel data cut short");
-      }
-    } else {
-      // The tail lies within the head.
-      tail.assign(bytes.end() - tailLength, bytes.end());
-    }
-    const bool previousEnded = m_StreamEnded;
-    m_StreamEnded = EndsWithEndMarker(tail);
     const bool j2k = m_Codec == ruvoDicomFrameCheck::JPEG2000_CODEC;
+    const std::vector<unsigned char>* stream = &bytes;
+    std::vector<unsigned char> codestream;
     if (j2k) {
       // Some writers wrap the codestream in JP2 boxes, which GDCM reads.
-      Jp2Codestream(bytes);
+      codestream = bytes;
+      Jp2Codestream(codestream);
+      stream = &codestream;
     }
-    const bool opens = bytes.size() >= 4 && bytes[0] == 0xff && bytes[1] == (j2k ? 0x4f : 0xd8);
+    const bool opens =
+      stream->size() >= 4 && (*stream)[0] == 0xff && (*stream)[1] == (j2k ? 0x4f : 0xd8);
     if (!table) {
       frameStart = opens;
       if (firstFragment && !opens) {
@@ -608,37 +662,68 @@ private:
     } else if (frameStart && !opens) {
       return Fail("compressed pixel data whose frame does not open with its marker");
     }
-    if (m_OpenHeader) {
-      if (frameStart) {
-        return Fail(m_OpenHeader);
+    if (frameStart) {
+      if (m_Header.Open) {
+        return Fail(m_Header.Open);
       }
-      // Judged no further.
-      m_OpenHeader = nullptr;
+      if (EndMarked() && m_FrameStarts > 0 && !m_End.Ended()) {
+        return Fail(WithoutEndMarker());
+      }
+      ++m_FrameStarts;
+      m_End = StreamEnd();
+      m_Header = Header();
+      m_Header.Bytes = bytes;
+      m_Header.Reading = true;
+    } else if (m_Header.Reading) {
+      const std::size_t more =
+        std::min<std::size_t>(bytes.size(), kHeaderBytes - m_Header.Bytes.size());
+      m_Header.Bytes.insert(m_Header.Bytes.end(), bytes.begin(), bytes.begin() + more);
     }
-    if (!frameStart) {
-      return true;
+    if (EndMarked() && !FollowEnd(fragment, length, head == length ? &bytes : nullptr)) {
+      return false;
     }
-    if (EndMarked() && m_FrameStarts > 0 && !previousEnded) {
-      return Fail(WithoutEndMarker());
-    }
-    ++m_FrameStarts;
-    StreamImage image;
+    // A whole fragment read: the header may go on in the next one.
+    return !m_Header.Reading || FrameHeader(head == length);
+  }
+
+  // The JPEG family header of the frame read so far (m_Header), judged
+  // when it is whole; `more` when the frame's next fragment may carry on
+  // what the bytes leave open.
+  bool FrameHeader(bool more)
+  {
+    std::vector<unsigned char> b = m_Header.Bytes;
+    const bool j2k = m_Codec == ruvoDicomFrameCheck::JPEG2000_CODEC;
     const bool ls = m_Codec == ruvoDicomFrameCheck::JPEG_LS_CODEC;
+    StreamImage image;
+    const char* open = nullptr;
+    std::string unreadable;
     if (j2k) {
-      const char* open = nullptr;
-      const std::string unreadable = ReadSiz(bytes, image, open);
-      if (!unreadable.empty()) {
-        return Fail(unreadable);
-      }
-      // A header that the whole fragment does not close must go on in the
-      // next fragment of the frame.
-      m_OpenHeader = head == length ? open : nullptr;
+      Jp2Codestream(b);
+      unreadable = ReadSiz(b, image, open);
     } else {
-      const std::string unreadable = ReadSof(bytes, ls, image);
-      if (!unreadable.empty()) {
-        return Fail(unreadable);
+      bool ends = false;
+      unreadable = ReadSof(b, ls, image, ends);
+      if (ends) {
+        open = kUnreadableHeader;
+        unreadable.clear();
       }
     }
+    if (!unreadable.empty()) {
+      return Fail(unreadable);
+    }
+    m_Header.Open = nullptr;
+    if (open) {
+      if (more && m_Header.Bytes.size() < kHeaderBytes) {
+        m_Header.Open = open;
+        return true;
+      }
+      // A JPEG 2000 header longer than what is read of it is judged no
+      // further than SIZ.
+      if (!j2k || open == kUnreadableHeader) {
+        return Fail(open);
+      }
+    }
+    m_Header.Reading = false;
     if (image.Columns != m_Image.Columns || image.Rows != m_Image.Rows ||
         image.Components != m_Image.SamplesPerPixel || image.Precision < 1 ||
         image.Precision > m_Image.BitsAllocated) {
@@ -656,6 +741,56 @@ private:
                   " bits in BitsAllocated " + std::to_string(m_Image.BitsAllocated) +
                   ": GDCM decodes a frame of 8 bits or fewer only into BitsAllocated 8");
     }
+    return true;
+  }
+
+  // Follows the end of the frame's stream over its fragment of `length`
+  // bytes: its last bytes other than zeros (padding), read from the file
+  // or from `whole` (the whole fragment, where it was read). False where
+  // they cannot be read.
+  bool FollowEnd(DcmPixelItem& fragment,
+                 std::uint32_t length,
+                 const std::vector<unsigned char>* whole)
+  {
+    if (length == 0) {
+      return true;
+    }
+    // The fragment's byte at `at`, or -1 where it cannot be read.
+    const auto byteAt = [&](std::uint32_t at) {
+      unsigned char b = 0;
+      if (whole) {
+        return int((*whole)[at]);
+      }
+      return ReadPart(fragment, m_Cache, at, &b, 1) ? int(b) : -1;
+    };
+    unsigned char chunk[4096];
+    std::uint32_t end = length;
+    while (end > 0) {
+      const std::uint32_t n = std::min<std::uint32_t>(end, sizeof chunk);
+      const std::uint32_t from = end - n;
+      const unsigned char* c = whole ? whole->data() + from : chunk;
+      if (!whole && !ReadPart(fragment, m_Cache, from, chunk, n)) {
+        return Fail("encapsulated pixel data cut short");
+      }
+      std::uint32_t i = n;
+      while (i > 0 && c[i - 1] == 0) {
+        --i;
+      }
+      if (i > 0) {
+        const std::uint32_t last = from + i - 1;
+        const int before = last > 0 ? byteAt(last - 1) : m_End.Last;
+        if (last > 0 && before < 0) {
+          return Fail("encapsulated pixel data cut short");
+        }
+        m_End.Marker[0] = before;
+        m_End.Marker[1] = c[i - 1];
+        m_End.Last = last + 1 == length ? c[i - 1] : 0;
+        return true;
+      }
+      end = from;
+    }
+    // Zeros only: they follow what the stream had.
+    m_End.Last = 0;
     return true;
   }
 
@@ -780,11 +915,30 @@ private:
   const Codec m_Codec;
   DcmFileCache m_Cache;
   int m_FrameStarts = 0;
-  // The last fragment read ends a JPEG or JPEG-LS stream.
-  bool m_StreamEnded = false;
-  // The last fragment read ends within the main or first tile-part header
-  // of a JPEG 2000 frame: the reason if the frame ends there.
-  const char* m_OpenHeader = nullptr;
+
+  // The end of a JPEG or JPEG-LS stream read so far: its last two bytes
+  // before the zeros that follow them (-1 where there are none), and its
+  // last byte.
+  struct StreamEnd
+  {
+    int Marker[2] = { -1, -1 };
+    int Last = -1;
+
+    bool Ended() const { return Marker[0] == 0xff && Marker[1] == 0xd9; }
+  };
+  StreamEnd m_End;
+
+  // The header of the frame being read, from its first fragment on, up to
+  // kHeaderBytes.
+  struct Header
+  {
+    std::vector<unsigned char> Bytes;
+    // Until it has been judged.
+    bool Reading = false;
+    // The bytes read end within it: the reason if the frame ends there.
+    const char* Open = nullptr;
+  };
+  Header m_Header;
 };
 
 } // namespace

@@ -39,16 +39,18 @@ public:
 
   // An offset table, then a fragment per frame at least (RLE: exactly), the
   // offset table (when filled) pointing at fragments; a JPEG family frame
-  // opens with a frame header that describes the image (JPEG and JPEG-LS:
-  // at most 16 bits allocated, one frame header in a process GDCM decodes,
-  // well-formed tables, a first scan that uses them, and a JPEG-LS frame of
-  // 8 bits or fewer only in 8 bits allocated, a JPEG frame's JFIF segment
-  // of major version 1; JPEG 2000: SIZ, then a main header with the coding
-  // style and quantization the decoder takes, and a first tile-part header
-  // of whole segments from SOT up to SOD), a JPEG or JPEG-LS frame ends
-  // with its end marker; an RLE frame holds one segment per byte of a
-  // sample (at most 15), each decoding to Rows x Columns bytes. False with
-  // the reason otherwise.
+  // opens with a frame header that describes the image, read over as many
+  // of the frame's fragments as it takes (JPEG and JPEG-LS: at most 16 bits
+  // allocated, one frame header in a process GDCM decodes, well-formed
+  // tables, a first scan that uses them with the parameters of its process,
+  // and a JPEG-LS frame of 8 bits or fewer only in 8 bits allocated, a JPEG
+  // frame's JFIF segment of major version 1; JPEG 2000: SIZ, then a main
+  // header with the coding style and quantization the decoder takes, and a
+  // first tile-part header of whole segments from SOT up to SOD), a JPEG or
+  // JPEG-LS frame's stream ends with its end marker (which may lie over its
+  // last two fragments), zeros aside; an RLE frame holds one segment per
+  // byte of a sample (at most 15), each decoding to Rows x Columns bytes.
+  // False with the reason otherwise.
   static bool Check(DcmPixelSequence& fragments,
                     const Image& image,
                     Codec codec,

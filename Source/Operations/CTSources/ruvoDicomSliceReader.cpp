@@ -1,6 +1,7 @@
 #include "ruvoDicomSliceReader.h"
 
 #include "ruvoDicomFileCheck.h"
+#include "ruvoDicomFrameCheck.h"
 #include "ruvoDicomImport.h"
 #include "ruvoDicomSlice.h"
 #include "ruvoDicomSliceLog.h"
@@ -14,6 +15,7 @@
 #include <gdcmImageReader.h>
 #include <gdcmReader.h>
 #include <gdcmRescaler.h>
+#include <gdcmSequenceOfFragments.h>
 #include <gdcmTag.h>
 #include <gdcmTrace.h>
 #include <gdcmTransferSyntax.h>
@@ -136,6 +138,61 @@ void HandOverPackedValues(gdcm::Image& image, unsigned long long count)
       image.SetDimension(d, 1);
     }
   }
+}
+
+// GDCM's JPEG codec decodes a frame fragment by fragment, and fails on one
+// whose header goes on past its first fragment (a writer may split a frame
+// anywhere). The image gets each JPEG frame of more than one fragment in
+// one: frames start where the offset table says, or, without one, at each
+// fragment that opens with the start marker (as the file check found them).
+void JoinJpegFrames(gdcm::Image& image, const char* codec)
+{
+  if (!codec || std::strcmp(codec, ruvoDicomFrameCheck::Name(ruvoDicomFrameCheck::JPEG_CODEC))) {
+    return;
+  }
+  gdcm::DataElement& pixelData = image.GetDataElement();
+  const gdcm::SequenceOfFragments* fragments = pixelData.GetSequenceOfFragments();
+  const size_t frames =
+    image.GetNumberOfDimensions() == 3 ? static_cast<size_t>(image.GetDimension(2)) : 1;
+  if (!fragments || fragments->GetNumberOfFragments() <= frames) {
+    return;
+  }
+  std::set<std::uint64_t> starts;
+  if (const gdcm::ByteValue* table = fragments->GetTable().GetByteValue()) {
+    const unsigned char* entries = reinterpret_cast<const unsigned char*>(table->GetPointer());
+    for (size_t at = 0; at + 4 <= table->GetLength(); at += 4) {
+      starts.insert(std::uint64_t(entries[at]) | (std::uint64_t(entries[at + 1]) << 8) |
+                    (std::uint64_t(entries[at + 2]) << 16) |
+                    (std::uint64_t(entries[at + 3]) << 24));
+    }
+  }
+  std::vector<std::string> joined;
+  std::uint64_t offset = 0;
+  for (size_t i = 0; i < fragments->GetNumberOfFragments(); ++i) {
+    const gdcm::ByteValue* value = fragments->GetFragment(i).GetByteValue();
+    const char* bytes = value ? value->GetPointer() : nullptr;
+    const size_t length = value ? static_cast<size_t>(value->GetLength()) : 0;
+    const bool start = starts.empty()
+                         ? length >= 2 && static_cast<unsigned char>(bytes[0]) == 0xff &&
+                             static_cast<unsigned char>(bytes[1]) == 0xd8
+                         : starts.count(offset) != 0;
+    offset += 8 + length;
+    if (start || joined.empty()) {
+      joined.emplace_back();
+    }
+    joined.back().append(bytes ? bytes : "", length);
+  }
+  if (joined.size() != frames) {
+    return;
+  }
+  // The element keeps it. Fragments are of even length, so every frame is.
+  gdcm::SmartPointer<gdcm::SequenceOfFragments> sequence = new gdcm::SequenceOfFragments;
+  for (const std::string& frame : joined) {
+    gdcm::Fragment fragment;
+    fragment.SetByteValue(frame.data(), static_cast<uint32_t>(frame.size()));
+    sequence->AddFragment(fragment);
+  }
+  pixelData.SetValue(*sequence);
 }
 
 // The image's values decoded into `buffer`, `length` bytes. GDCM unpacks
@@ -424,6 +481,7 @@ int ruvoDicomSliceReader::OpenImage(const ruvoDicomSlice* slice,
   }
   const size_t inputSize = format.GetPixelSize();
   HandOverPackedValues(m_Reader->GetImage(), static_cast<unsigned long long>(count) * m_Frames);
+  JoinJpegFrames(m_Reader->GetImage(), m_Codec);
   m_BufferLength = image.GetBufferLength();
   m_InputBytes = count * inputSize;
   if (m_BufferLength < m_InputBytes * static_cast<size_t>(m_Frames)) {

@@ -3,8 +3,9 @@
 // without meta header, members cut short, nested too deep, without pixel
 // data, in palette colour or an unknown colour model, of 12 bits allocated
 // over 16-bit values, of pixel attributes GDCM cannot read, frames the
-// decoders must not see or fail on, a directory and a colour palette beside
-// the slices. Each case maps with the
+// decoders must not see or fail on, sound frames whose ends and headers lie
+// where a reader of fragments must look for them, a directory and a colour
+// palette beside the slices. Each case maps with the
 // voxels GDCM decodes from the uncompressed series (without the member
 // skipped at the scan, with one line naming it), or fails the build with
 // its reason.
@@ -264,6 +265,108 @@ void ZeroFillJpegFrame(const std::string& folder)
   });
 }
 
+// The JPEG or JPEG-LS stream without the zeros after its end marker.
+void DropPadding(std::string& f)
+{
+  while (!f.empty() && f.back() == '\0') {
+    f.pop_back();
+  }
+  EXPECT_EQ(0, f.compare(f.size() - 2, 2, "\xff\xd9"));
+}
+
+// Segments of application data (APP1) of `size` bytes in all (none, or 4
+// and more) put after the stream's start marker.
+void PadHeader(std::string& f, size_t size)
+{
+  std::string segments;
+  while (size > 0) {
+    size_t n = std::min<size_t>(size, 65537);
+    if (size - n > 0 && size - n < 4) {
+      n -= 4;
+    }
+    std::string segment("\xff\xe1", 2);
+    segment.push_back(static_cast<char>((n - 2) >> 8));
+    segment.push_back(static_cast<char>((n - 2) & 0xff));
+    segments += segment + std::string(n - 4, 'q');
+    size -= n;
+  }
+  f.insert(2, segments);
+}
+
+// The stream made `size` bytes long, its end marker followed by `zeros`
+// zero bytes, by application data in its header.
+void ReshapeFrame(std::string& f, size_t size, size_t zeros)
+{
+  DropPadding(f);
+  ASSERT_TRUE(size == f.size() + zeros || size >= f.size() + zeros + 4);
+  PadHeader(f, size - zeros - f.size());
+  f.append(zeros, '\0');
+}
+
+// Sound frames of each length near what the scan reads of a fragment's
+// head (256 KiB), and followed by runs of zeros.
+template<size_t Size>
+void FrameOfSize(const std::string& folder)
+{
+  EditMemberFrame(folder, [](std::string& f) { ReshapeFrame(f, Size, 0); });
+}
+template<size_t Zeros>
+void ZerosAfterTheEndMarker(const std::string& folder)
+{
+  EditMemberFrame(folder, [](std::string& f) {
+    DropPadding(f);
+    const size_t size = f.size() + Zeros;
+    ReshapeFrame(f, size % 2 == 0 ? size : size + 5, Zeros);
+  });
+}
+
+// The member's frame (its one fragment) changed by `edit` and written in
+// two fragments, split where `edit` says (an even offset).
+void SplitMemberFrame(const std::string& folder, size_t (*edit)(std::string& frame))
+{
+  const std::string path = folder + "/" + kMember;
+  std::string bytes = ReadBytes(path);
+  const size_t start = FirstFragment(bytes);
+  const uint32_t length = GetLittle(bytes, start - 4, 4);
+  std::string frame = bytes.substr(start, length);
+  const size_t split = edit(frame);
+  ASSERT_EQ(0u, frame.size() % 2);
+  ASSERT_EQ(0u, split % 2);
+  ASSERT_GT(split, 0u);
+  ASSERT_LT(split, frame.size());
+  std::string item("\xfe\xff\x00\xe0\0\0\0\0", 8);
+  PutLittle(item, 4, static_cast<uint32_t>(frame.size() - split), 4);
+  PutLittle(bytes, start - 4, static_cast<uint32_t>(split), 4);
+  bytes.replace(start, length, frame.substr(0, split) + item + frame.substr(split));
+  WriteBytes(path, bytes);
+}
+
+// The end marker split over the frame's two fragments, the last `D9 00`.
+void SplitTheEndMarker(const std::string& folder)
+{
+  SplitMemberFrame(folder, [](std::string& f) {
+    DropPadding(f);
+    if (f.size() % 2 == 0) {
+      PadHeader(f, 5);
+    }
+    f.push_back('\0');
+    return f.size() - 2;
+  });
+}
+
+// The frame split inside its first scan header.
+void SplitTheScanHeader(const std::string& folder)
+{
+  SplitMemberFrame(folder, [](std::string& f) { return (f.find("\xff\xda") + 4) / 2 * 2; });
+}
+
+// The lossless frame's first scan header giving Ah 15 and Al 15 (its last
+// byte), which the decoder reads past with a warning.
+void LieInTheScanHeader(const std::string& folder)
+{
+  EditMemberFrame(folder, [](std::string& f) { f[ScanData(f) - 1] = '\xff'; });
+}
+
 // The JPEG 2000 frame cut to seven eighths of its length: its main header
 // whole, its tile data short.
 void CutJpeg2000Frame(const std::string& folder)
@@ -502,20 +605,21 @@ void Jpeg2000CodingStylePastTheData(const std::string& folder)
 // main header goes on in the second fragment.
 void SplitJpeg2000FrameInItsMainHeader(const std::string& folder)
 {
-  const std::string path = folder + "/" + kMember;
-  std::string bytes = ReadBytes(path);
-  const size_t cod = CodingStyle(bytes);
-  ASSERT_NE(std::string::npos, cod);
-  const size_t start = FirstFragment(bytes);
-  const uint32_t length = GetLittle(bytes, start - 4, 4);
-  // Fragments are of even length.
-  const uint32_t first = static_cast<uint32_t>((cod + 7 - start) / 2 * 2);
-  ASSERT_GT(length, first);
-  PutLittle(bytes, start - 4, first, 4);
-  std::string second("\xfe\xff\x00\xe0\0\0\0\0", 8);
-  PutLittle(second, 4, length - first, 4);
-  bytes.insert(start + first, second);
-  WriteBytes(path, bytes);
+  SplitMemberFrame(folder, [](std::string& f) {
+    const size_t cod =
+      4 + ((static_cast<unsigned char>(f[4]) << 8) | static_cast<unsigned char>(f[5]));
+    EXPECT_EQ(0, f.compare(cod, 2, "\xff\x52"));
+    return (cod + 7) / 2 * 2;
+  });
+}
+
+// The frame split inside SIZ, which goes on in the second fragment.
+void SplitJpeg2000FrameInItsSiz(const std::string& folder)
+{
+  SplitMemberFrame(folder, [](std::string& f) {
+    EXPECT_EQ(0, f.compare(0, 4, "\xff\x4f\xff\x51"));
+    return size_t(20);
+  });
 }
 
 // Four samples of 32 bits, and a frame header that counts their 16
@@ -776,6 +880,35 @@ INSTANTIATE_TEST_SUITE_P(
               DropEndMarker,
               kMember,
               "can not be opened and will be skipped: a JPEG frame without its end marker" },
+    // Sound frames whose ends lie past what the scan reads of their head,
+    // whose end markers lie over two fragments or before zeros, whose
+    // headers go on in their second fragment; one zero-filled to its end.
+    FileCase{ "JpegFrameOf262146Bytes", { "dcmcjpeg" }, FrameOfSize<262146> },
+    FileCase{ "JpegFrameOf262150Bytes", { "dcmcjpeg" }, FrameOfSize<262150> },
+    FileCase{ "JpegFrameOf262158Bytes", { "dcmcjpeg" }, FrameOfSize<262158> },
+    FileCase{ "JpegEndMarkerOverTwoFragments", { "dcmcjpeg" }, SplitTheEndMarker },
+    FileCase{ "JpegFrameAnd15Zeros", { "dcmcjpeg" }, ZerosAfterTheEndMarker<15> },
+    FileCase{ "JpegFrameAnd41Zeros", { "dcmcjpeg" }, ZerosAfterTheEndMarker<41> },
+    FileCase{ "JpegScanHeaderOverTwoFragments", { "dcmcjpeg" }, SplitTheScanHeader },
+    FileCase{ "JpegLsFrameOf262146Bytes", { "dcmcjpls" }, FrameOfSize<262146> },
+    FileCase{ "JpegLsFrameOf262150Bytes", { "dcmcjpls" }, FrameOfSize<262150> },
+    FileCase{ "JpegLsFrameOf262158Bytes", { "dcmcjpls" }, FrameOfSize<262158> },
+    FileCase{ "JpegLsEndMarkerOverTwoFragments", { "dcmcjpls" }, SplitTheEndMarker },
+    FileCase{ "JpegLsFrameAnd15Zeros", { "dcmcjpls" }, ZerosAfterTheEndMarker<15> },
+    FileCase{ "JpegLsFrameAnd41Zeros", { "dcmcjpls" }, ZerosAfterTheEndMarker<41> },
+    FileCase{ "JpegLsScanHeaderOverTwoFragments", { "dcmcjpls" }, SplitTheScanHeader },
+    FileCase{ "JpegLsFrameZeroFilledToItsEnd",
+              { "dcmcjpls" },
+              ZeroFillJpegFrame,
+              kMember,
+              "can not be opened and will be skipped: a JPEG-LS frame without its end marker" },
+    FileCase{ "JpegFrameWithALyingScanHeader",
+              { "dcmcjpeg" },
+              LieInTheScanHeader,
+              kMember,
+              "can not be opened and will be skipped: a JPEG frame whose scan header gives Ss 1, "
+              "Se 0, Ah 15 and Al 15, which a lossless frame of 16 bits does not take (Ss 1 to 7, "
+              "Se 0, Ah 0 and Al below 16)" },
     FileCase{ "JpegFrameOfJfifVersion2",
               { "dcmcjpeg" },
               JpegFrameOfJfifVersion2,
@@ -903,6 +1036,7 @@ INSTANTIATE_TEST_SUITE_P(
     FileCase{ "Jpeg2000FrameSplitInItsMainHeader",
               { "gdcmconv", "--j2k" },
               SplitJpeg2000FrameInItsMainHeader },
+    FileCase{ "Jpeg2000FrameSplitInItsSiz", { "gdcmconv", "--j2k" }, SplitJpeg2000FrameInItsSiz },
     FileCase{ "MemberInAnUnknownPhotometric",
               {},
               MemberInAnUnknownPhotometric,
