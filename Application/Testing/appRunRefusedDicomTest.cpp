@@ -5,7 +5,8 @@
 // single bits, 24 or 64 bits allocated, fewer bits stored than allocated,
 // JPEG and JPEG-LS frames of more bits than the codecs hold), a deflated
 // slice of 12 bits allocated that GDCM cannot unpack, a JPEG frame without
-// its end marker, JPEG-LS and JPEG 2000 slices their decoders fail on, two
+// its end marker, JPEG frames cut within their scan header and given their
+// end marker back, JPEG-LS and JPEG 2000 slices their decoders fail on, two
 // slices at one position).
 #include "appCLITestSupport.h"
 
@@ -195,6 +196,28 @@ bool CutFrame(std::string& bytes)
   return true;
 }
 
+// The frame cut `from` bytes past the end of its first scan header (before
+// it, when negative; a byte less where that leaves an odd length) and given
+// its end marker back, the item length mended.
+std::function<bool(std::string&)> CutAndEndFrame(int from)
+{
+  return [from](std::string& bytes) {
+    size_t start = 0;
+    size_t length = 0;
+    const size_t data = ScanData(bytes);
+    if (!Fragment(bytes, start, length) || data == std::string::npos || data + from <= start ||
+        data + from + 2 >= start + length) {
+      return false;
+    }
+    const size_t kept = (data + from - start) / 2 * 2;
+    bytes.replace(start + kept, length - kept, "\xff\xd9");
+    for (int i = 0; i < 4; ++i) {
+      bytes[start - 4 + i] = static_cast<char>(((kept + 2) >> (8 * i)) & 0xff);
+    }
+    return true;
+  };
+}
+
 // The JPEG-LS preset parameters segment (LSE) naming parameters of type 0,
 // which no stream has.
 bool ZeroPresetType(std::string& bytes)
@@ -315,6 +338,24 @@ TEST(appRunRefusedDicom, TheFramedErrorGivesTheFirstReasonTheImportLogged)
       },
       "No DICOM series in the folder: File <<dir>/a.dcm> can not be opened and will be skipped: a "
       "JPEG frame without its end marker" },
+    // Cut within the scan header and given the end marker back: the scan
+    // header's last bytes lie.
+    { "LosslessJpegSliceCutInItsScanHeader",
+      [](const fs::path& folder) {
+        return WriteConvertedSlice(folder / "a.dcm", 10.0, "dcmcjpeg", CutAndEndFrame(-2));
+      },
+      "No DICOM series in the folder: File <<dir>/a.dcm> can not be opened and will be skipped: a "
+      "JPEG frame whose scan header gives Ss 1, Se 255, Ah 13 and Al 9, which a lossless frame of "
+      "16 bits does not take (Ss 1 to 7, Se 0, Ah 0 and Al below 16)" },
+    { "BaselineJpegSliceCutInItsScanHeader",
+      [](const fs::path& folder) {
+        return WriteConvertedSlice(
+          folder / "a.dcm", 10.0, "dcmcjpeg +eb", CutAndEndFrame(-1), 8, 8);
+      },
+      "No DICOM series in the folder: File <<dir>/a.dcm> can not be opened and will be skipped: a "
+      "JPEG frame whose scan header gives Ss 0, Se 63, Ah 15 and Al 15, which a baseline frame of "
+      "8 "
+      "bits does not take (Ss 0, Se 63, Ah 0 and Al 0)" },
     { "Jpeg2000SliceCutShort",
       [](const fs::path& folder) {
         return WriteConvertedSlice(folder / "a.dcm", 10.0, "gdcmconv --j2k") &&
