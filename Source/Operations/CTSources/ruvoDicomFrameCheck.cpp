@@ -62,6 +62,8 @@ struct StreamImage
   unsigned long long Rows = 0;
   unsigned Components = 0;
   unsigned Precision = 0;
+  // JPEG and JPEG-LS: where the frame header's count of components lies.
+  std::size_t ComponentCountAt = 0;
 };
 
 // The parameters of a first scan header of `components` components (Ss,
@@ -206,6 +208,7 @@ std::string ReadSof(const std::vector<unsigned char>& b, bool ls, StreamImage& i
         return kUnreadableHeader;
       }
       haveFrame = true;
+      image.ComponentCountAt = seg + 5;
       process = marker;
       image.Precision = b[seg];
       image.Rows = BE16(b, seg + 1);
@@ -653,7 +656,7 @@ private:
       stream = &codestream;
     }
     const bool opens =
-      stream->size() >= 4 && (*stream)[0] == 0xff && (*stream)[1] == (j2k ? 0x4f : 0xd8);
+      stream->size() >= 2 && (*stream)[0] == 0xff && (*stream)[1] == (j2k ? 0x4f : 0xd8);
     if (!table) {
       frameStart = opens;
       if (firstFragment && !opens) {
@@ -673,6 +676,7 @@ private:
       m_End = StreamEnd();
       m_Header = Header();
       m_Header.Bytes = bytes;
+      m_Header.FirstFragment = bytes.size();
       m_Header.Reading = true;
     } else if (m_Header.Reading) {
       const std::size_t more =
@@ -733,6 +737,14 @@ private:
                   std::to_string(m_Image.Columns) + " x " + std::to_string(m_Image.Rows) + " x " +
                   std::to_string(m_Image.SamplesPerPixel) + " at up to " +
                   std::to_string(m_Image.BitsAllocated) + " bits");
+    }
+    // GDCM reads the first frame's JPEG header from its first fragment
+    // alone, and fails an assertion where that ends before the frame
+    // header's count of components.
+    if (m_Codec == ruvoDicomFrameCheck::JPEG_CODEC && m_FrameStarts == 1 &&
+        m_Header.FirstFragment <= image.ComponentCountAt) {
+      return Fail("a JPEG frame whose frame header goes on past its first fragment, where GDCM's "
+                  "JPEG codec reads it");
     }
     // GDCM's JPEG-LS codec fails an assertion on a frame of 8 bits or fewer
     // in more bits allocated.
@@ -937,6 +949,8 @@ private:
     bool Reading = false;
     // The bytes read end within it: the reason if the frame ends there.
     const char* Open = nullptr;
+    // What of it the frame's first fragment holds.
+    std::size_t FirstFragment = 0;
   };
   Header m_Header;
 };

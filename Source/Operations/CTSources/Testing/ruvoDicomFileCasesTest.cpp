@@ -354,10 +354,22 @@ void SplitTheEndMarker(const std::string& folder)
   });
 }
 
-// The frame split inside its first scan header.
+// The frame split inside its first scan header, or inside its frame
+// header (SOF3 or SOF55) before the count of components.
 void SplitTheScanHeader(const std::string& folder)
 {
   SplitMemberFrame(folder, [](std::string& f) { return (f.find("\xff\xda") + 4) / 2 * 2; });
+}
+void SplitTheFrameHeader(const std::string& folder)
+{
+  SplitMemberFrame(folder, [](std::string& f) {
+    size_t sof = f.find("\xff\xc3");
+    if (sof == std::string::npos) {
+      sof = f.find("\xff\xf7");
+    }
+    EXPECT_NE(std::string::npos, sof);
+    return (sof + 6) / 2 * 2;
+  });
 }
 
 // The lossless frame's first scan header giving Ah 15 and Al 15 (its last
@@ -890,6 +902,13 @@ INSTANTIATE_TEST_SUITE_P(
     FileCase{ "JpegFrameAnd15Zeros", { "dcmcjpeg" }, ZerosAfterTheEndMarker<15> },
     FileCase{ "JpegFrameAnd41Zeros", { "dcmcjpeg" }, ZerosAfterTheEndMarker<41> },
     FileCase{ "JpegScanHeaderOverTwoFragments", { "dcmcjpeg" }, SplitTheScanHeader },
+    // GDCM reads the JPEG frame header from the first fragment.
+    FileCase{ "JpegFrameHeaderOverTwoFragments",
+              { "dcmcjpeg" },
+              SplitTheFrameHeader,
+              kMember,
+              "can not be opened and will be skipped: a JPEG frame whose frame header goes on past "
+              "its first fragment, where GDCM's JPEG codec reads it" },
     FileCase{ "JpegLsFrameOf262146Bytes", { "dcmcjpls" }, FrameOfSize<262146> },
     FileCase{ "JpegLsFrameOf262150Bytes", { "dcmcjpls" }, FrameOfSize<262150> },
     FileCase{ "JpegLsFrameOf262158Bytes", { "dcmcjpls" }, FrameOfSize<262158> },
@@ -897,6 +916,7 @@ INSTANTIATE_TEST_SUITE_P(
     FileCase{ "JpegLsFrameAnd15Zeros", { "dcmcjpls" }, ZerosAfterTheEndMarker<15> },
     FileCase{ "JpegLsFrameAnd41Zeros", { "dcmcjpls" }, ZerosAfterTheEndMarker<41> },
     FileCase{ "JpegLsScanHeaderOverTwoFragments", { "dcmcjpls" }, SplitTheScanHeader },
+    FileCase{ "JpegLsFrameHeaderOverTwoFragments", { "dcmcjpls" }, SplitTheFrameHeader },
     FileCase{ "JpegLsFrameZeroFilledToItsEnd",
               { "dcmcjpls" },
               ZeroFillJpegFrame,
