@@ -283,7 +283,9 @@ double appOpQuorvel::ComputeElasticity(double rho, const QuorvelConfiguration& c
     }
   }
   // Other selectors are refused by ValidateConfiguration; here they give a = b = 0.
-  double E = a + b * std::pow(rho, c);
+  // A factor of 0 leaves the constant a, also where rho^c overflows (0 times
+  // infinity would be NaN).
+  double E = b == 0 ? a : a + b * std::pow(rho, c);
   if (conf.m_ElasticityBoundsOnInteg != 0) {
     E = BoundElasticity(E, conf);
   }

@@ -84,8 +84,9 @@ public:
   static double CorrectedDensity(double rhoQCT, const QuorvelConfiguration& conf);
   // RhoWet = RhoAsh / a_rhoWet, when the conversion is active.
   static double WetDensity(double rhoAsh, const QuorvelConfiguration& conf);
-  // E = a + b * rho^c by the configured law; bounded here when
-  // m_ElasticityBoundsOnInteg is on. A selector other than 0 or 1 gives 0.
+  // E = a + b * rho^c by the configured law (a when b is 0, whatever rho^c
+  // is); bounded here when m_ElasticityBoundsOnInteg is on. A selector other
+  // than 0 or 1 gives 0.
   static double ComputeElasticity(double rho, const QuorvelConfiguration& conf);
   // Raised to minElasticity, then lowered to maxElasticity.
   static double BoundElasticity(double E, const QuorvelConfiguration& conf);

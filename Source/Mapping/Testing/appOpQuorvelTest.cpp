@@ -199,6 +199,18 @@ TEST(appOpQuorvel, DensityChainAndLawFollowTheConfiguration)
       4,
       4,
       17 },
+    // 0 * 1e-6^-60 would be 0 * infinity, NaN.
+    { "a factor 0 gives the constant a where rho^c overflows",
+      [](QuorvelConfiguration& c) {
+        c.a_OneInterval = 7;
+        c.b_OneInterval = 0;
+        c.c_OneInterval = -60;
+      },
+      0,
+      0.000001,
+      0.000001,
+      0.000001,
+      7 },
     { "law below rho1",
       [](QuorvelConfiguration& c) { c = ThreeIntervalLaw(); },
       0.5,
@@ -935,7 +947,8 @@ TEST_F(QuorvelMapping, OverflowingLawTakesTheSameDecisionInBothModalities)
     Decision decision;
   };
   const Case cases[] = {
-    { "b 0, c -1000 at the density floor: 0 x infinity",
+    // A factor of 0 leaves the constant a (0 here), though rho^c is infinite.
+    { "b 0, c -1000 at the density floor: the constant a, not 0 x infinity",
       [](QuorvelConfiguration& c) {
         c.rhoIntercept = -100;
         c.b_OneInterval = 0;
@@ -943,7 +956,7 @@ TEST_F(QuorvelMapping, OverflowingLawTakesTheSameDecisionInBothModalities)
       },
       0.0,
       2,
-      Refused },
+      Raised },
     { "E = 1e308 rho^-5",
       [](QuorvelConfiguration& c) {
         c.b_OneInterval = 1e308;
