@@ -844,9 +844,14 @@ int Run::Execute()
     std::string why;
     ruvoLogFirstError exportError;
     if (Export(result, i, n > 1, law, summary, why) == 1) {
-      return Fail(WithReason("Mesh export error",
-                             ForMesh(label, why.empty() ? exportError.GetMessage() : why)),
-                  quorvel);
+      // Elements wholly outside the CT that got a modulus no writer takes
+      // are the refusal's cause; its warning would not be shown.
+      std::string reason = why.empty() ? exportError.GetMessage() : why;
+      const std::string& outside = quorvel->GetOutsideRefusal();
+      if (!outside.empty()) {
+        reason += (reason.empty() ? "" : "\n") + outside;
+      }
+      return Fail(WithReason("Mesh export error", ForMesh(label, reason)), quorvel);
     }
     summary += "-----------------\n\n";
     summaries.push_back(summary);

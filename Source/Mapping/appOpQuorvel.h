@@ -130,6 +130,11 @@ public:
   // wholly outside the volume, a mesh spanning less than two voxels along
   // every axis), each text also logged; empty when nothing.
   const std::vector<std::string>& GetWarnings() const { return m_Warnings; }
+  // What a refusal of the result's moduli of 0 or less should also say,
+  // since the warnings of a refused run are not shown: that elements wholly
+  // outside the volume got such a modulus, how many and why
+  // (appOpQuorvelReports::WhollyOutsideRefusalText); empty when none did.
+  const std::string& GetOutsideRefusal() const { return m_OutsideRefusal; }
 
 protected:
   // Logs the cell as unsupported; the message.
@@ -149,6 +154,7 @@ protected:
   int64_t m_ElementsLowered = 0;
   std::string m_ErrorMessage;
   std::vector<std::string> m_Warnings;
+  std::string m_OutsideRefusal;
 };
 
 #endif

@@ -193,12 +193,27 @@ bool VoxelSpacing(vtkDataSet* volume, double spacing[3])
   return true;
 }
 
+std::string WhollyOutsideModulusText(bool eModality, const QuorvelConfiguration& conf)
+{
+  if (!eModality) {
+    return "the modulus of CT value 0";
+  }
+  const std::string zero = "a modulus of 0 in the E modality, ";
+  if (conf.m_ElasticityBoundsOnInteg != 0) {
+    return zero + "left at 0 with the bounds on integration";
+  }
+  const std::string bound = ruvoString(ruvoWithoutZeroSign(conf.minElasticity)).GetCStr();
+  return zero + (conf.minElasticity > 0 ? "raised to MinElasticity " + bound
+                                        : "left at 0 by MinElasticity " + bound);
+}
+
 std::vector<std::string> PlacementWarnings(vtkUnstructuredGrid* mesh,
                                            vtkDataSet* volume,
                                            const double* volumePose,
                                            int64_t count,
                                            int64_t outside,
-                                           int64_t wholly)
+                                           int64_t wholly,
+                                           const std::string& whollyGet)
 {
   std::vector<std::string> warnings;
   if (outside > 0) {
@@ -207,7 +222,7 @@ std::vector<std::string> PlacementWarnings(vtkUnstructuredGrid* mesh,
                        std::to_string(outside - wholly) + " partly and " + std::to_string(wholly) +
                        " wholly outside";
     if (wholly > 0) {
-      text += "; those wholly outside get the modulus of CT value 0";
+      text += "; those wholly outside get " + whollyGet;
     }
     warnings.push_back(text + " (" + MeshAndVolumeBounds(mesh, volume, volumePose) + ")");
   }
@@ -237,6 +252,23 @@ std::vector<std::string> PlacementWarnings(vtkUnstructuredGrid* mesh,
     ruvoLogWarning(kSource, 342, warning.c_str());
   }
   return warnings;
+}
+
+std::string WhollyOutsideRefusalText(vtkUnstructuredGrid* mesh,
+                                     vtkDataSet* volume,
+                                     const double* volumePose,
+                                     int64_t count,
+                                     int64_t wholly,
+                                     bool eModality,
+                                     const std::string& whollyGet,
+                                     double modulus)
+{
+  std::string text = std::to_string(wholly) + " of " + std::to_string(count) +
+                     " elements lie wholly outside the CT volume and get " + whollyGet;
+  if (!eModality) {
+    text += std::string(", which is ") + ruvoString(ruvoWithoutZeroSign(modulus)).GetCStr();
+  }
+  return text + " (" + MeshAndVolumeBounds(mesh, volume, volumePose) + ")";
 }
 
 } // namespace appOpQuorvelReports
