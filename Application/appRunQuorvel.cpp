@@ -373,11 +373,23 @@ std::string WithReason(const std::string& message, const std::string& reason)
   return reason.empty() ? message : message + "\n" + reason;
 }
 
-// A refusal's reason for one mesh of a run of several, led by the mesh
-// (`label`, empty in a run of one: the reason as it is).
+// A refusal's reason for one mesh of a run of several, every line of it led
+// by the mesh (`label`, empty in a run of one: the reason as it is).
 std::string ForMesh(const std::string& label, const std::string& reason)
 {
-  return label.empty() || reason.empty() ? label + reason : label + ": " + reason;
+  if (label.empty() || reason.empty()) {
+    return label + reason;
+  }
+  std::string text;
+  std::string::size_type start = 0;
+  while (start < reason.size()) {
+    std::string::size_type end = reason.find('\n', start);
+    end = end == std::string::npos ? reason.size() : end + 1;
+    const bool blank = reason[start] == '\n';
+    text += (blank ? "" : label + ": ") + reason.substr(start, end - start);
+    start = end;
+  }
+  return text;
 }
 
 // The folder of an output file must exist and be writable before any work:
@@ -844,9 +856,14 @@ int Run::Execute()
     std::string why;
     ruvoLogFirstError exportError;
     if (Export(result, i, n > 1, law, summary, why) == 1) {
-      return Fail(WithReason("Mesh export error",
-                             ForMesh(label, why.empty() ? exportError.GetMessage() : why)),
-                  quorvel);
+      // Elements wholly outside the CT that got a modulus no writer takes
+      // are the refusal's cause; its warning would not be shown.
+      std::string reason = why.empty() ? exportError.GetMessage() : why;
+      const std::string& outside = quorvel->GetOutsideRefusal();
+      if (!outside.empty()) {
+        reason += (reason.empty() ? "" : "\n") + outside;
+      }
+      return Fail(WithReason("Mesh export error", ForMesh(label, reason)), quorvel);
     }
     summary += "-----------------\n\n";
     summaries.push_back(summary);

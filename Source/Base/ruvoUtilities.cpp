@@ -103,6 +103,11 @@ bool ruvoNearlyEqual(double a, double b)
   return std::fabs(a - b) <= std::fabs(a / 1e15);
 }
 
+double ruvoWithoutZeroSign(double value)
+{
+  return value == 0 ? 0.0 : value;
+}
+
 void ruvoYield()
 {
   static bool yielding = false;

@@ -8,10 +8,10 @@
 class wxWindow;
 
 // Free helpers shared across the framework: rounding, the tolerant equality
-// of poses, bounds and time stamps, the cycle of preset colours, the user's
-// folders and the last folder chosen in a file dialog (kept in the settings
-// store, ruvoSettingsStore.h), the file dialogs and a file open that offers
-// a retry. Texts are UTF-8; paths use '/'.
+// of poses, bounds and time stamps, the zero a message writes, the cycle of
+// preset colours, the user's folders and the last folder chosen in a file
+// dialog (kept in the settings store, ruvoSettingsStore.h), the file dialogs
+// and a file open that offers a retry. Texts are UTF-8; paths use '/'.
 
 // Rounds x to n decimals, halves away from zero (x * 10^n, plus or minus
 // 0.5, the fraction dropped, divided by 10^n). The float form works through
@@ -23,6 +23,10 @@ double ruvoRoundToPrecision(double x, int n);
 // True when |a - b| <= |a / 1e15|: relative to the first value only, so 0
 // equals only 0 and NaN equals nothing.
 bool ruvoNearlyEqual(double a, double b);
+
+// `value` as a message writes it: a zero of either sign is 0, since the sign
+// of a zero says nothing there; every other value is unchanged.
+double ruvoWithoutZeroSign(double value);
 
 // Lets the widget library process its pending events once, without
 // waiting. Nothing when no application object exists or a yield is in

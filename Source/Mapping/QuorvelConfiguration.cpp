@@ -1,6 +1,7 @@
 #include "QuorvelConfiguration.h"
 
 #include "ruvoScan.h"
+#include "ruvoUtilities.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,13 +11,13 @@
 
 namespace {
 
-// "%.16g" in the C locale.
+// "%.16g" in the C locale, a zero without its sign.
 std::string Number(double value)
 {
   std::ostringstream out;
   out.imbue(std::locale::classic());
   out.precision(16);
-  out << value;
+  out << ruvoWithoutZeroSign(value);
   return out.str();
 }
 
@@ -122,18 +123,22 @@ void WarnSlope(std::vector<std::string>& warnings,
                   "the density falls as the CT value rises");
 }
 
-// One piece of the three-interval law, E = a + b Rho^c.
+// One piece of the three-interval law, E = a + b Rho^c; with b = 0 the
+// constant a at every density, whatever Rho^c is there.
 struct Piece
 {
   int Interval;
   double A, B, C;
 
-  double At(double rho) const { return A + B * std::pow(rho, C); }
+  double At(double rho) const { return B == 0 ? A : A + B * std::pow(rho, C); }
 };
 
 // Why the piece has no finite modulus at `rho` (empty when it has one).
 std::string NoValueReason(const Piece& p, double rho)
 {
+  if (p.B == 0) {
+    return std::string();
+  }
   const double power = std::pow(rho, p.C);
   if (std::isnan(power)) {
     return "undefined at a negative density";
@@ -144,12 +149,25 @@ std::string NoValueReason(const Piece& p, double rho)
   return std::isfinite(p.At(rho)) ? std::string() : "beyond the range of a double there";
 }
 
+// The largest finite magnitude among `values`.
+double Largest(std::initializer_list<double> values)
+{
+  double largest = 0;
+  for (const double v : values) {
+    if (std::isfinite(v)) {
+      largest = std::max(largest, std::fabs(v));
+    }
+  }
+  return largest;
+}
+
 // The pieces meeting at `rho`, left then right, as "jumps at ..." or "has no
-// [finite] value at ...", empty when they meet: equal within 0.1 % of
-// `scale`, the largest modulus the law gives at its limits, which the digits
-// a law is published with explain (the published three-interval femur laws
-// step by a few 1e-5 of it) and which stays far below any card gap where a
-// piece is 0 at the limit.
+// [finite] value at ...", empty when they meet. Each limit is judged on its
+// own: the pieces meet when they step by no more than 0.1 % of the larger
+// modulus there, which the digits a law is published with explain (the
+// published three-interval femur laws step by a few 1e-5 of it), or by no
+// more than 0.01 % of `scale`, the largest modulus the law gives at its
+// limits: a step far below any card gap where a piece is 0 at the limit.
 std::string Meeting(const char* limit,
                     double rho,
                     const Piece& left,
@@ -160,7 +178,8 @@ std::string Meeting(const char* limit,
   const double l = left.At(rho), r = right.At(rho);
   const std::string reasons[2] = { NoValueReason(left, rho), NoValueReason(right, rho) };
   if (reasons[0].empty() && reasons[1].empty()) {
-    if (l == r || std::fabs(l - r) <= 1e-3 * scale) {
+    const double step = std::fabs(l - r);
+    if (l == r || step <= 1e-3 * Largest({ l, r }) || step <= 1e-4 * scale) {
       return std::string();
     }
     return "jumps at " + at + " from E = " + Number(l) + " (DENSITY_INTERVAL_" +
@@ -193,18 +212,6 @@ std::string Meeting(const char* limit,
          at + ": " + clauses;
 }
 
-// The largest finite magnitude among `values`.
-double Largest(std::initializer_list<double> values)
-{
-  double largest = 0;
-  for (const double v : values) {
-    if (std::isfinite(v)) {
-      largest = std::max(largest, std::fabs(v));
-    }
-  }
-  return largest;
-}
-
 } // namespace
 
 std::vector<std::string> QuorvelLawJumps(const QuorvelConfiguration& c)
@@ -222,6 +229,7 @@ std::vector<std::string> QuorvelLawJumps(const QuorvelConfiguration& c)
     // Below Rho1 the first piece, from Rho1 on the third.
     std::string text = "The three-interval law has Rho1 = " + Number(c.rho1) +
                        " above Rho2 = " + Number(c.rho2) + ": DENSITY_INTERVAL_2 is never used";
+    // Rho1 is the law's one limit, so its scale is the larger modulus there.
     const std::string meeting =
       Meeting("Rho1", c.rho1, first, third, Largest({ first.At(c.rho1), third.At(c.rho1) }));
     if (!meeting.empty()) {

@@ -37,12 +37,13 @@ std::string QuorvelConfigurationProblem(const QuorvelConfiguration& config);
 std::vector<std::string> QuorvelConfigurationWarnings(const QuorvelConfiguration& config);
 
 // Where the three-interval density-elasticity law (any selector but 0) is
-// not one curve: Rho1 above Rho2; pieces that do not meet at a limit (by
-// more than 0.1 % of the largest modulus the law gives at its limits, which
-// the digits a law is published with do not explain), named with the moduli
-// on both sides; or pieces with no finite modulus at a limit (a negative
-// density under a fractional exponent), named with why. Empty for the
-// single law.
+// not one curve: Rho1 above Rho2; pieces that do not meet at a limit (they
+// step there by more than 0.1 % of the larger modulus at that limit, which
+// the digits a law is published with do not explain, and by more than
+// 0.01 % of the largest modulus the law gives at its limits), named with the
+// moduli on both sides; or pieces with no finite modulus at a limit (a
+// negative density under a fractional exponent), named with why. A piece
+// with b = 0 is its constant a. Empty for the single law.
 std::vector<std::string> QuorvelLawJumps(const QuorvelConfiguration& config);
 
 // A reader's problem, written to follow "Configuration file <path>: ", as a

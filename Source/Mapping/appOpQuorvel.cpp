@@ -49,6 +49,8 @@ using appOpQuorvelReports::FlatVolumeText;
 using appOpQuorvelReports::kSource;
 using appOpQuorvelReports::MeshAndVolumeBounds;
 using appOpQuorvelReports::PlacementWarnings;
+using appOpQuorvelReports::WhollyOutsideModulusText;
+using appOpQuorvelReports::WhollyOutsideRefusalText;
 
 const double kDensityFloor = 0.000001;
 
@@ -283,7 +285,9 @@ double appOpQuorvel::ComputeElasticity(double rho, const QuorvelConfiguration& c
     }
   }
   // Other selectors are refused by ValidateConfiguration; here they give a = b = 0.
-  double E = a + b * std::pow(rho, c);
+  // A factor of 0 leaves the constant a, also where rho^c overflows (0 times
+  // infinity would be NaN).
+  double E = b == 0 ? a : a + b * std::pow(rho, c);
   if (conf.m_ElasticityBoundsOnInteg != 0) {
     E = BoundElasticity(E, conf);
   }
@@ -441,6 +445,7 @@ struct BlockResult
   int64_t outside = 0;
   int64_t wholly = 0;  // elements with every sample outside the volume
   int64_t reached = 0; // elements with at least one sample inside the volume
+  double whollyLowestE = HUGE_VAL; // the lowest modulus of those wholly outside
   int64_t degenerate = 0;
   int64_t raised = 0;  // to minElasticity
   int64_t lowered = 0; // to maxElasticity
@@ -582,6 +587,9 @@ int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* reco
       }
       ElementMaterialRecord& record = records[i];
       const int bound = ComputeMaterial(meanHU, eModality ? &meanE : nullptr, conf, record);
+      if (outside != 0 && outside == sums.samples) {
+        result.whollyLowestE = std::min(result.whollyLowestE, record.E);
+      }
       result.raised += bound < 0 ? 1 : 0;
       result.lowered += bound > 0 ? 1 : 0;
       result.lowestE = std::min(result.lowestE, record.E);
@@ -609,6 +617,7 @@ int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* reco
   m_ElementsOutside = 0;
   m_ElementsRaised = 0;
   m_ElementsLowered = 0;
+  m_OutsideRefusal.clear();
   int64_t wholly = 0;
   int64_t reached = 0;
   int64_t degenerate = 0;
@@ -650,6 +659,7 @@ int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* reco
     for (const BlockResult& r : results) {
       m_ElementsOutside += r.outside;
       wholly += r.wholly;
+      all.whollyLowestE = std::min(all.whollyLowestE, r.whollyLowestE);
       reached += r.reached;
       degenerate += r.degenerate;
       m_ElementsRaised += r.raised;
@@ -703,7 +713,13 @@ int appOpQuorvel::Compute(vtkUnstructuredGrid* grid, ElementMaterialRecord* reco
     ruvoLogError(kSource, 340, m_ErrorMessage.c_str());
     return 1;
   }
-  m_Warnings = PlacementWarnings(grid, g_Source, m_VolumePose, count, m_ElementsOutside, wholly);
+  const std::string whollyGet = WhollyOutsideModulusText(eModality, conf);
+  m_Warnings =
+    PlacementWarnings(grid, g_Source, m_VolumePose, count, m_ElementsOutside, wholly, whollyGet);
+  if (wholly > 0 && all.whollyLowestE <= 0) {
+    m_OutsideRefusal = WhollyOutsideRefusalText(
+      grid, g_Source, m_VolumePose, count, wholly, eModality, whollyGet, all.whollyLowestE);
+  }
   if (degenerate > 0) {
     std::string msg =
       std::to_string(degenerate) + " elements have no volume; their mean CT value is taken as 0";
@@ -836,6 +852,7 @@ int appOpQuorvel::Execute()
 {
   m_ErrorMessage.clear();
   m_Warnings.clear();
+  m_OutsideRefusal.clear();
   const auto refuse = [this](int line, const char* text) {
     m_ErrorMessage = text;
     ruvoLogError(kSource, line, text);

@@ -84,8 +84,9 @@ public:
   static double CorrectedDensity(double rhoQCT, const QuorvelConfiguration& conf);
   // RhoWet = RhoAsh / a_rhoWet, when the conversion is active.
   static double WetDensity(double rhoAsh, const QuorvelConfiguration& conf);
-  // E = a + b * rho^c by the configured law; bounded here when
-  // m_ElasticityBoundsOnInteg is on. A selector other than 0 or 1 gives 0.
+  // E = a + b * rho^c by the configured law (a when b is 0, whatever rho^c
+  // is); bounded here when m_ElasticityBoundsOnInteg is on. A selector other
+  // than 0 or 1 gives 0.
   static double ComputeElasticity(double rho, const QuorvelConfiguration& conf);
   // Raised to minElasticity, then lowered to maxElasticity.
   static double BoundElasticity(double E, const QuorvelConfiguration& conf);
@@ -129,6 +130,11 @@ public:
   // wholly outside the volume, a mesh spanning less than two voxels along
   // every axis), each text also logged; empty when nothing.
   const std::vector<std::string>& GetWarnings() const { return m_Warnings; }
+  // What a refusal of the result's moduli of 0 or less should also say,
+  // since the warnings of a refused run are not shown: that elements wholly
+  // outside the volume got such a modulus, how many and why
+  // (appOpQuorvelReports::WhollyOutsideRefusalText); empty when none did.
+  const std::string& GetOutsideRefusal() const { return m_OutsideRefusal; }
 
 protected:
   // Logs the cell as unsupported; the message.
@@ -148,6 +154,7 @@ protected:
   int64_t m_ElementsLowered = 0;
   std::string m_ErrorMessage;
   std::vector<std::string> m_Warnings;
+  std::string m_OutsideRefusal;
 };
 
 #endif

@@ -2,6 +2,7 @@
 
 #include "appOpQuorvel.h"
 #include "ruvoLog.h"
+#include "ruvoUtilities.h"
 #include "ruvoVMEMesh.h"
 
 #include <vtkCellArray.h>
@@ -37,9 +38,10 @@ std::string BoundsText(const char* name, const double b[6])
   std::ostringstream out;
   out.imbue(std::locale::classic());
   out.precision(6);
-  // + 0: a turned axis gives -0 for 0.
-  out << name << " x " << b[0] + 0 << " to " << b[1] + 0 << ", y " << b[2] + 0 << " to "
-      << b[3] + 0 << ", z " << b[4] + 0 << " to " << b[5] + 0;
+  // A turned axis gives -0 for 0.
+  const auto at = [b](int k) { return ruvoWithoutZeroSign(b[k]); };
+  out << name << " x " << at(0) << " to " << at(1) << ", y " << at(2) << " to " << at(3) << ", z "
+      << at(4) << " to " << at(5);
   return out.str();
 }
 
@@ -191,12 +193,27 @@ bool VoxelSpacing(vtkDataSet* volume, double spacing[3])
   return true;
 }
 
+std::string WhollyOutsideModulusText(bool eModality, const QuorvelConfiguration& conf)
+{
+  if (!eModality) {
+    return "the modulus of CT value 0";
+  }
+  const std::string zero = "a modulus of 0 in the E modality, ";
+  if (conf.m_ElasticityBoundsOnInteg != 0) {
+    return zero + "left at 0 with the bounds on integration";
+  }
+  const std::string bound = ruvoString(ruvoWithoutZeroSign(conf.minElasticity)).GetCStr();
+  return zero + (conf.minElasticity > 0 ? "raised to MinElasticity " + bound
+                                        : "left at 0 by MinElasticity " + bound);
+}
+
 std::vector<std::string> PlacementWarnings(vtkUnstructuredGrid* mesh,
                                            vtkDataSet* volume,
                                            const double* volumePose,
                                            int64_t count,
                                            int64_t outside,
-                                           int64_t wholly)
+                                           int64_t wholly,
+                                           const std::string& whollyGet)
 {
   std::vector<std::string> warnings;
   if (outside > 0) {
@@ -205,7 +222,7 @@ std::vector<std::string> PlacementWarnings(vtkUnstructuredGrid* mesh,
                        std::to_string(outside - wholly) + " partly and " + std::to_string(wholly) +
                        " wholly outside";
     if (wholly > 0) {
-      text += "; those wholly outside get the modulus of CT value 0";
+      text += "; those wholly outside get " + whollyGet;
     }
     warnings.push_back(text + " (" + MeshAndVolumeBounds(mesh, volume, volumePose) + ")");
   }
@@ -237,6 +254,23 @@ std::vector<std::string> PlacementWarnings(vtkUnstructuredGrid* mesh,
   return warnings;
 }
 
+std::string WhollyOutsideRefusalText(vtkUnstructuredGrid* mesh,
+                                     vtkDataSet* volume,
+                                     const double* volumePose,
+                                     int64_t count,
+                                     int64_t wholly,
+                                     bool eModality,
+                                     const std::string& whollyGet,
+                                     double modulus)
+{
+  std::string text = std::to_string(wholly) + " of " + std::to_string(count) +
+                     " elements lie wholly outside the CT volume and get " + whollyGet;
+  if (!eModality) {
+    text += std::string(", which is ") + ruvoString(ruvoWithoutZeroSign(modulus)).GetCStr();
+  }
+  return text + " (" + MeshAndVolumeBounds(mesh, volume, volumePose) + ")";
+}
+
 } // namespace appOpQuorvelReports
 
 using appOpQuorvelReports::Alike;
@@ -259,7 +293,7 @@ void appOpQuorvel::ReportBounds(int64_t count, double lowestE, double highestE, 
                    static_cast<long long>(n),
                    static_cast<long long>(count),
                    what,
-                   ruvoString(bound + 0.0).GetCStr()); // + 0.0: a bound of -0 reads 0
+                   ruvoString(ruvoWithoutZeroSign(bound)).GetCStr());
   };
   if (m_ElementsRaised > 0) {
     counted(m_ElementsRaised, "raised to MinElasticity", conf.minElasticity);
@@ -276,13 +310,15 @@ void appOpQuorvel::ReportBounds(int64_t count, double lowestE, double highestE, 
   }
   std::string msg = "Every element ends at one modulus, ";
   if (allRaised) {
-    msg += std::string("MinElasticity ") + ruvoString(conf.minElasticity).GetCStr() +
+    msg += std::string("MinElasticity ") +
+           ruvoString(ruvoWithoutZeroSign(conf.minElasticity)).GetCStr() +
            ": the law gives less for each of them";
   } else if (allLowered) {
     msg += std::string("MaxElasticity ") + ruvoString(conf.maxElasticity).GetCStr() +
            ": the law gives more for each of them";
   } else {
-    msg += std::string(ruvoString(lowestE).GetCStr()) + ", though their mean CT values differ";
+    msg += std::string(ruvoString(ruvoWithoutZeroSign(lowestE)).GetCStr()) +
+           ", though their mean CT values differ";
   }
   ruvoLogWarning(kSource, 350, msg.c_str());
 }

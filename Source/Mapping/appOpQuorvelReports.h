@@ -14,6 +14,7 @@
 
 class vtkDataSet;
 class vtkUnstructuredGrid;
+struct QuorvelConfiguration;
 
 namespace appOpQuorvelReports {
 
@@ -64,17 +65,41 @@ std::string MeshAndVolumeBounds(vtkUnstructuredGrid* mesh,
 // one); false for a surface, which has none.
 bool VoxelSpacing(vtkDataSet* volume, double spacing[3]);
 
+// What an element wholly outside the volume gets, all its samples counting
+// as 0: in the HU modality "the modulus of CT value 0"; in the E modality a
+// modulus of 0 and what the bounds make of it (raised to MinElasticity,
+// left at 0 by a MinElasticity of 0 or less, or left at 0 with the bounds
+// on integration, which apply to the law's values and not to the 0 of an
+// outside sample).
+std::string WhollyOutsideModulusText(bool eModality, const QuorvelConfiguration& conf);
+
 // What a mapping that went through should still tell: elements that reached
-// outside the volume (their outside samples counted as 0), and a mesh so
-// small in the volume that its units may not be the CT's (its element nodes
-// judged along the volume's own axes, the mesh given in its frame). Each
-// text is also logged as a warning.
+// outside the volume (their outside samples counted as 0; `whollyGet`, what
+// those wholly outside get, as WhollyOutsideModulusText gives it), and a
+// mesh so small in the volume that its units may not be the CT's (its
+// element nodes judged along the volume's own axes, the mesh given in its
+// frame). Each text is also logged as a warning.
 std::vector<std::string> PlacementWarnings(vtkUnstructuredGrid* mesh,
                                            vtkDataSet* volume,
                                            const double* volumePose,
                                            int64_t count,
                                            int64_t outside,
-                                           int64_t wholly);
+                                           int64_t wholly,
+                                           const std::string& whollyGet);
+
+// Why elements wholly outside the volume end at a modulus of 0 or less
+// (`modulus`), which no solver takes: "<wholly> of <count> elements lie
+// wholly outside the CT volume and get <whollyGet>[, which is <modulus>]
+// (<mesh and volume bounds>)", the modulus given in the HU modality, where
+// the law gives it.
+std::string WhollyOutsideRefusalText(vtkUnstructuredGrid* mesh,
+                                     vtkDataSet* volume,
+                                     const double* volumePose,
+                                     int64_t count,
+                                     int64_t wholly,
+                                     bool eModality,
+                                     const std::string& whollyGet,
+                                     double modulus);
 
 } // namespace appOpQuorvelReports
 

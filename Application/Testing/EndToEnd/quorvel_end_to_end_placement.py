@@ -20,6 +20,7 @@ A row is a dict:
             mode writes)
   ct        optional: (origin, spacing, dims[, TransformMatrix]) of the CT instead
             of the default
+  law       optional: changes to the default law (the configuration's keys)
   check     optional: check(case, row, outputs) for what else the row needs
 
 Every writer's nodes are read back and checked against the world points.
@@ -152,7 +153,7 @@ class Placement(EndToEndCase):
             with open(self.path(name), "w") as f:
                 f.write(text)
         ct = self.write_ct(row.get("ct", CT))
-        conf, law = self.config(**LAW)
+        conf, law = self.config(**dict(LAW, **row.get("law", {})))
         target = "on.txt;oe.txt;om.txt" if kind == "txt" else "out." + kind
         result = self.run_cli(*(row.get("mode", []) + [row["mesh"], ct, conf, target, "0", "OFF"]))
         return result, law

@@ -291,12 +291,14 @@ class Runs(EndToEndCase):
                     "*End Assembly\n")
         twin = self.path("twin.inp")
         # (law, back-calculation, the card writers' reason, the VTK writer's
-        # or None where it writes, whether the second instance alone is
-        # refused): every element lowered to a MaxElasticity below the law's
-        # intercept, whose inverse then gives a negative density or none (the
-        # VTK output has no cards to compute back); a law below 0 raised to
-        # MinElasticity 0 (or -0, written 0), a falling law (cards of every
-        # modulus, all refused) and a negative intercept kept below 0 by a
+        # or None where it writes, the instance of the two that is refused,
+        # 1 or 2, or None where both would be): every element lowered to a
+        # MaxElasticity below the law's intercept, whose inverse then gives a
+        # negative density or none (the VTK output has no cards to compute
+        # back); a law below 0 raised to MinElasticity 0 (or -0, written 0),
+        # with the densities computed back also below 0 (a refusal of two
+        # lines, each led by the mesh); a falling law (cards of every modulus,
+        # all refused) and a negative intercept kept below 0 by a
         # MinElasticity below 0.
         cards_of = rb" material cards have an EX that is not positive \(the lowest (%s), the " \
                    rb"first card \d+\); a finite-element solver needs a positive modulus"
@@ -310,38 +312,47 @@ class Runs(EndToEndCase):
             (dict(a=500.0, b=6850.0, c=1.0, emax=300.0), "ON",
              re.escape(b"1 of 1 material cards have a DENS that is not positive (the lowest "
                        b"-0.029197080291970802, the first card 1, with EX = 300)") + no_density,
-             None, False),
+             None, None),
             (dict(a=500.0, emax=300.0), "ON",
              re.escape(b"1 of 1 material cards have an undefined DENS (the first card 1, with "
                        b"EX = 300)") + no_density,
-             None, False),
+             None, None),
             (dict(a=-100.0, b=1000.0, c=1.0, emin=0.0), "OFF", cards % b"0", elements % b"0",
-             True),
+             2),
             (dict(a=-100.0, b=1000.0, c=1.0, emin=-0.0), "OFF", cards % b"0", elements % b"0",
-             True),
+             2),
+            (dict(a=-100.0, b=-1000.0, c=1.0, emin=0.0), "ON",
+             cards % b"0" + b"\n" +
+             rb"(\d+) of (\d+) material cards have a DENS that is not positive \(the lowest "
+             rb"-0\.1, the first card \d+, with EX = 0\)" + no_density,
+             elements % b"0", 1),
             (dict(b=-6850.0, emin=-100000.0), "OFF",
              (rb"(?P<n>[2-9]|[1-9]\d+) of (?P=n)" + cards_of) % rb"-7\d\.\d+",
-             elements % rb"-7\d\.\d+", False),
-            (dict(a=-500.0, emin=-100.0), "OFF", cards % b"-100", elements % b"-100", True),
+             elements % rb"-7\d\.\d+", None),
+            (dict(a=-500.0, emin=-100.0), "OFF", cards % b"-100", elements % b"-100", 2),
         ]
         numbered = self.gmsh_box("inp", size=5.0)
         writers = [([], "out.cdb", mesh), (["ANSYS"], "out.inp", mesh),
                    (["ABAQUS"], "out.inp", mesh), ([], "on.txt;oe.txt;om.txt", mesh),
                    ([], "out.vtk", mesh), (["ABAQUS"], "out.vtk", numbered),
                    (["ABAQUS"], "out.vtk", twin), (["ABAQUS"], "out.inp", twin)]
-        for law, back, card_reason, vtk_reason, second_refused in laws:
+        for law, back, card_reason, vtk_reason, refused_instance in laws:
             conf, _ = self.config(**law)
             for mode, outputs, source in writers:
                 reason = vtk_reason if outputs.endswith(".vtk") else card_reason
-                if reason is None or (source == twin and not second_refused):
+                if reason is None or (source == twin and refused_instance is None):
                     continue
                 with self.subTest(law=law, mode=mode, outputs=outputs, mesh=source):
                     names = outputs.split(";")
                     if source == twin:
-                        # Named as the mesh whose output it would have been.
+                        # Every line named as the mesh whose output it would
+                        # have been.
                         names = [n.replace(".", "%d." % i) for i in (0, 1) for n in names]
-                        reason = (rb"Mesh 2 of 2 \(twin-BONE-RIGHT, output " +
-                                  re.escape(self.path(names[1]).encode()) + rb"\): " + reason)
+                        k = refused_instance
+                        label = (rb"Mesh %d of 2 \(twin-BONE-%s, output " %
+                                 (k, b"LEFT" if k == 1 else b"RIGHT") +
+                                 re.escape(self.path(names[k - 1]).encode()) + rb"\): ")
+                        reason = b"\n".join(label + line for line in reason.split(b"\n"))
                     for name in names:
                         with open(self.path(name), "w") as f:
                             f.write("left from an earlier run\n")

@@ -72,14 +72,14 @@ CONFIG = """<?xml version="1.0" encoding="UTF-8" standalone="no" ?>
     <DENSITY_INTERVAL_3 a="%(a3).17g" b="%(b3).17g" c="%(c3).17g"/>
   </DENSITY_ELASTICITY_RELATIONSHIP>
   <YOUNGMODULE CalculationModality="%(modality)s" StepsNumber="%(steps)d"/>
-  <ADVANCED RhoUsage="rhoQCT" PoissonRatio="0.3" ElasticityBoundsOnIntegration="false"/>
+  <ADVANCED RhoUsage="rhoQCT" PoissonRatio="0.3" ElasticityBoundsOnIntegration="%(bounds)s"/>
 </CONFIGURATION>
 """
 
 DEFAULT_LAW = dict(intercept=0.0, slope=0.001, intervals="SINGLE", emin=0.0, emax=1e9,
                    a=0.0, b=6850.0, c=1.49, rho1=0.0, rho2=0.0,
                    a1=0.0, b1=0.0, c1=0.0, a2=0.0, b2=0.0, c2=0.0, a3=0.0, b3=0.0, c3=0.0,
-                   modality="HU", steps=4)
+                   modality="HU", steps=4, bounds="false")
 
 
 def law_e(rho, law):

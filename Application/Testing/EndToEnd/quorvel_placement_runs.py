@@ -118,6 +118,33 @@ ROWS = [
               "wholly outside; those wholly outside get the modulus of CT value 0 (mesh x 0 to "
               "210, y 0 to 10, z 0 to 10; volume x -60 to 160, y -60 to 160, z -60 to 160)",
          nodes=[ALONG_X], elements=[{1: THREE[1]}]),
+    # The E modality counts an outside sample as a modulus of 0: raised to
+    # MinElasticity, or left at 0 (by a MinElasticity of 0, or with the bounds
+    # on integration, which bound the law's values only), which no writer
+    # takes; the refusal then says why.
+    dict(name="a mesh partly outside the CT, E modality", mesh="n.txt;e.txt",
+         files=text_pair(ALONG_X, THREE), law=dict(modality="E", emin=1.0),
+         expect="warned",
+         text="2 of 3 elements had samples outside the volume (counted as 0): 1 partly and 1 "
+              "wholly outside; those wholly outside get a modulus of 0 in the E modality, raised "
+              "to MinElasticity 1 (mesh x 0 to 210, y 0 to 10, z 0 to 10; volume x -60 to 160, "
+              "y -60 to 160, z -60 to 160)",
+         nodes=[ALONG_X], elements=[{1: THREE[1]}]),
+    dict(name="a mesh partly outside the CT, E modality, MinElasticity 0", mesh="n.txt;e.txt",
+         files=text_pair(ALONG_X, THREE), law=dict(modality="E"),
+         expect="refused",
+         text="a finite-element solver needs a positive modulus\n1 of 3 elements lie wholly "
+              "outside the CT volume and get a modulus of 0 in the E modality, left at 0 by "
+              "MinElasticity 0 (mesh x 0 to 210, y 0 to 10, z 0 to 10; volume x -60 to 160, "
+              "y -60 to 160, z -60 to 160)\n"),
+    dict(name="a mesh partly outside the CT, E modality, bounds on integration",
+         mesh="n.txt;e.txt", files=text_pair(ALONG_X, THREE),
+         law=dict(modality="E", emin=1.0, bounds="true"),
+         expect="refused",
+         text="a finite-element solver needs a positive modulus\n1 of 3 elements lie wholly "
+              "outside the CT volume and get a modulus of 0 in the E modality, left at 0 with "
+              "the bounds on integration (mesh x 0 to 210, y 0 to 10, z 0 to 10; volume x -60 "
+              "to 160, y -60 to 160, z -60 to 160)\n"),
     dict(name="a mesh wholly outside the CT", mesh="n.txt;e.txt",
          files=text_pair(moved(TET_NODES, (200.0, 0, 0)), {1: [1, 2, 3, 4]}),
          expect="refused", text="The mesh lies wholly outside the CT volume"),

@@ -186,6 +186,48 @@ TEST(QuorvelConfigurationWarnings, NameTheDegenerateLawInUseAndEveryJump)
       },
       { "The three-interval law jumps at Rho1 = 0.5 from E = 1900 (DENSITY_INTERVAL_1) to "
         "E = 1919 (DENSITY_INTERVAL_2)" } },
+    // Each limit is judged on its own: a step at Rho1 is no smaller for
+    // the law's reaching far higher at Rho2.
+    { "a 1 % step at Rho1 beside 21.7 GPa at Rho2",
+      [](C& c) {
+        c = Law(0.27, 4, { 1893.91, 100, 1, 469, 5307, 1, 0, 5424.25, 1 });
+      },
+      { "The three-interval law jumps at Rho1 = 0.27 from E = 1920.91 (DENSITY_INTERVAL_1) to "
+        "E = 1901.89 (DENSITY_INTERVAL_2)" } },
+    { "a 1 % step at Rho1 beside 25 GPa at Rho2 = 1.5",
+      [](C& c) {
+        c = Law(0.27, 1.5, { 1893.91, 100, 1, 0, 13596, 1.502, 0, 13596, 1.502 });
+      },
+      { "The three-interval law jumps at Rho1 = 0.27 from E = 1920.91 (DENSITY_INTERVAL_1) to "
+        "E = 1902.477502051841 (DENSITY_INTERVAL_2)" } },
+    { "a 1.6 % step at Rho1 beside a jump to 33.7 GPa at Rho2",
+      [](C& c) {
+        c = Law(0.5, 1, { 0, 7600, 2, -49, 3838, 1, 0, 33700, 1 });
+      },
+      { "The three-interval law jumps at Rho1 = 0.5 from E = 1900 (DENSITY_INTERVAL_1) to "
+        "E = 1870 (DENSITY_INTERVAL_2)",
+        "The three-interval law jumps at Rho2 = 1 from E = 3789 (DENSITY_INTERVAL_2) to "
+        "E = 33700 (DENSITY_INTERVAL_3)" } },
+    { "a step from 2 to 4 beside 5000 at Rho2",
+      [](C& c) {
+        c = Law(0.5, 1, { 0, 4, 1, -4992, 9992, 1, 0, 5000, 1 });
+      },
+      { "The three-interval law jumps at Rho1 = 0.5 from E = 2 (DENSITY_INTERVAL_1) to E = 4 "
+        "(DENSITY_INTERVAL_2)" } },
+    // A piece of factor 0 is its constant a, whatever Rho^c is at the limit.
+    { "two constant pieces at a Rho1 of 0",
+      [](C& c) {
+        c = Law(0, 2, { 0, 0, -1, 469, 0, -1, 0, 234.5, 1 });
+      },
+      { kFirstPieceFlat,
+        "The density-elasticity law DENSITY_INTERVAL_1 has the exponent c = -1: rho^c falls as "
+        "the density rises",
+        "The density-elasticity law DENSITY_INTERVAL_2 has the factor b = 0: the modulus does "
+        "not change with the density",
+        "The density-elasticity law DENSITY_INTERVAL_2 has the exponent c = -1: rho^c falls as "
+        "the density rises",
+        "The three-interval law jumps at Rho1 = 0 from E = 0 (DENSITY_INTERVAL_1) to E = 469 "
+        "(DENSITY_INTERVAL_2)" } },
     { "a power law from a negative Rho1",
       [](C& c) {
         c = Law(-1, 2, { 0, 1000, 1.2, 0, 1000, 1.2, 0, 1000, 1.2 });
@@ -202,6 +244,14 @@ TEST(QuorvelConfigurationWarnings, NameTheDegenerateLawInUseAndEveryJump)
     { "a piece infinite at a Rho1 of 0",
       [](C& c) {
         c = Law(0, 2, { 0, 10, 1, 2, 8, -1, 6, 0.0000001, 3 });
+      },
+      { "The density-elasticity law DENSITY_INTERVAL_2 has the exponent c = -1: rho^c falls as "
+        "the density rises",
+        "The three-interval law has no finite value at Rho1 = 0: DENSITY_INTERVAL_2 gives "
+        "E = a + b * Rho^c with c = -1, which is infinite at a density of 0" } },
+    { "a piece infinite at a Rho1 of -0, which reads 0",
+      [](C& c) {
+        c = Law(-0.0, 2, { 0, 10, 1, 2, 8, -1, 6, 0.0000001, 3 });
       },
       { "The density-elasticity law DENSITY_INTERVAL_2 has the exponent c = -1: rho^c falls as "
         "the density rises",

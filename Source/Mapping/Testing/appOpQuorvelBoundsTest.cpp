@@ -122,6 +122,16 @@ TEST_F(QuorvelBounds, CountsTheBoundedElementsAndWarnsWhenAllEndAtOneModulus)
       0,
       { "3 of 3 elements were raised to MinElasticity 30" },
       "Every element ends at one modulus, MinElasticity 30: the law gives less for each of them" },
+    { "every one raised to a MinElasticity of -0, which reads 0",
+      [](C& c) {
+        c.a_OneInterval = -100;
+        c.minElasticity = -0.0;
+      },
+      0,
+      3,
+      0,
+      { "3 of 3 elements were raised to MinElasticity 0" },
+      "Every element ends at one modulus, MinElasticity 0: the law gives less for each of them" },
     { "every one lowered, bounds inside the law, E modality",
       [](C& c) {
         // At or below the law at every corner value (the volume's 0 floors to

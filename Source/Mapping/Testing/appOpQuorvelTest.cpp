@@ -199,6 +199,18 @@ TEST(appOpQuorvel, DensityChainAndLawFollowTheConfiguration)
       4,
       4,
       17 },
+    // 0 * 1e-6^-60 would be 0 * infinity, NaN.
+    { "a factor 0 gives the constant a where rho^c overflows",
+      [](QuorvelConfiguration& c) {
+        c.a_OneInterval = 7;
+        c.b_OneInterval = 0;
+        c.c_OneInterval = -60;
+      },
+      0,
+      0.000001,
+      0.000001,
+      0.000001,
+      7 },
     { "law below rho1",
       [](QuorvelConfiguration& c) { c = ThreeIntervalLaw(); },
       0.5,
@@ -569,8 +581,10 @@ TEST_F(QuorvelMapping, SamplesOutsideTheVolumeCountAsZeroAndAMeshWhollyOutsideIs
 
 // A mapping that goes through still warns, with the mesh's and the volume's
 // bounds: of elements reaching out of the volume (how many partly, how many
-// wholly), and of a mesh spanning less than two voxels along every axis, the
-// mark of a mesh and a CT in different units.
+// wholly, and what those wholly outside get in either modality), and of a
+// mesh spanning less than two voxels along every axis, the mark of a mesh
+// and a CT in different units. Where those wholly outside end at a modulus
+// of 0 or less, a refusal of the moduli is told so.
 TEST_F(QuorvelMapping, ElementsOutsideTheVolumeAndAMeshOfUnderTwoVoxelsAreWarnedOf)
 {
   struct Box
@@ -588,6 +602,8 @@ TEST_F(QuorvelMapping, ElementsOutsideTheVolumeAndAMeshOfUnderTwoVoxelsAreWarned
     std::vector<std::string> warnings;
     bool turned = false; // the volume turned 90 degrees about z: its x along y
     std::vector<std::array<double, 3>> loose = {}; // nodes no element names
+    std::function<void(QuorvelConfiguration&)> law = nullptr; // E = HU by default
+    std::string refusal = "";                                 // GetOutsideRefusal
   };
   // One voxel's hexahedron partly outside the turned volume.
   const std::vector<std::string> inTurned = {
@@ -598,6 +614,17 @@ TEST_F(QuorvelMapping, ElementsOutsideTheVolumeAndAMeshOfUnderTwoVoxelsAreWarned
     "volume's axes" +
       check
   };
+  // One element inside, one partly and one wholly outside.
+  const std::vector<Box> threeAlongX = { { { 0, 0, 0 }, { 2, 2, 2 } },
+                                         { { 2.5, 0, 0 }, { 3.5, 1, 1 } },
+                                         { { 5, 0, 0 }, { 6, 1, 1 } } };
+  const std::string partlyAndWholly =
+    "2 of 3 elements had samples outside the volume (counted as 0): 1 partly and 1 wholly "
+    "outside; those wholly outside get ";
+  const std::string threeBounds = " (mesh x 0 to 6, y 0 to 2, z 0 to 2; volume x 0 to 3, y 0 to "
+                                  "3, z 0 to 3)";
+  const std::string whollyRefused = "1 of 3 elements lie wholly outside the CT volume and get ";
+  using C = QuorvelConfiguration;
   const std::vector<Case> cases = {
     { "one voxel",
       { { { 0, 0, 0 }, { 1, 1, 1 } } },
@@ -616,13 +643,58 @@ TEST_F(QuorvelMapping, ElementsOutsideTheVolumeAndAMeshOfUnderTwoVoxelsAreWarned
         "voxel spacing 2, 1, 1" +
         check } },
     { "one element partly and one wholly outside",
-      { { { 0, 0, 0 }, { 2, 2, 2 } },
-        { { 2.5, 0, 0 }, { 3.5, 1, 1 } },
-        { { 5, 0, 0 }, { 6, 1, 1 } } },
+      threeAlongX,
       false,
-      { "2 of 3 elements had samples outside the volume (counted as 0): 1 partly and 1 wholly "
-        "outside; those wholly outside get the modulus of CT value 0 (mesh x 0 to 6, y 0 to 2, "
-        "z 0 to 2; volume x 0 to 3, y 0 to 3, z 0 to 3)" } },
+      { partlyAndWholly + "the modulus of CT value 0" + threeBounds } },
+    // The E modality counts an outside sample as a modulus of 0.
+    { "one element partly and one wholly outside, E modality",
+      threeAlongX,
+      false,
+      { partlyAndWholly + "a modulus of 0 in the E modality, raised to MinElasticity 1e-06" +
+        threeBounds },
+      false,
+      {},
+      [](C& c) { c.m_YoungModuleCalculationModality = 1; } },
+    { "one element partly and one wholly outside, E modality, MinElasticity -0",
+      threeAlongX,
+      false,
+      { partlyAndWholly + "a modulus of 0 in the E modality, left at 0 by MinElasticity 0" +
+        threeBounds },
+      false,
+      {},
+      [](C& c) {
+        c.m_YoungModuleCalculationModality = 1;
+        c.minElasticity = -0.0;
+      },
+      whollyRefused + "a modulus of 0 in the E modality, left at 0 by MinElasticity 0" +
+        threeBounds },
+    // The bounds apply to the law's values, not to an outside sample's 0.
+    { "one element partly and one wholly outside, E modality, bounds on integration",
+      threeAlongX,
+      false,
+      { partlyAndWholly +
+        "a modulus of 0 in the E modality, left at 0 with the bounds on integration" +
+        threeBounds },
+      false,
+      {},
+      [](C& c) {
+        c.m_YoungModuleCalculationModality = 1;
+        c.m_ElasticityBoundsOnInteg = 1;
+        c.minElasticity = 1;
+      },
+      whollyRefused + "a modulus of 0 in the E modality, left at 0 with the bounds on " +
+        "integration" + threeBounds },
+    { "one element partly and one wholly outside, a law below 0 at CT value 0",
+      threeAlongX,
+      false,
+      { partlyAndWholly + "the modulus of CT value 0" + threeBounds },
+      false,
+      {},
+      [](C& c) {
+        c.a_OneInterval = -1;
+        c.minElasticity = -10;
+      },
+      whollyRefused + "the modulus of CT value 0, which is -0.999999" + threeBounds },
     { "one voxel partly outside",
       { { { 2.5, 0, 0 }, { 3.5, 1, 1 } } },
       false,
@@ -670,6 +742,12 @@ TEST_F(QuorvelMapping, ElementsOutsideTheVolumeAndAMeshOfUnderTwoVoxelsAreWarned
 
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
+    QuorvelConfiguration conf;
+    conf.m_IntegrationSteps = 2;
+    if (k.law) {
+      k.law(conf);
+    }
+    m_Op->SetConfiguration(conf);
     vtkSmartPointer<vtkDataSet> source =
       k.rectilinear ? static_cast<vtkDataSet*>(grid) : static_cast<vtkDataSet*>(keptImage);
     ASSERT_EQ(0, m_Volume->SetData(source, 0));
@@ -702,10 +780,10 @@ TEST_F(QuorvelMapping, ElementsOutsideTheVolumeAndAMeshOfUnderTwoVoxelsAreWarned
     ASSERT_EQ(0, m_Mesh->SetData(mesh, 0));
     m_Op->SetInput(m_Mesh);
     m_Op->m_HUSource = m_Volume;
-    m_Op->GetConfiguration().m_IntegrationSteps = 2;
     ruvoTestLog log;
     ASSERT_EQ(0, m_Op->Execute()) << log.Text();
     EXPECT_EQ(k.warnings, m_Op->GetWarnings());
+    EXPECT_EQ(k.refusal, m_Op->GetOutsideRefusal());
     for (const std::string& warning : k.warnings) {
       EXPECT_TRUE(log.Contains("Warning in: Application\\appOpQuorvel, line 342\n" + warning))
         << log.Text();
@@ -935,7 +1013,8 @@ TEST_F(QuorvelMapping, OverflowingLawTakesTheSameDecisionInBothModalities)
     Decision decision;
   };
   const Case cases[] = {
-    { "b 0, c -1000 at the density floor: 0 x infinity",
+    // A factor of 0 leaves the constant a (0 here), though rho^c is infinite.
+    { "b 0, c -1000 at the density floor: the constant a, not 0 x infinity",
       [](QuorvelConfiguration& c) {
         c.rhoIntercept = -100;
         c.b_OneInterval = 0;
@@ -943,7 +1022,7 @@ TEST_F(QuorvelMapping, OverflowingLawTakesTheSameDecisionInBothModalities)
       },
       0.0,
       2,
-      Refused },
+      Raised },
     { "E = 1e308 rho^-5",
       [](QuorvelConfiguration& c) {
         c.b_OneInterval = 1e308;

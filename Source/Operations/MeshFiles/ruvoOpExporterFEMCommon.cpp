@@ -185,7 +185,7 @@ std::vector<vtkIdType> CardsInCellOrder(const std::vector<uint64_t>& keys,
 // A value in a refusal: a zero without its sign, which says nothing there.
 std::string RefusedValueText(double value)
 {
-  return ruvoOpExporterFEMCommon::FormatDouble(value == 0 ? 0.0 : value);
+  return ruvoOpExporterFEMCommon::FormatDouble(ruvoWithoutZeroSign(value));
 }
 
 // The cards that no writer may write, each card's value logged as an error
