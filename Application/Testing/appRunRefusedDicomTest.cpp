@@ -3,7 +3,8 @@
 // second line is the first reason the import logged (an empty folder, a
 // member cut short, slices of pixel attributes GDCM cannot read (signed
 // single bits, 24 or 64 bits allocated, fewer bits stored than allocated,
-// JPEG and JPEG-LS frames of more bits than the codecs hold), a deflated
+// the first two also in two values, an icon of five samples in two, JPEG
+// and JPEG-LS frames of more bits than the codecs hold), a deflated
 // slice of 12 bits allocated that GDCM cannot unpack, a JPEG frame without
 // its end marker, JPEG-LS and JPEG 2000 slices their decoders fail on, two
 // slices at one position).
@@ -221,6 +222,28 @@ std::function<bool(std::string&)> SetBitsAllocated(int bits)
   };
 }
 
+// The last US element (0028,element) given the two values first\second.
+std::function<bool(std::string&)> SetTwoValues(int element, int first, int second)
+{
+  return [=](std::string& bytes) {
+    const std::string tag = {
+      '\x28', '\0', static_cast<char>(element & 0xff), static_cast<char>(element >> 8)
+    };
+    const size_t at = bytes.rfind(tag + std::string("US\x02\x00", 4));
+    if (at == std::string::npos) {
+      return false;
+    }
+    const std::string values = { '\x04',
+                                 '\0',
+                                 static_cast<char>(first & 0xff),
+                                 static_cast<char>(first >> 8),
+                                 static_cast<char>(second & 0xff),
+                                 static_cast<char>(second >> 8) };
+    bytes.replace(at + 6, 4, values);
+    return true;
+  };
+}
+
 struct RefusedCase
 {
   const char* Name;
@@ -267,6 +290,13 @@ TEST(appRunRefusedDicom, TheFramedErrorGivesTheFirstReasonTheImportLogged)
       [](const fs::path& folder) { return WriteSlice(folder / "a.dcm", 10.0, "+td", 1, 1, 1); },
       "No DICOM series in the folder: File <<dir>/a.dcm> can not be opened and will be skipped: "
       "PixelRepresentation 1 (signed) with BitsAllocated 1" },
+    { "SignedSingleBitSliceInTwoValues",
+      [](const fs::path& folder) {
+        return WriteConvertedSlice(
+          folder / "a.dcm", 10.0, "dcmconv", SetTwoValues(0x0103, 1, 1), 1, 1);
+      },
+      "No DICOM series in the folder: File <<dir>/a.dcm> can not be opened and will be skipped: "
+      "PixelRepresentation 1 (the first of 2 values, signed) with BitsAllocated 1" },
     { "SliceOfBitsAllocated24",
       [](const fs::path& folder) { return WriteSlice(folder / "a.dcm", 10.0, "+te", 24, 24); },
       "No DICOM series in the folder: File <<dir>/a.dcm> can not be opened and will be skipped: "
@@ -282,6 +312,21 @@ TEST(appRunRefusedDicom, TheFramedErrorGivesTheFirstReasonTheImportLogged)
       "No DICOM series in the folder: File <<dir>/a.dcm> can not be opened and will be skipped: "
       "BitsStored 31 with HighBit 12 in BitsAllocated 32, which GDCM reads only with all 32 bits "
       "stored" },
+    { "ThirtyOneBitsStoredInTwoValuesIn32",
+      [](const fs::path& folder) {
+        return WriteConvertedSlice(
+          folder / "a.dcm", 10.0, "dcmconv", SetTwoValues(0x0101, 31, 31), 32, 31);
+      },
+      "No DICOM series in the folder: File <<dir>/a.dcm> can not be opened and will be skipped: "
+      "BitsStored 31 (the first of 2 values) with HighBit 30 in BitsAllocated 32, which GDCM "
+      "reads only with all 32 bits stored" },
+    { "RleSliceWithAnIconOfFiveSamplesInTwoValues",
+      [](const fs::path& folder) {
+        return WriteConvertedSlice(
+          folder / "a.dcm", 10.0, "gdcmconv --rle --generate-icon", SetTwoValues(0x0002, 5, 5));
+      },
+      "No DICOM series in the folder: File <<dir>/a.dcm> can not be opened and will be skipped: "
+      "an icon image of SamplesPerPixel 5 (the first of 2 values), which GDCM cannot read" },
     { "JpegSliceOfSevenBitsStoredIn8",
       [](const fs::path& folder) {
         return WriteConvertedSlice(folder / "a.dcm", 10.0, "dcmcjpeg", nullptr, 8, 7);

@@ -33,7 +33,10 @@
 // - pixel data that do not match the image attributes: Rows, Columns,
 //   BitsAllocated and SamplesPerPixel that are not one US value, bits or
 //   samples no decoder takes, stored bits GDCM's decoders fail an assertion
-//   on, a NumberOfFrames that is not a positive number; uncompressed, fewer
+//   on, an icon's samples its pixel format fails one on (BitsStored,
+//   HighBit, PixelRepresentation and the icon's SamplesPerPixel judged by
+//   their first value, as GDCM reads them, whatever their length), a
+//   NumberOfFrames that is not a positive number; uncompressed, fewer
 //   bytes than the frames need; encapsulated, over 2 GiB once decoded, and
 //   frames that fail ruvoDicomFrameCheck (at either scope, so that the scan
 //   skips a file whose frames cannot be decoded);

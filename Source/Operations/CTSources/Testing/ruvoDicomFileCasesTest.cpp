@@ -119,6 +119,32 @@ void MemberIconOfFiveSamples(const std::string& folder)
   WriteBytes(path, bytes);
 }
 
+// The member's US element (0028,element), its last in the file, holding
+// `value` (little-endian bytes, of any length) in place of its own.
+void SetMemberPixelValue(const std::string& folder, uint16_t element, const std::string& value)
+{
+  const std::string path = folder + "/" + kMember;
+  std::string bytes = ReadBytes(path);
+  const size_t at = FindElement(bytes, 0x0028, element, "US");
+  ASSERT_NE(std::string::npos, at);
+  bytes.replace(at + 8, GetLittle(bytes, at + 6, 2), value);
+  PutLittle(bytes, at + 6, static_cast<uint32_t>(value.size()), 2);
+  WriteBytes(path, bytes);
+}
+
+// The icon's SamplesPerPixel made 5\5: its sequence and item are of
+// undefined length (as gdcmconv writes them), so no length grows with it.
+void MemberIconOfFiveSamplesInTwoValues(const std::string& folder)
+{
+  const std::string bytes = ReadBytes(folder + "/" + kMember);
+  const size_t sequence = FindElement(bytes, 0x0088, 0x0200, "SQ");
+  ASSERT_NE(std::string::npos, sequence);
+  ASSERT_EQ(0xffffffffu, GetLittle(bytes, sequence + 8, 4));
+  ASSERT_EQ(0xffffffffu, GetLittle(bytes, sequence + 16, 4));
+  ASSERT_GT(FindElement(bytes, 0x0028, 0x0002, "US"), sequence);
+  SetMemberPixelValue(folder, 0x0002, std::string("\x05\0\x05\0", 4));
+}
+
 // The pixel data element is the last one.
 void DropMemberPixelData(const std::string& folder)
 {
@@ -374,6 +400,34 @@ void MemberOf31BitsStoredWithHighBit12In32(const std::string& folder)
   SetMemberPixelAttributes(folder,
                            { { 0x0011, 32 }, { 0x0100, 32 }, { 0x0101, 31 }, { 0x0102, 12 } });
 }
+// The same with BitsStored 31\31, and with a BitsStored of three bytes.
+void MemberOf31BitsStoredInTwoValuesWithHighBit12In32(const std::string& folder)
+{
+  MemberOf31BitsStoredWithHighBit12In32(folder);
+  SetMemberPixelValue(folder, 0x0101, std::string("\x1f\0\x1f\0", 4));
+}
+void MemberOf31BitsStoredInThreeBytesWithHighBit12In32(const std::string& folder)
+{
+  MemberOf31BitsStoredWithHighBit12In32(folder);
+  SetMemberPixelValue(folder, 0x0101, std::string("\x1f\0\0", 3));
+}
+// The big-endian member's Rows relabelled UN: GDCM swaps no UN value, so it
+// reads the 48 rows written (00 30) as 12288.
+void BigEndianMemberWithRowsInVrUn(const std::string& folder)
+{
+  const std::string path = folder + "/" + kMember;
+  std::string bytes = ReadBytes(path);
+  const std::string rows("\0\x28\0\x10US\0\x02\0\x30", 10);
+  const size_t at = bytes.find(rows);
+  ASSERT_NE(std::string::npos, at);
+  bytes.replace(at, rows.size(), std::string("\0\x28\0\x10UN\0\0\0\0\0\x02\0\x30", 14));
+  WriteBytes(path, bytes);
+}
+// GDCM reads 16, the first: the member maps as the others.
+void MemberWithBitsStoredInTwoValues(const std::string& folder)
+{
+  SetMemberPixelValue(folder, 0x0101, std::string("\x10\0\x0c\0", 4));
+}
 // GDCM reads a HighBit past BitsStored as BitsStored - 1.
 void MemberWithHighBit65535(const std::string& folder)
 {
@@ -387,6 +441,11 @@ void MemberOfBitsAllocated32(const std::string& folder)
 void MemberOfSignedSingleBits(const std::string& folder)
 {
   SetMemberPixelAttributes(folder, { { 0x0100, 1 }, { 0x0101, 1 }, { 0x0102, 0 } });
+}
+void MemberOfSignedSingleBitsInTwoValues(const std::string& folder)
+{
+  MemberOfSignedSingleBits(folder);
+  SetMemberPixelValue(folder, 0x0103, std::string("\x01\0\x01\0", 4));
 }
 
 // The deflated member inflated, given BitsAllocated 12 (and 12 stored bits)
@@ -690,6 +749,12 @@ INSTANTIATE_TEST_SUITE_P(
               kMember,
               "can not be opened and will be skipped: an icon image of SamplesPerPixel 5, which "
               "GDCM cannot read" },
+    FileCase{ "RleMemberWithAnIconOfFiveSamplesInTwoValues",
+              Gdcmconv("--rle", { "--generate-icon" }),
+              MemberIconOfFiveSamplesInTwoValues,
+              kMember,
+              "can not be opened and will be skipped: an icon image of SamplesPerPixel 5 (the "
+              "first of 2 values), which GDCM cannot read" },
     // Each frame in fragments of 1 KiB: the end marker in the last.
     FileCase{ "JpegLsInFragments",
               { "dcmcjpls", "+fs", "1" },
@@ -833,6 +898,27 @@ INSTANTIATE_TEST_SUITE_P(
               kMember,
               "can not be opened and will be skipped: BitsStored 31 with HighBit 12 in "
               "BitsAllocated 32, which GDCM reads only with all 32 bits stored" },
+    // BitsStored as GDCM reads it, the first value.
+    FileCase{ "MemberOf31BitsStoredInTwoValuesWithHighBit12In32",
+              {},
+              MemberOf31BitsStoredInTwoValuesWithHighBit12In32,
+              kMember,
+              "can not be opened and will be skipped: BitsStored 31 (the first of 2 values) with "
+              "HighBit 12 in BitsAllocated 32, which GDCM reads only with all 32 bits stored" },
+    FileCase{ "MemberOf31BitsStoredInThreeBytesWithHighBit12In32",
+              {},
+              MemberOf31BitsStoredInThreeBytesWithHighBit12In32,
+              kMember,
+              "can not be opened and will be skipped: BitsStored 31 (read from a value of 3 "
+              "bytes) with HighBit 12 in BitsAllocated 32, which GDCM reads only with all 32 bits "
+              "stored" },
+    FileCase{ "MemberWithBitsStoredInTwoValues", {}, MemberWithBitsStoredInTwoValues },
+    FileCase{ "BigEndianMemberWithRowsInVrUn",
+              { "dcmconv", "+tb" },
+              BigEndianMemberWithRowsInVrUn,
+              kMember,
+              "can not be opened and will be skipped: pixel data of 6144 bytes where the image "
+              "needs 1572864" },
     FileCase{ "MemberWithHighBit65535", {}, MemberWithHighBit65535 },
     FileCase{ "JpegMemberOfBitsAllocated32",
               { "gdcmconv", "--jpeg" },
@@ -852,6 +938,12 @@ INSTANTIATE_TEST_SUITE_P(
               kMember,
               "can not be opened and will be skipped: PixelRepresentation 1 (signed) with "
               "BitsAllocated 1" },
+    FileCase{ "MemberOfSignedSingleBitsInTwoValues",
+              {},
+              MemberOfSignedSingleBitsInTwoValues,
+              kMember,
+              "can not be opened and will be skipped: PixelRepresentation 1 (the first of 2 "
+              "values, signed) with BitsAllocated 1" },
     FileCase{ "JpegLsMemberWithZerosInItsScanData",
               { "gdcmconv", "--jpegls" },
               ZeroJpegLsScanData,
