@@ -7,7 +7,8 @@
 // and JPEG-LS frames of more bits than the codecs hold), a deflated
 // slice of 12 bits allocated that GDCM cannot unpack, a JPEG frame without
 // its end marker, JPEG-LS and JPEG 2000 slices their decoders fail on, two
-// slices at one position).
+// slices at one position); and runs that map a series beside a slice the
+// scan set aside, of that series or of another.
 #include "appCLITestSupport.h"
 
 #include <gtest/gtest.h>
@@ -427,6 +428,86 @@ TEST(appRunRefusedDicom, TheFramedErrorGivesTheFirstReasonTheImportLogged)
     EXPECT_NE(std::string::npos, run.err.find("Error in: ")) << run.err;
     EXPECT_NE(std::string::npos, run.err.find(reason)) << run.err;
     EXPECT_FALSE(fs::exists(work / "out.vtk"));
+  }
+  std::error_code error;
+  fs::remove_all(root, error);
+}
+
+// A slice the scan sets aside between two it maps: the run maps without it
+// (exit 0, the result of the folder without it). When it is of the series
+// mapped, standard output is that of the folder without it and then a
+// framed warning naming the count and the first with its reason, which the
+// log gives too; when it is of another series, only the log names it.
+TEST(appRunRefusedDicom, ASliceSetAsideFromTheMappedSeriesIsWarnedInAFrame)
+{
+  struct SetAsideCase
+  {
+    const char* Name;
+    bool OtherSeries;
+    // The framed warning, with <dir> for the folder; none when empty.
+    const char* Warning;
+  };
+  const SetAsideCase cases[] = {
+    { "SliceOfTheSeriesCutShort",
+      false,
+      "The scan set aside 1 file of the DICOM series imported, 1.2.826.0.1.3680043.9.7777.1.1 (no "
+      "number, no description), and the volume is built without it: File <<dir>/b.dcm> can not "
+      "be opened and will be skipped: (7fe0,0010) length 512 runs past the end of the file (412 "
+      "bytes left)" },
+    { "SliceOfAnotherSeriesCutShort", true, "" },
+  };
+  char pattern[] = "/tmp/qvl-dicom.XXXXXX";
+  ASSERT_NE(nullptr, ::mkdtemp(pattern));
+  const fs::path root = pattern;
+  const std::string configuration =
+    (fs::path(QUORVEL_TEST_DATA_DIR) / ".." / ".." / "Example" / "config.xml").string();
+  // One hexahedron inside the slices' 7.5 x 7.5 mm from z 10 to 12.
+  const std::string mesh = (root / "inside.vtk").string();
+  std::ofstream(mesh) << "# vtk DataFile Version 3.0\nhex\nASCII\nDATASET UNSTRUCTURED_GRID\n"
+                         "POINTS 8 double\n1 1 10.5 3 1 10.5 3 3 10.5 1 3 10.5 1 1 11.5 3 1 11.5 "
+                         "3 3 11.5 1 3 11.5\nCELLS 1 9\n8 0 1 2 3 4 5 6 7\nCELL_TYPES 1\n12\n";
+  for (const SetAsideCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const fs::path work = root / c.Name;
+    const fs::path home = work / "home";
+    const fs::path folder = work / "ct";
+    fs::create_directories(home);
+    fs::create_directories(folder);
+    const fs::path aside = folder / "b.dcm";
+    ASSERT_TRUE(WriteSlice(folder / "a.dcm", 10.0) && WriteSlice(aside, 11.0) &&
+                WriteSlice(folder / "c.dcm", 12.0))
+      << "dump2dcm failed";
+    std::string bytes = ReadAll(aside);
+    if (c.OtherSeries) {
+      const std::string series = "1.2.826.0.1.3680043.9.7777.1.1";
+      const size_t at = bytes.find(series);
+      ASSERT_NE(std::string::npos, at);
+      bytes[at + series.size() - 1] = '2';
+    }
+    std::ofstream(aside, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() - 100);
+    const std::vector<std::string> args = { mesh, folder.string(), configuration, "out.vtk", "0",
+                                            "OFF" };
+    const appCLIResult run = appRunCLI(args, work.string(), home.string());
+    EXPECT_EQ(0, run.status) << run.out << run.err;
+    const std::string mapped = ReadAll(work / "out.vtk");
+    EXPECT_FALSE(mapped.empty());
+    EXPECT_NE(std::string::npos,
+              run.err.find("File <" + aside.string() +
+                           "> can not be opened and will be skipped: (7fe0,0010) length 512"))
+      << run.err;
+    const std::string warning = Replace(c.Warning, "<dir>", folder.string());
+    if (!warning.empty()) {
+      EXPECT_NE(std::string::npos, run.err.find("\nWarning: " + warning + "\n")) << run.err;
+    }
+    fs::remove(aside);
+    fs::remove(work / "out.vtk");
+    const appCLIResult without = appRunCLI(args, work.string(), home.string());
+    EXPECT_EQ(0, without.status) << without.out << without.err;
+    // The same result, as if the file were not there.
+    EXPECT_EQ(ReadAll(work / "out.vtk"), mapped);
+    EXPECT_EQ(without.out +
+                (warning.empty() ? "" : "-----WARNING-----\n" + warning + "\n-----------------\n"),
+              run.out);
   }
   std::error_code error;
   fs::remove_all(root, error);

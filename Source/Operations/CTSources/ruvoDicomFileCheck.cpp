@@ -254,7 +254,8 @@ bool ExplicitHead(const char* fileName, const Layout& layout, std::string& head)
   return true;
 }
 
-// The walk over a data set held in `in`, keeping its attributes.
+// The walk over a data set held in `in`, keeping its attributes (those it
+// read before a fault too).
 bool WalkKept(ruvoDicomByteStream& in,
               const Layout& layout,
               bool headerOnly,
@@ -262,11 +263,12 @@ bool WalkKept(ruvoDicomByteStream& in,
               std::string& reason)
 {
   Walker walker(in, layout.Encapsulated, headerOnly);
-  if (!walker.WalkDataSet(layout.DataSet)) {
+  const bool walked = walker.WalkDataSet(layout.DataSet);
+  kept = walker.Kept;
+  if (!walked) {
     reason = walker.Reason.empty() ? "damaged data set" : walker.Reason;
     return false;
   }
-  kept = walker.Kept;
   return true;
 }
 
@@ -296,6 +298,7 @@ bool WalkInflated(const char* fileName,
     }
     Walker walker(in, layout.Encapsulated, headerOnly, true);
     const bool walked = walker.WalkDataSet(layout.DataSet);
+    kept = walker.Kept;
     // Stopped after the pixel data's header: the rest is only inflated.
     if (walked && !in.AtEnd() && !in.MeasureToEnd(walker.Budget()) && !in.Damaged()) {
       reason = walker.BudgetReason("what follows the pixel data ", in.Position());
@@ -624,6 +627,10 @@ bool ruvoDicomFileCheck::Check(const char* fileName,
   }
   if (contents && passed) {
     *contents = found;
+  }
+  if (contents) {
+    contents->SopClass = attributes.SopClass;
+    contents->SeriesInstanceUID = attributes.SeriesInstanceUID;
   }
   return passed;
 }

@@ -82,11 +82,18 @@ public:
     // explicit VR little endian): later readers read this, so that the
     // file is inflated once.
     std::shared_ptr<const std::string> Inflated;
+    // The SOPClassUID and SeriesInstanceUID of the data set as the walk
+    // read them (without their padding; empty where it did not), given for
+    // a refused file too: what the walk read before the fault, none when
+    // an assertion failed.
+    std::string SopClass;
+    std::string SeriesInstanceUID;
   };
 
   // True when GDCM may read the part of the file the scope names;
   // otherwise false and `reason` says in a few words what is wrong. When
-  // given, `contents` tells what a passed file holds.
+  // given, `contents` tells what a passed file holds (of a refused one,
+  // its two UIDs where they were read).
   static bool Check(const char* fileName,
                     Scope scope,
                     std::string& reason,

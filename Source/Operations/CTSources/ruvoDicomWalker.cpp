@@ -28,6 +28,7 @@ const std::uint32_t kSequenceDelimiter = 0xfffee0ddu;
 const std::uint32_t kPixelData = 0x7fe00010u;
 const std::uint32_t kRecognitionCode = 0x00080010u;
 const std::uint32_t kSopClass = 0x00080016u;
+const std::uint32_t kSeriesInstanceUID = 0x0020000eu;
 const std::uint32_t kPhotometric = 0x00280004u;
 const std::uint32_t kSamplesPerPixel = 0x00280002u;
 const std::uint32_t kIconImageSequence = 0x00880200u;
@@ -468,8 +469,13 @@ bool ruvoDicomWalker::Element(const Encoding& e,
     }
     return true;
   }
-  if (depth == 0 && (tag == kSopClass || tag == kPhotometric) && length <= 64) {
-    return KeepValue(length, 64, tag == kSopClass ? Kept.SopClass : Kept.Photometric);
+  if (depth == 0 && (tag == kSopClass || tag == kPhotometric || tag == kSeriesInstanceUID) &&
+      length <= 64) {
+    return KeepValue(length,
+                     64,
+                     tag == kSopClass      ? Kept.SopClass
+                     : tag == kPhotometric ? Kept.Photometric
+                                           : Kept.SeriesInstanceUID);
   }
   if ((!e.Explicit || vr == gdcm::VR::UN) && length >= 8) {
     // A value that opens with an item may be read as a sequence.

@@ -55,6 +55,8 @@ public:
     std::string Frames;
     std::string SopClass;
     std::string Photometric;
+    // At most 64 characters (a longer one is not kept).
+    std::string SeriesInstanceUID;
   };
 
   // Largest inflated data set.

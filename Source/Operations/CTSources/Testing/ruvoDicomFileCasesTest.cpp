@@ -6,8 +6,8 @@
 // decoders must not see or fail on, a directory and a colour palette beside
 // the slices. Each case maps with the
 // voxels GDCM decodes from the uncompressed series (without the member
-// skipped at the scan, with one line naming it), or fails the build with
-// its reason.
+// skipped at the scan, with one line naming it and the run's warning of
+// the series' file set aside), or fails the build with its reason.
 
 #include "ruvoOpImporterDicom.h"
 
@@ -631,7 +631,7 @@ void AddDicomdir(const std::string& folder)
   ASSERT_EQ(0, Run({ "dcmmkdir", "+I", "+r", "+id", folder, "+D", folder + "/DICOMDIR" }));
 }
 
-// A colour palette object (lookup tables, no image) of the series' study.
+// A colour palette object (lookup tables, no image) of the series.
 void AddColourPalette(const std::string& folder)
 {
   const std::string path = folder + "/palette.dcm";
@@ -646,6 +646,7 @@ void AddColourPalette(const std::string& folder)
     dump << "(0008,0016) UI [1.2.840.10008.5.1.4.39.1]\n"
          << "(0008,0018) UI [1.2.826.0.1.3680043.9.7777.8.1]\n"
          << "(0020,000d) UI [" << Series().StudyUID << "]\n"
+         << "(0020,000e) UI [" << Series().SeriesUID << "]\n"
          << "(0028,1101) US 256\\0\\16\n"
          << "(0028,1102) US 256\\0\\16\n"
          << "(0028,1103) US 256\\0\\16\n"
@@ -671,6 +672,9 @@ struct FileCase
   const char* BuildFailure = nullptr;
   // Columns and rows of the series, times 64 x 48.
   int Scale = 1;
+  // The skipped member's fault lies before its SeriesInstanceUID: the scan
+  // cannot tell that it is of the series, and the run does not warn of it.
+  bool UidUnread = false;
 };
 
 void PrintTo(const FileCase& c, std::ostream* os)
@@ -715,6 +719,18 @@ TEST_P(DicomFileCases, MapTheUncompressedVoxelsOrSayWhy)
     EXPECT_TRUE(log.Contains(named + c.Line)) << log.Text();
   }
   EXPECT_EQ(c.Skipped ? 1 : 0, Occurrences(log.Text(), "skipped")) << log.Text();
+  // The run warns of the series' own member (by its reason, of which the
+  // line is the start), not of other files.
+  const std::string setAside = importer.GetSetAsideWarning();
+  if (memberSkipped && !c.UidUnread) {
+    const std::string warned = "The scan set aside 1 file of the DICOM series imported, " +
+                               series.SeriesUID + " (no number, \"Thorax\"), and the volume is " +
+                               "built without it: File <" + folder.Path() + "/" + kMember + "> " +
+                               c.Line;
+    EXPECT_EQ(warned, setAside.substr(0, warned.size()));
+  } else {
+    EXPECT_EQ("", setAside);
+  }
   if (c.BuildFailure) {
     EXPECT_EQ(1, result);
     EXPECT_EQ(nullptr, importer.GetOutput());
@@ -798,7 +814,10 @@ INSTANTIATE_TEST_SUITE_P(
               {},
               NestMemberFiftyThousandDeep,
               kMember,
-              "can not be opened and will be skipped: sequences nested too deep" },
+              "can not be opened and will be skipped: sequences nested too deep",
+              nullptr,
+              1,
+              true },
     FileCase{ "RleNamedOverNativePixels",
               {},
               NameRleOverNativePixels,
