@@ -527,6 +527,9 @@ private:
   // Every output's rename, held until all of them are written; what is
   // still held when the run ends is removed.
   ruvoTemporaryPaths::HeldRenames m_Renames;
+  // What the scalar source's import warns of, framed before the mapping's
+  // warnings.
+  std::vector<std::string> m_SourceWarnings;
 };
 
 int Run::Import(const Importer& importer, OpPointer& op)
@@ -697,6 +700,13 @@ int Run::ImportDicom(ruvoVME*& source)
       WithReason(WithPath("Dicom Volume import error, dir: %s", folder), reason.GetMessage()),
       dicom);
   }
+  // Slices of the series left out at the scan are named only in the log
+  // otherwise.
+  const std::string setAside = dicom->GetSetAsideWarning();
+  if (!setAside.empty()) {
+    ruvoLogMessage("Warning: %s", setAside.c_str());
+    m_SourceWarnings.push_back(setAside);
+  }
   source = dicom->GetOutput();
   dicom->OpDo();
   return 0;
@@ -803,7 +813,7 @@ int Run::Execute()
   const int n = static_cast<int>(meshes.size());
   // Logged, and the warnings printed, once every output is in place.
   std::vector<std::string> summaries;
-  std::vector<std::string> warnings;
+  std::vector<std::string> warnings = m_SourceWarnings;
   for (int i = 0; i < n; ++i) {
     if (n == 1) {
       SetBusy("Running Quorvel...");

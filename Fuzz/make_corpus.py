@@ -462,6 +462,7 @@ def image_seeds():
     dicom_bits_seeds()
     dicom_header_seeds()
     dicom_frame_header_seeds()
+    dicom_two_value_seeds()
 
 
 def isq(dims, phys, mu, voxels, data_offset=0, data_type=3):
@@ -1146,6 +1147,54 @@ def dicom_frame_header_seeds():
         put("dicom_slice", "j2k_tile_part_comment.dcm",
             data[:start - 4] + struct.pack("<I", length + len(comment)) + data[start:sot + 6]
             + struct.pack(">I", psot) + data[sot + 10:sot + 12] + comment + data[sot + 12:])
+
+
+def dicom_two_value_seeds():
+    """Slices the scan skips for pixel attributes of two values, judged by the
+    first as GDCM reads them: PixelRepresentation 1\\1 over single bits,
+    BitsStored 31\\31 in 32 allocated, and an RLE slice whose icon has
+    SamplesPerPixel 5\\5."""
+    if shutil.which("dump2dcm") is None:
+        return
+    with tempfile.TemporaryDirectory() as tmp:
+        rows = columns = 16
+        bits = os.path.join(tmp, "bits.raw")
+        with open(bits, "wb") as f:
+            f.write(bytes([0x55, 0xaa]) * (rows * columns // 16))
+        single = os.path.join(tmp, "single.dcm")
+        with open(single + ".dump", "w") as f:
+            f.write(dicom_dump(rows, columns, False, 1, bits)
+                    .replace("(0028,0100) US 16", "(0028,0100) US 1")
+                    .replace("(0028,0103) US 0", "(0028,0103) US 1\\1"))
+        subprocess.run(["dump2dcm", "+te", single + ".dump", single], check=True)
+        put("dicom_slice", "signed_single_bits_two_values.dcm", read(single))
+        wide = os.path.join(tmp, "wide.raw")
+        with open(wide, "wb") as f:
+            f.write(struct.pack("<%dI" % (rows * columns),
+                                *[1024 + 7 * i for i in range(rows * columns)]))
+        stored = os.path.join(tmp, "stored.dcm")
+        with open(stored + ".dump", "w") as f:
+            f.write(dicom_dump(rows, columns, False, 12, wide)
+                    .replace("(0028,0100) US 16", "(0028,0100) US 32")
+                    .replace("(0028,0101) US 12", "(0028,0101) US 31\\31")
+                    .replace("(0028,0102) US 11", "(0028,0102) US 12"))
+        subprocess.run(["dump2dcm", "+te", stored + ".dump", stored], check=True)
+        put("dicom_slice", "bits_stored_31_two_values.dcm", read(stored))
+        if shutil.which("gdcmconv") is None:
+            return
+        icon = os.path.join(tmp, "icon.dcm")
+        if subprocess.run(["gdcmconv", "--rle", "--generate-icon", ramp_slice(tmp, rows, columns),
+                           icon], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode:
+            return
+        data = read(icon)
+        # The icon's item of undefined length holds the last SamplesPerPixel.
+        sequence = data.find(b"\x88\x00\x00\x02SQ\x00\x00" + b"\xff" * 4 + b"\xfe\xff\x00\xe0"
+                             + b"\xff" * 4)
+        at = data.rfind(b"\x28\x00\x02\x00US\x02\x00")
+        if sequence < 0 or at < sequence:
+            return
+        put("dicom_slice", "rle_icon_five_samples_two_values.dcm",
+            data[:at + 6] + b"\x04\x00\x05\x00\x05\x00" + data[at + 10:])
 
 
 # ---- configurations ---------------------------------------------------------

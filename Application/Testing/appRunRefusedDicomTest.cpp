@@ -3,11 +3,13 @@
 // second line is the first reason the import logged (an empty folder, a
 // member cut short, slices of pixel attributes GDCM cannot read (signed
 // single bits, 24 or 64 bits allocated, fewer bits stored than allocated,
-// JPEG and JPEG-LS frames of more bits than the codecs hold), a deflated
+// the first two also in two values, an icon of five samples in two, JPEG
+// and JPEG-LS frames of more bits than the codecs hold), a deflated
 // slice of 12 bits allocated that GDCM cannot unpack, a JPEG frame without
 // its end marker, JPEG frames cut within their scan header and given their
 // end marker back, JPEG-LS and JPEG 2000 slices their decoders fail on, two
-// slices at one position).
+// slices at one position); and runs that map a series beside a slice the
+// scan set aside, of that series or of another.
 #include "appCLITestSupport.h"
 
 #include <gtest/gtest.h>
@@ -244,6 +246,28 @@ std::function<bool(std::string&)> SetBitsAllocated(int bits)
   };
 }
 
+// The last US element (0028,element) given the two values first\second.
+std::function<bool(std::string&)> SetTwoValues(int element, int first, int second)
+{
+  return [=](std::string& bytes) {
+    const std::string tag = {
+      '\x28', '\0', static_cast<char>(element & 0xff), static_cast<char>(element >> 8)
+    };
+    const size_t at = bytes.rfind(tag + std::string("US\x02\x00", 4));
+    if (at == std::string::npos) {
+      return false;
+    }
+    const std::string values = { '\x04',
+                                 '\0',
+                                 static_cast<char>(first & 0xff),
+                                 static_cast<char>(first >> 8),
+                                 static_cast<char>(second & 0xff),
+                                 static_cast<char>(second >> 8) };
+    bytes.replace(at + 6, 4, values);
+    return true;
+  };
+}
+
 struct RefusedCase
 {
   const char* Name;
@@ -290,6 +314,13 @@ TEST(appRunRefusedDicom, TheFramedErrorGivesTheFirstReasonTheImportLogged)
       [](const fs::path& folder) { return WriteSlice(folder / "a.dcm", 10.0, "+td", 1, 1, 1); },
       "No DICOM series in the folder: File <<dir>/a.dcm> can not be opened and will be skipped: "
       "PixelRepresentation 1 (signed) with BitsAllocated 1" },
+    { "SignedSingleBitSliceInTwoValues",
+      [](const fs::path& folder) {
+        return WriteConvertedSlice(
+          folder / "a.dcm", 10.0, "dcmconv", SetTwoValues(0x0103, 1, 1), 1, 1);
+      },
+      "No DICOM series in the folder: File <<dir>/a.dcm> can not be opened and will be skipped: "
+      "PixelRepresentation 1 (the first of 2 values, signed) with BitsAllocated 1" },
     { "SliceOfBitsAllocated24",
       [](const fs::path& folder) { return WriteSlice(folder / "a.dcm", 10.0, "+te", 24, 24); },
       "No DICOM series in the folder: File <<dir>/a.dcm> can not be opened and will be skipped: "
@@ -305,6 +336,21 @@ TEST(appRunRefusedDicom, TheFramedErrorGivesTheFirstReasonTheImportLogged)
       "No DICOM series in the folder: File <<dir>/a.dcm> can not be opened and will be skipped: "
       "BitsStored 31 with HighBit 12 in BitsAllocated 32, which GDCM reads only with all 32 bits "
       "stored" },
+    { "ThirtyOneBitsStoredInTwoValuesIn32",
+      [](const fs::path& folder) {
+        return WriteConvertedSlice(
+          folder / "a.dcm", 10.0, "dcmconv", SetTwoValues(0x0101, 31, 31), 32, 31);
+      },
+      "No DICOM series in the folder: File <<dir>/a.dcm> can not be opened and will be skipped: "
+      "BitsStored 31 (the first of 2 values) with HighBit 30 in BitsAllocated 32, which GDCM "
+      "reads only with all 32 bits stored" },
+    { "RleSliceWithAnIconOfFiveSamplesInTwoValues",
+      [](const fs::path& folder) {
+        return WriteConvertedSlice(
+          folder / "a.dcm", 10.0, "gdcmconv --rle --generate-icon", SetTwoValues(0x0002, 5, 5));
+      },
+      "No DICOM series in the folder: File <<dir>/a.dcm> can not be opened and will be skipped: "
+      "an icon image of SamplesPerPixel 5 (the first of 2 values), which GDCM cannot read" },
     { "JpegSliceOfSevenBitsStoredIn8",
       [](const fs::path& folder) {
         return WriteConvertedSlice(folder / "a.dcm", 10.0, "dcmcjpeg", nullptr, 8, 7);
@@ -423,6 +469,86 @@ TEST(appRunRefusedDicom, TheFramedErrorGivesTheFirstReasonTheImportLogged)
     EXPECT_NE(std::string::npos, run.err.find("Error in: ")) << run.err;
     EXPECT_NE(std::string::npos, run.err.find(reason)) << run.err;
     EXPECT_FALSE(fs::exists(work / "out.vtk"));
+  }
+  std::error_code error;
+  fs::remove_all(root, error);
+}
+
+// A slice the scan sets aside between two it maps: the run maps without it
+// (exit 0, the result of the folder without it). When it is of the series
+// mapped, standard output is that of the folder without it and then a
+// framed warning naming the count and the first with its reason, which the
+// log gives too; when it is of another series, only the log names it.
+TEST(appRunRefusedDicom, ASliceSetAsideFromTheMappedSeriesIsWarnedInAFrame)
+{
+  struct SetAsideCase
+  {
+    const char* Name;
+    bool OtherSeries;
+    // The framed warning, with <dir> for the folder; none when empty.
+    const char* Warning;
+  };
+  const SetAsideCase cases[] = {
+    { "SliceOfTheSeriesCutShort",
+      false,
+      "The scan set aside 1 file of the DICOM series imported, 1.2.826.0.1.3680043.9.7777.1.1 (no "
+      "number, no description), and the volume is built without it: File <<dir>/b.dcm> can not "
+      "be opened and will be skipped: (7fe0,0010) length 512 runs past the end of the file (412 "
+      "bytes left)" },
+    { "SliceOfAnotherSeriesCutShort", true, "" },
+  };
+  char pattern[] = "/tmp/qvl-dicom.XXXXXX";
+  ASSERT_NE(nullptr, ::mkdtemp(pattern));
+  const fs::path root = pattern;
+  const std::string configuration =
+    (fs::path(QUORVEL_TEST_DATA_DIR) / ".." / ".." / "Example" / "config.xml").string();
+  // One hexahedron inside the slices' 7.5 x 7.5 mm from z 10 to 12.
+  const std::string mesh = (root / "inside.vtk").string();
+  std::ofstream(mesh) << "# vtk DataFile Version 3.0\nhex\nASCII\nDATASET UNSTRUCTURED_GRID\n"
+                         "POINTS 8 double\n1 1 10.5 3 1 10.5 3 3 10.5 1 3 10.5 1 1 11.5 3 1 11.5 "
+                         "3 3 11.5 1 3 11.5\nCELLS 1 9\n8 0 1 2 3 4 5 6 7\nCELL_TYPES 1\n12\n";
+  for (const SetAsideCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const fs::path work = root / c.Name;
+    const fs::path home = work / "home";
+    const fs::path folder = work / "ct";
+    fs::create_directories(home);
+    fs::create_directories(folder);
+    const fs::path aside = folder / "b.dcm";
+    ASSERT_TRUE(WriteSlice(folder / "a.dcm", 10.0) && WriteSlice(aside, 11.0) &&
+                WriteSlice(folder / "c.dcm", 12.0))
+      << "dump2dcm failed";
+    std::string bytes = ReadAll(aside);
+    if (c.OtherSeries) {
+      const std::string series = "1.2.826.0.1.3680043.9.7777.1.1";
+      const size_t at = bytes.find(series);
+      ASSERT_NE(std::string::npos, at);
+      bytes[at + series.size() - 1] = '2';
+    }
+    std::ofstream(aside, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() - 100);
+    const std::vector<std::string> args = { mesh, folder.string(), configuration, "out.vtk", "0",
+                                            "OFF" };
+    const appCLIResult run = appRunCLI(args, work.string(), home.string());
+    EXPECT_EQ(0, run.status) << run.out << run.err;
+    const std::string mapped = ReadAll(work / "out.vtk");
+    EXPECT_FALSE(mapped.empty());
+    EXPECT_NE(std::string::npos,
+              run.err.find("File <" + aside.string() +
+                           "> can not be opened and will be skipped: (7fe0,0010) length 512"))
+      << run.err;
+    const std::string warning = Replace(c.Warning, "<dir>", folder.string());
+    if (!warning.empty()) {
+      EXPECT_NE(std::string::npos, run.err.find("\nWarning: " + warning + "\n")) << run.err;
+    }
+    fs::remove(aside);
+    fs::remove(work / "out.vtk");
+    const appCLIResult without = appRunCLI(args, work.string(), home.string());
+    EXPECT_EQ(0, without.status) << without.out << without.err;
+    // The same result, as if the file were not there.
+    EXPECT_EQ(ReadAll(work / "out.vtk"), mapped);
+    EXPECT_EQ(without.out +
+                (warning.empty() ? "" : "-----WARNING-----\n" + warning + "\n-----------------\n"),
+              run.out);
   }
   std::error_code error;
   fs::remove_all(root, error);

@@ -254,7 +254,8 @@ bool ExplicitHead(const char* fileName, const Layout& layout, std::string& head)
   return true;
 }
 
-// The walk over a data set held in `in`, keeping its attributes.
+// The walk over a data set held in `in`, keeping its attributes (those it
+// read before a fault too).
 bool WalkKept(ruvoDicomByteStream& in,
               const Layout& layout,
               bool headerOnly,
@@ -262,11 +263,12 @@ bool WalkKept(ruvoDicomByteStream& in,
               std::string& reason)
 {
   Walker walker(in, layout.Encapsulated, headerOnly);
-  if (!walker.WalkDataSet(layout.DataSet)) {
+  const bool walked = walker.WalkDataSet(layout.DataSet);
+  kept = walker.Kept;
+  if (!walked) {
     reason = walker.Reason.empty() ? "damaged data set" : walker.Reason;
     return false;
   }
-  kept = walker.Kept;
   return true;
 }
 
@@ -296,6 +298,7 @@ bool WalkInflated(const char* fileName,
     }
     Walker walker(in, layout.Encapsulated, headerOnly, true);
     const bool walked = walker.WalkDataSet(layout.DataSet);
+    kept = walker.Kept;
     // Stopped after the pixel data's header: the rest is only inflated.
     if (walked && !in.AtEnd() && !in.MeasureToEnd(walker.Budget()) && !in.Damaged()) {
       reason = walker.BudgetReason("what follows the pixel data ", in.Position());
@@ -368,6 +371,23 @@ bool FrameCount(const Attributes& a, unsigned long long& frames, std::string& re
   return true;
 }
 
+// A US attribute and its value for a reason ("BitsStored 12"), with notes in
+// parentheses: first how a value that is not one 16-bit value was read.
+std::string Named(const char* name, const Attributes::Short& value, const std::string& note = "")
+{
+  std::string notes;
+  if (value.Length % 2 != 0) {
+    notes = "read from a value of " + std::to_string(value.Length) + " bytes";
+  } else if (value.Length > 2) {
+    notes = "the first of " + std::to_string(value.Length / 2) + " values";
+  }
+  if (!note.empty()) {
+    notes += (notes.empty() ? "" : ", ") + note;
+  }
+  return std::string(name) + " " + std::to_string(value.Value) +
+         (notes.empty() ? "" : " (" + notes + ")");
+}
+
 // The stored bits of pixel data as GDCM reads them (its pixel format takes
 // a BitsStored or HighBit that does not fit as the largest that does). Its
 // pixel format fails an assertion on signed values of 1 bit; its raw and
@@ -376,27 +396,28 @@ bool FrameCount(const Attributes& a, unsigned long long& frames, std::string& re
 bool CheckStoredBits(const Layout& layout, const Attributes& a, std::string& reason)
 {
   const unsigned allocated = a.Image.BitsAllocated;
-  if (allocated == 1 && a.PixelRepresentation > 0) {
-    reason = "PixelRepresentation " + std::to_string(a.PixelRepresentation) +
-             " (signed) with BitsAllocated 1";
+  if (allocated == 1 && a.PixelRepresentation.Value > 0) {
+    reason =
+      Named("PixelRepresentation", a.PixelRepresentation, "signed") + " with BitsAllocated 1";
     return false;
   }
   gdcm::PixelFormat format;
   format.SetBitsAllocated(static_cast<unsigned short>(allocated));
-  if (a.BitsStored >= 0) {
-    format.SetBitsStored(static_cast<unsigned short>(a.BitsStored));
+  if (a.BitsStored.Value >= 0) {
+    format.SetBitsStored(static_cast<unsigned short>(a.BitsStored.Value));
   }
   const bool cleaned = !layout.Encapsulated || layout.Stream == ruvoDicomFrameCheck::RLE_CODEC ||
                        (layout.Stream == ruvoDicomFrameCheck::JPEG_CODEC && allocated == 8);
   if (!cleaned || allocated == 16 || format.GetBitsStored() >= allocated) {
     return true;
   }
-  reason = "BitsStored " + std::to_string(a.BitsStored);
-  if (format.GetBitsStored() != a.BitsStored) {
-    reason += " (read as " + std::to_string(format.GetBitsStored()) + ")";
-  }
-  if (a.HighBit >= 0) {
-    reason += " with HighBit " + std::to_string(a.HighBit);
+  reason = Named("BitsStored",
+                 a.BitsStored,
+                 format.GetBitsStored() != a.BitsStored.Value
+                   ? "read as " + std::to_string(format.GetBitsStored())
+                   : std::string());
+  if (a.HighBit.Value >= 0) {
+    reason += " with " + Named("HighBit", a.HighBit);
   }
   reason += " in BitsAllocated " + std::to_string(allocated) + ", which GDCM reads only with all " +
             std::to_string(allocated) + " bits stored";
@@ -415,10 +436,10 @@ bool CheckAttributes(const Layout& layout, Attributes& a, std::string& reason)
     return true;
   }
   // GDCM's pixel format fails an assertion on any other, the icon's too.
-  const int icon = a.IconSamplesPerPixel;
+  const int icon = a.IconSamplesPerPixel.Value;
   if (icon >= 0 && icon != 1 && icon != 3 && icon != 4) {
-    reason =
-      "an icon image of SamplesPerPixel " + std::to_string(icon) + ", which GDCM cannot read";
+    reason = "an icon image of " + Named("SamplesPerPixel", a.IconSamplesPerPixel) +
+             ", which GDCM cannot read";
     return false;
   }
   ruvoDicomFrameCheck::Image& image = a.Image;
@@ -606,6 +627,10 @@ bool ruvoDicomFileCheck::Check(const char* fileName,
   }
   if (contents && passed) {
     *contents = found;
+  }
+  if (contents) {
+    contents->SopClass = attributes.SopClass;
+    contents->SeriesInstanceUID = attributes.SeriesInstanceUID;
   }
   return passed;
 }

@@ -33,7 +33,10 @@
 // - pixel data that do not match the image attributes: Rows, Columns,
 //   BitsAllocated and SamplesPerPixel that are not one US value, bits or
 //   samples no decoder takes, stored bits GDCM's decoders fail an assertion
-//   on, a NumberOfFrames that is not a positive number; uncompressed, fewer
+//   on, an icon's samples its pixel format fails one on (BitsStored,
+//   HighBit, PixelRepresentation and the icon's SamplesPerPixel judged by
+//   their first value, as GDCM reads them, whatever their length), a
+//   NumberOfFrames that is not a positive number; uncompressed, fewer
 //   bytes than the frames need; encapsulated, over 2 GiB once decoded, and
 //   frames that fail ruvoDicomFrameCheck (at either scope, so that the scan
 //   skips a file whose frames cannot be decoded);
@@ -79,11 +82,18 @@ public:
     // explicit VR little endian): later readers read this, so that the
     // file is inflated once.
     std::shared_ptr<const std::string> Inflated;
+    // The SOPClassUID and SeriesInstanceUID of the data set as the walk
+    // read them (without their padding; empty where it did not), given for
+    // a refused file too: what the walk read before the fault, none when
+    // an assertion failed.
+    std::string SopClass;
+    std::string SeriesInstanceUID;
   };
 
   // True when GDCM may read the part of the file the scope names;
   // otherwise false and `reason` says in a few words what is wrong. When
-  // given, `contents` tells what a passed file holds.
+  // given, `contents` tells what a passed file holds (of a refused one,
+  // its two UIDs where they were read).
   static bool Check(const char* fileName,
                     Scope scope,
                     std::string& reason,

@@ -28,6 +28,7 @@ const std::uint32_t kSequenceDelimiter = 0xfffee0ddu;
 const std::uint32_t kPixelData = 0x7fe00010u;
 const std::uint32_t kRecognitionCode = 0x00080010u;
 const std::uint32_t kSopClass = 0x00080016u;
+const std::uint32_t kSeriesInstanceUID = 0x0020000eu;
 const std::uint32_t kPhotometric = 0x00280004u;
 const std::uint32_t kSamplesPerPixel = 0x00280002u;
 const std::uint32_t kIconImageSequence = 0x00880200u;
@@ -288,6 +289,27 @@ bool ruvoDicomWalker::KeepValue(std::uint32_t length, std::uint32_t limit, std::
   return true;
 }
 
+bool ruvoDicomWalker::ReadFirstShort(const Encoding& e,
+                                     gdcm::VR::VRType vr,
+                                     std::uint32_t length,
+                                     Attributes::Short& kept)
+{
+  kept = Attributes::Short();
+  kept.Length = length;
+  unsigned char b[2] = { 0, 0 };
+  const std::uint32_t head = std::min<std::uint32_t>(length, 2);
+  if (!m_In.Read(b, head) || !m_In.Skip(length - head)) {
+    return CutShort("a value");
+  }
+  const bool swapped = e.BigEndian && vr != gdcm::VR::UN;
+  if (head == 2) {
+    kept.Value = U16(b, swapped);
+  } else if (head == 1) {
+    kept.Value = swapped ? 0 : b[0];
+  }
+  return true;
+}
+
 bool ruvoDicomWalker::DataSet(const Encoding& e, int depth, std::uint64_t end, bool delimited)
 {
   if (depth == 0) {
@@ -403,37 +425,31 @@ bool ruvoDicomWalker::Element(const Encoding& e,
     if (e.Explicit && vr != gdcm::VR::US && vr != gdcm::VR::UN) {
       return Fail(TagText(tag) + " has VR " + gdcm::VR::GetVRString(vr) + " where US belongs");
     }
-    unsigned char b[2];
-    if (length != 2 || !m_In.Read(b, 2)) {
+    if (length != 2) {
       return Fail(TagText(tag) + " is not one 16-bit value");
     }
+    Attributes::Short value;
+    if (!ReadFirstShort(e, vr, length, value)) {
+      return false;
+    }
     ruvoDicomFrameCheck::Image& image = Kept.Image;
-    const unsigned value = U16(b, e.BigEndian);
     (tag == kRows            ? image.Rows
      : tag == kColumns       ? image.Columns
      : tag == kBitsAllocated ? image.BitsAllocated
-                             : image.SamplesPerPixel) = value;
+                             : image.SamplesPerPixel) = static_cast<unsigned>(value.Value);
     return true;
   }
-  if (m_InIcon && depth == 1 && length == 2 && tag == kSamplesPerPixel &&
-      Kept.IconSamplesPerPixel < 0) {
-    unsigned char b[2];
-    if (!m_In.Read(b, 2)) {
-      return CutShort("a value");
-    }
-    Kept.IconSamplesPerPixel = U16(b, e.BigEndian);
-    return true;
+  // GDCM judges these by their first value, as written.
+  if (m_InIcon && depth == 1 && tag == kSamplesPerPixel && Kept.IconSamplesPerPixel.Value < 0) {
+    return ReadFirstShort(e, vr, length, Kept.IconSamplesPerPixel);
   }
-  if (depth == 0 && length == 2 &&
-      (tag == kBitsStored || tag == kHighBit || tag == kPixelRepresentation)) {
-    unsigned char b[2];
-    if (!m_In.Read(b, 2)) {
-      return CutShort("a value");
-    }
-    (tag == kBitsStored ? Kept.BitsStored
-     : tag == kHighBit  ? Kept.HighBit
-                        : Kept.PixelRepresentation) = U16(b, e.BigEndian);
-    return true;
+  if (depth == 0 && (tag == kBitsStored || tag == kHighBit || tag == kPixelRepresentation)) {
+    return ReadFirstShort(e,
+                          vr,
+                          length,
+                          tag == kBitsStored ? Kept.BitsStored
+                          : tag == kHighBit  ? Kept.HighBit
+                                             : Kept.PixelRepresentation);
   }
   if (depth == 0 && tag == kNumberOfFrames) {
     Kept.HasFrames = true;
@@ -453,8 +469,13 @@ bool ruvoDicomWalker::Element(const Encoding& e,
     }
     return true;
   }
-  if (depth == 0 && (tag == kSopClass || tag == kPhotometric) && length <= 64) {
-    return KeepValue(length, 64, tag == kSopClass ? Kept.SopClass : Kept.Photometric);
+  if (depth == 0 && (tag == kSopClass || tag == kPhotometric || tag == kSeriesInstanceUID) &&
+      length <= 64) {
+    return KeepValue(length,
+                     64,
+                     tag == kSopClass      ? Kept.SopClass
+                     : tag == kPhotometric ? Kept.Photometric
+                                           : Kept.SeriesInstanceUID);
   }
   if ((!e.Explicit || vr == gdcm::VR::UN) && length >= 8) {
     // A value that opens with an item may be read as a sequence.

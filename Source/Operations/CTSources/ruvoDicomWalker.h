@@ -37,18 +37,26 @@ public:
     // The length of uncompressed pixel data.
     std::uint64_t PixelLength = 0;
     ruvoDicomFrameCheck::Image Image;
-    // BitsStored, HighBit and PixelRepresentation where each is one 16-bit
-    // value; else -1.
-    int BitsStored = -1;
-    int HighBit = -1;
-    int PixelRepresentation = -1;
+    // A US attribute as GDCM reads it (ReadFirstShort): its first 16-bit
+    // value, whatever the length of the value, which Length gives in bytes;
+    // Value -1 when absent or empty.
+    struct Short
+    {
+      int Value = -1;
+      std::uint32_t Length = 0;
+    };
+    Short BitsStored;
+    Short HighBit;
+    Short PixelRepresentation;
     // The SamplesPerPixel of the icon image (IconImageSequence, its first
-    // item) where it is one 16-bit value; else -1.
-    int IconSamplesPerPixel = -1;
+    // item).
+    Short IconSamplesPerPixel;
     bool HasFrames = false;
     std::string Frames;
     std::string SopClass;
     std::string Photometric;
+    // At most 64 characters (a longer one is not kept).
+    std::string SeriesInstanceUID;
   };
 
   // Largest inflated data set.
@@ -104,6 +112,15 @@ private:
   // A value of `length` bytes, the first `limit` of them kept without
   // their padding.
   bool KeepValue(std::uint32_t length, std::uint32_t limit, std::string& kept);
+  // A US value of `length` bytes read as GDCM reads it, the rest skipped:
+  // its first 16 bits in the stream's byte order, but little endian in VR
+  // UN (GDCM swaps no UN value); a value of one byte is that byte, or 0 in
+  // big endian (swapped into the high byte, which GDCM does not read).
+  // Empty: -1.
+  bool ReadFirstShort(const Encoding& e,
+                      gdcm::VR::VRType vr,
+                      std::uint32_t length,
+                      Attributes::Short& kept);
 
   // Elements up to `end`, or up to an item delimiter when `delimited`.
   bool DataSet(const Encoding& e, int depth, std::uint64_t end, bool delimited);

@@ -197,6 +197,7 @@ void ruvoOpImporterDicom::ClearStudies()
 {
   delete m_StudyList;
   m_StudyList = nullptr;
+  m_SetAside.clear();
   m_SelectedSeries = nullptr;
   m_SelectedStudy = -1;
 }

@@ -5,6 +5,8 @@
 #include "ruvoString.h"
 
 #include <set>
+#include <string>
+#include <vector>
 
 namespace gdcm {
 class DataSet;
@@ -140,6 +142,11 @@ public:
   bool OpenDir(const char* folder);
   // Selects the first series with most slices: 0, or 1 when there is none.
   int SelectSeriesWithMostSlices();
+  // What the run warns of when the scan set aside files of the selected
+  // series (of its SeriesInstanceUID, where the scan could read theirs;
+  // files that hold no image aside): how many, and the first with its
+  // reason. Empty when there are none.
+  std::string GetSetAsideWarning() const;
   // Copies the header tags of the selected series' first slice into the
   // importer's tag array, with "VME_NATURE" = "NATURAL".
   void ImportDicomTags();
@@ -200,7 +207,7 @@ protected:
   ruvoDicomSlice* ReadDicomSlice(const char* fileName);
   // Resamples an unevenly spaced stack onto a regular grid; a new image.
   vtkImageData* ResampleStack(vtkDataSet* grid);
-  // Frees the study list and the selection.
+  // Frees the study list, the files the scan set aside and the selection.
   void ClearStudies();
   // True when nothing may be shown (console run or no GUI).
   bool IsTextMode() const;
@@ -258,6 +265,14 @@ protected:
   int m_NameSize = 1;
   ruvoString m_OutputName;
   ruvoDicomStudyList* m_StudyList = nullptr;
+  // The files the scan set aside whose SeriesInstanceUID it read, in file
+  // order: that UID and why (the logged message without "Warning: ").
+  struct SetAsideFile
+  {
+    std::string SeriesInstanceUID;
+    std::string Reason;
+  };
+  std::vector<SetAsideFile> m_SetAside;
   ruvoDicomSeries* m_SelectedSeries = nullptr;
   int m_SelectedStudy = -1;
   int m_ZStart = 0;

@@ -183,7 +183,22 @@ struct SliceHeader
   bool Deflated = false;
   // Why the file gives no slice, as logged.
   std::string Skipped;
+  // Its SeriesInstanceUID as the file check read it (empty where it could
+  // not), and whether it holds no image (by its storage class): a file
+  // set aside is a slice of its series unless it holds no image.
+  std::string SeriesInstanceUID;
+  bool NoImage = false;
 };
+
+// A skipping message without its leading "Warning: ", as a reason.
+std::string Reason(std::string message)
+{
+  const std::string warning = "Warning: ";
+  if (message.compare(0, warning.size(), warning) == 0) {
+    message.erase(0, warning.size());
+  }
+  return message;
+}
 
 // Sets the slice's pixel spacing (x, y) from a PixelSpacing text (row
 // spacing, column spacing): false when it is not two positive numbers.
@@ -547,7 +562,13 @@ void ReadSliceHeader(const char* fileName, SliceHeader& header, ruvoDicomSliceLo
 try {
   std::string reason;
   ruvoDicomFileCheck::Contents contents;
-  if (!ruvoDicomFileCheck::Check(fileName, ruvoDicomFileCheck::HEADER, reason, &contents)) {
+  const bool passed =
+    ruvoDicomFileCheck::Check(fileName, ruvoDicomFileCheck::HEADER, reason, &contents);
+  // The UID as a slice's text compares: up to its first NUL, no padding.
+  header.SeriesInstanceUID =
+    ruvoDicomImport::Written(ruvoString(contents.SeriesInstanceUID.c_str()));
+  if (!passed) {
+    header.NoImage = !NonImageStorageName(ruvoString(contents.SopClass.c_str())).empty();
     log.Message(
       "Warning: File <%s> can not be opened and will be skipped: %s", fileName, reason.c_str());
     return;
@@ -601,6 +622,7 @@ try {
     nonImage = StorageName(sopClass);
   }
   if (!nonImage.empty()) {
+    header.NoImage = true;
     log.Message(
       "Warning: File <%s> holds no image (%s) and will be skipped", fileName, nonImage.c_str());
     return;
@@ -771,6 +793,9 @@ bool ruvoOpImporterDicom::ReadDirectory(const char* folder)
       if (slices.empty() && firstSkipped.empty()) {
         firstSkipped = headers[i].Skipped;
       }
+      if (slices.empty() && !headers[i].NoImage && !headers[i].SeriesInstanceUID.empty()) {
+        m_SetAside.push_back({ headers[i].SeriesInstanceUID, Reason(headers[i].Skipped) });
+      }
       sliced = sliced || !slices.empty();
       headers[i] = SliceHeader();
       progress.UpdateProgressBar(static_cast<int>(100LL * static_cast<int>(i) / count));
@@ -808,11 +833,7 @@ bool ruvoOpImporterDicom::ReadDirectory(const char* folder)
   }
   // Why: no file, series of one slice left out, or the first file
   // skipped, as its warning says.
-  const std::string warning = "Warning: ";
-  if (firstSkipped.compare(0, warning.size(), warning) == 0) {
-    firstSkipped.erase(0, warning.size());
-  }
-  std::string why = firstSkipped;
+  std::string why = Reason(firstSkipped);
   if (files.empty()) {
     why = "it holds no file";
   } else if (sliced) {
@@ -880,6 +901,30 @@ int ruvoOpImporterDicom::SelectSeriesWithMostSlices()
   m_SelectedStudy = bestStudy;
   SelectSeries(best);
   return 0;
+}
+
+std::string ruvoOpImporterDicom::GetSetAsideWarning() const
+{
+  const std::string uid =
+    m_SelectedSeries ? ruvoDicomImport::Written(m_SelectedSeries->SeriesInstanceUID) : "";
+  int count = 0;
+  const SetAsideFile* first = nullptr;
+  for (const SetAsideFile& file : m_SetAside) {
+    if (!uid.empty() && file.SeriesInstanceUID == uid) {
+      first = first ? first : &file;
+      ++count;
+    }
+  }
+  if (count == 0) {
+    return std::string();
+  }
+  const std::string series = m_SelectedSeries->Name();
+  if (count == 1) {
+    return "The scan set aside 1 file of the DICOM series imported, " + series +
+           ", and the volume is built without it: " + first->Reason;
+  }
+  return "The scan set aside " + std::to_string(count) + " files of the DICOM series imported, " +
+         series + ", and the volume is built without them; the first: " + first->Reason;
 }
 
 void ruvoOpImporterDicom::SelectSeries(ruvoDicomSeries* series)

@@ -301,6 +301,16 @@ TEST_F(DicomImport, DamagedFilesBesideAGoodSeriesAreSkippedWithOneWarningEach)
     EXPECT_TRUE(log.Contains(skipped + w.Reason)) << log.Text();
   }
   importer.SelectSeriesWithMostSlices();
+  // The copies of a slice of the series whose UID the scan read before the
+  // fault count as its files (the deep ones are of another series), the
+  // first in file order named.
+  EXPECT_EQ("The scan set aside 3 files of the DICOM series imported, " + series.SeriesUID +
+              " (no number, \"Thorax\"), and the volume is built without them; the first: "
+              "File <" +
+              m_Folder.File("rows.dcm") +
+              "> can not be opened and will be skipped: pixel data of 384 bytes where the image "
+              "needs 768",
+            importer.GetSetAsideWarning());
   importer.ImportDicomTags();
   importer.CalculateCropExtent();
   ASSERT_EQ(OP_RUN_OK, importer.BuildVMEVolume());

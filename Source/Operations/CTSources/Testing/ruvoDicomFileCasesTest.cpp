@@ -7,8 +7,8 @@
 // where a reader of fragments must look for them, a directory and a colour
 // palette beside the slices. Each case maps with the
 // voxels GDCM decodes from the uncompressed series (without the member
-// skipped at the scan, with one line naming it), or fails the build with
-// its reason.
+// skipped at the scan, with one line naming it and the run's warning of
+// the series' file set aside), or fails the build with its reason.
 
 #include "ruvoOpImporterDicom.h"
 
@@ -118,6 +118,32 @@ void MemberIconOfFiveSamples(const std::string& folder)
   ASSERT_GT(at, FindElement(bytes, 0x0088, 0x0200, "SQ"));
   PutLittle(bytes, at + 8, 5, 2);
   WriteBytes(path, bytes);
+}
+
+// The member's US element (0028,element), its last in the file, holding
+// `value` (little-endian bytes, of any length) in place of its own.
+void SetMemberPixelValue(const std::string& folder, uint16_t element, const std::string& value)
+{
+  const std::string path = folder + "/" + kMember;
+  std::string bytes = ReadBytes(path);
+  const size_t at = FindElement(bytes, 0x0028, element, "US");
+  ASSERT_NE(std::string::npos, at);
+  bytes.replace(at + 8, GetLittle(bytes, at + 6, 2), value);
+  PutLittle(bytes, at + 6, static_cast<uint32_t>(value.size()), 2);
+  WriteBytes(path, bytes);
+}
+
+// The icon's SamplesPerPixel made 5\5: its sequence and item are of
+// undefined length (as gdcmconv writes them), so no length grows with it.
+void MemberIconOfFiveSamplesInTwoValues(const std::string& folder)
+{
+  const std::string bytes = ReadBytes(folder + "/" + kMember);
+  const size_t sequence = FindElement(bytes, 0x0088, 0x0200, "SQ");
+  ASSERT_NE(std::string::npos, sequence);
+  ASSERT_EQ(0xffffffffu, GetLittle(bytes, sequence + 8, 4));
+  ASSERT_EQ(0xffffffffu, GetLittle(bytes, sequence + 16, 4));
+  ASSERT_GT(FindElement(bytes, 0x0028, 0x0002, "US"), sequence);
+  SetMemberPixelValue(folder, 0x0002, std::string("\x05\0\x05\0", 4));
 }
 
 // The pixel data element is the last one.
@@ -489,6 +515,34 @@ void MemberOf31BitsStoredWithHighBit12In32(const std::string& folder)
   SetMemberPixelAttributes(folder,
                            { { 0x0011, 32 }, { 0x0100, 32 }, { 0x0101, 31 }, { 0x0102, 12 } });
 }
+// The same with BitsStored 31\31, and with a BitsStored of three bytes.
+void MemberOf31BitsStoredInTwoValuesWithHighBit12In32(const std::string& folder)
+{
+  MemberOf31BitsStoredWithHighBit12In32(folder);
+  SetMemberPixelValue(folder, 0x0101, std::string("\x1f\0\x1f\0", 4));
+}
+void MemberOf31BitsStoredInThreeBytesWithHighBit12In32(const std::string& folder)
+{
+  MemberOf31BitsStoredWithHighBit12In32(folder);
+  SetMemberPixelValue(folder, 0x0101, std::string("\x1f\0\0", 3));
+}
+// The big-endian member's Rows relabelled UN: GDCM swaps no UN value, so it
+// reads the 48 rows written (00 30) as 12288.
+void BigEndianMemberWithRowsInVrUn(const std::string& folder)
+{
+  const std::string path = folder + "/" + kMember;
+  std::string bytes = ReadBytes(path);
+  const std::string rows("\0\x28\0\x10US\0\x02\0\x30", 10);
+  const size_t at = bytes.find(rows);
+  ASSERT_NE(std::string::npos, at);
+  bytes.replace(at, rows.size(), std::string("\0\x28\0\x10UN\0\0\0\0\0\x02\0\x30", 14));
+  WriteBytes(path, bytes);
+}
+// GDCM reads 16, the first: the member maps as the others.
+void MemberWithBitsStoredInTwoValues(const std::string& folder)
+{
+  SetMemberPixelValue(folder, 0x0101, std::string("\x10\0\x0c\0", 4));
+}
 // GDCM reads a HighBit past BitsStored as BitsStored - 1.
 void MemberWithHighBit65535(const std::string& folder)
 {
@@ -502,6 +556,11 @@ void MemberOfBitsAllocated32(const std::string& folder)
 void MemberOfSignedSingleBits(const std::string& folder)
 {
   SetMemberPixelAttributes(folder, { { 0x0100, 1 }, { 0x0101, 1 }, { 0x0102, 0 } });
+}
+void MemberOfSignedSingleBitsInTwoValues(const std::string& folder)
+{
+  MemberOfSignedSingleBits(folder);
+  SetMemberPixelValue(folder, 0x0103, std::string("\x01\0\x01\0", 4));
 }
 
 // The deflated member inflated, given BitsAllocated 12 (and 12 stored bits)
@@ -688,7 +747,7 @@ void AddDicomdir(const std::string& folder)
   ASSERT_EQ(0, Run({ "dcmmkdir", "+I", "+r", "+id", folder, "+D", folder + "/DICOMDIR" }));
 }
 
-// A colour palette object (lookup tables, no image) of the series' study.
+// A colour palette object (lookup tables, no image) of the series.
 void AddColourPalette(const std::string& folder)
 {
   const std::string path = folder + "/palette.dcm";
@@ -703,6 +762,7 @@ void AddColourPalette(const std::string& folder)
     dump << "(0008,0016) UI [1.2.840.10008.5.1.4.39.1]\n"
          << "(0008,0018) UI [1.2.826.0.1.3680043.9.7777.8.1]\n"
          << "(0020,000d) UI [" << Series().StudyUID << "]\n"
+         << "(0020,000e) UI [" << Series().SeriesUID << "]\n"
          << "(0028,1101) US 256\\0\\16\n"
          << "(0028,1102) US 256\\0\\16\n"
          << "(0028,1103) US 256\\0\\16\n"
@@ -728,6 +788,9 @@ struct FileCase
   const char* BuildFailure = nullptr;
   // Columns and rows of the series, times 64 x 48.
   int Scale = 1;
+  // The skipped member's fault lies before its SeriesInstanceUID: the scan
+  // cannot tell that it is of the series, and the run does not warn of it.
+  bool UidUnread = false;
 };
 
 void PrintTo(const FileCase& c, std::ostream* os)
@@ -772,6 +835,18 @@ TEST_P(DicomFileCases, MapTheUncompressedVoxelsOrSayWhy)
     EXPECT_TRUE(log.Contains(named + c.Line)) << log.Text();
   }
   EXPECT_EQ(c.Skipped ? 1 : 0, Occurrences(log.Text(), "skipped")) << log.Text();
+  // The run warns of the series' own member (by its reason, of which the
+  // line is the start), not of other files.
+  const std::string setAside = importer.GetSetAsideWarning();
+  if (memberSkipped && !c.UidUnread) {
+    const std::string warned = "The scan set aside 1 file of the DICOM series imported, " +
+                               series.SeriesUID + " (no number, \"Thorax\"), and the volume is " +
+                               "built without it: File <" + folder.Path() + "/" + kMember + "> " +
+                               c.Line;
+    EXPECT_EQ(warned, setAside.substr(0, warned.size()));
+  } else {
+    EXPECT_EQ("", setAside);
+  }
   if (c.BuildFailure) {
     EXPECT_EQ(1, result);
     EXPECT_EQ(nullptr, importer.GetOutput());
@@ -806,6 +881,12 @@ INSTANTIATE_TEST_SUITE_P(
               kMember,
               "can not be opened and will be skipped: an icon image of SamplesPerPixel 5, which "
               "GDCM cannot read" },
+    FileCase{ "RleMemberWithAnIconOfFiveSamplesInTwoValues",
+              Gdcmconv("--rle", { "--generate-icon" }),
+              MemberIconOfFiveSamplesInTwoValues,
+              kMember,
+              "can not be opened and will be skipped: an icon image of SamplesPerPixel 5 (the "
+              "first of 2 values), which GDCM cannot read" },
     // Each frame in fragments of 1 KiB: the end marker in the last.
     FileCase{ "JpegLsInFragments",
               { "dcmcjpls", "+fs", "1" },
@@ -849,7 +930,10 @@ INSTANTIATE_TEST_SUITE_P(
               {},
               NestMemberFiftyThousandDeep,
               kMember,
-              "can not be opened and will be skipped: sequences nested too deep" },
+              "can not be opened and will be skipped: sequences nested too deep",
+              nullptr,
+              1,
+              true },
     FileCase{ "RleNamedOverNativePixels",
               {},
               NameRleOverNativePixels,
@@ -986,6 +1070,27 @@ INSTANTIATE_TEST_SUITE_P(
               kMember,
               "can not be opened and will be skipped: BitsStored 31 with HighBit 12 in "
               "BitsAllocated 32, which GDCM reads only with all 32 bits stored" },
+    // BitsStored as GDCM reads it, the first value.
+    FileCase{ "MemberOf31BitsStoredInTwoValuesWithHighBit12In32",
+              {},
+              MemberOf31BitsStoredInTwoValuesWithHighBit12In32,
+              kMember,
+              "can not be opened and will be skipped: BitsStored 31 (the first of 2 values) with "
+              "HighBit 12 in BitsAllocated 32, which GDCM reads only with all 32 bits stored" },
+    FileCase{ "MemberOf31BitsStoredInThreeBytesWithHighBit12In32",
+              {},
+              MemberOf31BitsStoredInThreeBytesWithHighBit12In32,
+              kMember,
+              "can not be opened and will be skipped: BitsStored 31 (read from a value of 3 "
+              "bytes) with HighBit 12 in BitsAllocated 32, which GDCM reads only with all 32 bits "
+              "stored" },
+    FileCase{ "MemberWithBitsStoredInTwoValues", {}, MemberWithBitsStoredInTwoValues },
+    FileCase{ "BigEndianMemberWithRowsInVrUn",
+              { "dcmconv", "+tb" },
+              BigEndianMemberWithRowsInVrUn,
+              kMember,
+              "can not be opened and will be skipped: pixel data of 6144 bytes where the image "
+              "needs 1572864" },
     FileCase{ "MemberWithHighBit65535", {}, MemberWithHighBit65535 },
     FileCase{ "JpegMemberOfBitsAllocated32",
               { "gdcmconv", "--jpeg" },
@@ -1005,6 +1110,12 @@ INSTANTIATE_TEST_SUITE_P(
               kMember,
               "can not be opened and will be skipped: PixelRepresentation 1 (signed) with "
               "BitsAllocated 1" },
+    FileCase{ "MemberOfSignedSingleBitsInTwoValues",
+              {},
+              MemberOfSignedSingleBitsInTwoValues,
+              kMember,
+              "can not be opened and will be skipped: PixelRepresentation 1 (the first of 2 "
+              "values, signed) with BitsAllocated 1" },
     FileCase{ "JpegLsMemberWithZerosInItsScanData",
               { "gdcmconv", "--jpegls" },
               ZeroJpegLsScanData,
