@@ -900,6 +900,24 @@ def j2k_coding_style(tmp, plain):
     return data, cod
 
 
+def single_bit_slice(tmp, rows, columns, signed, syntax, pixel_representation=None):
+    """A slice of rows x columns single-bit pixels written by dump2dcm in
+    `syntax`, PixelRepresentation as `signed` gives it unless given as text."""
+    bits = os.path.join(tmp, "bits.raw")
+    with open(bits, "wb") as f:
+        f.write(bytes([0x55, 0xaa]) * (rows * columns // 16))
+    path = os.path.join(tmp, "bits.dcm")
+    text = dicom_dump(rows, columns, signed, 1, bits).replace(
+        "(0028,0100) US 16", "(0028,0100) US 1")
+    if pixel_representation is not None:
+        text = text.replace("(0028,0103) US %d" % int(signed),
+                            "(0028,0103) US " + pixel_representation)
+    with open(path + ".dump", "w") as f:
+        f.write(text)
+    subprocess.run(["dump2dcm", syntax, path + ".dump", path], check=True)
+    return read(path)
+
+
 def dicom_guard_seeds():
     """A deflated slice of signed single-bit pixels, which the scan skips
     (GDCM's pixel format would fail an assertion), and JPEG 2000 members the
@@ -909,15 +927,8 @@ def dicom_guard_seeds():
         return
     with tempfile.TemporaryDirectory() as tmp:
         rows = columns = 16
-        bits = os.path.join(tmp, "bits.raw")
-        with open(bits, "wb") as f:
-            f.write(bytes([0x55, 0xaa]) * (rows * columns // 16))
-        path = os.path.join(tmp, "bits.dcm")
-        with open(path + ".dump", "w") as f:
-            f.write(dicom_dump(rows, columns, True, 1, bits).replace(
-                "(0028,0100) US 16", "(0028,0100) US 1"))
-        subprocess.run(["dump2dcm", "+td", path + ".dump", path], check=True)
-        put("dicom_slice", "deflated_signed_single_bit.dcm", read(path))
+        put("dicom_slice", "deflated_signed_single_bit.dcm",
+            single_bit_slice(tmp, rows, columns, True, "+td"))
         if shutil.which("gdcmconv") is None:
             return
         raw = ramp_pixels(tmp, rows, columns)
@@ -1158,16 +1169,8 @@ def dicom_two_value_seeds():
         return
     with tempfile.TemporaryDirectory() as tmp:
         rows = columns = 16
-        bits = os.path.join(tmp, "bits.raw")
-        with open(bits, "wb") as f:
-            f.write(bytes([0x55, 0xaa]) * (rows * columns // 16))
-        single = os.path.join(tmp, "single.dcm")
-        with open(single + ".dump", "w") as f:
-            f.write(dicom_dump(rows, columns, False, 1, bits)
-                    .replace("(0028,0100) US 16", "(0028,0100) US 1")
-                    .replace("(0028,0103) US 0", "(0028,0103) US 1\\1"))
-        subprocess.run(["dump2dcm", "+te", single + ".dump", single], check=True)
-        put("dicom_slice", "signed_single_bits_two_values.dcm", read(single))
+        put("dicom_slice", "signed_single_bits_two_values.dcm",
+            single_bit_slice(tmp, rows, columns, False, "+te", "1\\1"))
         wide = os.path.join(tmp, "wide.raw")
         with open(wide, "wb") as f:
             f.write(struct.pack("<%dI" % (rows * columns),
