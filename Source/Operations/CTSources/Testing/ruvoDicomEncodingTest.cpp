@@ -537,18 +537,53 @@ INSTANTIATE_TEST_SUITE_P(
                   PixelDataAsOW }),
   [](const ::testing::TestParamInfo<EncodingCase>& info) { return std::string(info.param.Name); });
 
+// The last frame of a file's encapsulated pixel data split in two
+// fragments inside its first scan header, the offset table (pointing at
+// the first fragment of each frame) left as it is.
+void SplitTheLastFrameInItsScanHeader(std::string& b)
+{
+  const size_t table = FindElement(b, 0x7fe0, 0x0010, "OB") + 12;
+  size_t at = table + 8 + GetLittle(b, table + 4, 4);
+  size_t last = at;
+  while (GetLittle(b, at, 2) == 0xfffe && GetLittle(b, at + 2, 2) == 0xe000) {
+    last = at;
+    at += 8 + GetLittle(b, at + 4, 4);
+  }
+  const uint32_t length = GetLittle(b, last + 4, 4);
+  const size_t scan = b.find("\xff\xda", last + 8);
+  ASSERT_LT(scan, last + 8 + length);
+  const uint32_t first = static_cast<uint32_t>((scan + 4 - (last + 8)) / 2 * 2);
+  std::string item("\xfe\xff\x00\xe0\0\0\0\0", 8);
+  PutLittle(item, 4, length - first, 4);
+  PutLittle(b, last + 4, first, 4);
+  b.insert(last + 8 + first, item);
+}
+
 // Files of two frames each, stepped along the normal by the spacing between
 // slices, uncompressed and with an offset table of two entries: every frame
-// of every file is a slice of the volume.
+// of every file is a slice of the volume, also where a JPEG frame's header
+// goes on in its next fragment (with an offset table, and without).
 TEST_F(DicomImport, MultiFrameFilesGiveEveryFrame)
 {
   // (gdcmconv would make them enhanced CT objects, with their geometry
   // elsewhere.)
-  const std::vector<std::vector<std::string>> encoders = {
-    {}, { "dcmcrle" }, { "dcmcjpls" }, { "dcmcjpeg", "+e1" }, { "dcmconv", "+td" }
+  struct Case
+  {
+    std::vector<std::string> Encoder;
+    void (*Edit)(std::string& bytes) = nullptr;
   };
-  for (const std::vector<std::string>& encoder : encoders) {
-    SCOPED_TRACE(encoder.empty() ? "uncompressed" : encoder.back());
+  const std::vector<Case> cases = { { {} },
+                                    { { "dcmcrle" } },
+                                    { { "dcmcjpls" } },
+                                    { { "dcmcjpeg", "+e1" } },
+                                    { { "dcmconv", "+td" } },
+                                    { { "dcmcjpeg", "+e1" }, SplitTheLastFrameInItsScanHeader },
+                                    { { "dcmcjpeg", "+e1", "-ot" },
+                                      SplitTheLastFrameInItsScanHeader } };
+  for (const Case& c : cases) {
+    const std::vector<std::string>& encoder = c.Encoder;
+    SCOPED_TRACE((encoder.empty() ? "uncompressed" : encoder.back()) +
+                 std::string(c.Edit ? ", split" : ""));
     TempFolder folder;
     Series series;
     series.Frames = 2;
@@ -556,14 +591,23 @@ TEST_F(DicomImport, MultiFrameFilesGiveEveryFrame)
     series.ExtraLines = { "(0018,0088) DS [2.5]" };
     series.Encoder = encoder;
     WriteSeries(series, folder.Path());
-    if (!encoder.empty() && encoder.front() != "dcmconv") {
-      EXPECT_EQ(8, OffsetTableLength(ReadBytes(folder.File("slice0.dcm"))));
+    for (size_t k = 0; k < series.Offsets.size(); ++k) {
+      const std::string path = folder.File("slice" + std::to_string(k) + ".dcm");
+      std::string bytes = ReadBytes(path);
+      if (!encoder.empty() && encoder.front() != "dcmconv") {
+        EXPECT_EQ(encoder.back() == "-ot" ? 0 : 8, OffsetTableLength(bytes));
+      }
+      if (c.Edit) {
+        ASSERT_NO_FATAL_FAILURE(c.Edit(bytes));
+        WriteBytes(path, bytes);
+      }
     }
     ruvoTestLog log;
     ruvoOpImporterDicom importer;
     int result = 0;
     ruvoVMEVolumeGray* volume = Import(importer, &result, folder.Path());
     ASSERT_EQ(OP_RUN_OK, result) << log.Text();
+    EXPECT_FALSE(log.Contains("skipped")) << log.Text();
     EXPECT_EQ(8, VoxelsOf(volume).Dims[2]);
     ExpectField(volume);
   }
