@@ -277,13 +277,13 @@ std::string ReadSof(const std::vector<unsigned char>& b, bool ls, StreamImage& i
   }
 }
 
-// When `b` opens with the JP2 signature box, keeps only the contents of
-// its codestream box.
-void Jp2Codestream(std::vector<unsigned char>& b)
+// Where the codestream starts in `b`: when it opens with the JP2 signature
+// box, at the contents of its codestream box; else at 0.
+std::size_t Jp2Codestream(const std::vector<unsigned char>& b)
 {
   static const unsigned char signature[12] = { 0, 0, 0, 12, 'j', 'P', ' ', ' ', 13, 10, 0x87, 10 };
   if (b.size() < sizeof signature || std::memcmp(b.data(), signature, sizeof signature) != 0) {
-    return;
+    return 0;
   }
   std::size_t at = 0;
   while (at + 8 <= b.size()) {
@@ -297,14 +297,14 @@ void Jp2Codestream(std::vector<unsigned char>& b)
       header = 16;
     }
     if (std::memcmp(b.data() + at + 4, "jp2c", 4) == 0) {
-      b.erase(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(at + header));
-      return;
+      return at + header;
     }
     if (length < header || length > b.size() - at) {
       break;
     }
     at += static_cast<std::size_t>(length);
   }
+  return 0;
 }
 
 // The code-block style of a COD or COC segment: the decoder reads the
@@ -647,16 +647,10 @@ private:
       return Fail("encapsulated pixel data cut short");
     }
     const bool j2k = m_Codec == ruvoDicomFrameCheck::JPEG2000_CODEC;
-    const std::vector<unsigned char>* stream = &bytes;
-    std::vector<unsigned char> codestream;
-    if (j2k) {
-      // Some writers wrap the codestream in JP2 boxes, which GDCM reads.
-      codestream = bytes;
-      Jp2Codestream(codestream);
-      stream = &codestream;
-    }
-    const bool opens =
-      stream->size() >= 2 && (*stream)[0] == 0xff && (*stream)[1] == (j2k ? 0x4f : 0xd8);
+    // Some writers wrap the codestream in JP2 boxes, which GDCM reads.
+    const std::size_t stream = j2k ? Jp2Codestream(bytes) : 0;
+    const bool opens = bytes.size() >= stream + 2 && bytes[stream] == 0xff &&
+                       bytes[stream + 1] == (j2k ? 0x4f : 0xd8);
     if (!table) {
       frameStart = opens;
       if (firstFragment && !opens) {
@@ -665,6 +659,9 @@ private:
     } else if (frameStart && !opens) {
       return Fail("compressed pixel data whose frame does not open with its marker");
     }
+    // A frame's header is judged from its first fragment on, while the
+    // fragments read leave it open.
+    const bool header = frameStart || m_Header.Open;
     if (frameStart) {
       if (m_Header.Open) {
         return Fail(m_Header.Open);
@@ -675,10 +672,9 @@ private:
       ++m_FrameStarts;
       m_End = StreamEnd();
       m_Header = Header();
-      m_Header.Bytes = bytes;
-      m_Header.FirstFragment = bytes.size();
-      m_Header.Reading = true;
-    } else if (m_Header.Reading) {
+      m_Header.Bytes.assign(bytes.begin() + static_cast<std::ptrdiff_t>(stream), bytes.end());
+      m_Header.FirstFragment = m_Header.Bytes.size();
+    } else if (m_Header.Open) {
       const std::size_t more =
         std::min<std::size_t>(bytes.size(), kHeaderBytes - m_Header.Bytes.size());
       m_Header.Bytes.insert(m_Header.Bytes.end(), bytes.begin(), bytes.begin() + more);
@@ -687,22 +683,21 @@ private:
       return false;
     }
     // A whole fragment read: the header may go on in the next one.
-    return !m_Header.Reading || FrameHeader(head == length);
+    return !header || FrameHeader(head == length);
   }
 
-  // The JPEG family header of the frame read so far (m_Header), judged
-  // when it is whole; `more` when the frame's next fragment may carry on
-  // what the bytes leave open.
+  // The JPEG family header of the frame read so far (m_Header, from the
+  // codestream's start), judged when it is whole; `more` when the frame's
+  // next fragment may carry on what the bytes leave open.
   bool FrameHeader(bool more)
   {
-    std::vector<unsigned char> b = m_Header.Bytes;
+    const std::vector<unsigned char>& b = m_Header.Bytes;
     const bool j2k = m_Codec == ruvoDicomFrameCheck::JPEG2000_CODEC;
     const bool ls = m_Codec == ruvoDicomFrameCheck::JPEG_LS_CODEC;
     StreamImage image;
     const char* open = nullptr;
     std::string unreadable;
     if (j2k) {
-      Jp2Codestream(b);
       unreadable = ReadSiz(b, image, open);
     } else {
       bool ends = false;
@@ -727,7 +722,6 @@ private:
         return Fail(open);
       }
     }
-    m_Header.Reading = false;
     if (image.Columns != m_Image.Columns || image.Rows != m_Image.Rows ||
         image.Components != m_Image.SamplesPerPixel || image.Precision < 1 ||
         image.Precision > m_Image.BitsAllocated) {
@@ -940,14 +934,13 @@ private:
   };
   StreamEnd m_End;
 
-  // The header of the frame being read, from its first fragment on, up to
-  // kHeaderBytes.
+  // The header of the frame being read, from its first fragment on (from
+  // the codestream's start), up to kHeaderBytes.
   struct Header
   {
     std::vector<unsigned char> Bytes;
-    // Until it has been judged.
-    bool Reading = false;
-    // The bytes read end within it: the reason if the frame ends there.
+    // The bytes read end within it, so that it goes on in the frame's next
+    // fragment: the reason if the frame ends there.
     const char* Open = nullptr;
     // What of it the frame's first fragment holds.
     std::size_t FirstFragment = 0;
