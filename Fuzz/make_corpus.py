@@ -1010,6 +1010,23 @@ def dicom_fragment(data):
     return start, struct.unpack("<I", data[start - 4:start])[0]
 
 
+def thirty_one_bits_slice(tmp, rows, columns, bits_stored):
+    """An uncompressed slice of rows x columns 32-bit values, BitsStored
+    `bits_stored` (text), HighBit 12."""
+    wide = os.path.join(tmp, "wide.raw")
+    with open(wide, "wb") as f:
+        f.write(struct.pack("<%dI" % (rows * columns),
+                            *[1024 + 7 * i for i in range(rows * columns)]))
+    path = os.path.join(tmp, "wide.dcm")
+    with open(path + ".dump", "w") as f:
+        f.write(dicom_dump(rows, columns, False, 12, wide)
+                .replace("(0028,0100) US 16", "(0028,0100) US 32")
+                .replace("(0028,0101) US 12", "(0028,0101) US " + bits_stored)
+                .replace("(0028,0102) US 11", "(0028,0102) US 12"))
+    subprocess.run(["dump2dcm", "+te", path + ".dump", path], check=True)
+    return read(path)
+
+
 def dicom_bits_seeds():
     """Slices the scan skips for pixel attributes GDCM's decoders fail on (31
     bits stored with HighBit 12 in 32 allocated, a JPEG frame of 32 bits
@@ -1021,18 +1038,8 @@ def dicom_bits_seeds():
         return
     with tempfile.TemporaryDirectory() as tmp:
         rows = columns = 16
-        wide = os.path.join(tmp, "wide.raw")
-        with open(wide, "wb") as f:
-            f.write(struct.pack("<%dI" % (rows * columns),
-                                *[1024 + 7 * i for i in range(rows * columns)]))
-        text = dicom_dump(rows, columns, False, 12, wide)
-        bits = os.path.join(tmp, "bits.dcm")
-        with open(bits + ".dump", "w") as f:
-            f.write(text.replace("(0028,0100) US 16", "(0028,0100) US 32")
-                    .replace("(0028,0101) US 12", "(0028,0101) US 31")
-                    .replace("(0028,0102) US 11", "(0028,0102) US 12"))
-        subprocess.run(["dump2dcm", "+te", bits + ".dump", bits], check=True)
-        put("dicom_slice", "bits_stored_31_high_bit_12.dcm", read(bits))
+        put("dicom_slice", "bits_stored_31_high_bit_12.dcm",
+            thirty_one_bits_slice(tmp, rows, columns, "31"))
         if shutil.which("gdcmconv") is None:
             return
         plain = ramp_slice(tmp, rows, columns)
@@ -1171,18 +1178,8 @@ def dicom_two_value_seeds():
         rows = columns = 16
         put("dicom_slice", "signed_single_bits_two_values.dcm",
             single_bit_slice(tmp, rows, columns, False, "+te", "1\\1"))
-        wide = os.path.join(tmp, "wide.raw")
-        with open(wide, "wb") as f:
-            f.write(struct.pack("<%dI" % (rows * columns),
-                                *[1024 + 7 * i for i in range(rows * columns)]))
-        stored = os.path.join(tmp, "stored.dcm")
-        with open(stored + ".dump", "w") as f:
-            f.write(dicom_dump(rows, columns, False, 12, wide)
-                    .replace("(0028,0100) US 16", "(0028,0100) US 32")
-                    .replace("(0028,0101) US 12", "(0028,0101) US 31\\31")
-                    .replace("(0028,0102) US 11", "(0028,0102) US 12"))
-        subprocess.run(["dump2dcm", "+te", stored + ".dump", stored], check=True)
-        put("dicom_slice", "bits_stored_31_two_values.dcm", read(stored))
+        put("dicom_slice", "bits_stored_31_two_values.dcm",
+            thirty_one_bits_slice(tmp, rows, columns, "31\\31"))
         if shutil.which("gdcmconv") is None:
             return
         icon = os.path.join(tmp, "icon.dcm")
