@@ -510,7 +510,8 @@ bool ParseWithDcmtk(const char* fileName,
                     bool headerOnly,
                     const Attributes& attributes,
                     const std::string& image,
-                    std::string& reason)
+                    std::string& reason,
+                    std::vector<std::uint32_t>& frameStarts)
 {
   ConfigureDcmtk();
   try {
@@ -563,7 +564,8 @@ bool ParseWithDcmtk(const char* fileName,
       reason = "dcmtk: no encapsulated pixel data";
       return false;
     }
-    return ruvoDicomFrameCheck::Check(*fragments, attributes.Image, layout.Stream, reason);
+    return ruvoDicomFrameCheck::Check(
+      *fragments, attributes.Image, layout.Stream, reason, &frameStarts);
   } catch (const std::bad_alloc&) {
     reason = "dcmtk: out of memory";
     return false;
@@ -613,7 +615,8 @@ bool ruvoDicomFileCheck::Check(const char* fileName,
           passed = ReadLayout(fileName, size, layout, reason) &&
                    WalkDataSet(fileName, size, layout, headerOnly, attributes, reason, image) &&
                    CheckAttributes(layout, attributes, reason) &&
-                   ParseWithDcmtk(fileName, layout, headerOnly, attributes, image, reason);
+                   ParseWithDcmtk(
+                     fileName, layout, headerOnly, attributes, image, reason, found.FrameStarts);
           found.PixelData = attributes.PixelData;
           found.Deflated = layout.Deflated;
           found.Codec = ruvoDicomFrameCheck::Name(layout.Stream);

@@ -1,8 +1,10 @@
 #ifndef ruvoDicomFileCheck_h
 #define ruvoDicomFileCheck_h
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Decides whether a file may be handed to GDCM. GDCM sizes its buffers by
 // the length fields it reads, recurses once per nested sequence, and its
@@ -78,6 +80,9 @@ public:
     // The name of the codec that decodes the pixel data ("JPEG 2000");
     // null where they are not compressed.
     const char* Codec = nullptr;
+    // Of compressed pixel data: where each frame starts, as the index of
+    // its first fragment (0 the first after the offset table).
+    std::vector<std::uint32_t> FrameStarts;
     // A deflated file as the check inflated it (its meta group naming
     // explicit VR little endian): later readers read this, so that the
     // file is inflated once.

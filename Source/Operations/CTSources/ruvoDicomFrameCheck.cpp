@@ -110,7 +110,8 @@ std::string ScanParameters(unsigned process,
   }
   return "a JPEG frame whose scan header gives Ss " + std::to_string(ss) + ", Se " +
          std::to_string(se) + ", Ah " + std::to_string(ah) + " and Al " + std::to_string(al) +
-         ", which a " + kind + " frame of " + std::to_string(precision) + " bits does not take (" +
+         ", which " + (process == 0xc1 ? "an " : "a ") + kind + " frame of " +
+         std::to_string(precision) + " bits does not take (" +
          rule + ")";
 }
 
@@ -161,6 +162,11 @@ std::string ReadSof(const std::vector<unsigned char>& b, bool ls, StreamImage& i
         b[seg + 5] != 1) {
       return "a JPEG frame of JFIF version " + std::to_string(b[seg + 5]) + "." +
              std::to_string(b[seg + 6]) + ", which GDCM's JPEG codec does not read";
+    }
+    if (!ls && (marker == 0xcc || (marker >= 0xc9 && marker <= 0xcb) ||
+                (marker >= 0xcd && marker <= 0xcf))) {
+      // Arithmetic conditioning, and the frame headers of arithmetic coding.
+      return "a JPEG frame in arithmetic coding, which GDCM does not decode";
     }
     if ((marker >= 0xe0 && marker <= 0xef) || marker == 0xfe) {
       // Application data and comments.
@@ -503,6 +509,9 @@ public:
   }
 
   std::string Reason;
+  // The index of each frame's first fragment (0 the first after the
+  // offset table).
+  std::vector<std::uint32_t> FrameStarts;
 
   bool Check(DcmPixelSequence& fragments)
   {
@@ -552,8 +561,9 @@ public:
         if (!RleFrame(fragment)) {
           return false;
         }
+        FrameStarts.push_back(static_cast<std::uint32_t>(i - 1));
       } else if (m_Codec != ruvoDicomFrameCheck::NO_CODEC) {
-        if (!CodecFragment(fragment, i == 1, !starts.empty(), frameStart)) {
+        if (!CodecFragment(fragment, i, items - 1, !starts.empty(), frameStart)) {
           return false;
         }
       }
@@ -572,8 +582,8 @@ public:
       return Fail("encapsulated pixel data with fewer fragments than frames");
     }
     if (m_Codec != ruvoDicomFrameCheck::NO_CODEC && m_Codec != ruvoDicomFrameCheck::RLE_CODEC &&
-        static_cast<unsigned long long>(m_FrameStarts) != m_Image.Frames) {
-      return Fail("compressed pixel data of " + std::to_string(m_FrameStarts) +
+        static_cast<unsigned long long>(FrameStarts.size()) != m_Image.Frames) {
+      return Fail("compressed pixel data of " + std::to_string(FrameStarts.size()) +
                   " frames where the attributes say " + std::to_string(m_Image.Frames));
     }
     // RLE keeps every frame in one fragment.
@@ -629,17 +639,22 @@ private:
     return true;
   }
 
-  // A fragment of a JPEG family stream. A frame's first fragment (from the
-  // offset table; without one, every fragment that opens with the stream's
-  // start marker) must open a header that describes the image of the
-  // attributes: GDCM decodes into a buffer sized by them, and a larger
-  // stream overruns it. The header may go on in the frame's next
-  // fragments. A JPEG or JPEG-LS frame must end with the end marker: the
-  // JPEG-LS decoder spends seconds on a stream that stops short of it, and
-  // the JPEG decoder makes up the values of a stream cut short or
-  // zero-filled.
-  bool CodecFragment(DcmPixelItem& fragment, bool firstFragment, bool table, bool frameStart)
+  // Fragment `index` (from 1) of the `count` after the offset table, of a
+  // JPEG family stream. A frame's first fragment (from the offset table;
+  // without one, see ruvoDicomFrameCheck::Check) must open a header that
+  // describes the image of the attributes: GDCM decodes into a buffer
+  // sized by them, and a larger stream overruns it. The header may go on
+  // in the frame's next fragments. A JPEG or JPEG-LS frame must end with
+  // the end marker: the JPEG-LS decoder spends seconds on a stream that
+  // stops short of it, and the JPEG decoder makes up the values of a
+  // stream cut short or zero-filled.
+  bool CodecFragment(DcmPixelItem& fragment,
+                     unsigned long index,
+                     unsigned long count,
+                     bool table,
+                     bool frameStart)
   {
+    const bool firstFragment = index == 1;
     const std::uint32_t length = fragment.getLength();
     const std::uint32_t head = std::min<std::uint32_t>(length, kHeaderBytes);
     std::vector<unsigned char> bytes(head);
@@ -651,10 +666,18 @@ private:
     const std::size_t stream = j2k ? Jp2Codestream(bytes) : 0;
     const bool opens = bytes.size() >= stream + 2 && bytes[stream] == 0xff &&
                        bytes[stream + 1] == (j2k ? 0x4f : 0xd8);
+    // Where a JPEG 2000 frame ends tells where the next one starts.
+    const bool findEnds = j2k && !table && m_Image.Frames > 1 && count != m_Image.Frames;
     if (!table) {
-      frameStart = opens;
-      if (firstFragment && !opens) {
-        return Fail("compressed pixel data that do not open with a frame");
+      if (firstFragment) {
+        if (!opens) {
+          return Fail("compressed pixel data that do not open with a frame");
+        }
+        frameStart = true;
+      } else if (m_Image.Frames == 1) {
+        frameStart = false;
+      } else {
+        frameStart = opens && (!findEnds || m_End.Ended());
       }
     } else if (frameStart && !opens) {
       return Fail("compressed pixel data whose frame does not open with its marker");
@@ -666,10 +689,10 @@ private:
       if (m_Header.Open) {
         return Fail(m_Header.Open);
       }
-      if (EndMarked() && m_FrameStarts > 0 && !m_End.Ended()) {
+      if (EndMarked() && !FrameStarts.empty() && !m_End.Ended()) {
         return Fail(WithoutEndMarker());
       }
-      ++m_FrameStarts;
+      FrameStarts.push_back(static_cast<std::uint32_t>(index - 1));
       m_End = StreamEnd();
       m_Header = Header();
       m_Header.Bytes.assign(bytes.begin() + static_cast<std::ptrdiff_t>(stream), bytes.end());
@@ -679,7 +702,8 @@ private:
         std::min<std::size_t>(bytes.size(), kHeaderBytes - m_Header.Bytes.size());
       m_Header.Bytes.insert(m_Header.Bytes.end(), bytes.begin(), bytes.begin() + more);
     }
-    if (EndMarked() && !FollowEnd(fragment, length, head == length ? &bytes : nullptr)) {
+    if ((EndMarked() || findEnds) &&
+        !FollowEnd(fragment, length, head == length ? &bytes : nullptr)) {
       return false;
     }
     // A whole fragment read: the header may go on in the next one.
@@ -735,7 +759,7 @@ private:
     // GDCM reads the first frame's JPEG header from its first fragment
     // alone, and fails an assertion where that ends before the frame
     // header's count of components.
-    if (m_Codec == ruvoDicomFrameCheck::JPEG_CODEC && m_FrameStarts == 1 &&
+    if (m_Codec == ruvoDicomFrameCheck::JPEG_CODEC && FrameStarts.size() == 1 &&
         m_Header.FirstFragment <= image.ComponentCountAt) {
       return Fail("a JPEG frame whose frame header goes on past its first fragment, where GDCM's "
                   "JPEG codec reads it");
@@ -920,7 +944,6 @@ private:
   const Image& m_Image;
   const Codec m_Codec;
   DcmFileCache m_Cache;
-  int m_FrameStarts = 0;
 
   // The end of a JPEG or JPEG-LS stream read so far: its last two bytes
   // before the zeros that follow them (-1 where there are none), and its
@@ -969,10 +992,14 @@ const char* ruvoDicomFrameCheck::Name(Codec codec)
 bool ruvoDicomFrameCheck::Check(DcmPixelSequence& fragments,
                                 const Image& image,
                                 Codec codec,
-                                std::string& reason)
+                                std::string& reason,
+                                std::vector<std::uint32_t>* frameStarts)
 {
   Frames frames(image, codec);
   if (frames.Check(fragments)) {
+    if (frameStarts) {
+      *frameStarts = std::move(frames.FrameStarts);
+    }
     return true;
   }
   reason = frames.Reason.empty() ? "damaged encapsulated pixel data" : frames.Reason;

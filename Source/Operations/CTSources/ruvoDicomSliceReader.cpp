@@ -140,59 +140,55 @@ void HandOverPackedValues(gdcm::Image& image, unsigned long long count)
   }
 }
 
-// GDCM's JPEG codec decodes a frame fragment by fragment, and fails on one
-// whose header goes on past its first fragment (a writer may split a frame
-// anywhere). The image gets each JPEG frame of more than one fragment in
-// one: frames start where the offset table says, or, without one, at each
-// fragment that opens with the start marker (as the file check found them).
-void JoinJpegFrames(gdcm::Image& image, const char* codec)
+// GDCM's codecs take a frame of several fragments only in part: the JPEG
+// codec decodes a frame fragment by fragment, and fails on one whose header
+// goes on past its first fragment; the JPEG-LS and JPEG 2000 codecs take one
+// fragment a frame where a file holds several frames. The image gets each
+// frame in one fragment: frames start where the file check found them
+// (`starts`, the index of each frame's first fragment). The frame's bytes
+// are copied once, and the file's own element is given the joined
+// fragments too, so that the fragments read are freed.
+void JoinFrames(gdcm::Image& image, gdcm::DataSet& dataSet, const std::vector<std::uint32_t>& starts)
 {
-  if (!codec || std::strcmp(codec, ruvoDicomFrameCheck::Name(ruvoDicomFrameCheck::JPEG_CODEC))) {
-    return;
-  }
   gdcm::DataElement& pixelData = image.GetDataElement();
   const gdcm::SequenceOfFragments* fragments = pixelData.GetSequenceOfFragments();
   const size_t frames =
     image.GetNumberOfDimensions() == 3 ? static_cast<size_t>(image.GetDimension(2)) : 1;
-  if (!fragments || fragments->GetNumberOfFragments() <= frames) {
+  if (!fragments || fragments->GetNumberOfFragments() <= frames || starts.size() != frames ||
+      starts.front() != 0 || starts.back() >= fragments->GetNumberOfFragments()) {
     return;
   }
-  std::set<std::uint64_t> starts;
-  if (const gdcm::ByteValue* table = fragments->GetTable().GetByteValue()) {
-    const unsigned char* entries = reinterpret_cast<const unsigned char*>(table->GetPointer());
-    for (size_t at = 0; at + 4 <= table->GetLength(); at += 4) {
-      starts.insert(std::uint64_t(entries[at]) | (std::uint64_t(entries[at + 1]) << 8) |
-                    (std::uint64_t(entries[at + 2]) << 16) |
-                    (std::uint64_t(entries[at + 3]) << 24));
-    }
-  }
-  std::vector<std::string> joined;
-  std::uint64_t offset = 0;
-  for (size_t i = 0; i < fragments->GetNumberOfFragments(); ++i) {
-    const gdcm::ByteValue* value = fragments->GetFragment(i).GetByteValue();
-    const char* bytes = value ? value->GetPointer() : nullptr;
-    const size_t length = value ? static_cast<size_t>(value->GetLength()) : 0;
-    const bool start = starts.empty()
-                         ? length >= 2 && static_cast<unsigned char>(bytes[0]) == 0xff &&
-                             static_cast<unsigned char>(bytes[1]) == 0xd8
-                         : starts.count(offset) != 0;
-    offset += 8 + length;
-    if (start || joined.empty()) {
-      joined.emplace_back();
-    }
-    joined.back().append(bytes ? bytes : "", length);
-  }
-  if (joined.size() != frames) {
-    return;
-  }
-  // The element keeps it. Fragments are of even length, so every frame is.
   gdcm::SmartPointer<gdcm::SequenceOfFragments> sequence = new gdcm::SequenceOfFragments;
-  for (const std::string& frame : joined) {
+  for (size_t f = 0; f < frames; ++f) {
+    const size_t first = starts[f];
+    const size_t end = f + 1 < frames ? starts[f + 1] : fragments->GetNumberOfFragments();
+    size_t length = 0;
+    for (size_t i = first; i < end; ++i) {
+      const gdcm::ByteValue* value = fragments->GetFragment(i).GetByteValue();
+      length += value ? static_cast<size_t>(value->GetLength()) : 0;
+    }
+    // The fragment keeps it. Fragments are of even length, so every frame is.
+    gdcm::ByteValue* joined = new gdcm::ByteValue;
+    joined->SetLength(static_cast<uint32_t>(length));
+    char* to = static_cast<char*>(joined->GetVoidPointer());
+    for (size_t i = first; i < end; ++i) {
+      const gdcm::ByteValue* value = fragments->GetFragment(i).GetByteValue();
+      if (value && value->GetLength() > 0) {
+        std::memcpy(to, value->GetPointer(), value->GetLength());
+        to += value->GetLength();
+      }
+    }
     gdcm::Fragment fragment;
-    fragment.SetByteValue(frame.data(), static_cast<uint32_t>(frame.size()));
+    fragment.SetValue(*joined);
     sequence->AddFragment(fragment);
   }
   pixelData.SetValue(*sequence);
+  static const gdcm::Tag kPixelData(0x7fe0, 0x0010);
+  if (dataSet.FindDataElement(kPixelData)) {
+    gdcm::DataElement element = dataSet.GetDataElement(kPixelData);
+    element.SetValue(*sequence);
+    dataSet.Replace(element);
+  }
 }
 
 // The image's values decoded into `buffer`, `length` bytes. GDCM unpacks
@@ -297,29 +293,66 @@ void InstallGdcmReports()
 }
 
 // A failed read of the file, with the first error GDCM reported in the step.
-// Where GDCM reported none and the step decoded the file's `frames` frames
-// with the codec named `codec`, that codec's decoder failed on them.
+// Where GDCM reported none and the step decoded the file's frame `frame` of
+// `frames` with the codec named `codec`, that codec's decoder failed on it
+// (frame 0: on one of them).
 void LogReadFailure(const std::string& fileName,
                     ruvoDicomSliceLog& log,
                     const char* codec = nullptr,
+                    int frame = 1,
                     int frames = 1)
 {
-  if (!t_GdcmError.empty()) {
-    log.Message(
-      "Failed on image reading of file: %s: GDCM: %s", fileName.c_str(), t_GdcmError.c_str());
-  } else if (codec && frames == 1) {
+  const std::string gdcm = t_GdcmError.empty() ? "" : ": GDCM: " + t_GdcmError;
+  if (!codec || (frames == 1 && !gdcm.empty())) {
+    log.Message("Failed on image reading of file: %s%s", fileName.c_str(), gdcm.c_str());
+  } else if (frames == 1) {
     log.Message("Failed on image reading of file: %s: the %s decoder failed on frame 1",
                 fileName.c_str(),
                 codec);
-  } else if (codec) {
-    log.Message("Failed on image reading of file: %s: the %s decoder failed on one of its %d "
-                "frames",
+  } else if (frame > 0) {
+    log.Message("Failed on image reading of file: %s: the %s decoder failed on frame %d of its %d "
+                "frames%s",
                 fileName.c_str(),
                 codec,
-                frames);
+                frame,
+                frames,
+                gdcm.c_str());
   } else {
-    log.Message("Failed on image reading of file: %s", fileName.c_str());
+    log.Message("Failed on image reading of file: %s: the %s decoder failed on one of its %d "
+                "frames%s",
+                fileName.c_str(),
+                codec,
+                frames,
+                gdcm.c_str());
   }
+}
+
+// The first frame (from 1) of the image's `frames`, one fragment each, that
+// its codec fails to decode alone into `frameBytes` bytes, GDCM's first
+// error on it in t_GdcmError; 0 where each decodes (t_GdcmError as it was).
+int FailingFrame(const gdcm::Image& image, int frames, size_t frameBytes)
+{
+  const gdcm::SequenceOfFragments* fragments = image.GetDataElement().GetSequenceOfFragments();
+  if (!fragments || fragments->GetNumberOfFragments() != static_cast<size_t>(frames)) {
+    return 0;
+  }
+  const std::string whole = t_GdcmError;
+  std::vector<char> buffer(frameBytes);
+  for (int f = 0; f < frames; ++f) {
+    gdcm::Image frame(image);
+    frame.SetNumberOfDimensions(2);
+    gdcm::SmartPointer<gdcm::SequenceOfFragments> one = new gdcm::SequenceOfFragments;
+    one->AddFragment(fragments->GetFragment(static_cast<size_t>(f)));
+    gdcm::DataElement pixelData = image.GetDataElement();
+    pixelData.SetValue(*one);
+    frame.SetDataElement(pixelData);
+    t_GdcmError.clear();
+    if (!frame.GetBuffer(buffer.data())) {
+      return f + 1;
+    }
+  }
+  t_GdcmError = whole;
+  return 0;
 }
 
 // Marks the thread's reading of a file of grouped frames while it lives.
@@ -404,6 +437,7 @@ int ruvoDicomSliceReader::Open(const ruvoDicomSlice* slice, ruvoDicomSliceLog& l
     return 1;
   }
   m_Codec = contents.Codec;
+  m_FrameStarts = std::move(contents.FrameStarts);
   // What the reads use lives here, outside the guarded steps: a failed
   // assertion abandons their frames without destroying what they hold. A
   // deflated file is read as the check inflated it; GDCM keeps what it
@@ -481,7 +515,7 @@ int ruvoDicomSliceReader::OpenImage(const ruvoDicomSlice* slice,
   }
   const size_t inputSize = format.GetPixelSize();
   HandOverPackedValues(m_Reader->GetImage(), static_cast<unsigned long long>(count) * m_Frames);
-  JoinJpegFrames(m_Reader->GetImage(), m_Codec);
+  JoinFrames(m_Reader->GetImage(), m_Reader->GetFile().GetDataSet(), m_FrameStarts);
   m_BufferLength = image.GetBufferLength();
   m_InputBytes = count * inputSize;
   if (m_BufferLength < m_InputBytes * static_cast<size_t>(m_Frames)) {
@@ -541,7 +575,9 @@ int ruvoDicomSliceReader::DecodeImage(char* target,
     if (!m_IsDecoded) {
       m_Decoded.assign(m_BufferLength, 0);
       if (!DecodeValues(image, m_Decoded.data(), m_BufferLength)) {
-        LogReadFailure(m_FileName, log, m_Codec, m_Frames);
+        // Which frame, and why.
+        const int frame = FailingFrame(image, m_Frames, m_InputBytes);
+        LogReadFailure(m_FileName, log, m_Codec, frame, m_Frames);
         m_Open = false;
         return 1;
       }

@@ -559,47 +559,151 @@ void SplitTheLastFrameInItsScanHeader(std::string& b)
   b.insert(last + 8 + first, item);
 }
 
+// Encapsulated pixel data as items: the offset table, then the fragments.
+struct Fragments
+{
+  size_t Begin = 0;
+  size_t End = 0;
+  std::vector<std::string> Items;
+};
+
+Fragments ReadFragments(const std::string& b)
+{
+  Fragments f;
+  f.Begin = FindElement(b, 0x7fe0, 0x0010, "OB") + 12;
+  size_t at = f.Begin;
+  while (GetLittle(b, at, 2) == 0xfffe && GetLittle(b, at + 2, 2) == 0xe000) {
+    const uint32_t length = GetLittle(b, at + 4, 4);
+    f.Items.push_back(b.substr(at + 8, length));
+    at += 8 + length;
+  }
+  f.End = at;
+  return f;
+}
+
+void WriteFragments(std::string& b, const Fragments& f)
+{
+  std::string items;
+  for (const std::string& item : f.Items) {
+    std::string header("\xfe\xff\x00\xe0\0\0\0\0", 8);
+    PutLittle(header, 4, static_cast<uint32_t>(item.size()), 4);
+    items += header + item;
+  }
+  b.replace(f.Begin, f.End - f.Begin, items);
+}
+
+// The offset table of `frames`, the index of each frame's first fragment.
+std::string OffsetTable(const std::vector<std::string>& items, const std::vector<size_t>& frames)
+{
+  std::string table;
+  uint32_t offset = 0;
+  for (size_t i = 1, frame = 0; i < items.size(); ++i) {
+    if (frame < frames.size() && frames[frame] == i - 1) {
+      table.append(4, '\0');
+      PutLittle(table, table.size() - 4, offset, 4);
+      ++frame;
+    }
+    offset += 8 + static_cast<uint32_t>(items[i].size());
+  }
+  return table;
+}
+
+// Every frame (written one fragment a frame) split in two fragments at an
+// even offset halfway, the offset table (when there is one) following, or
+// filled where it was empty.
+void SplitFrames(std::string& b, bool fillTable)
+{
+  Fragments f = ReadFragments(b);
+  ASSERT_GE(f.Items.size(), 2u);
+  const bool table = fillTable || !f.Items[0].empty();
+  std::vector<std::string> items = { "" };
+  std::vector<size_t> frames;
+  for (size_t i = 1; i < f.Items.size(); ++i) {
+    const std::string& frame = f.Items[i];
+    const size_t half = frame.size() / 4 * 2;
+    frames.push_back(items.size() - 1);
+    items.push_back(frame.substr(0, half));
+    items.push_back(frame.substr(half));
+  }
+  items[0] = table ? OffsetTable(items, frames) : "";
+  f.Items = items;
+  WriteFragments(b, f);
+}
+void SplitEveryFrame(std::string& b)
+{
+  SplitFrames(b, false);
+}
+void SplitEveryFrameAndFillTheTable(std::string& b)
+{
+  SplitFrames(b, true);
+}
+
 // Files of two frames each, stepped along the normal by the spacing between
 // slices, uncompressed and with an offset table of two entries: every frame
 // of every file is a slice of the volume, also where a JPEG frame's header
 // goes on in its next fragment (with an offset table, and without).
 TEST_F(DicomImport, MultiFrameFilesGiveEveryFrame)
 {
-  // (gdcmconv would make them enhanced CT objects, with their geometry
-  // elsewhere.)
+  // (gdcmconv makes them enhanced CT objects, with their geometry in the
+  // functional groups.)
   struct Case
   {
     std::vector<std::string> Encoder;
     void (*Edit)(std::string& bytes) = nullptr;
+    // Columns and rows times 16 x 12; an enhanced CT object.
+    int Scale = 1;
+    bool Enhanced = false;
   };
-  const std::vector<Case> cases = { { {} },
-                                    { { "dcmcrle" } },
-                                    { { "dcmcjpls" } },
-                                    { { "dcmcjpeg", "+e1" } },
-                                    { { "dcmconv", "+td" } },
-                                    { { "dcmcjpeg", "+e1" }, SplitTheLastFrameInItsScanHeader },
-                                    { { "dcmcjpeg", "+e1", "-ot" },
-                                      SplitTheLastFrameInItsScanHeader } };
+  const std::vector<Case> cases = {
+    { {} },
+    { { "dcmcrle" } },
+    { { "dcmcjpls" } },
+    { { "dcmcjpeg", "+e1" } },
+    { { "dcmconv", "+td" } },
+    { { "dcmcjpeg", "+e1" }, SplitTheLastFrameInItsScanHeader },
+    { { "dcmcjpeg", "+e1", "-ot" }, SplitTheLastFrameInItsScanHeader },
+    // Frames of several fragments, with an offset table and without.
+    { { "dcmcjpls", "+fs", "1" }, nullptr, 8 },
+    { { "dcmcjpls", "+fs", "1", "-ot" }, nullptr, 8 },
+    { { "dcmcjpls" }, SplitEveryFrame },
+    { { "dcmcjpls", "-ot" }, SplitEveryFrame },
+    { { "dcmcjpeg", "+e1", "+fs", "1", "-ot" }, nullptr, 8 },
+    { { "gdcmconv", "--j2k" }, nullptr, 1, true },
+    { { "gdcmconv", "--j2k" }, SplitEveryFrame, 1, true },
+    { { "gdcmconv", "--j2k" }, SplitEveryFrameAndFillTheTable, 1, true },
+  };
   for (const Case& c : cases) {
     const std::vector<std::string>& encoder = c.Encoder;
-    SCOPED_TRACE((encoder.empty() ? "uncompressed" : encoder.back()) +
-                 std::string(c.Edit ? ", split" : ""));
+    std::string name;
+    for (const std::string& word : encoder) {
+      name += word + " ";
+    }
+    SCOPED_TRACE((encoder.empty() ? "uncompressed" : name) + (c.Edit ? ", split" : ""));
     TempFolder folder;
     Series series;
     series.Frames = 2;
     series.Offsets = { 0.0, 5.0, 10.0, 15.0 };
     series.ExtraLines = { "(0018,0088) DS [2.5]" };
     series.Encoder = encoder;
+    series.Columns *= c.Scale;
+    series.Rows *= c.Scale;
+    // The field's values over the larger frames.
+    series.BitsStored = c.Scale > 1 ? 16 : series.BitsStored;
+    series.Enhanced = c.Enhanced;
     WriteSeries(series, folder.Path());
     for (size_t k = 0; k < series.Offsets.size(); ++k) {
       const std::string path = folder.File("slice" + std::to_string(k) + ".dcm");
       std::string bytes = ReadBytes(path);
-      if (!encoder.empty() && encoder.front() != "dcmconv") {
+      if (!encoder.empty() && encoder.front() != "dcmconv" && encoder.front() != "gdcmconv") {
         EXPECT_EQ(encoder.back() == "-ot" ? 0 : 8, OffsetTableLength(bytes));
       }
       if (c.Edit) {
         ASSERT_NO_FATAL_FAILURE(c.Edit(bytes));
         WriteBytes(path, bytes);
+      }
+      if (c.Scale > 1 || c.Edit == SplitEveryFrame || c.Edit == SplitEveryFrameAndFillTheTable) {
+        // The table and more fragments than frames.
+        EXPECT_GT(ReadFragments(bytes).Items.size(), 3u);
       }
     }
     ruvoTestLog log;
@@ -608,6 +712,7 @@ TEST_F(DicomImport, MultiFrameFilesGiveEveryFrame)
     ruvoVMEVolumeGray* volume = Import(importer, &result, folder.Path());
     ASSERT_EQ(OP_RUN_OK, result) << log.Text();
     EXPECT_FALSE(log.Contains("skipped")) << log.Text();
+    EXPECT_FALSE(log.Contains("Failed")) << log.Text();
     EXPECT_EQ(8, VoxelsOf(volume).Dims[2]);
     ExpectField(volume);
   }

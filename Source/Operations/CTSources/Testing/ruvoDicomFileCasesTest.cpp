@@ -24,6 +24,7 @@
 #include <vtkDataSet.h>
 #include <vtkPointData.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -460,23 +461,67 @@ void Jpeg2000SodDamaged(const std::string& folder)
 {
   EditMemberFrame(folder, [](std::string& f) { f[TilePart(f) + 12] = '\0'; });
 }
+// The comment put before the frame's SOD, SOT's tile-part length mended.
+void CommentInTilePartHeader(std::string& f, const std::string& comment)
+{
+  const size_t sot = TilePart(f);
+  f.insert(sot + 12, comment);
+  // Psot, big endian.
+  uint32_t length = 0;
+  for (int i = 0; i < 4; ++i) {
+    length = (length << 8) | static_cast<unsigned char>(f[sot + 6 + i]);
+  }
+  length += static_cast<uint32_t>(comment.size());
+  for (int i = 0; i < 4; ++i) {
+    f[sot + 9 - i] = static_cast<char>((length >> (8 * i)) & 0xff);
+  }
+}
 void Jpeg2000CommentInTilePartHeader(const std::string& folder)
 {
   EditMemberFrame(folder, [](std::string& f) {
-    const size_t sot = TilePart(f);
-    const std::string comment("\xff\x64\0\x06\0\x01"
-                              "ab",
-                              8);
-    f.insert(sot + 12, comment);
-    // Psot, big endian.
-    uint32_t length = 0;
-    for (int i = 0; i < 4; ++i) {
-      length = (length << 8) | static_cast<unsigned char>(f[sot + 6 + i]);
-    }
-    length += static_cast<uint32_t>(comment.size());
-    for (int i = 0; i < 4; ++i) {
-      f[sot + 9 - i] = static_cast<char>((length >> (8 * i)) & 0xff);
-    }
+    CommentInTilePartHeader(f,
+                            std::string("\xff\x64\0\x06\0\x01"
+                                        "ab",
+                                        8));
+  });
+}
+
+// The one frame split in two where its second fragment opens with the
+// bytes FF 4F (the codestream's start marker), as its packets may: here
+// within a comment of its tile-part header.
+void SplitJpeg2000FrameAtFf4f(const std::string& folder)
+{
+  SplitMemberFrame(folder, [](std::string& f) {
+    const size_t at = TilePart(f) + 12 + 6;
+    const bool even = at % 2 == 0;
+    CommentInTilePartHeader(
+      f, even ? std::string("\xff\x64\0\x06\0\0\xff\x4f", 8)
+              : std::string("\xff\x64\0\x08\0\0\0\xff\x4f\0", 10));
+    return even ? at : at + 1;
+  });
+}
+
+// The member alone encoded extended sequential (lossy, 12 bits) by dcmcjpeg,
+// its first scan header made to give Ah 15 and Al 15, or its frame header
+// relabelled SOF9: the same process in arithmetic coding.
+void EncodeMemberExtended(const std::string& folder)
+{
+  const std::string path = folder + "/" + kMember;
+  ASSERT_EQ(0, Run({ "dcmcjpeg", "+ee", path, path + ".jpg" }));
+  ASSERT_EQ(0, std::rename((path + ".jpg").c_str(), path.c_str()));
+}
+void ExtendedJpegMemberWithALyingScanHeader(const std::string& folder)
+{
+  ASSERT_NO_FATAL_FAILURE(EncodeMemberExtended(folder));
+  LieInTheScanHeader(folder);
+}
+void ExtendedJpegMemberInArithmeticCoding(const std::string& folder)
+{
+  ASSERT_NO_FATAL_FAILURE(EncodeMemberExtended(folder));
+  EditMemberFrame(folder, [](std::string& f) {
+    const size_t sof = f.find("\xff\xc1");
+    ASSERT_NE(std::string::npos, sof);
+    f[sof + 1] = '\xc9';
   });
 }
 
@@ -1013,6 +1058,19 @@ INSTANTIATE_TEST_SUITE_P(
               "can not be opened and will be skipped: a JPEG frame whose scan header gives Ss 1, "
               "Se 0, Ah 15 and Al 15, which a lossless frame of 16 bits does not take (Ss 1 to 7, "
               "Se 0, Ah 0 and Al below 16)" },
+    FileCase{ "ExtendedJpegFrameWithALyingScanHeader",
+              {},
+              ExtendedJpegMemberWithALyingScanHeader,
+              kMember,
+              "can not be opened and will be skipped: a JPEG frame whose scan header gives Ss 0, "
+              "Se 63, Ah 15 and Al 15, which an extended sequential frame of 12 bits does not "
+              "take (Ss 0, Se 63, Ah 0 and Al 0)" },
+    FileCase{ "JpegFrameInArithmeticCoding",
+              {},
+              ExtendedJpegMemberInArithmeticCoding,
+              kMember,
+              "can not be opened and will be skipped: a JPEG frame in arithmetic coding, which "
+              "GDCM does not decode" },
     FileCase{ "JpegFrameOfJfifVersion2",
               { "dcmcjpeg" },
               JpegFrameOfJfifVersion2,
@@ -1168,6 +1226,7 @@ INSTANTIATE_TEST_SUITE_P(
               { "gdcmconv", "--j2k" },
               SplitJpeg2000FrameInItsMainHeader },
     FileCase{ "Jpeg2000FrameSplitInItsSiz", { "gdcmconv", "--j2k" }, SplitJpeg2000FrameInItsSiz },
+    FileCase{ "Jpeg2000FrameSplitAtFf4f", { "gdcmconv", "--j2k" }, SplitJpeg2000FrameAtFf4f },
     FileCase{ "MemberInAnUnknownPhotometric",
               {},
               MemberInAnUnknownPhotometric,
