@@ -452,7 +452,9 @@ std::string MeshLabel(const appCLIParameters& p, const ruvoVME* mesh, int index,
 
 // One call's owned state and its steps; each step returns 0, or 1 after the
 // run failed. Every failure goes through Fail, which releases in the order
-// of the contract: storage, operations still in hand, message, box.
+// of the contract: storage, operations still in hand, message, box; the
+// warnings the run gathered before it failed come before its message, as a
+// run that ends well shows them after its work.
 class Run
 {
 public:
@@ -500,6 +502,7 @@ private:
   {
     m_Storage.reset();
     (operations.reset(), ...);
+    ShowWarnings();
     if (m_TextMode) {
       ruvoPrintErrorBlock(message.c_str());
     } else {
@@ -507,6 +510,19 @@ private:
     }
     m_Busy.reset();
     return 1;
+  }
+
+  // Each warning gathered so far, framed on standard output in text mode,
+  // else in its box.
+  void ShowWarnings() const
+  {
+    for (const std::string& warning : m_Warnings) {
+      if (m_TextMode) {
+        ruvoPrintWarningBlock(warning.c_str());
+      } else {
+        ruvoShowWarningMessage("%s", warning.c_str());
+      }
+    }
   }
 
   void SetBusy(const char* message)
@@ -527,9 +543,10 @@ private:
   // Every output's rename, held until all of them are written; what is
   // still held when the run ends is removed.
   ruvoTemporaryPaths::HeldRenames m_Renames;
-  // What the scalar source's import warns of, framed before the mapping's
-  // warnings.
-  std::vector<std::string> m_SourceWarnings;
+  // What the run warns of, in the order it found it: the scalar source's
+  // import, then each mapping that went through. Shown once the run ends,
+  // whether it ends well or is refused.
+  std::vector<std::string> m_Warnings;
 };
 
 int Run::Import(const Importer& importer, OpPointer& op)
@@ -694,18 +711,19 @@ int Run::ImportDicom(ruvoVME*& source)
     dicom->ImportDicomTags();
     dicom->CalculateCropExtent();
     ok = dicom->BuildVMEVolume() != 1;
+    // Slices of the series left out at the scan are named only in the log
+    // otherwise; they are warned of whether the volume is built or refused,
+    // since a volume without them may be why the run goes no further.
+    const std::string setAside = dicom->GetSetAsideWarning();
+    if (!setAside.empty()) {
+      ruvoLogMessage("Warning: %s", setAside.c_str());
+      m_Warnings.push_back(setAside);
+    }
   }
   if (!ok) {
     return Fail(
       WithReason(WithPath("Dicom Volume import error, dir: %s", folder), reason.GetMessage()),
       dicom);
-  }
-  // Slices of the series left out at the scan are named only in the log
-  // otherwise.
-  const std::string setAside = dicom->GetSetAsideWarning();
-  if (!setAside.empty()) {
-    ruvoLogMessage("Warning: %s", setAside.c_str());
-    m_SourceWarnings.push_back(setAside);
   }
   source = dicom->GetOutput();
   dicom->OpDo();
@@ -811,9 +829,8 @@ int Run::Execute()
   quorvel->SetTestMode(true);
   quorvel->SetListener(m_Listener);
   const int n = static_cast<int>(meshes.size());
-  // Logged, and the warnings printed, once every output is in place.
+  // Logged, and the warnings shown, once every output is in place.
   std::vector<std::string> summaries;
-  std::vector<std::string> warnings = m_SourceWarnings;
   for (int i = 0; i < n; ++i) {
     if (n == 1) {
       SetBusy("Running Quorvel...");
@@ -853,9 +870,9 @@ int Run::Execute()
     std::string summary = "\n-----------------\nFinished run: " + std::to_string(i + 1) + "\n";
     for (const std::string& warning : quorvel->GetWarnings()) {
       summary += "Warning: " + warning + "\n";
-      warnings.push_back(n > 1 ? "Mesh " + std::to_string(i + 1) + " of " + std::to_string(n) +
-                                   ": " + warning
-                               : warning);
+      m_Warnings.push_back(n > 1 ? "Mesh " + std::to_string(i + 1) + " of " + std::to_string(n) +
+                                     ": " + warning
+                                 : warning);
     }
     // The writers build their cards with the law the result carries: the
     // mapping's record as its configuration tags keep it (16 significant
@@ -867,7 +884,7 @@ int Run::Execute()
     ruvoLogFirstError exportError;
     if (Export(result, i, n > 1, law, summary, why) == 1) {
       // Elements wholly outside the CT that got a modulus no writer takes
-      // are the refusal's cause; its warning would not be shown.
+      // are the refusal's cause, said in its block beside the warning.
       std::string reason = why.empty() ? exportError.GetMessage() : why;
       const std::string& outside = quorvel->GetOutsideRefusal();
       if (!outside.empty()) {
@@ -886,13 +903,7 @@ int Run::Execute()
   for (const std::string& summary : summaries) {
     ruvoLogMessage("%s", summary.c_str());
   }
-  for (const std::string& warning : warnings) {
-    if (m_TextMode) {
-      ruvoPrintWarningBlock(warning.c_str());
-    } else {
-      ruvoShowWarningMessage("%s", warning.c_str());
-    }
-  }
+  ShowWarnings();
   quorvel.reset();
   m_Storage.reset();
   m_Busy.reset();

@@ -366,21 +366,46 @@ TEST_F(appRunRules, OutputsNeverReplaceAnInputAndAFailedRunLeavesEveryOutputAsIt
 // A mapping that goes through with something to tell (elements reaching out
 // of the CT, a mesh too small in it for its units to be the CT's) exits 0 and
 // frames each warning on standard output, once every output is written; the
-// log's summary of the run carries it too.
-TEST_F(appRunRules, AMappingWithAWarningExitsWithZeroAndFramesItOnStandardOutput)
+// log's summary of the run carries it too. A run refused after such a
+// mapping (its cards are refused) frames the same warnings before its
+// framed error.
+TEST_F(appRunRules, AMappingWithAWarningFramesItOnStandardOutputAsItEndsWellOrIsRefused)
 {
-  const auto hexahedron = [](const std::string& lo, const std::string& hi) {
+  const auto hexahedra = [](const std::vector<std::pair<std::string, std::string>>& boxes) {
     std::string points;
-    for (const char* corner : { "000", "100", "110", "010", "001", "101", "111", "011" }) {
-      for (int a = 0; a < 3; ++a) {
-        points += (corner[a] == '1' ? hi : lo) + " ";
+    std::string cells;
+    int first = 0;
+    for (const auto& box : boxes) {
+      for (const char* corner : { "000", "100", "110", "010", "001", "101", "111", "011" }) {
+        for (int a = 0; a < 3; ++a) {
+          points += (corner[a] == '1' ? box.second : box.first) + " ";
+        }
       }
+      cells += "8";
+      for (int k = 0; k < 8; ++k) {
+        cells += " " + std::to_string(first + k);
+      }
+      cells += "\n";
+      first += 8;
     }
-    return "# vtk DataFile Version 3.0\nhex\nASCII\nDATASET UNSTRUCTURED_GRID\nPOINTS 8 double\n" +
-           points + "\nCELLS 1 9\n8 0 1 2 3 4 5 6 7\nCELL_TYPES 1\n12\n";
+    const std::string n = std::to_string(boxes.size());
+    return "# vtk DataFile Version 3.0\nhex\nASCII\nDATASET UNSTRUCTURED_GRID\nPOINTS " +
+           std::to_string(first) + " double\n" + points + "\nCELLS " + n + " " +
+           std::to_string(9 * boxes.size()) + "\n" + cells + "CELL_TYPES " + n + "\n" +
+           Replace(std::string(boxes.size(), '*'), "*", "12\n");
   };
-  WriteFile(Path("ct-sized.vtk"), hexahedron("-0.5", "1.5"));
-  WriteFile(Path("reaching.vtk"), hexahedron("0", "2"));
+  WriteFile(Path("ct-sized.vtk"), hexahedra({ { "-0.5", "1.5" } }));
+  WriteFile(Path("reaching.vtk"), hexahedra({ { "0", "2" } }));
+  // The second wholly outside the CT.
+  WriteFile(Path("beside.vtk"), hexahedra({ { "-0.5", "1.5" }, { "3", "4" } }));
+  // The E modality, whose samples outside count as a modulus of 0, raised
+  // to MinElasticity 1; the law starts at 500, so gives no density for it.
+  WriteFile(Path("e.xml"),
+            Replace(Replace(Configuration("4", "1", "1e9"),
+                            "CalculationModality=\"HU\"",
+                            "CalculationModality=\"E\""),
+                    " a=\"0\" b=\"6850\"",
+                    " a=\"500\" b=\"6850\""));
   const std::string volume = "volume x -0.5 to 1.5, y -0.5 to 1.5, z -0.5 to 1.5";
   const std::string units = "The mesh spans less than two voxels along every axis (mesh x 0 to "
                             "1, y 0 to 1, z 0 to 1; " +
@@ -392,6 +417,8 @@ TEST_F(appRunRules, AMappingWithAWarningExitsWithZeroAndFramesItOnStandardOutput
     std::vector<std::string> args;
     std::vector<std::string> warnings; // one per mesh that warns, in mesh order
     bool numbered;                     // several meshes: "Mesh i of n: " on standard output
+    const char* back = "OFF";
+    std::string refusal = ""; // the framed error after the warnings; none: exit 0
   };
   const std::vector<Case> cases = {
     { { "ct-sized.vtk", "ct.vtk", "conf.xml", "out.vtk" }, {}, false },
@@ -402,13 +429,23 @@ TEST_F(appRunRules, AMappingWithAWarningExitsWithZeroAndFramesItOnStandardOutput
         volume + ")" },
       false },
     { { "ABAQUS", "two0.inp", "ct.vtk", "conf.xml", "parts.inp" }, { units, units }, true },
+    { { "beside.vtk", "ct.vtk", "e.xml", "out.cdb" },
+      { "1 of 2 elements had samples outside the volume (counted as 0): 0 partly and 1 wholly "
+        "outside; those wholly outside get a modulus of 0 in the E modality, raised to "
+        "MinElasticity 1 (mesh x -0.5 to 4, y -0.5 to 4, z -0.5 to 4; " +
+        volume + ")" },
+      false,
+      "ON",
+      "Mesh export error\n1 of 2 material cards have an undefined DENS (the first card 2, with "
+      "EX = 1); the density-elasticity law gives no density for their moduli\n" },
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
-    args.insert(args.end(), { "5", "OFF" });
+    args.insert(args.end(), { "5", c.back });
     SCOPED_TRACE(args[args.size() == 8 ? 1 : 0]);
     const appCLIResult r = Run(args);
-    EXPECT_EQ(0, r.status) << r.out << r.err;
+    const bool refused = !c.refusal.empty();
+    EXPECT_EQ(refused ? 2 : 0, r.status) << r.out << r.err;
     // The blocks are the last lines of the run, and the only ones.
     std::string blocks;
     for (std::size_t i = 0; i < c.warnings.size(); ++i) {
@@ -416,15 +453,23 @@ TEST_F(appRunRules, AMappingWithAWarningExitsWithZeroAndFramesItOnStandardOutput
         "Mesh " + std::to_string(i + 1) + " of " + std::to_string(c.warnings.size()) + ": ";
       blocks += "-----WARNING-----\n" + (c.numbered ? mesh : std::string()) + c.warnings[i] +
                 "\n-----------------\n";
+      // The summary of a run that ends well; the mapping's own line else.
       EXPECT_NE(std::string::npos,
-                r.err.find("\nWarning: " + c.warnings[i] + "\nOutput Mesh file generated"))
+                r.err.find(refused
+                             ? "\n" + c.warnings[i] + "\n"
+                             : "\nWarning: " + c.warnings[i] + "\nOutput Mesh file generated"))
         << r.err;
     }
+    const std::string error =
+      refused ? "-----ERROR-----\n" + c.refusal + "---------------\n" : std::string();
+    blocks += error;
     ASSERT_GE(r.out.size(), blocks.size());
     EXPECT_EQ(blocks, r.out.substr(r.out.size() - blocks.size())) << r.out;
     EXPECT_EQ(r.out.find("-----WARNING-----"),
               c.warnings.empty() ? std::string::npos : r.out.size() - blocks.size())
       << r.out;
-    EXPECT_EQ(std::string::npos, r.out.find("-----ERROR-----")) << r.out;
+    EXPECT_EQ(refused ? r.out.size() - error.size() : std::string::npos,
+              r.out.find("-----ERROR-----"))
+      << r.out;
   }
 }

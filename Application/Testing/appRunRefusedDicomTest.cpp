@@ -8,8 +8,8 @@
 // slice of 12 bits allocated that GDCM cannot unpack, a JPEG frame without
 // its end marker, JPEG frames cut within their scan header and given their
 // end marker back, JPEG-LS and JPEG 2000 slices their decoders fail on, two
-// slices at one position); and runs that map a series beside a slice the
-// scan set aside, of that series or of another.
+// slices at one position); and runs beside a slice the scan set aside, of
+// that series or of another, that map the series or are refused later on.
 #include "appCLITestSupport.h"
 
 #include <gtest/gtest.h>
@@ -474,39 +474,96 @@ TEST(appRunRefusedDicom, TheFramedErrorGivesTheFirstReasonTheImportLogged)
   fs::remove_all(root, error);
 }
 
-// A slice the scan sets aside between two it maps: the run maps without it
-// (exit 0, the result of the folder without it). When it is of the series
-// mapped, standard output is that of the folder without it and then a
-// framed warning naming the count and the first with its reason, which the
-// log gives too; when it is of another series, only the log names it.
+// A slice the scan sets aside: the run goes on without it, and ends as the
+// run of the folder without it ends (the result of exit 0, or the framed
+// error of exit 2 when the volume without it cannot be built or mapped, or
+// the law is refused). When it is of the series mapped, standard output is
+// that of the folder without it and a framed warning naming the count and
+// the first with its reason, which the log gives too: after the run's work
+// when it maps, before its framed error when it is refused. When it is of
+// another series, only the log names it.
 TEST(appRunRefusedDicom, ASliceSetAsideFromTheMappedSeriesIsWarnedInAFrame)
 {
   struct SetAsideCase
   {
     const char* Name;
+    // The slices, file name and z; Aside, the one cut short.
+    std::vector<std::pair<const char*, double>> Slices;
+    const char* Aside;
     bool OtherSeries;
+    // The z range of the one hexahedron mapped (x and y 1 to 3, inside the
+    // slices' 7.5 x 7.5 mm).
+    double MeshZ[2];
+    // The example law with this text in place of its MaxElasticity, or
+    // as it is.
+    const char* MaxElasticity;
+    int Status;
     // The framed warning, with <dir> for the folder; none when empty.
     const char* Warning;
   };
+  const std::vector<std::pair<const char*, double>> three = { { "a.dcm", 10.0 },
+                                                              { "b.dcm", 11.0 },
+                                                              { "c.dcm", 12.0 } };
+  const std::string cutShort = "can not be opened and will be skipped: (7fe0,0010) length 512 "
+                               "runs past the end of the file (412 bytes left)";
+  const std::string ofSeries = "The scan set aside 1 file of the DICOM series imported, "
+                               "1.2.826.0.1.3680043.9.7777.1.1 (no number, no description), and "
+                               "the volume is built without it: File <<dir>/";
+  const std::string asideB = ofSeries + "b.dcm> " + cutShort;
+  const std::string asideC = ofSeries + "c.dcm> " + cutShort;
   const SetAsideCase cases[] = {
     { "SliceOfTheSeriesCutShort",
+      three,
+      "b.dcm",
       false,
-      "The scan set aside 1 file of the DICOM series imported, 1.2.826.0.1.3680043.9.7777.1.1 (no "
-      "number, no description), and the volume is built without it: File <<dir>/b.dcm> can not "
-      "be opened and will be skipped: (7fe0,0010) length 512 runs past the end of the file (412 "
-      "bytes left)" },
-    { "SliceOfAnotherSeriesCutShort", true, "" },
+      { 10.5, 11.5 },
+      nullptr,
+      0,
+      asideB.c_str() },
+    { "SliceOfAnotherSeriesCutShort", three, "b.dcm", true, { 10.5, 11.5 }, nullptr, 0, "" },
+    // The mesh lies in the slab the last slice held: wholly outside the
+    // volume without it.
+    { "LastSliceCutShortUnderTheMesh",
+      three,
+      "c.dcm",
+      false,
+      { 11.25, 11.75 },
+      nullptr,
+      2,
+      asideC.c_str() },
+    // A volume of the one slice left.
+    { "OneOfTwoSlicesCutShort",
+      { { "a.dcm", 10.0 }, { "b.dcm", 11.0 } },
+      "b.dcm",
+      false,
+      { 10.5, 11.5 },
+      nullptr,
+      2,
+      asideB.c_str() },
+    { "SliceCutShortInARunRefusedForItsLaw",
+      three,
+      "b.dcm",
+      false,
+      { 10.5, 11.5 },
+      "0",
+      2,
+      asideB.c_str() },
+    // The volume is refused: two of the slices left lie at one position.
+    { "SliceCutShortBesideTwoAtOnePosition",
+      { { "a.dcm", 10.0 }, { "b.dcm", 11.0 }, { "c.dcm", 12.0 }, { "d.dcm", 12.0 } },
+      "b.dcm",
+      false,
+      { 10.5, 11.5 },
+      nullptr,
+      2,
+      asideB.c_str() },
   };
   char pattern[] = "/tmp/qvl-dicom.XXXXXX";
   ASSERT_NE(nullptr, ::mkdtemp(pattern));
   const fs::path root = pattern;
-  const std::string configuration =
-    (fs::path(QUORVEL_TEST_DATA_DIR) / ".." / ".." / "Example" / "config.xml").string();
-  // One hexahedron inside the slices' 7.5 x 7.5 mm from z 10 to 12.
-  const std::string mesh = (root / "inside.vtk").string();
-  std::ofstream(mesh) << "# vtk DataFile Version 3.0\nhex\nASCII\nDATASET UNSTRUCTURED_GRID\n"
-                         "POINTS 8 double\n1 1 10.5 3 1 10.5 3 3 10.5 1 3 10.5 1 1 11.5 3 1 11.5 "
-                         "3 3 11.5 1 3 11.5\nCELLS 1 9\n8 0 1 2 3 4 5 6 7\nCELL_TYPES 1\n12\n";
+  const std::string example =
+    ReadAll(fs::path(QUORVEL_TEST_DATA_DIR) / ".." / ".." / "Example" / "config.xml");
+  ASSERT_NE(std::string::npos, example.find("MaxElasticity=\"30000\""));
   for (const SetAsideCase& c : cases) {
     SCOPED_TRACE(c.Name);
     const fs::path work = root / c.Name;
@@ -514,10 +571,27 @@ TEST(appRunRefusedDicom, ASliceSetAsideFromTheMappedSeriesIsWarnedInAFrame)
     const fs::path folder = work / "ct";
     fs::create_directories(home);
     fs::create_directories(folder);
-    const fs::path aside = folder / "b.dcm";
-    ASSERT_TRUE(WriteSlice(folder / "a.dcm", 10.0) && WriteSlice(aside, 11.0) &&
-                WriteSlice(folder / "c.dcm", 12.0))
-      << "dump2dcm failed";
+    const std::string configuration = (work / "config.xml").string();
+    std::ofstream(configuration) << (c.MaxElasticity == nullptr
+                                       ? example
+                                       : Replace(example,
+                                                 "MaxElasticity=\"30000\"",
+                                                 std::string("MaxElasticity=\"") + c.MaxElasticity +
+                                                   "\""));
+    const std::string mesh = (work / "mesh.vtk").string();
+    {
+      std::ofstream out(mesh);
+      out << "# vtk DataFile Version 3.0\nhex\nASCII\nDATASET UNSTRUCTURED_GRID\n"
+             "POINTS 8 double\n";
+      for (const double z : c.MeshZ) {
+        out << "1 1 " << z << " 3 1 " << z << " 3 3 " << z << " 1 3 " << z << "\n";
+      }
+      out << "CELLS 1 9\n8 0 1 2 3 4 5 6 7\nCELL_TYPES 1\n12\n";
+    }
+    for (const auto& slice : c.Slices) {
+      ASSERT_TRUE(WriteSlice(folder / slice.first, slice.second)) << "dump2dcm failed";
+    }
+    const fs::path aside = folder / c.Aside;
     std::string bytes = ReadAll(aside);
     if (c.OtherSeries) {
       const std::string series = "1.2.826.0.1.3680043.9.7777.1.1";
@@ -529,9 +603,9 @@ TEST(appRunRefusedDicom, ASliceSetAsideFromTheMappedSeriesIsWarnedInAFrame)
     const std::vector<std::string> args = { mesh, folder.string(), configuration, "out.vtk", "0",
                                             "OFF" };
     const appCLIResult run = appRunCLI(args, work.string(), home.string());
-    EXPECT_EQ(0, run.status) << run.out << run.err;
+    EXPECT_EQ(c.Status, run.status) << run.out << run.err;
     const std::string mapped = ReadAll(work / "out.vtk");
-    EXPECT_FALSE(mapped.empty());
+    EXPECT_EQ(c.Status == 0, !mapped.empty());
     EXPECT_NE(std::string::npos,
               run.err.find("File <" + aside.string() +
                            "> can not be opened and will be skipped: (7fe0,0010) length 512"))
@@ -543,12 +617,17 @@ TEST(appRunRefusedDicom, ASliceSetAsideFromTheMappedSeriesIsWarnedInAFrame)
     fs::remove(aside);
     fs::remove(work / "out.vtk");
     const appCLIResult without = appRunCLI(args, work.string(), home.string());
-    EXPECT_EQ(0, without.status) << without.out << without.err;
+    EXPECT_EQ(c.Status, without.status) << without.out << without.err;
     // The same result, as if the file were not there.
     EXPECT_EQ(ReadAll(work / "out.vtk"), mapped);
-    EXPECT_EQ(without.out +
-                (warning.empty() ? "" : "-----WARNING-----\n" + warning + "\n-----------------\n"),
-              run.out);
+    // The warning goes where the refused run's error starts, or last.
+    std::string out = without.out;
+    if (!warning.empty()) {
+      const size_t error = c.Status == 0 ? out.size() : out.find("-----ERROR-----\n");
+      ASSERT_NE(std::string::npos, error) << out;
+      out.insert(error, "-----WARNING-----\n" + warning + "\n-----------------\n");
+    }
+    EXPECT_EQ(out, run.out);
   }
   std::error_code error;
   fs::remove_all(root, error);

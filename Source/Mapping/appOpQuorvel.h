@@ -130,10 +130,10 @@ public:
   // wholly outside the volume, a mesh spanning less than two voxels along
   // every axis), each text also logged; empty when nothing.
   const std::vector<std::string>& GetWarnings() const { return m_Warnings; }
-  // What a refusal of the result's moduli of 0 or less should also say,
-  // since the warnings of a refused run are not shown: that elements wholly
-  // outside the volume got such a modulus, how many and why
-  // (appOpQuorvelReports::WhollyOutsideRefusalText); empty when none did.
+  // What a refusal of the result's moduli of 0 or less should also say, as
+  // its cause: that elements wholly outside the volume got such a modulus,
+  // how many and why (appOpQuorvelReports::WhollyOutsideRefusalText); empty
+  // when none did.
   const std::string& GetOutsideRefusal() const { return m_OutsideRefusal; }
 
 protected:
