@@ -769,6 +769,12 @@ def dicom_multiframe_seeds(tmp, rows, columns):
         out = os.path.join(tmp, name + ".dcm")
         subprocess.run(["dump2dcm", "+te", dump, out], check=True)
         put("dicom_slice", name + ".dcm", read(out))
+        # In JPEG-LS, each frame in two fragments.
+        coded = os.path.join(tmp, name + "_jpegls.dcm")
+        if name != "enhanced_no_spacing" and shutil.which("dcmcjpls") and subprocess.run(
+                ["dcmcjpls", out, coded], stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL).returncode == 0:
+            put("dicom_slice", name + "_jpegls_split.dcm", split_frames(read(coded)))
         # Deflated: GDCM cannot seek in the data set.
         deflated = os.path.join(tmp, name + "_deflated.dcm")
         if shutil.which("dcmconv") and subprocess.run(
@@ -1001,6 +1007,29 @@ def dicom_codec_seeds():
             return
         put("dicom_slice", "jpegls_scan_data_zeroed.dcm",
             data[:start] + b"\0" * 4 + data[start + 4:])
+
+
+def split_frames(data):
+    """Each frame (one fragment) of encapsulated pixel data in two fragments,
+    split halfway at an even offset, the offset table following them."""
+    begin = data.rfind(b"\xe0\x7f\x10\x00OB") + 12
+    at, items = begin, []
+    while data[at:at + 4] == b"\xfe\xff\x00\xe0":
+        length = struct.unpack("<I", data[at + 4:at + 8])[0]
+        items.append(data[at + 8:at + 8 + length])
+        at += 8 + length
+    table, frames, offset = items[0], [], 0
+    for frame in items[1:]:
+        half = len(frame) // 4 * 2
+        frames += [frame[:half], frame[half:]]
+    offsets = []
+    for i, part in enumerate(frames):
+        if i % 2 == 0:
+            offsets.append(offset)
+        offset += 8 + len(part)
+    table = struct.pack("<%dI" % len(offsets), *offsets) if table else b""
+    return data[:begin] + b"".join(b"\xfe\xff\x00\xe0" + struct.pack("<I", len(i)) + i
+                                   for i in [table] + frames) + data[at:]
 
 
 def dicom_fragment(data):
