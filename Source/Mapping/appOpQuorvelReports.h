@@ -2,7 +2,8 @@
 // the bounds of the mesh and the volume, why a volume has no inside, and the
 // warnings of a mapping that went through. Internal to appOpQuorvel (the
 // log source is the operation's) and the console run, which names the
-// result's elements the same way.
+// result's elements the same way; the card writers take a mean modulus as a
+// constant of the law by Alike.
 #ifndef appOpQuorvelReports_h
 #define appOpQuorvelReports_h
 

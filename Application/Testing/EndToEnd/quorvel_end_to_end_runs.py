@@ -317,6 +317,13 @@ class Runs(EndToEndCase):
              re.escape(b"1 of 1 material cards have an undefined DENS (the first card 1, with "
                        b"EX = 300)") + no_density,
              None, None),
+            # 469 + 5307 rho up to Rho2 = 0.25, then the constant 1795.75:
+            # no piece gives the MinElasticity 2000 every element is raised to.
+            (dict(intervals="THREE", rho1=0.1, rho2=0.25, a1=469.0, b1=5307.0, c1=1.0,
+                  a2=469.0, b2=5307.0, c2=1.0, a3=1795.75, b3=0.0, c3=1.0, emin=2000.0), "ON",
+             re.escape(b"1 of 1 material cards have an undefined DENS (the first card 1, with "
+                       b"EX = 2000)") + no_density,
+             None, None),
             (dict(a=-100.0, b=1000.0, c=1.0, emin=0.0), "OFF", cards % b"0", elements % b"0",
              2),
             (dict(a=-100.0, b=1000.0, c=1.0, emin=-0.0), "OFF", cards % b"0", elements % b"0",

@@ -111,6 +111,54 @@ class MappedValues(EndToEndCase):
             e, rho = float(card[1]), float(card[3])
             self.assertEqual(((e - stored["a"]) / stored["b"]) ** (1.0 / stored["c"]), rho, card)
 
+    def test_a_constant_piece_of_the_law_gives_the_density_at_its_limit_in_every_writer(self):
+        # HU 200 (density 0.2) up to x = 5 in the box (0 to 10), 400 (0.4)
+        # from x = 6.
+        mesh = self.gmsh_box("vtk", size=2.5)
+        values = np.full((13, 13, 13), 200.0)
+        values[:, :, 7:] = 400.0
+        write_metaimage(self.path("ct.mha"), (-1, -1, -1), (1, 1, 1), (13, 13, 13), values)
+        line = dict(intervals="THREE", a1=469.0, b1=5307.0, c1=1.0, a2=469.0, b2=5307.0, c2=1.0,
+                    a3=469.0, b3=5307.0, c3=1.0)
+        # 469 + 5307 rho up to Rho2 = 0.25, then the constant 1795.75 it
+        # reaches there; and the mirror, the constant below Rho1 = 0.25. In
+        # the E modality an element's modulus is a mean of the samples' moduli.
+        laws = [(dict(line, rho1=0.1, rho2=0.25, a3=1795.75, b3=0.0), "HU"),
+                (dict(line, rho1=0.1, rho2=0.25, a3=1795.75, b3=0.0), "E"),
+                (dict(line, rho1=0.25, rho2=1.0, a1=1795.75, b1=0.0), "HU")]
+        writers = [([], "out.cdb"), (["ANSYS"], "out.inp"), (["ABAQUS"], "out.inp"),
+                   ([], "n.txt;e.txt;m.txt")]
+        for law, modality in laws:
+            conf, _ = self.config(modality=modality, **law)
+            for mode, outputs in writers:
+                with self.subTest(law=law, modality=modality, mode=mode, outputs=outputs):
+                    self.assert_ok(self.run_cli(*mode, mesh, "ct.mha", conf, outputs, "0", "ON"))
+                    cards = self.written_cards(mode, outputs)
+                    self.assertGreater(len(cards), 2)
+                    constant = [rho for e, rho in cards if abs(e - 1795.75) <= 1e-12 * e]
+                    self.assertTrue(constant, cards)
+                    self.assertEqual({0.25}, set(constant))
+                    for e, rho in cards:
+                        if abs(e - 1795.75) > 1e-12 * e:
+                            self.assertAlmostEqual((e - 469.0) / 5307.0, rho, delta=1e-12)
+
+    def written_cards(self, mode, outputs):
+        """(EX, DENS) of every material card a writer wrote."""
+        name = outputs.split(";")[-1]
+        with open(self.path(name)) as f:
+            text = f.read()
+        if mode == ["ABAQUS"]:
+            return {(e, rho) for e, _, rho in abaqus_cards(self.path(name)).values()}
+        if name.endswith(".txt"):
+            rows = [row.split("\t") for row in text.splitlines()[1:]]
+            return {(float(row[1]), float(row[3])) for row in rows}
+        pattern = (r"^MPDATA,R5\.0, 1,(EX|DENS), *(\d+), 1, *([^ ,]+) *,$" if name.endswith(".cdb")
+                   else r"^MP,(EX|DENS),(\d+), *(\S+)$")
+        found = {}
+        for key, card, value in re.findall(pattern, text, re.M):
+            found.setdefault(int(card), {})[key] = float(value)
+        return {(v["EX"], v["DENS"]) for v in found.values()}
+
     def test_uniform_field_on_a_gmsh_vtk_mesh_gives_one_value(self):
         mesh = self.gmsh_box("vtk")
         origin, spacing, dims = (-1.0, -1.0, -1.0), (1.0, 1.0, 1.0), (13, 13, 13)

@@ -3,6 +3,7 @@
 #include "ruvoOpExporterTextBlocks.h"
 
 #include "QuorvelConfigurationTags.h"
+#include "appOpQuorvelReports.h"
 #include "ruvoEvent.h"
 #include "ruvoGUI.h"
 #include "ruvoGUIRollOut.h"
@@ -37,6 +38,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -182,6 +184,52 @@ std::vector<vtkIdType> CardsInCellOrder(const std::vector<uint64_t>& keys,
   return lastCells;
 }
 
+// One piece of the density-elasticity law, E = a + b Rho^c, as the mapping
+// computes it: with b = 0 the constant a, with c = 0 the constant a + b, at
+// every density of the piece's interval.
+struct LawPiece
+{
+  double A, B, C;
+
+  bool Constant() const { return B == 0 || C == 0; }
+  double At(double rho) const { return B == 0 ? A : A + B * std::pow(rho, C); }
+  // The density of modulus `e`; none (NaN) from a constant piece.
+  double Inverse(double e) const
+  {
+    return Constant() ? std::numeric_limits<double>::quiet_NaN() : std::pow((e - A) / B, 1.0 / C);
+  }
+  // A constant piece gives `e`: a mean of samples of its constant may miss
+  // it in the last digits.
+  bool Gives(double e) const { return Constant() && appOpQuorvelReports::Alike(e, At(1)); }
+};
+
+// True when the law gives one modulus, `value`, at every density: the single
+// law with a constant piece, or three constant pieces of one value.
+bool ConstantLaw(const QuorvelConfiguration& c, double& value)
+{
+  if (c.densityIntervalsNumber == 0) {
+    const LawPiece law{ c.a_OneInterval, c.b_OneInterval, c.c_OneInterval };
+    value = law.At(1);
+    return law.Constant();
+  }
+  const LawPiece pieces[3] = {
+    { c.a_RhoLessThanRho1, c.b_RhoLessThanRho1, c.c_RhoLessThanRho1 },
+    { c.a_RhoBetweenRho1andRho2, c.b_RhoBetweenRho1andRho2, c.c_RhoBetweenRho1andRho2 },
+    { c.a_RhoBiggerThanRho2, c.b_RhoBiggerThanRho2, c.c_RhoBiggerThanRho2 },
+  };
+  value = pieces[0].At(1);
+  for (int k = 0; k < 3; ++k) {
+    // With Rho1 above Rho2 the second piece is never used.
+    if (k == 1 && c.rho1 > c.rho2) {
+      continue;
+    }
+    if (!pieces[k].Constant() || pieces[k].At(1) != value) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // A value in a refusal: a zero without its sign, which says nothing there.
 std::string RefusedValueText(double value)
 {
@@ -191,14 +239,22 @@ std::string RefusedValueText(double value)
 // The cards that no writer may write, each card's value logged as an error
 // after a line per fault giving how many cards have it, the lowest and the
 // first: a modulus of 0 or less (a solver takes none; a mesh without moduli
-// keeps its cards of 0), a back-calculated density of 0 or less (the law
-// gives none for the modulus), a value that is not finite. Returns those
-// lines, one per fault, or nothing when every card can be written.
+// keeps its cards of 0), a density of 0 or less back-calculated through
+// `law` (null: the densities are the elements' own; the law gives none for
+// the modulus, or gives one modulus at every density), a value that is not
+// finite. Returns those lines, one per fault, or nothing when every card can
+// be written.
 std::string RefuseCards(
   const std::vector<ruvoOpExporterFEMCommon::ElementMaterialProperties>& cards,
   bool moduli,
-  bool backCalculated)
+  const QuorvelConfiguration* law)
 {
+  const bool backCalculated = law != nullptr;
+  double constant = 0;
+  const bool constantLaw = backCalculated && ConstantLaw(*law, constant);
+  const std::string everyDensity =
+    "the density-elasticity law gives E = " + RefusedValueText(constant) +
+    " at every density, so no modulus gives a density back";
   const char* const names[3] = { "EX", "NUXY", "DENS" };
   const char* const solver = "a finite-element solver needs a positive modulus";
   struct Fault
@@ -235,7 +291,9 @@ std::string RefuseCards(
         line += " for EX = " + RefusedValueText(card.Ex);
       }
       if (p == 2 && backCalculated) {
-        line += "; the density-elasticity law gives no density for this modulus";
+        line += "; " + (constantLaw ? everyDensity
+                                    : "the density-elasticity law gives no density for this "
+                                      "modulus");
       }
       lines.push_back(line);
     }
@@ -254,10 +312,13 @@ std::string RefuseCards(
       const std::string first =
         "card " + std::to_string(fault.First + 1) +
         (p != 0 && std::isfinite(ex) ? ", with EX = " + RefusedValueText(ex) : "");
-      const char* why = p == 0 ? solver
-                        : p == 2 && backCalculated
-                          ? "the density-elasticity law gives no density for their moduli"
-                          : nullptr;
+      const char* why = nullptr;
+      if (p == 0) {
+        why = solver;
+      } else if (p == 2 && backCalculated) {
+        why = constantLaw ? everyDensity.c_str()
+                          : "the density-elasticity law gives no density for their moduli";
+      }
       const std::string line =
         ruvoOpExporterFEMCommon::CountedRefusal(fault.Count,
                                                 static_cast<int64_t>(cards.size()),
@@ -342,21 +403,38 @@ bool ruvoOpExporterFEMCommon::HasMaterialData()
 
 double ruvoOpExporterFEMCommon::BackCalculateDensity(const QuorvelConfiguration& c, double e)
 {
+  const double none = std::numeric_limits<double>::quiet_NaN();
+  double constant = 0;
+  if (ConstantLaw(c, constant)) {
+    return none;
+  }
   if (c.densityIntervalsNumber == 0) {
-    return std::pow((e - c.a_OneInterval) / c.b_OneInterval, 1.0 / c.c_OneInterval);
+    return LawPiece{ c.a_OneInterval, c.b_OneInterval, c.c_OneInterval }.Inverse(e);
   }
-  const double e1 =
-    c.a_RhoLessThanRho1 + c.b_RhoLessThanRho1 * std::pow(c.rho1, c.c_RhoLessThanRho1);
-  const double e2 = c.a_RhoBetweenRho1andRho2 +
-                    c.b_RhoBetweenRho1andRho2 * std::pow(c.rho2, c.c_RhoBetweenRho1andRho2);
-  if (e < e1) {
-    return std::pow((e - c.a_RhoLessThanRho1) / c.b_RhoLessThanRho1, 1.0 / c.c_RhoLessThanRho1);
+  const LawPiece first{ c.a_RhoLessThanRho1, c.b_RhoLessThanRho1, c.c_RhoLessThanRho1 };
+  const LawPiece second{ c.a_RhoBetweenRho1andRho2,
+                         c.b_RhoBetweenRho1andRho2,
+                         c.c_RhoBetweenRho1andRho2 };
+  const LawPiece third{ c.a_RhoBiggerThanRho2, c.b_RhoBiggerThanRho2, c.c_RhoBiggerThanRho2 };
+  // With Rho1 above Rho2 the second piece is never used: the third starts at Rho1.
+  const bool middle = c.rho1 <= c.rho2;
+  const double start = middle ? c.rho2 : c.rho1;
+  // The modulus of a constant piece has the density at the piece's limit:
+  // Rho1 for the first piece, Rho2 for the others (the second gives its
+  // constant up to Rho2, where the third starts).
+  if (third.Gives(e) || (middle && second.Gives(e))) {
+    return start;
   }
-  if (e < e2) {
-    return std::pow((e - c.a_RhoBetweenRho1andRho2) / c.b_RhoBetweenRho1andRho2,
-                    1.0 / c.c_RhoBetweenRho1andRho2);
+  if (first.Gives(e)) {
+    return c.rho1;
   }
-  return std::pow((e - c.a_RhoBiggerThanRho2) / c.b_RhoBiggerThanRho2, 1.0 / c.c_RhoBiggerThanRho2);
+  if (e < first.At(c.rho1)) {
+    return first.Inverse(e);
+  }
+  if (middle && e < second.At(c.rho2)) {
+    return second.Inverse(e);
+  }
+  return third.Inverse(e);
 }
 
 int ruvoOpExporterFEMCommon::BuildMaterials()
@@ -474,7 +552,8 @@ int ruvoOpExporterFEMCommon::BuildMaterials()
     arrays[2]->SetValue(t, card.NUxy);
     arrays[3]->SetValue(t, card.Dens);
   }
-  m_MaterialsError = RefuseCards(cards, ex != nullptr, m_BackCalculation == 1);
+  m_MaterialsError =
+    RefuseCards(cards, ex != nullptr, m_BackCalculation == 1 ? &m_Configuration : nullptr);
   const int status = m_MaterialsError.empty() ? 0 : 1;
   for (int a = 0; a < 4; ++a) {
     m_MaterialsFieldData->AddArray(arrays[a]);

@@ -120,7 +120,13 @@ public:
   bool HasMaterialData();
 
   // Density computed back from modulus `e` through the law of
-  // `configuration` (NaN or infinity when the law gives none).
+  // `configuration` (NaN or infinity when the law gives none). A piece with
+  // b = 0 or c = 0 is one modulus over its interval: that modulus (to its
+  // last digits, as a mean of samples of it) gets the density at the piece's
+  // limit (Rho1 for the first piece of three, Rho2 for the second and the
+  // third; Rho1 for the third when Rho1 lies above Rho2, where the second is
+  // never used); another modulus in the piece's range gets none. A law of
+  // one modulus at every density gives none.
   static double BackCalculateDensity(const QuorvelConfiguration& configuration, double e);
 
   // Shortest text that reads back to the same double, C locale ("nan" and

@@ -372,8 +372,72 @@ QuorvelConfiguration ThreeLaws()
   return law;
 }
 
+// 469 + 5307 rho up to Rho2 = 0.25 (Rho1 = 0.1), then the constant
+// 1795.75 the line reaches there: one curve.
+QuorvelConfiguration ConstantLastLaw()
+{
+  QuorvelConfiguration law;
+  law.densityIntervalsNumber = 1;
+  law.rho1 = 0.1;
+  law.rho2 = 0.25;
+  law.a_RhoLessThanRho1 = law.a_RhoBetweenRho1andRho2 = 469;
+  law.b_RhoLessThanRho1 = law.b_RhoBetweenRho1andRho2 = 5307;
+  law.c_RhoLessThanRho1 = law.c_RhoBetweenRho1andRho2 = 1;
+  law.a_RhoBiggerThanRho2 = 1795.75;
+  law.b_RhoBiggerThanRho2 = 0;
+  law.c_RhoBiggerThanRho2 = 1;
+  return law;
+}
+
+// Its mirror: the constant 1795.75 below Rho1 = 0.25, then 469 + 5307 rho.
+QuorvelConfiguration ConstantFirstLaw()
+{
+  QuorvelConfiguration law = ConstantLastLaw();
+  law.rho1 = 0.25;
+  law.rho2 = 1;
+  law.a_RhoLessThanRho1 = 1795.75;
+  law.b_RhoLessThanRho1 = 0;
+  law.a_RhoBiggerThanRho2 = 469;
+  law.b_RhoBiggerThanRho2 = 5307;
+  return law;
+}
+
+QuorvelConfiguration With(QuorvelConfiguration law,
+                          double QuorvelConfiguration::*field,
+                          double value)
+{
+  law.*field = value;
+  return law;
+}
+
 TEST(ruvoOpExporterFEMCommon, BackCalculationInvertsEveryLaw)
 {
+  using Q = QuorvelConfiguration;
+  // The constant 1795.75 from Rho1 = 0.25 to Rho2 = 0.5 between 469 + 5307
+  // rho and 1295.75 + 1000 rho.
+  QuorvelConfiguration constantMiddle = ConstantFirstLaw();
+  constantMiddle.rho2 = 0.5;
+  constantMiddle.a_RhoLessThanRho1 = 469;
+  constantMiddle.b_RhoLessThanRho1 = 5307;
+  constantMiddle.a_RhoBetweenRho1andRho2 = 1795.75;
+  constantMiddle.b_RhoBetweenRho1andRho2 = 0;
+  constantMiddle.a_RhoBiggerThanRho2 = 1295.75;
+  constantMiddle.b_RhoBiggerThanRho2 = 1000;
+  // Rho1 = 1 above Rho2 = 0.5: 10 rho below 1, -10 + 20 rho from 1 on; the
+  // second piece (1000 rho, 500 at Rho2) is never used.
+  QuorvelConfiguration crossed = ThreeLaws();
+  crossed.rho2 = 0.5;
+  crossed.a_RhoBetweenRho1andRho2 = 0;
+  crossed.b_RhoBetweenRho1andRho2 = 1000;
+  crossed.c_RhoBetweenRho1andRho2 = 1;
+  crossed.a_RhoBiggerThanRho2 = -10;
+  crossed.b_RhoBiggerThanRho2 = 20;
+  crossed.c_RhoBiggerThanRho2 = 1;
+  // The last piece 1000 + 795.75 rho^0.
+  QuorvelConfiguration exponentZero = ConstantLastLaw();
+  exponentZero.a_RhoBiggerThanRho2 = 1000;
+  exponentZero.b_RhoBiggerThanRho2 = 795.75;
+  exponentZero.c_RhoBiggerThanRho2 = 0;
   const LawCase cases[] = {
     { "single power law", SingleLaw(0, 6850, 1.49), 6850 * std::pow(0.8, 1.49), 0.8 },
     { "single linear law with intercept", SingleLaw(-500, 2000, 1), 1500, 1.0 },
@@ -382,6 +446,24 @@ TEST(ruvoOpExporterFEMCommon, BackCalculationInvertsEveryLaw)
     { "second interval", ThreeLaws(), 2 + 8 * 1.5 * 1.5, 1.5 },
     { "E2 itself belongs to the third interval", ThreeLaws(), 34, 0.0 },
     { "third interval", ThreeLaws(), 34 + 27, 3.0 },
+    // A constant piece's modulus has the density at the piece's limit.
+    { "constant last piece", ConstantLastLaw(), 1795.75, 0.25 },
+    { "below the constant last piece", ConstantLastLaw(), 469 + 5307 * 0.2, 0.2 },
+    { "constant first piece", ConstantFirstLaw(), 1795.75, 0.25 },
+    { "constant middle piece: Rho2, where the third starts", constantMiddle, 1795.75, 0.5 },
+    { "above the constant middle piece", constantMiddle, 2295.75, 1.0 },
+    // A mean of samples of the constant, a digit off.
+    { "mean of the constant", ConstantLastLaw(), std::nextafter(1795.75, 2000.0), 0.25 },
+    { "exponent 0: the constant a + b", exponentZero, 1795.75, 0.25 },
+    { "constant first piece that the second does not meet",
+      With(ConstantFirstLaw(), &Q::a_RhoLessThanRho1, 100),
+      100,
+      0.25 },
+    { "Rho1 above Rho2: the third piece from Rho1", crossed, 30, 2.0 },
+    { "Rho1 above Rho2: a constant third piece from Rho1",
+      With(With(crossed, &Q::a_RhoBiggerThanRho2, 10), &Q::b_RhoBiggerThanRho2, 0),
+      10,
+      1.0 },
   };
   for (const LawCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -495,6 +577,19 @@ TEST(ruvoOpExporterFEMCommon, UndefinedCardValueIsAnErrorNamingTheCard)
   const std::string solver = "; a finite-element solver needs a positive modulus";
   const std::string law = "; the density-elasticity law gives no density for their moduli";
   const std::string card = "; the density-elasticity law gives no density for this modulus";
+  const auto constant = [](const char* e) {
+    return std::string("; the density-elasticity law gives E = ") + e +
+           " at every density, so no modulus gives a density back";
+  };
+  const std::string constant0 = constant("0"), constant900 = constant("900"),
+                    constantLast = constant("1795.75");
+  // 1795.75 below Rho1, 1795.75 up to Rho2, 1000 + 795.75 rho^0 above.
+  QuorvelConfiguration oneModulus = ConstantFirstLaw();
+  oneModulus.a_RhoBetweenRho1andRho2 = 1795.75;
+  oneModulus.b_RhoBetweenRho1andRho2 = 0;
+  oneModulus.a_RhoBiggerThanRho2 = 1000;
+  oneModulus.b_RhoBiggerThanRho2 = 795.75;
+  oneModulus.c_RhoBiggerThanRho2 = 0;
   const Case cases[] = {
     // 50 is below the intercept: a negative base under a square root.
     { "modulus below the law",
@@ -503,12 +598,41 @@ TEST(ruvoOpExporterFEMCommon, UndefinedCardValueIsAnErrorNamingTheCard)
       1,
       "1 of 2 material cards have an undefined DENS (the first card 2, with EX = 50)" + law,
       "Material card 2: DENS is undefined for EX = 50" + card },
+    // A modulus no piece gives: above the constant last piece (raised by
+    // MinElasticity), and below the constant first one.
+    { "modulus above a constant last piece",
+      { 2000 },
+      ConstantLastLaw(),
+      1,
+      "1 of 1 material cards have an undefined DENS (the first card 1, with EX = 2000)" + law,
+      "Material card 1: DENS is undefined for EX = 2000" + card },
+    { "modulus below a constant first piece",
+      { 1000 },
+      ConstantFirstLaw(),
+      1,
+      "1 of 1 material cards have an undefined DENS (the first card 1, with EX = 1000)" + law,
+      "Material card 1: DENS is undefined for EX = 1000" + card },
+    // A law of one modulus gives no density, at its modulus or another.
     { "zero factor",
       { 900 },
       SingleLaw(0, 0, 1),
       1,
-      "1 of 1 material cards have an undefined DENS (the first card 1, with EX = 900)" + law,
-      "Material card 1: DENS is undefined for EX = 900" + card },
+      "1 of 1 material cards have an undefined DENS (the first card 1, with EX = 900)" + constant0,
+      "Material card 1: DENS is undefined for EX = 900" + constant0 },
+    { "single law of one modulus, at that modulus",
+      { 900 },
+      SingleLaw(900, 0, 1),
+      1,
+      "1 of 1 material cards have an undefined DENS (the first card 1, with EX = 900)" +
+        constant900,
+      "Material card 1: DENS is undefined for EX = 900" + constant900 },
+    { "three pieces of one modulus",
+      { 1795.75 },
+      oneModulus,
+      1,
+      "1 of 1 material cards have an undefined DENS (the first card 1, with EX = 1795.75)" +
+        constantLast,
+      "Material card 1: DENS is undefined for EX = 1795.75" + constantLast },
     // A modulus that is not a number joins the run before it, whose card
     // then has no modulus.
     { "modulus not a number",
