@@ -531,9 +531,12 @@ public:
     std::vector<std::uint32_t> starts;
     std::size_t nextStart = 0;
     std::uint64_t offset = 0;
+    // Item by item from the last one (getItem walks the list from its start).
+    DcmObject* object = nullptr;
     for (unsigned long i = 0; i < items; ++i) {
-      DcmPixelItem* item = nullptr;
-      if (fragments.getItem(item, i).bad() || !item) {
+      object = fragments.nextInContainer(object);
+      DcmPixelItem* item = dynamic_cast<DcmPixelItem*>(object);
+      if (!item) {
         return Fail("encapsulated pixel data with a damaged fragment");
       }
       DcmPixelItem& fragment = *item;
