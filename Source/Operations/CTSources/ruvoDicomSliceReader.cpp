@@ -141,20 +141,27 @@ void HandOverPackedValues(gdcm::Image& image, unsigned long long count)
 }
 
 // GDCM's codecs take a frame of several fragments only in part: the JPEG
-// codec decodes a frame fragment by fragment, and fails on one whose header
-// goes on past its first fragment; the JPEG-LS and JPEG 2000 codecs take one
-// fragment a frame where a file holds several frames. The image gets each
-// frame in one fragment: frames start where the file check found them
-// (`starts`, the index of each frame's first fragment). The frame's bytes
-// are copied once, and the file's own element is given the joined
-// fragments too, so that the fragments read are freed.
-void JoinFrames(gdcm::Image& image, gdcm::DataSet& dataSet, const std::vector<std::uint32_t>& starts)
+// codec (`codec`) decodes a frame fragment by fragment, and fails on one
+// whose header goes on past its first fragment; the JPEG-LS and JPEG 2000
+// codecs join the fragments of a file's one frame, but take one fragment a
+// frame where a file holds several. The image gets each such frame in one
+// fragment: frames start where the file check found them (`starts`, the
+// index of each frame's first fragment). The frame's bytes are copied once,
+// and the file's own element is given the joined fragments too, so that
+// the fragments read are freed.
+void JoinFrames(gdcm::Image& image,
+                gdcm::DataSet& dataSet,
+                const char* codec,
+                const std::vector<std::uint32_t>& starts)
 {
   gdcm::DataElement& pixelData = image.GetDataElement();
   const gdcm::SequenceOfFragments* fragments = pixelData.GetSequenceOfFragments();
   const size_t frames =
     image.GetNumberOfDimensions() == 3 ? static_cast<size_t>(image.GetDimension(2)) : 1;
-  if (!fragments || fragments->GetNumberOfFragments() <= frames || starts.size() != frames ||
+  const bool jpeg =
+    codec && std::strcmp(codec, ruvoDicomFrameCheck::Name(ruvoDicomFrameCheck::JPEG_CODEC)) == 0;
+  if (!fragments || fragments->GetNumberOfFragments() <= frames || (frames == 1 && !jpeg) ||
+      starts.size() != frames ||
       starts.front() != 0 || starts.back() >= fragments->GetNumberOfFragments()) {
     return;
   }
@@ -515,7 +522,7 @@ int ruvoDicomSliceReader::OpenImage(const ruvoDicomSlice* slice,
   }
   const size_t inputSize = format.GetPixelSize();
   HandOverPackedValues(m_Reader->GetImage(), static_cast<unsigned long long>(count) * m_Frames);
-  JoinFrames(m_Reader->GetImage(), m_Reader->GetFile().GetDataSet(), m_FrameStarts);
+  JoinFrames(m_Reader->GetImage(), m_Reader->GetFile().GetDataSet(), m_Codec, m_FrameStarts);
   m_BufferLength = image.GetBufferLength();
   m_InputBytes = count * inputSize;
   if (m_BufferLength < m_InputBytes * static_cast<size_t>(m_Frames)) {
