@@ -9,7 +9,8 @@
 // its end marker, JPEG frames cut within their scan header and given their
 // end marker back, JPEG-LS and JPEG 2000 slices their decoders fail on, two
 // slices at one position); and runs that map a series beside a slice the
-// scan set aside, of that series or of another.
+// scan set aside (cut short, or without its position), of that series or
+// of another.
 #include "appCLITestSupport.h"
 
 #include <gtest/gtest.h>
@@ -485,17 +486,36 @@ TEST(appRunRefusedDicom, ASliceSetAsideFromTheMappedSeriesIsWarnedInAFrame)
   {
     const char* Name;
     bool OtherSeries;
-    // The framed warning, with <dir> for the folder; none when empty.
+    // What sets the slice aside: its last 100 bytes cut, or its
+    // ImagePositionPatient dropped.
+    bool DropPosition;
+    // The log's line of the slice after its path, and the framed warning,
+    // with <dir> for the folder (none when empty).
+    const char* Line;
     const char* Warning;
   };
   const SetAsideCase cases[] = {
     { "SliceOfTheSeriesCutShort",
       false,
+      false,
+      "can not be opened and will be skipped: (7fe0,0010) length 512 runs past the end of the file "
+      "(412 bytes left)\n",
       "The scan set aside 1 file of the DICOM series imported, 1.2.826.0.1.3680043.9.7777.1.1 (no "
       "number, no description), and the volume is built without it: File <<dir>/b.dcm> can not "
       "be opened and will be skipped: (7fe0,0010) length 512 runs past the end of the file (412 "
       "bytes left)" },
-    { "SliceOfAnotherSeriesCutShort", true, "" },
+    { "SliceOfAnotherSeriesCutShort",
+      true,
+      false,
+      "can not be opened and will be skipped: (7fe0,0010) length 512",
+      "" },
+    { "SliceOfTheSeriesWithoutPosition",
+      false,
+      true,
+      "gives no ImagePositionPatient and will be skipped\n",
+      "The scan set aside 1 file of the DICOM series imported, 1.2.826.0.1.3680043.9.7777.1.1 (no "
+      "number, no description), and the volume is built without it: File <<dir>/b.dcm> gives no "
+      "ImagePositionPatient and will be skipped" },
   };
   char pattern[] = "/tmp/qvl-dicom.XXXXXX";
   ASSERT_NE(nullptr, ::mkdtemp(pattern));
@@ -525,16 +545,22 @@ TEST(appRunRefusedDicom, ASliceSetAsideFromTheMappedSeriesIsWarnedInAFrame)
       ASSERT_NE(std::string::npos, at);
       bytes[at + series.size() - 1] = '2';
     }
-    std::ofstream(aside, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() - 100);
+    if (c.DropPosition) {
+      // (0020,0032) DS, explicit VR little endian.
+      const size_t at = bytes.find(std::string("\x20\x00\x32\x00\x44\x53", 6));
+      ASSERT_NE(std::string::npos, at);
+      bytes.erase(at, 8 + static_cast<unsigned char>(bytes[at + 6]));
+    } else {
+      bytes.resize(bytes.size() - 100);
+    }
+    std::ofstream(aside, std::ios::binary | std::ios::trunc) << bytes;
     const std::vector<std::string> args = { mesh, folder.string(), configuration, "out.vtk", "0",
                                             "OFF" };
     const appCLIResult run = appRunCLI(args, work.string(), home.string());
     EXPECT_EQ(0, run.status) << run.out << run.err;
     const std::string mapped = ReadAll(work / "out.vtk");
     EXPECT_FALSE(mapped.empty());
-    EXPECT_NE(std::string::npos,
-              run.err.find("File <" + aside.string() +
-                           "> can not be opened and will be skipped: (7fe0,0010) length 512"))
+    EXPECT_NE(std::string::npos, run.err.find("File <" + aside.string() + "> " + c.Line))
       << run.err;
     const std::string warning = Replace(c.Warning, "<dir>", folder.string());
     if (!warning.empty()) {
