@@ -59,6 +59,10 @@ private:
                 bool inflated,
                 gdcm::Reader& probe,
                 ruvoDicomSliceLog& log);
+  // Where GDCM corrected the bits stored to a JPEG 2000 stream's
+  // precision: the file's BitsStored back when every value fits it, else
+  // GDCM's, said in the log. The frames are then decoded.
+  int CheckStreamBits(ruvoDicomSliceLog& log);
   int SelectFrame(const ruvoDicomSlice* slice, ruvoDicomSliceLog& log);
   int DecodeImage(char* target, std::vector<char>& scratch, ruvoDicomSliceLog& log);
   // Runs step under the assertion guard; its result, or 1 with the reason.
@@ -89,7 +93,7 @@ private:
   size_t m_OutputBytes = 0;
   size_t m_BufferLength = 0;
   // Frames of the file, the selected one, and all of them decoded (files
-  // of several frames).
+  // of several frames, and files whose bits stored were checked).
   int m_Frames = 1;
   int m_Frame = 0;
   std::vector<char> m_Decoded;
