@@ -1,7 +1,7 @@
 // Series whose slices do not simply stack: tilted, multi-frame, mixed
 // orientations, spacings and rescales, unreadable spacings and rescales,
-// ties between series, JPEG 2000 streams of more bits than BitsStored. Each one either maps with the voxels of the same
-// data written as a plain series of single-frame files (decoded by GDCM
+// ties between series, JPEG 2000 streams of more bits than BitsStored. Each one either maps with
+// the voxels of the same data written as a plain series of single-frame files (decoded by GDCM
 // through the same importer), or maps and warns with the numbers, or is
 // refused with its reason.
 
@@ -241,8 +241,9 @@ Series TwelveBits(bool signedValues, bool jpeg2000)
   return series;
 }
 
-// Six slices of 16 bits stored; with `jpeg2000` the last in JPEG 2000,
-// BitsStored 10 written over the stream's 16 bits.
+// Six slices of 16 bits stored; with `jpeg2000` the first (the one the
+// importer previews too) in JPEG 2000, BitsStored 10 written over the
+// stream's 16 bits.
 std::vector<Series> SixteenBits(bool jpeg2000)
 {
   Series series = SixSlices();
@@ -250,15 +251,15 @@ std::vector<Series> SixteenBits(bool jpeg2000)
   if (!jpeg2000) {
     return { series };
   }
-  Series last = series;
-  series.Offsets.pop_back();
-  last.Offsets = { 12.5 };
-  last.FilePrefix = "j2k";
-  last.Encoder = { "sh",
-                   "-c",
-                   "gdcmconv --j2k \"$0\" \"$1\" && dcmodify -nb -m \"(0028,0101)=10\" -m "
-                   "\"(0028,0102)=9\" \"$1\"" };
-  return { series, last };
+  Series first = series;
+  series.Offsets.erase(series.Offsets.begin());
+  first.Offsets = { 0.0 };
+  first.FilePrefix = "j2k";
+  first.Encoder = { "sh",
+                    "-c",
+                    "gdcmconv --j2k \"$0\" \"$1\" && dcmodify -nb -m \"(0028,0101)=10\" -m "
+                    "\"(0028,0102)=9\" \"$1\"" };
+  return { first, series };
 }
 
 const SeriesCase kCases[] = {
