@@ -8,8 +8,9 @@
 // slice of 12 bits allocated that GDCM cannot unpack, a JPEG frame without
 // its end marker, JPEG frames cut within their scan header and given their
 // end marker back, JPEG-LS and JPEG 2000 slices their decoders fail on, two
-// slices at one position); and runs beside a slice the scan set aside, of
-// that series or of another, that map the series or are refused later on.
+// slices at one position); and runs beside a slice the scan set aside (cut
+// short, or without its position), of that series or of another, that map
+// the series or are refused later on.
 #include "appCLITestSupport.h"
 
 #include <gtest/gtest.h>
@@ -491,6 +492,9 @@ TEST(appRunRefusedDicom, ASliceSetAsideFromTheMappedSeriesIsWarnedInAFrame)
     std::vector<std::pair<const char*, double>> Slices;
     const char* Aside;
     bool OtherSeries;
+    // What sets the slice aside: its last 100 bytes cut, or its
+    // ImagePositionPatient dropped.
+    bool DropPosition;
     // The z range of the one hexahedron mapped (x and y 1 to 3, inside the
     // slices' 7.5 x 7.5 mm).
     double MeshZ[2];
@@ -498,7 +502,9 @@ TEST(appRunRefusedDicom, ASliceSetAsideFromTheMappedSeriesIsWarnedInAFrame)
     // as it is.
     const char* MaxElasticity;
     int Status;
-    // The framed warning, with <dir> for the folder; none when empty.
+    // The log's line of the slice after its path, and the framed warning,
+    // with <dir> for the folder (none when empty).
+    const char* Line;
     const char* Warning;
   };
   const std::vector<std::pair<const char*, double>> three = { { "a.dcm", 10.0 },
@@ -511,51 +517,82 @@ TEST(appRunRefusedDicom, ASliceSetAsideFromTheMappedSeriesIsWarnedInAFrame)
                                "the volume is built without it: File <<dir>/";
   const std::string asideB = ofSeries + "b.dcm> " + cutShort;
   const std::string asideC = ofSeries + "c.dcm> " + cutShort;
+  const std::string cutLine = cutShort + "\n";
+  const std::string unplaced = ofSeries + "b.dcm> gives no ImagePositionPatient and will be skipped";
   const SetAsideCase cases[] = {
     { "SliceOfTheSeriesCutShort",
       three,
       "b.dcm",
       false,
+      false,
       { 10.5, 11.5 },
       nullptr,
       0,
+      cutLine.c_str(),
       asideB.c_str() },
-    { "SliceOfAnotherSeriesCutShort", three, "b.dcm", true, { 10.5, 11.5 }, nullptr, 0, "" },
+    { "SliceOfAnotherSeriesCutShort",
+      three,
+      "b.dcm",
+      true,
+      false,
+      { 10.5, 11.5 },
+      nullptr,
+      0,
+      "can not be opened and will be skipped: (7fe0,0010) length 512",
+      "" },
+    { "SliceOfTheSeriesWithoutPosition",
+      three,
+      "b.dcm",
+      false,
+      true,
+      { 10.5, 11.5 },
+      nullptr,
+      0,
+      "gives no ImagePositionPatient and will be skipped\n",
+      unplaced.c_str() },
     // The mesh lies in the slab the last slice held: wholly outside the
     // volume without it.
     { "LastSliceCutShortUnderTheMesh",
       three,
       "c.dcm",
       false,
+      false,
       { 11.25, 11.75 },
       nullptr,
       2,
+      cutLine.c_str(),
       asideC.c_str() },
     // A volume of the one slice left.
     { "OneOfTwoSlicesCutShort",
       { { "a.dcm", 10.0 }, { "b.dcm", 11.0 } },
       "b.dcm",
       false,
+      false,
       { 10.5, 11.5 },
       nullptr,
       2,
+      cutLine.c_str(),
       asideB.c_str() },
     { "SliceCutShortInARunRefusedForItsLaw",
       three,
       "b.dcm",
       false,
+      false,
       { 10.5, 11.5 },
       "0",
       2,
+      cutLine.c_str(),
       asideB.c_str() },
     // The volume is refused: two of the slices left lie at one position.
     { "SliceCutShortBesideTwoAtOnePosition",
       { { "a.dcm", 10.0 }, { "b.dcm", 11.0 }, { "c.dcm", 12.0 }, { "d.dcm", 12.0 } },
       "b.dcm",
       false,
+      false,
       { 10.5, 11.5 },
       nullptr,
       2,
+      cutLine.c_str(),
       asideB.c_str() },
   };
   char pattern[] = "/tmp/qvl-dicom.XXXXXX";
@@ -599,16 +636,22 @@ TEST(appRunRefusedDicom, ASliceSetAsideFromTheMappedSeriesIsWarnedInAFrame)
       ASSERT_NE(std::string::npos, at);
       bytes[at + series.size() - 1] = '2';
     }
-    std::ofstream(aside, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() - 100);
+    if (c.DropPosition) {
+      // (0020,0032) DS, explicit VR little endian.
+      const size_t at = bytes.find(std::string("\x20\x00\x32\x00\x44\x53", 6));
+      ASSERT_NE(std::string::npos, at);
+      bytes.erase(at, 8 + static_cast<unsigned char>(bytes[at + 6]));
+    } else {
+      bytes.resize(bytes.size() - 100);
+    }
+    std::ofstream(aside, std::ios::binary | std::ios::trunc) << bytes;
     const std::vector<std::string> args = { mesh, folder.string(), configuration, "out.vtk", "0",
                                             "OFF" };
     const appCLIResult run = appRunCLI(args, work.string(), home.string());
     EXPECT_EQ(c.Status, run.status) << run.out << run.err;
     const std::string mapped = ReadAll(work / "out.vtk");
     EXPECT_EQ(c.Status == 0, !mapped.empty());
-    EXPECT_NE(std::string::npos,
-              run.err.find("File <" + aside.string() +
-                           "> can not be opened and will be skipped: (7fe0,0010) length 512"))
+    EXPECT_NE(std::string::npos, run.err.find("File <" + aside.string() + "> " + c.Line))
       << run.err;
     const std::string warning = Replace(c.Warning, "<dir>", folder.string());
     if (!warning.empty()) {

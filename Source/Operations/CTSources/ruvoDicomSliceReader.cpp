@@ -5,6 +5,7 @@
 #include "ruvoDicomImport.h"
 #include "ruvoDicomSlice.h"
 #include "ruvoDicomSliceLog.h"
+#include "ruvoLog.h"
 #include "ruvoOpImporterDicom.h"
 
 #include <gdcmByteValue.h>
@@ -226,14 +227,19 @@ bool DecodeValues(const gdcm::Image& image, char* buffer, size_t length)
 // line end is still to come.
 thread_local bool t_GroupedFrames = false;
 thread_local bool t_Dropped = false;
+// Set while the thread's slice reader reads a file: GDCM's correcting the
+// bits stored to a JPEG 2000 stream's precision is then dropped, as the
+// reader compares them with the file's BitsStored itself.
+thread_local bool t_ReadingImage = false;
 // The first error GDCM reported on the thread since the last guarded step
 // began: the first line of its text, after the line naming GDCM's source.
 thread_local std::string t_GdcmError;
 
 // GDCM's warning or error stream: what it writes goes on to standard
 // error, except that GDCM's saying it cannot compute the spacing of frames
-// that lie unevenly is dropped while reading a file of grouped frames. The
-// error stream keeps the thread's first error.
+// that lie unevenly is dropped while reading a file of grouped frames, and
+// its correcting the bits stored of a JPEG 2000 stream while the slice
+// reader reads a file. The error stream keeps the thread's first error.
 class GdcmReports : public std::streambuf
 {
 public:
@@ -258,10 +264,15 @@ protected:
   std::streamsize xsputn(const char* text, std::streamsize n) override
   {
     const std::string message(text, static_cast<size_t>(n));
-    if (t_GroupedFrames &&
-        (message.find("\nThis Enhanced Multiframe is not supported for now. Sorry\n") !=
-           std::string::npos ||
-         message.find("\nCould not find Spacing\n") != std::string::npos)) {
+    if ((t_GroupedFrames &&
+         (message.find("\nThis Enhanced Multiframe is not supported for now. Sorry\n") !=
+            std::string::npos ||
+          message.find("\nCould not find Spacing\n") != std::string::npos)) ||
+        (t_ReadingImage &&
+         (message.find("\nEncapsulated stream has more bits actually stored on disk. "
+                       "correcting.\n") != std::string::npos ||
+          message.find("\nEncapsulated stream has fewer bits actually stored on disk. "
+                       "correcting.\n") != std::string::npos))) {
       t_Dropped = true;
       return n;
     }
@@ -362,19 +373,81 @@ int FailingFrame(const gdcm::Image& image, int frames, size_t frameBytes)
   return 0;
 }
 
-// Marks the thread's reading of a file of grouped frames while it lives.
-class GroupedFramesScope
+// Marks the thread's reading of a file (of grouped frames or not) while it
+// lives.
+class ReadingScope
 {
 public:
-  explicit GroupedFramesScope(bool grouped) { t_GroupedFrames = grouped; }
-  ~GroupedFramesScope()
+  explicit ReadingScope(bool grouped)
+  {
+    t_GroupedFrames = grouped;
+    t_ReadingImage = true;
+  }
+  ~ReadingScope()
   {
     t_GroupedFrames = false;
+    t_ReadingImage = false;
     t_Dropped = false;
   }
-  GroupedFramesScope(const GroupedFramesScope&) = delete;
-  GroupedFramesScope& operator=(const GroupedFramesScope&) = delete;
+  ReadingScope(const ReadingScope&) = delete;
+  ReadingScope& operator=(const ReadingScope&) = delete;
 };
+
+// The first value of the file's BitsStored, 0 when it gives none.
+unsigned short WrittenBitsStored(const gdcm::DataSet& dataSet)
+{
+  static const gdcm::Tag bitsStored(0x0028, 0x0101);
+  if (!dataSet.FindDataElement(bitsStored)) {
+    return 0;
+  }
+  const gdcm::ByteValue* value = dataSet.GetDataElement(bitsStored).GetByteValue();
+  if (!value || value->GetLength() < 2) {
+    return 0;
+  }
+  // Encapsulated pixel data come in little-endian data sets only.
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(value->GetPointer());
+  return static_cast<unsigned short>(bytes[0] | (bytes[1] << 8));
+}
+
+// True when each of the values (`length` bytes of them) lies within the
+// range of `bounds`.
+template<typename T>
+bool ValuesWithin(const char* values, size_t length, const gdcm::PixelFormat& bounds)
+{
+  const int64_t low = bounds.GetMin();
+  const int64_t high = bounds.GetMax();
+  for (size_t at = 0; at + sizeof(T) <= length; at += sizeof(T)) {
+    T value;
+    std::memcpy(&value, values + at, sizeof value);
+    if (static_cast<int64_t>(value) < low || static_cast<int64_t>(value) > high) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ValuesWithin(const char* values,
+                  size_t length,
+                  const gdcm::PixelFormat& format,
+                  const gdcm::PixelFormat& bounds)
+{
+  switch (format.GetScalarType()) {
+    case gdcm::PixelFormat::UINT8:
+      return ValuesWithin<std::uint8_t>(values, length, bounds);
+    case gdcm::PixelFormat::INT8:
+      return ValuesWithin<std::int8_t>(values, length, bounds);
+    case gdcm::PixelFormat::UINT16:
+      return ValuesWithin<std::uint16_t>(values, length, bounds);
+    case gdcm::PixelFormat::INT16:
+      return ValuesWithin<std::int16_t>(values, length, bounds);
+    case gdcm::PixelFormat::UINT32:
+      return ValuesWithin<std::uint32_t>(values, length, bounds);
+    case gdcm::PixelFormat::INT32:
+      return ValuesWithin<std::int32_t>(values, length, bounds);
+    default:
+      return false;
+  }
+}
 
 // A rescale value as used, or as written when the file writes another.
 std::string RescaleText(const std::string& written, double value)
@@ -455,7 +528,7 @@ int ruvoDicomSliceReader::Open(const ruvoDicomSlice* slice, ruvoDicomSliceLog& l
   bool read = false;
   {
     // The scan placed grouped frames and took their spacing and rescale.
-    GroupedFramesScope grouped(slice->HasFrameRescale);
+    ReadingScope reading(slice->HasFrameRescale);
     if (Guarded(
           [&] {
             read = m_Reader->Read();
@@ -531,6 +604,44 @@ int ruvoDicomSliceReader::OpenImage(const ruvoDicomSlice* slice,
   }
   m_ExactWidth = static_cast<int>(inputSize) == vtkAbstractArray::GetDataTypeSize(storedType);
   m_IsDecoded = false;
+  return CheckStreamBits(log);
+}
+
+int ruvoDicomSliceReader::CheckStreamBits(ruvoDicomSliceLog& log)
+{
+  if (!m_Codec ||
+      std::strcmp(m_Codec, ruvoDicomFrameCheck::Name(ruvoDicomFrameCheck::JPEG2000_CODEC))) {
+    return 0;
+  }
+  gdcm::Image& image = m_Reader->GetImage();
+  gdcm::PixelFormat& format = image.GetPixelFormat();
+  // BitsStored as GDCM reads the file's value.
+  gdcm::PixelFormat written = format;
+  written.SetBitsStored(WrittenBitsStored(m_Reader->GetFile().GetDataSet()));
+  if (written.GetBitsStored() == format.GetBitsStored()) {
+    return 0;
+  }
+  // GDCM took the stream's precision for the bits stored. Where the values
+  // fit the file's, they are what the uncompressed file would give, in
+  // the range (and rescaled type) it would give; the frames are decoded
+  // here and kept.
+  if (!DecodeFrames(log)) {
+    return 1;
+  }
+  if (ValuesWithin(m_Decoded.data(), m_BufferLength, format, written)) {
+    format.SetBitsStored(written.GetBitsStored());
+    return 0;
+  }
+  // A call, not a message: the reason of a step that fails later is its own.
+  char bits[192];
+  std::snprintf(bits,
+                sizeof bits,
+                "> holds a JPEG 2000 stream of values beyond its BitsStored %u: they are read in "
+                "the stream's %u bits, to which GDCM corrects BitsStored",
+                static_cast<unsigned>(written.GetBitsStored()),
+                static_cast<unsigned>(format.GetBitsStored()));
+  const std::string warning = "Warning: File <" + m_FileName + bits;
+  log.Call([warning] { ruvoLogMessage("%s", warning.c_str()); });
   return 0;
 }
 
@@ -570,6 +681,20 @@ int ruvoDicomSliceReader::SelectFrame(const ruvoDicomSlice* slice, ruvoDicomSlic
   return 0;
 }
 
+bool ruvoDicomSliceReader::DecodeFrames(ruvoDicomSliceLog& log)
+{
+  const gdcm::Image& image = m_Reader->GetImage();
+  m_Decoded.assign(m_BufferLength, 0);
+  if (!DecodeValues(image, m_Decoded.data(), m_BufferLength)) {
+    // Which frame, and why.
+    const int frame = m_Frames > 1 ? FailingFrame(image, m_Frames, m_InputBytes) : 1;
+    LogReadFailure(m_FileName, log, m_Codec, frame, m_Frames);
+    return false;
+  }
+  m_IsDecoded = true;
+  return true;
+}
+
 int ruvoDicomSliceReader::DecodeImage(char* target,
                                       std::vector<char>& scratch,
                                       ruvoDicomSliceLog& log)
@@ -577,18 +702,11 @@ int ruvoDicomSliceReader::DecodeImage(char* target,
   const gdcm::Image& image = m_Reader->GetImage();
   const char* fileName = m_FileName.c_str();
   const char* values = nullptr;
-  if (m_Frames > 1) {
+  if (m_Frames > 1 || m_IsDecoded) {
     // Every frame at once, kept for the other frames of the file.
-    if (!m_IsDecoded) {
-      m_Decoded.assign(m_BufferLength, 0);
-      if (!DecodeValues(image, m_Decoded.data(), m_BufferLength)) {
-        // Which frame, and why.
-        const int frame = FailingFrame(image, m_Frames, m_InputBytes);
-        LogReadFailure(m_FileName, log, m_Codec, frame, m_Frames);
-        m_Open = false;
-        return 1;
-      }
-      m_IsDecoded = true;
+    if (!m_IsDecoded && !DecodeFrames(log)) {
+      m_Open = false;
+      return 1;
     }
     values = m_Decoded.data() + static_cast<size_t>(m_Frame) * m_InputBytes;
   } else if (!m_Rescale && m_BufferLength == m_OutputBytes) {

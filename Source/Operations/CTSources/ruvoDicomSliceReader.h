@@ -60,8 +60,15 @@ private:
                 bool inflated,
                 gdcm::Reader& probe,
                 ruvoDicomSliceLog& log);
+  // Where GDCM corrected the bits stored to a JPEG 2000 stream's
+  // precision: the file's BitsStored back when every value fits it, else
+  // GDCM's, said in the log. The frames are then decoded.
+  int CheckStreamBits(ruvoDicomSliceLog& log);
   int SelectFrame(const ruvoDicomSlice* slice, ruvoDicomSliceLog& log);
   int DecodeImage(char* target, std::vector<char>& scratch, ruvoDicomSliceLog& log);
+  // Every frame at once into m_Decoded, kept for the other frames; false,
+  // the failing frame logged, where the decoder fails.
+  bool DecodeFrames(ruvoDicomSliceLog& log);
   // Runs step under the assertion guard; its result, or 1 with the reason.
   // A failed assertion abandons the step's frames: what the step uses is
   // the reader's or its caller's, never its own.
@@ -92,7 +99,7 @@ private:
   size_t m_OutputBytes = 0;
   size_t m_BufferLength = 0;
   // Frames of the file, the selected one, and all of them decoded (files
-  // of several frames).
+  // of several frames, and files whose bits stored were checked).
   int m_Frames = 1;
   int m_Frame = 0;
   std::vector<char> m_Decoded;

@@ -157,7 +157,8 @@ public:
   // Loads sorted slice i of the selected series as the preview slice.
   void ShowSlice(int i);
   // The slice's pixels, rescaled, as a new image at its patient position
-  // (the caller owns it), or null (logged).
+  // (the caller owns it), or null (the failure logged; warnings are left to
+  // the volume, which reads the slice again).
   vtkImageData* ReadSliceImage(const ruvoDicomSlice* slice);
 
   // The element's bytes up to the first NUL; empty when the data set lacks

@@ -433,7 +433,11 @@ vtkImageData* ruvoOpImporterDicom::ReadSliceImage(const ruvoDicomSlice* slice)
 {
   ruvoDicomSliceLog log;
   vtkImageData* image = DecodeSliceImage(slice, log);
-  log.Flush();
+  // The volume reads the slice again and says what its reading warns of:
+  // only a failure is said here.
+  if (!image) {
+    log.Flush();
+  }
   return image;
 }
 

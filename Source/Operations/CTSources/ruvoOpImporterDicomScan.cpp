@@ -177,8 +177,10 @@ struct SliceHeader
 {
   // One slice, or one for each frame of a multi-frame file.
   std::vector<std::unique_ptr<ruvoDicomSlice>> Slices;
-  // ImagePositionPatient unreadable: the settings decide.
+  // ImagePositionPatient unreadable: the settings decide. Its text as
+  // written (empty when the file gives none).
   bool NoPosition = false;
+  std::string WrittenPosition;
   // The file's data set is deflated.
   bool Deflated = false;
   // Why the file gives no slice, as logged.
@@ -684,6 +686,7 @@ try {
   const ruvoString position = ruvoOpImporterDicom::DicomTagAsString(kImagePositionPatient, dataSet);
   if (position.IsEmpty() || ruvoDicomImport::ParseDecimals(position, slice->Position, 3) != 3) {
     header.NoPosition = true;
+    header.WrittenPosition = ruvoDicomImport::Written(position);
     slice->Position[0] = slice->Position[1] = slice->Position[2] = 0.0;
   }
   slice->PositionPlaces = ruvoDicomImport::DecimalPlaces(position);
@@ -725,16 +728,18 @@ std::vector<ruvoDicomSlice*> AcceptSliceHeader(SliceHeader& header, ruvoGUIDicom
 {
   std::vector<ruvoDicomSlice*> slices;
   if (!header.Slices.empty() && header.NoPosition) {
-    const char* fileName = header.Slices.front()->FileName.GetCStr();
+    const std::string file =
+      std::string("File <") + header.Slices.front()->FileName.GetCStr() + "> gives " +
+      (header.WrittenPosition.empty()
+         ? std::string("no ImagePositionPatient")
+         : "ImagePositionPatient [" + header.WrittenPosition + "], not three numbers,");
     if (!settings || settings->GetDCMImagePositionPatientChoice() != 1) {
-      header.Skipped = std::string("Warning: Cannot read Dicom tag ImagePositionPatient on ") +
-                       fileName + "\nSkip Slice.";
+      header.Skipped = "Warning: " + file + " and will be skipped";
       ruvoLogMessage("%s", header.Skipped.c_str());
       header.Slices.clear();
       return slices;
     }
-    ruvoLogMessage("Cannot read Dicom tag ImagePositionPatient on %s\nUse default position.",
-                   fileName);
+    ruvoLogMessage("%s and is placed at (0, 0, 0), as the settings say", file.c_str());
   }
   for (std::unique_ptr<ruvoDicomSlice>& slice : header.Slices) {
     slices.push_back(slice.release());

@@ -1,7 +1,7 @@
 // Files of a CT series as converters and damage leave them: icons in
 // compressed files, frames in fragments, deflated data sets and data sets
 // without meta header, members cut short, nested too deep, without pixel
-// data, in palette colour or an unknown colour model, of 12 bits allocated
+// data or a readable position, in palette colour or an unknown colour model, of 12 bits allocated
 // over 16-bit values, of pixel attributes GDCM cannot read, frames the
 // decoders must not see or fail on, sound frames whose ends and headers lie
 // where a reader of fragments must look for them, a directory and a colour
@@ -166,6 +166,33 @@ void RelabelMemberPixelSpacing(const std::string& folder)
   ASSERT_NE(std::string::npos, at);
   bytes.replace(at + 4, 2, "SH");
   WriteBytes(path, bytes);
+}
+
+// The member's ImagePositionPatient (explicit VR) dropped, or holding
+// `value` in place of its three numbers.
+void SetMemberPosition(const std::string& folder, const std::string* value)
+{
+  const std::string path = folder + "/" + kMember;
+  std::string bytes = ReadBytes(path);
+  const size_t at = FindElement(bytes, 0x0020, 0x0032, "DS");
+  ASSERT_NE(std::string::npos, at);
+  const size_t length = GetLittle(bytes, at + 6, 2);
+  if (value) {
+    bytes.replace(at + 8, length, *value);
+    PutLittle(bytes, at + 6, static_cast<uint32_t>(value->size()), 2);
+  } else {
+    bytes.erase(at, 8 + length);
+  }
+  WriteBytes(path, bytes);
+}
+void DropMemberPosition(const std::string& folder)
+{
+  SetMemberPosition(folder, nullptr);
+}
+void MemberPositionOfTwoNumbers(const std::string& folder)
+{
+  const std::string two = "-4\\2 ";
+  SetMemberPosition(folder, &two);
 }
 
 // The meta header names RLE (a UID of the same length) over native pixels.
@@ -966,6 +993,16 @@ INSTANTIATE_TEST_SUITE_P(
               DropMemberPixelData,
               kMember,
               "can not be opened and will be skipped: no pixel data" },
+    FileCase{ "MemberWithoutImagePositionPatient",
+              {},
+              DropMemberPosition,
+              kMember,
+              "gives no ImagePositionPatient and will be skipped" },
+    FileCase{ "MemberWithImagePositionPatientOfTwoNumbers",
+              {},
+              MemberPositionOfTwoNumbers,
+              kMember,
+              "gives ImagePositionPatient [-4\\2], not three numbers, and will be skipped" },
     FileCase{ "MemberWithPixelSpacingInAnotherVR",
               {},
               RelabelMemberPixelSpacing,

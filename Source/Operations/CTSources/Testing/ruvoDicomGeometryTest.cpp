@@ -121,8 +121,14 @@ TEST_F(DicomImport, SlicesWithoutPositionAreSkippedOrPlacedAtTheOrigin)
     ruvoOpImporterDicom importer;
     Configure(importer);
     EXPECT_FALSE(importer.OpenDir(m_Folder.Path().c_str()));
-    EXPECT_TRUE(log.Contains("Cannot read Dicom tag ImagePositionPatient on"));
-    EXPECT_TRUE(log.Contains("Skip Slice."));
+    // One line for each file, the file and then the reason.
+    EXPECT_TRUE(log.Contains("Warning: File <" + m_Folder.File("slice0.dcm") +
+                             "> gives no ImagePositionPatient and will be skipped\n"))
+      << log.Text();
+    EXPECT_EQ(4, Occurrences(log.Text(), "Warning: File <")) << log.Text();
+    EXPECT_TRUE(log.Contains("No DICOM series in the folder: File <" + m_Folder.File("slice0.dcm") +
+                             "> gives no ImagePositionPatient and will be skipped\n"))
+      << log.Text();
     int result = 0;
     EXPECT_EQ(nullptr, Import(importer, &result));
     EXPECT_EQ(1, result);
@@ -133,7 +139,10 @@ TEST_F(DicomImport, SlicesWithoutPositionAreSkippedOrPlacedAtTheOrigin)
     ruvoOpImporterDicom importer;
     Configure(importer);
     EXPECT_TRUE(importer.OpenDir(m_Folder.Path().c_str()));
-    EXPECT_TRUE(log.Contains("Use default position."));
+    EXPECT_TRUE(log.Contains("File <" + m_Folder.File("slice0.dcm") +
+                             "> gives no ImagePositionPatient and is placed at (0, 0, 0), as the "
+                             "settings say\n"))
+      << log.Text();
     EXPECT_EQ(4, importer.GetSelectedSeries()->GetNumberOfSlices());
   }
 }

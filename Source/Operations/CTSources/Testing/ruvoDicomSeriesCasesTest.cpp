@@ -1,7 +1,7 @@
 // Series whose slices do not simply stack: tilted, multi-frame, mixed
 // orientations, spacings and rescales, unreadable spacings and rescales,
-// ties between series. Each one either maps with the voxels of the same
-// data written as a plain series of single-frame files (decoded by GDCM
+// ties between series, JPEG 2000 streams of more bits than BitsStored. Each one either maps with
+// the voxels of the same data written as a plain series of single-frame files (decoded by GDCM
 // through the same importer), or maps and warns with the numbers, or is
 // refused with its reason.
 
@@ -222,6 +222,44 @@ void Oblique(Series& series)
   const double column[3] = { -s * cb, c * cb, sb };
   std::copy(row, row + 3, series.RowDirection);
   std::copy(column, column + 3, series.ColumnDirection);
+}
+
+// Six slices of 12 bits stored (unsigned, or signed with stored values
+// below 0 too), uncompressed or in JPEG 2000 as gdcmconv writes them: in
+// streams of 16 bits a value, whose upper four bits are clear or repeat
+// the sign.
+Series TwelveBits(bool signedValues, bool jpeg2000)
+{
+  Series series = SixSlices();
+  if (signedValues) {
+    series.Unsigned = false;
+    series.Intercept = 1000.0;
+  }
+  if (jpeg2000) {
+    series.Encoder = { "gdcmconv", "--j2k" };
+  }
+  return series;
+}
+
+// Six slices of 16 bits stored; with `jpeg2000` the first (the one the
+// importer previews too) in JPEG 2000, BitsStored 10 written over the
+// stream's 16 bits.
+std::vector<Series> SixteenBits(bool jpeg2000)
+{
+  Series series = SixSlices();
+  series.BitsStored = 16;
+  if (!jpeg2000) {
+    return { series };
+  }
+  Series first = series;
+  series.Offsets.erase(series.Offsets.begin());
+  first.Offsets = { 0.0 };
+  first.FilePrefix = "j2k";
+  first.Encoder = { "sh",
+                    "-c",
+                    "gdcmconv --j2k \"$0\" \"$1\" && dcmodify -nb -m \"(0028,0101)=10\" -m "
+                    "\"(0028,0102)=9\" \"$1\"" };
+  return { first, series };
 }
 
 const SeriesCase kCases[] = {
@@ -589,6 +627,37 @@ const SeriesCase kCases[] = {
     },
     nullptr,
     "/slice2.dcm, 12.5 mm along their normal" },
+  // GDCM takes the stream's 16 bits for the bits stored; the values are
+  // those of 12 bits, in the type the uncompressed slices give, also beside
+  // uncompressed slices.
+  { "Jpeg2000SlicesOf12BitsStored",
+    [] { return std::vector<Series>{ TwelveBits(false, true) }; },
+    [] { return TwelveBits(false, false); },
+    nullptr },
+  { "SignedJpeg2000SlicesOf12BitsStored",
+    [] { return std::vector<Series>{ TwelveBits(true, true) }; },
+    [] { return TwelveBits(true, false); },
+    nullptr },
+  { "Jpeg2000SlicesOf12BitsStoredBesideUncompressedOnes",
+    [] {
+      Series first = TwelveBits(false, true);
+      first.Offsets = { 0.0, 2.5, 5.0 };
+      Series second = TwelveBits(false, false);
+      second.FilePrefix = "b";
+      second.Offsets = { 7.5, 10.0, 12.5 };
+      return std::vector<Series>{ first, second };
+    },
+    [] { return TwelveBits(false, false); },
+    nullptr },
+  // Values beyond BitsStored in the stream: read in the stream's bits, as
+  // the slices of 16 bits stored beside it, with one line.
+  { "Jpeg2000SliceOfValuesBeyondItsBitsStored",
+    [] { return SixteenBits(true); },
+    [] { return SixteenBits(false).front(); },
+    "/j2k0.dcm> holds a JPEG 2000 stream of values beyond its BitsStored 10: they are read in the "
+    "stream's 16 bits, to which GDCM corrects BitsStored",
+    0.51,
+    true },
 };
 
 class DicomSeries : public DicomConsole
