@@ -227,10 +227,32 @@ bool DecodeValues(const gdcm::Image& image, char* buffer, size_t length)
 // line end is still to come.
 thread_local bool t_GroupedFrames = false;
 thread_local bool t_Dropped = false;
-// Set while the thread's slice reader reads a file: GDCM's correcting the
-// bits stored to a JPEG 2000 stream's precision is then dropped, as the
-// reader compares them with the file's BitsStored itself.
+// Set while the thread's slice reader reads or decodes a file: GDCM's
+// correcting the bits stored to a JPEG 2000 stream's precision is then
+// dropped, as the reader compares them with the file's BitsStored itself,
+// and so is its noting a JPEG stream's precision below BitsAllocated (12 in
+// 16, as the extended process writes them), which it decodes as it should.
 thread_local bool t_ReadingImage = false;
+
+// GDCM's note of a JPEG stream of a precision below the BitsAllocated of
+// the file: "DICOM header said it was 16 but JPEG header says it's: 12".
+bool JpegPrecisionBelowAllocated(const std::string& message)
+{
+  static const char* const said = "\nDICOM header said it was ";
+  const size_t at = message.find(said);
+  if (at == std::string::npos) {
+    return false;
+  }
+  unsigned allocated = 0;
+  unsigned precision = 0;
+  char end = 0;
+  return std::sscanf(message.c_str() + at + std::strlen(said),
+                     "%u but JPEG header says it's: %u%c",
+                     &allocated,
+                     &precision,
+                     &end) == 3 &&
+         end == '\n' && precision < allocated;
+}
 // The first error GDCM reported on the thread since the last guarded step
 // began: the first line of its text, after the line naming GDCM's source.
 thread_local std::string t_GdcmError;
@@ -238,8 +260,9 @@ thread_local std::string t_GdcmError;
 // GDCM's warning or error stream: what it writes goes on to standard
 // error, except that GDCM's saying it cannot compute the spacing of frames
 // that lie unevenly is dropped while reading a file of grouped frames, and
-// its correcting the bits stored of a JPEG 2000 stream while the slice
-// reader reads a file. The error stream keeps the thread's first error.
+// its notes of a stream's precision (see t_ReadingImage) while the slice
+// reader reads or decodes a file. The error stream keeps the thread's first
+// error.
 class GdcmReports : public std::streambuf
 {
 public:
@@ -272,7 +295,8 @@ protected:
          (message.find("\nEncapsulated stream has more bits actually stored on disk. "
                        "correcting.\n") != std::string::npos ||
           message.find("\nEncapsulated stream has fewer bits actually stored on disk. "
-                       "correcting.\n") != std::string::npos))) {
+                       "correcting.\n") != std::string::npos ||
+          JpegPrecisionBelowAllocated(message)))) {
       t_Dropped = true;
       return n;
     }
@@ -542,6 +566,7 @@ int ruvoDicomSliceReader::Open(const ruvoDicomSlice* slice, ruvoDicomSliceLog& l
     LogReadFailure(m_FileName, log);
     return 1;
   }
+  ReadingScope reading(false);
   if (Guarded([&] { return OpenImage(slice, contents.Inflated != nullptr, probe, log); }, log) !=
       0) {
     return 1;
@@ -557,6 +582,7 @@ int ruvoDicomSliceReader::Select(const ruvoDicomSlice* slice, ruvoDicomSliceLog&
 
 int ruvoDicomSliceReader::Decode(char* target, std::vector<char>& scratch, ruvoDicomSliceLog& log)
 {
+  ReadingScope reading(false);
   return Guarded([&] { return DecodeImage(target, scratch, log); }, log);
 }
 

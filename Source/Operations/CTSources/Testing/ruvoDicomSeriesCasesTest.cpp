@@ -241,6 +241,14 @@ Series TwelveBits(bool signedValues, bool jpeg2000)
   return series;
 }
 
+// Six slices of 12 bits stored in the JPEG extended process (lossy).
+Series ExtendedJpeg()
+{
+  Series series = SixSlices();
+  series.Encoder = { "dcmcjpeg", "+ee" };
+  return series;
+}
+
 // Six slices of 16 bits stored; with `jpeg2000` the first (the one the
 // importer previews too) in JPEG 2000, BitsStored 10 written over the
 // stream's 16 bits.
@@ -634,6 +642,13 @@ const SeriesCase kCases[] = {
     [] { return std::vector<Series>{ TwelveBits(false, true) }; },
     [] { return TwelveBits(false, false); },
     nullptr },
+  // Lossy, of 12 bits in 16 allocated: GDCM notes the precision, and the
+  // values are the stream's (the reference is the same series).
+  { "ExtendedJpegSlicesOf12BitsStored",
+    [] { return std::vector<Series>{ ExtendedJpeg() }; },
+    [] { return ExtendedJpeg(); },
+    nullptr,
+    8.0 },
   { "SignedJpeg2000SlicesOf12BitsStored",
     [] { return std::vector<Series>{ TwelveBits(true, true) }; },
     [] { return TwelveBits(true, false); },
