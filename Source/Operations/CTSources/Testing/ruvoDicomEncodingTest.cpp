@@ -718,4 +718,39 @@ TEST_F(DicomImport, MultiFrameFilesGiveEveryFrame)
   }
 }
 
+// A file whose second frame (of two, in JPEG-LS) the decoder fails on, four
+// bytes of its entropy-coded data zeroed: the build fails naming the file,
+// the frame and GDCM's reason.
+TEST_F(DicomImport, AFrameItsDecoderFailsOnIsNamed)
+{
+  Series series;
+  series.Frames = 2;
+  series.Offsets = { 0.0, 5.0, 10.0, 15.0 };
+  series.ExtraLines = { "(0018,0088) DS [2.5]" };
+  series.Encoder = { "dcmcjpls" };
+  WriteSeries(series);
+  const std::string path = m_Folder.File("slice1.dcm");
+  std::string bytes = ReadBytes(path);
+  Fragments f = ReadFragments(bytes);
+  ASSERT_EQ(3u, f.Items.size());
+  std::string& frame = f.Items[2];
+  const size_t scan = frame.find("\xff\xda");
+  ASSERT_NE(std::string::npos, scan);
+  const size_t data = scan + 2 +
+                      ((static_cast<unsigned char>(frame[scan + 2]) << 8) |
+                       static_cast<unsigned char>(frame[scan + 3]));
+  frame.replace(data, 4, std::string(4, '\0'));
+  WriteFragments(bytes, f);
+  WriteBytes(path, bytes);
+  ruvoTestLog log;
+  ruvoOpImporterDicom importer;
+  int result = 0;
+  EXPECT_EQ(nullptr, Import(importer, &result));
+  EXPECT_EQ(1, result);
+  EXPECT_TRUE(log.Contains("Failed on image reading of file: " + path +
+                           ": the JPEG-LS decoder failed on frame 2 of its 2 frames: GDCM: Could "
+                           "not decode JPEG-LS stream"))
+    << log.Text();
+}
+
 } // namespace
