@@ -350,7 +350,11 @@ bool WalkDataSet(const char* fileName,
     reason = "cannot be opened";
     return false;
   }
-  return WalkKept(in, layout, headerOnly, kept, reason);
+  const bool walked = WalkKept(in, layout, headerOnly, kept, reason);
+  if (kept.FragmentsAt != 0) {
+    kept.FragmentsAt += layout.DataSetStart;
+  }
+  return walked;
 }
 
 // NumberOfFrames, 1 when absent.
@@ -620,6 +624,7 @@ bool ruvoDicomFileCheck::Check(const char* fileName,
           found.PixelData = attributes.PixelData;
           found.Deflated = layout.Deflated;
           found.Codec = ruvoDicomFrameCheck::Name(layout.Stream);
+          found.FragmentsAt = layout.Deflated ? 0 : attributes.FragmentsAt;
           if (passed && layout.Deflated) {
             found.Inflated = std::make_shared<const std::string>(std::move(image));
           }

@@ -83,6 +83,8 @@ public:
     // Of compressed pixel data: where each frame starts, as the index of
     // its first fragment (0 the first after the offset table).
     std::vector<std::uint32_t> FrameStarts;
+    // Where in the file their items start (the offset table first).
+    std::uint64_t FragmentsAt = 0;
     // A deflated file as the check inflated it (its meta group naming
     // explicit VR little endian): later readers read this, so that the
     // file is inflated once.

@@ -62,8 +62,6 @@ struct StreamImage
   unsigned long long Rows = 0;
   unsigned Components = 0;
   unsigned Precision = 0;
-  // JPEG and JPEG-LS: where the frame header's count of components lies.
-  std::size_t ComponentCountAt = 0;
 };
 
 // The parameters of a first scan header of `components` components (Ss,
@@ -214,7 +212,6 @@ std::string ReadSof(const std::vector<unsigned char>& b, bool ls, StreamImage& i
         return kUnreadableHeader;
       }
       haveFrame = true;
-      image.ComponentCountAt = seg + 5;
       process = marker;
       image.Precision = b[seg];
       image.Rows = BE16(b, seg + 1);
@@ -699,7 +696,6 @@ private:
       m_End = StreamEnd();
       m_Header = Header();
       m_Header.Bytes.assign(bytes.begin() + static_cast<std::ptrdiff_t>(stream), bytes.end());
-      m_Header.FirstFragment = m_Header.Bytes.size();
     } else if (m_Header.Open) {
       const std::size_t more =
         std::min<std::size_t>(bytes.size(), kHeaderBytes - m_Header.Bytes.size());
@@ -758,14 +754,6 @@ private:
                   std::to_string(m_Image.Columns) + " x " + std::to_string(m_Image.Rows) + " x " +
                   std::to_string(m_Image.SamplesPerPixel) + " at up to " +
                   std::to_string(m_Image.BitsAllocated) + " bits");
-    }
-    // GDCM reads the first frame's JPEG header from its first fragment
-    // alone, and fails an assertion where that ends before the frame
-    // header's count of components.
-    if (m_Codec == ruvoDicomFrameCheck::JPEG_CODEC && FrameStarts.size() == 1 &&
-        m_Header.FirstFragment <= image.ComponentCountAt) {
-      return Fail("a JPEG frame whose frame header goes on past its first fragment, where GDCM's "
-                  "JPEG codec reads it");
     }
     // GDCM's JPEG-LS codec fails an assertion on a frame of 8 bits or fewer
     // in more bits allocated.
@@ -968,8 +956,6 @@ private:
     // The bytes read end within it, so that it goes on in the frame's next
     // fragment: the reason if the frame ends there.
     const char* Open = nullptr;
-    // What of it the frame's first fragment holds.
-    std::size_t FirstFragment = 0;
   };
   Header m_Header;
 };

@@ -51,11 +51,10 @@ public:
   // allocated, one frame header in a process GDCM decodes (not arithmetic
   // coding), well-formed tables, a first scan that uses them with the
   // parameters of its process, and a JPEG-LS frame of 8 bits or fewer only
-  // in 8 bits allocated, a JPEG frame's JFIF segment of major version 1,
-  // the first JPEG frame's first fragment holding its frame header up to
-  // the count of components; JPEG 2000: SIZ, then a main header with the
-  // coding style and quantization the decoder takes, and a first tile-part
-  // header of whole segments from SOT up to SOD), a JPEG or JPEG-LS
+  // in 8 bits allocated, a JPEG frame's JFIF segment of major version 1;
+  // JPEG 2000: SIZ, then a main header with the coding style and
+  // quantization the decoder takes, and a first tile-part header of whole
+  // segments from SOT up to SOD), a JPEG or JPEG-LS
   // frame's stream ends with its end marker (which may lie over its last
   // two fragments), zeros aside; an RLE frame holds one segment per byte
   // of a sample (at most 15), each decoding to Rows x Columns bytes.

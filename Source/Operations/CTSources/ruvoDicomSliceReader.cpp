@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <istream>
 #include <memory>
@@ -38,6 +39,7 @@
 #include <set>
 #include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -142,61 +144,116 @@ void HandOverPackedValues(gdcm::Image& image, unsigned long long count)
 }
 
 // GDCM's codecs take a frame of several fragments only in part: the JPEG
-// codec (`codec`) decodes a frame fragment by fragment, and fails on one
-// whose header goes on past its first fragment; the JPEG-LS and JPEG 2000
-// codecs join the fragments of a file's one frame, but take one fragment a
-// frame where a file holds several. The image gets each such frame in one
-// fragment: frames start where the file check found them (`starts`, the
-// index of each frame's first fragment). The frame's bytes are copied once,
-// and the file's own element is given the joined fragments too, so that
-// the fragments read are freed.
-void JoinFrames(gdcm::Image& image,
-                gdcm::DataSet& dataSet,
-                const char* codec,
-                const std::vector<std::uint32_t>& starts)
+// codec decodes a frame fragment by fragment, and fails on one whose header
+// goes on past its first fragment; the JPEG-LS and JPEG 2000 codecs join the
+// fragments of a file's one frame, but take one fragment a frame where a
+// file holds several, and GDCM reads the first frame's header from its
+// first fragment. `joined` gets the file with each such frame in one
+// fragment (the offset table, where there is one, pointing at them): the
+// items from `at` on, frames starting where the file check found them
+// (`starts`, the index of each frame's first fragment). Each frame's bytes
+// are read once, into their place. False (`joined` empty) where the file
+// holds no such frame, or no longer the items the check found.
+bool JoinedFile(const char* fileName,
+                std::uint64_t at,
+                bool jpeg,
+                const std::vector<std::uint32_t>& starts,
+                std::string& joined)
 {
-  gdcm::DataElement& pixelData = image.GetDataElement();
-  const gdcm::SequenceOfFragments* fragments = pixelData.GetSequenceOfFragments();
-  const size_t frames =
-    image.GetNumberOfDimensions() == 3 ? static_cast<size_t>(image.GetDimension(2)) : 1;
-  const bool jpeg =
-    codec && std::strcmp(codec, ruvoDicomFrameCheck::Name(ruvoDicomFrameCheck::JPEG_CODEC)) == 0;
-  if (!fragments || fragments->GetNumberOfFragments() <= frames || (frames == 1 && !jpeg) ||
-      starts.size() != frames ||
-      starts.front() != 0 || starts.back() >= fragments->GetNumberOfFragments()) {
-    return;
+  joined.clear();
+  std::ifstream in(fileName, std::ios::binary);
+  if (at == 0 || starts.empty() || !in.seekg(static_cast<std::streamoff>(at))) {
+    return false;
   }
-  gdcm::SmartPointer<gdcm::SequenceOfFragments> sequence = new gdcm::SequenceOfFragments;
-  for (size_t f = 0; f < frames; ++f) {
-    const size_t first = starts[f];
-    const size_t end = f + 1 < frames ? starts[f + 1] : fragments->GetNumberOfFragments();
-    size_t length = 0;
-    for (size_t i = first; i < end; ++i) {
-      const gdcm::ByteValue* value = fragments->GetFragment(i).GetByteValue();
-      length += value ? static_cast<size_t>(value->GetLength()) : 0;
+  // The items: where each value starts, and its length.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> items;
+  std::uint64_t position = at;
+  unsigned char header[8];
+  while (in.read(reinterpret_cast<char*>(header), 8)) {
+    const std::uint32_t tag = (std::uint32_t(header[1]) << 24) | (std::uint32_t(header[0]) << 16) |
+                              (std::uint32_t(header[3]) << 8) | header[2];
+    const std::uint32_t length = std::uint32_t(header[4]) | (std::uint32_t(header[5]) << 8) |
+                                 (std::uint32_t(header[6]) << 16) |
+                                 (std::uint32_t(header[7]) << 24);
+    if (tag == 0xfffee0ddu) {
+      break;
     }
-    // The fragment keeps it. Fragments are of even length, so every frame is.
-    gdcm::ByteValue* joined = new gdcm::ByteValue;
-    joined->SetLength(static_cast<uint32_t>(length));
-    char* to = static_cast<char*>(joined->GetVoidPointer());
-    for (size_t i = first; i < end; ++i) {
-      const gdcm::ByteValue* value = fragments->GetFragment(i).GetByteValue();
-      if (value && value->GetLength() > 0) {
-        std::memcpy(to, value->GetPointer(), value->GetLength());
-        to += value->GetLength();
+    if (tag != 0xfffee000u || !in.seekg(length, std::ios::cur)) {
+      return false;
+    }
+    items.emplace_back(position + 8, length);
+    position += 8 + std::uint64_t(length);
+  }
+  const size_t fragments = items.empty() ? 0 : items.size() - 1;
+  const size_t frames = starts.size();
+  if (!in || fragments <= frames || (frames == 1 && !jpeg) || starts.front() != 0 ||
+      starts.back() >= fragments) {
+    return false;
+  }
+  in.seekg(0, std::ios::end);
+  const std::uint64_t size = static_cast<std::uint64_t>(in.tellg());
+  // Each frame's end (an index of its fragments) and length.
+  std::vector<std::pair<size_t, std::uint64_t>> ends(frames);
+  for (size_t f = 0; f < frames; ++f) {
+    const size_t end = f + 1 < frames ? starts[f + 1] : fragments;
+    if (end <= starts[f]) {
+      return false;
+    }
+    std::uint64_t length = 0;
+    for (size_t i = starts[f]; i < end; ++i) {
+      length += items[i + 1].second;
+    }
+    if (length > 0xfffffffeu) {
+      return false;
+    }
+    ends[f] = { end, length };
+  }
+  auto append32 = [&joined](std::uint32_t value) {
+    for (int b = 0; b < 4; ++b) {
+      joined.push_back(static_cast<char>((value >> (8 * b)) & 0xff));
+    }
+  };
+  auto item = [&](std::uint32_t length) {
+    joined.append("\xfe\xff\x00\xe0", 4);
+    append32(length);
+  };
+  // Read into its place at the end of what is joined.
+  auto copy = [&](std::uint64_t from, std::uint64_t n) {
+    const size_t to = joined.size();
+    joined.resize(to + static_cast<size_t>(n));
+    return n == 0 || (in.seekg(static_cast<std::streamoff>(from)) &&
+                      in.read(&joined[to], static_cast<std::streamsize>(n)));
+  };
+  in.clear();
+  joined.reserve(static_cast<size_t>(size));
+  if (!copy(0, at)) {
+    joined.clear();
+    return false;
+  }
+  // The offset table.
+  item(items[0].second > 0 ? static_cast<std::uint32_t>(4 * frames) : 0);
+  if (items[0].second > 0) {
+    std::uint64_t offset = 0;
+    for (size_t f = 0; f < frames; ++f) {
+      append32(static_cast<std::uint32_t>(offset));
+      offset += 8 + ends[f].second;
+    }
+  }
+  for (size_t f = 0; f < frames; ++f) {
+    item(static_cast<std::uint32_t>(ends[f].second));
+    for (size_t i = starts[f]; i < ends[f].first; ++i) {
+      if (!copy(items[i + 1].first, items[i + 1].second)) {
+        joined.clear();
+        return false;
       }
     }
-    gdcm::Fragment fragment;
-    fragment.SetValue(*joined);
-    sequence->AddFragment(fragment);
   }
-  pixelData.SetValue(*sequence);
-  static const gdcm::Tag kPixelData(0x7fe0, 0x0010);
-  if (dataSet.FindDataElement(kPixelData)) {
-    gdcm::DataElement element = dataSet.GetDataElement(kPixelData);
-    element.SetValue(*sequence);
-    dataSet.Replace(element);
+  // The sequence delimiter and what follows it.
+  if (!copy(position, size - position)) {
+    joined.clear();
+    return false;
   }
+  return true;
 }
 
 // The image's values decoded into `buffer`, `length` bytes. GDCM unpacks
@@ -541,13 +598,19 @@ int ruvoDicomSliceReader::Open(const ruvoDicomSlice* slice, ruvoDicomSliceLog& l
     return 1;
   }
   m_Codec = contents.Codec;
-  m_FrameStarts = std::move(contents.FrameStarts);
   // What the reads use lives here, outside the guarded steps: a failed
   // assertion abandons their frames without destroying what they hold. A
-  // deflated file is read as the check inflated it; GDCM keeps what it
-  // reads.
+  // deflated file is read as the check inflated it, one of frames in
+  // several fragments with each frame joined; GDCM keeps what it reads.
+  std::string joined;
+  const bool jpeg = m_Codec && std::strcmp(m_Codec, ruvoDicomFrameCheck::Name(
+                                                      ruvoDicomFrameCheck::JPEG_CODEC)) == 0;
+  const std::string* source =
+    contents.Inflated ? contents.Inflated.get()
+    : JoinedFile(fileName, contents.FragmentsAt, jpeg, contents.FrameStarts, joined) ? &joined
+                                                                                     : nullptr;
   const std::unique_ptr<std::istream> stream =
-    ruvoDicomImport::SetSource(*m_Reader, fileName, contents.Inflated.get());
+    ruvoDicomImport::SetSource(*m_Reader, fileName, source);
   gdcm::Reader probe;
   bool read = false;
   {
@@ -621,7 +684,6 @@ int ruvoDicomSliceReader::OpenImage(const ruvoDicomSlice* slice,
   }
   const size_t inputSize = format.GetPixelSize();
   HandOverPackedValues(m_Reader->GetImage(), static_cast<unsigned long long>(count) * m_Frames);
-  JoinFrames(m_Reader->GetImage(), m_Reader->GetFile().GetDataSet(), m_Codec, m_FrameStarts);
   m_BufferLength = image.GetBufferLength();
   m_InputBytes = count * inputSize;
   if (m_BufferLength < m_InputBytes * static_cast<size_t>(m_Frames)) {

@@ -11,7 +11,6 @@
 // the step. The reader owns its GDCM objects.
 
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -78,8 +77,6 @@ private:
   std::string m_FileName;
   // The codec of compressed pixel data (ruvoDicomFileCheck::Contents).
   const char* m_Codec = nullptr;
-  // Where each of its frames starts (ruvoDicomFileCheck::Contents).
-  std::vector<std::uint32_t> m_FrameStarts;
   bool m_Open = false;
   // x, y.
   double m_Spacing[2] = { 1.0, 1.0 };

@@ -368,6 +368,7 @@ bool ruvoDicomWalker::Element(const Encoding& e,
         return Fail("pixel data of undefined length outside an encapsulated syntax");
       }
       Kept.PixelData = true;
+      Kept.FragmentsAt = m_In.Position();
       m_Stopped = m_HeaderOnly;
       return FragmentItems(end);
     }

@@ -36,6 +36,9 @@ public:
     bool PixelData = false;
     // The length of uncompressed pixel data.
     std::uint64_t PixelLength = 0;
+    // Where the items of encapsulated pixel data start (their offset table
+    // first), from the stream's start; 0 where there are none.
+    std::uint64_t FragmentsAt = 0;
     ruvoDicomFrameCheck::Image Image;
     // A US attribute as GDCM reads it (ReadFirstShort): its first 16-bit
     // value, whatever the length of the value, which Length gives in bytes;

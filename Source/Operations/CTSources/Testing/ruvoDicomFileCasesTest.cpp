@@ -900,6 +900,9 @@ TEST_P(DicomFileCases, MapTheUncompressedVoxelsOrSayWhy)
   }
   ruvoTestLog log;
   ruvoOpImporterDicom importer;
+  // A slice without its position is skipped, as the console answers (no
+  // question is put, whatever windows earlier tests of the process opened).
+  m_Settings->m_DCM_ImagePositionPatientchoice = 0;
   const int result = Import(importer, folder.Path());
   if (c.Skipped) {
     const std::string named = "/" + std::string(c.Skipped) + "> ";
@@ -1068,13 +1071,9 @@ INSTANTIATE_TEST_SUITE_P(
     FileCase{ "JpegFrameAnd15Zeros", { "dcmcjpeg" }, ZerosAfterTheEndMarker<15> },
     FileCase{ "JpegFrameAnd41Zeros", { "dcmcjpeg" }, ZerosAfterTheEndMarker<41> },
     FileCase{ "JpegScanHeaderOverTwoFragments", { "dcmcjpeg" }, SplitTheScanHeader },
-    // GDCM reads the JPEG frame header from the first fragment.
-    FileCase{ "JpegFrameHeaderOverTwoFragments",
-              { "dcmcjpeg" },
-              SplitTheFrameHeader,
-              kMember,
-              "can not be opened and will be skipped: a JPEG frame whose frame header goes on past "
-              "its first fragment, where GDCM's JPEG codec reads it" },
+    // GDCM reads the first JPEG frame's header from its first fragment: it
+    // gets the frame joined.
+    FileCase{ "JpegFrameHeaderOverTwoFragments", { "dcmcjpeg" }, SplitTheFrameHeader },
     FileCase{ "JpegLsFrameOf262146Bytes", { "dcmcjpls" }, FrameOfSize<262146> },
     FileCase{ "JpegLsFrameOf262150Bytes", { "dcmcjpls" }, FrameOfSize<262150> },
     FileCase{ "JpegLsFrameOf262158Bytes", { "dcmcjpls" }, FrameOfSize<262158> },
