@@ -161,8 +161,11 @@ bool JoinedFile(const char* fileName,
                 std::string& joined)
 {
   joined.clear();
+  if (at == 0 || starts.empty() || (starts.size() == 1 && !jpeg)) {
+    return false;
+  }
   std::ifstream in(fileName, std::ios::binary);
-  if (at == 0 || starts.empty() || !in.seekg(static_cast<std::streamoff>(at))) {
+  if (!in.seekg(static_cast<std::streamoff>(at))) {
     return false;
   }
   // The items: where each value starts, and its length.
@@ -186,8 +189,7 @@ bool JoinedFile(const char* fileName,
   }
   const size_t fragments = items.empty() ? 0 : items.size() - 1;
   const size_t frames = starts.size();
-  if (!in || fragments <= frames || (frames == 1 && !jpeg) || starts.front() != 0 ||
-      starts.back() >= fragments) {
+  if (!in || fragments <= frames || starts.front() != 0 || starts.back() >= fragments) {
     return false;
   }
   in.seekg(0, std::ios::end);
