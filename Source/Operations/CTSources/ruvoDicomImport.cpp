@@ -4,6 +4,7 @@
 #include "ruvoScan.h"
 #include "ruvoString.h"
 
+#include <gdcmDataSet.h>
 #include <gdcmReader.h>
 #include <gdcmTag.h>
 
@@ -116,6 +117,19 @@ std::string Written(const ruvoString& text)
     written.pop_back();
   }
   return written;
+}
+
+int ReadUnsignedShort(const gdcm::Tag& tag, const gdcm::DataSet& dataSet)
+{
+  if (!dataSet.FindDataElement(tag)) {
+    return 0;
+  }
+  const gdcm::ByteValue* value = dataSet.GetDataElement(tag).GetByteValue();
+  if (!value || !value->GetPointer() || value->GetLength() < 2) {
+    return 0;
+  }
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(value->GetPointer());
+  return bytes[0] | (bytes[1] << 8);
 }
 
 bool GuardGdcm(const std::function<void()>& work, std::string& failure)

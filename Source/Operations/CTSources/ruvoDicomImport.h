@@ -15,6 +15,7 @@
 
 class ruvoString;
 namespace gdcm {
+class DataSet;
 class Reader;
 class Tag;
 }
@@ -38,6 +39,10 @@ int SignificantDigits(const ruvoString& text);
 
 // A value as written, without its trailing blanks and NULs, for messages.
 std::string Written(const ruvoString& text);
+
+// The first value of a US element (as the little-endian data sets that
+// hold images write it), 0 when absent or shorter than one value.
+int ReadUnsignedShort(const gdcm::Tag& tag, const gdcm::DataSet& dataSet);
 
 // Runs GDCM work under the assertion guard (GDCM is built with its
 // assertions on, and some fire on damaged files): true when it returned,

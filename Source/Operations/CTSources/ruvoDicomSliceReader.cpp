@@ -476,22 +476,6 @@ public:
   ReadingScope& operator=(const ReadingScope&) = delete;
 };
 
-// The first value of the file's BitsStored, 0 when it gives none.
-unsigned short WrittenBitsStored(const gdcm::DataSet& dataSet)
-{
-  static const gdcm::Tag bitsStored(0x0028, 0x0101);
-  if (!dataSet.FindDataElement(bitsStored)) {
-    return 0;
-  }
-  const gdcm::ByteValue* value = dataSet.GetDataElement(bitsStored).GetByteValue();
-  if (!value || value->GetLength() < 2) {
-    return 0;
-  }
-  // Encapsulated pixel data come in little-endian data sets only.
-  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(value->GetPointer());
-  return static_cast<unsigned short>(bytes[0] | (bytes[1] << 8));
-}
-
 // True when each of the values (`length` bytes of them) lies within the
 // range of `bounds`.
 template<typename T>
@@ -547,6 +531,13 @@ std::string RescaleText(const std::string& written, double value)
 
 const gdcm::Tag kRescaleIntercept(0x0028, 0x1052);
 const gdcm::Tag kRescaleSlope(0x0028, 0x1053);
+const gdcm::Tag kBitsStored(0x0028, 0x0101);
+
+// True when the codec named by the file check (null for none) is `codec`.
+bool IsCodec(const char* name, ruvoDicomFrameCheck::Codec codec)
+{
+  return name && std::strcmp(name, ruvoDicomFrameCheck::Name(codec)) == 0;
+}
 
 } // namespace
 
@@ -605,8 +596,7 @@ int ruvoDicomSliceReader::Open(const ruvoDicomSlice* slice, ruvoDicomSliceLog& l
   // deflated file is read as the check inflated it, one of frames in
   // several fragments with each frame joined; GDCM keeps what it reads.
   std::string joined;
-  const bool jpeg = m_Codec && std::strcmp(m_Codec, ruvoDicomFrameCheck::Name(
-                                                      ruvoDicomFrameCheck::JPEG_CODEC)) == 0;
+  const bool jpeg = IsCodec(m_Codec, ruvoDicomFrameCheck::JPEG_CODEC);
   const std::string* source =
     contents.Inflated ? contents.Inflated.get()
     : JoinedFile(fileName, contents.FragmentsAt, jpeg, contents.FrameStarts, joined) ? &joined
@@ -699,15 +689,15 @@ int ruvoDicomSliceReader::OpenImage(const ruvoDicomSlice* slice,
 
 int ruvoDicomSliceReader::CheckStreamBits(ruvoDicomSliceLog& log)
 {
-  if (!m_Codec ||
-      std::strcmp(m_Codec, ruvoDicomFrameCheck::Name(ruvoDicomFrameCheck::JPEG2000_CODEC))) {
+  if (!IsCodec(m_Codec, ruvoDicomFrameCheck::JPEG2000_CODEC)) {
     return 0;
   }
   gdcm::Image& image = m_Reader->GetImage();
   gdcm::PixelFormat& format = image.GetPixelFormat();
   // BitsStored as GDCM reads the file's value.
   gdcm::PixelFormat written = format;
-  written.SetBitsStored(WrittenBitsStored(m_Reader->GetFile().GetDataSet()));
+  written.SetBitsStored(static_cast<unsigned short>(
+    ruvoDicomImport::ReadUnsignedShort(kBitsStored, m_Reader->GetFile().GetDataSet())));
   if (written.GetBitsStored() == format.GetBitsStored()) {
     return 0;
   }

@@ -33,7 +33,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -70,22 +69,6 @@ const gdcm::Tag kNumberOfFrames(0x0028, 0x0008);
 const gdcm::Tag kFrameIncrementPointer(0x0028, 0x0009);
 const gdcm::Tag kSpacingBetweenSlices(0x0018, 0x0088);
 const char* const kSource = "Source\\Operations\\ruvoOpImporterDicom";
-
-// Unsigned 16-bit value of a US element, 0 when absent or empty.
-int ReadUnsignedShort(const gdcm::Tag& tag, const gdcm::DataSet& dataSet)
-{
-  if (!dataSet.FindDataElement(tag)) {
-    return 0;
-  }
-  const gdcm::DataElement& element = dataSet.GetDataElement(tag);
-  const gdcm::ByteValue* bytes = element.GetByteValue();
-  if (!bytes || bytes->GetLength() < 2) {
-    return 0;
-  }
-  uint16_t value = 0;
-  std::memcpy(&value, bytes->GetPointer(), sizeof value);
-  return value;
-}
 
 // The name of a storage class (its UID when dcmtk has no name for it), or
 // "no storage class" without one.
@@ -246,7 +229,9 @@ try {
       ruvoOpImporterDicom::DicomTagAsString(kMediaStorageSOPClassUID, reader.GetFile().GetHeader());
   }
   std::string nonImage = NonImageStorageName(sopClass);
-  const bool sized = ReadUnsignedShort(kRows, dataSet) * ReadUnsignedShort(kColumns, dataSet) != 0;
+  const bool sized = ruvoDicomImport::ReadUnsignedShort(kRows, dataSet) *
+                       ruvoDicomImport::ReadUnsignedShort(kColumns, dataSet) !=
+                     0;
   if (nonImage.empty() && !contents.PixelData && !sized) {
     // A class without pixels that GDCM does not know (a colour palette).
     nonImage = StorageName(sopClass);
@@ -292,8 +277,8 @@ try {
                 ruvoDicomImport::Written(slice->PhotometricInterpretation).c_str());
     return;
   }
-  slice->Rows = ReadUnsignedShort(kRows, dataSet);
-  slice->Columns = ReadUnsignedShort(kColumns, dataSet);
+  slice->Rows = ruvoDicomImport::ReadUnsignedShort(kRows, dataSet);
+  slice->Columns = ruvoDicomImport::ReadUnsignedShort(kColumns, dataSet);
   double triggerTime = 0.0;
   if (ruvoDicomImport::ParseDecimals(
         ruvoOpImporterDicom::DicomTagAsString(kTriggerTime, dataSet), &triggerTime, 1) == 1) {
