@@ -123,14 +123,10 @@ void WarnSlope(std::vector<std::string>& warnings,
                   "the density falls as the CT value rises");
 }
 
-// One piece of the three-interval law, E = a + b Rho^c; with b = 0 the
-// constant a at every density, whatever Rho^c is there.
-struct Piece
+// One piece of the three-interval law, and which (1 to 3) it is.
+struct Piece : QuorvelLawPiece
 {
   int Interval;
-  double A, B, C;
-
-  double At(double rho) const { return B == 0 ? A : A + B * std::pow(rho, C); }
 };
 
 // Why the piece has no finite modulus at `rho` (empty when it has one).
@@ -220,11 +216,11 @@ std::vector<std::string> QuorvelLawJumps(const QuorvelConfiguration& c)
   if (c.densityIntervalsNumber == 0) {
     return jumps;
   }
-  const Piece first{ 1, c.a_RhoLessThanRho1, c.b_RhoLessThanRho1, c.c_RhoLessThanRho1 };
+  const Piece first{ { c.a_RhoLessThanRho1, c.b_RhoLessThanRho1, c.c_RhoLessThanRho1 }, 1 };
   const Piece second{
-    2, c.a_RhoBetweenRho1andRho2, c.b_RhoBetweenRho1andRho2, c.c_RhoBetweenRho1andRho2
+    { c.a_RhoBetweenRho1andRho2, c.b_RhoBetweenRho1andRho2, c.c_RhoBetweenRho1andRho2 }, 2
   };
-  const Piece third{ 3, c.a_RhoBiggerThanRho2, c.b_RhoBiggerThanRho2, c.c_RhoBiggerThanRho2 };
+  const Piece third{ { c.a_RhoBiggerThanRho2, c.b_RhoBiggerThanRho2, c.c_RhoBiggerThanRho2 }, 3 };
   if (c.rho1 > c.rho2) {
     // Below Rho1 the first piece, from Rho1 on the third.
     std::string text = "The three-interval law has Rho1 = " + Number(c.rho1) +

@@ -3,6 +3,7 @@
 
 #include "QuorvelConfigurationRecord.h"
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,16 @@
 
 // The mapping's checks of a configuration record (the record, its field
 // table and accessors: QuorvelConfigurationRecord.h).
+
+// One piece of the density-elasticity law, E = a + b Rho^c; with b = 0 the
+// constant a at every density, also where Rho^c overflows (0 times infinity
+// would be NaN).
+struct QuorvelLawPiece
+{
+  double A, B, C;
+
+  double At(double rho) const { return B == 0 ? A : A + B * std::pow(rho, C); }
+};
 
 // The largest number of integration steps per direction. A hexahedron takes
 // steps^3 samples (a million at this bound, twice that in the E modality);

@@ -285,9 +285,7 @@ double appOpQuorvel::ComputeElasticity(double rho, const QuorvelConfiguration& c
     }
   }
   // Other selectors are refused by ValidateConfiguration; here they give a = b = 0.
-  // A factor of 0 leaves the constant a, also where rho^c overflows (0 times
-  // infinity would be NaN).
-  double E = b == 0 ? a : a + b * std::pow(rho, c);
+  double E = QuorvelLawPiece{ a, b, c }.At(rho);
   if (conf.m_ElasticityBoundsOnInteg != 0) {
     E = BoundElasticity(E, conf);
   }

@@ -31,6 +31,7 @@
 #include <wx/intl.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -184,15 +185,12 @@ std::vector<vtkIdType> CardsInCellOrder(const std::vector<uint64_t>& keys,
   return lastCells;
 }
 
-// One piece of the density-elasticity law, E = a + b Rho^c, as the mapping
-// computes it: with b = 0 the constant a, with c = 0 the constant a + b, at
-// every density of the piece's interval.
-struct LawPiece
+// One piece of the density-elasticity law as the mapping computes it: with
+// b = 0 the constant a, with c = 0 the constant a + b, at every density of
+// the piece's interval.
+struct LawPiece : QuorvelLawPiece
 {
-  double A, B, C;
-
   bool Constant() const { return B == 0 || C == 0; }
-  double At(double rho) const { return B == 0 ? A : A + B * std::pow(rho, C); }
   // The density of modulus `e`; none (NaN) from a constant piece.
   double Inverse(double e) const
   {
@@ -203,20 +201,32 @@ struct LawPiece
   bool Gives(double e) const { return Constant() && appOpQuorvelReports::Alike(e, At(1)); }
 };
 
+// The single law.
+LawPiece SingleLaw(const QuorvelConfiguration& c)
+{
+  return LawPiece{ { c.a_OneInterval, c.b_OneInterval, c.c_OneInterval } };
+}
+
+// The three pieces of the three-interval law: below Rho1, between Rho1 and
+// Rho2, above Rho2.
+std::array<LawPiece, 3> ThreePieces(const QuorvelConfiguration& c)
+{
+  return { LawPiece{ { c.a_RhoLessThanRho1, c.b_RhoLessThanRho1, c.c_RhoLessThanRho1 } },
+           LawPiece{
+             { c.a_RhoBetweenRho1andRho2, c.b_RhoBetweenRho1andRho2, c.c_RhoBetweenRho1andRho2 } },
+           LawPiece{ { c.a_RhoBiggerThanRho2, c.b_RhoBiggerThanRho2, c.c_RhoBiggerThanRho2 } } };
+}
+
 // True when the law gives one modulus, `value`, at every density: the single
 // law with a constant piece, or three constant pieces of one value.
 bool ConstantLaw(const QuorvelConfiguration& c, double& value)
 {
   if (c.densityIntervalsNumber == 0) {
-    const LawPiece law{ c.a_OneInterval, c.b_OneInterval, c.c_OneInterval };
+    const LawPiece law = SingleLaw(c);
     value = law.At(1);
     return law.Constant();
   }
-  const LawPiece pieces[3] = {
-    { c.a_RhoLessThanRho1, c.b_RhoLessThanRho1, c.c_RhoLessThanRho1 },
-    { c.a_RhoBetweenRho1andRho2, c.b_RhoBetweenRho1andRho2, c.c_RhoBetweenRho1andRho2 },
-    { c.a_RhoBiggerThanRho2, c.b_RhoBiggerThanRho2, c.c_RhoBiggerThanRho2 },
-  };
+  const std::array<LawPiece, 3> pieces = ThreePieces(c);
   value = pieces[0].At(1);
   for (int k = 0; k < 3; ++k) {
     // With Rho1 above Rho2 the second piece is never used.
@@ -409,13 +419,12 @@ double ruvoOpExporterFEMCommon::BackCalculateDensity(const QuorvelConfiguration&
     return none;
   }
   if (c.densityIntervalsNumber == 0) {
-    return LawPiece{ c.a_OneInterval, c.b_OneInterval, c.c_OneInterval }.Inverse(e);
+    return SingleLaw(c).Inverse(e);
   }
-  const LawPiece first{ c.a_RhoLessThanRho1, c.b_RhoLessThanRho1, c.c_RhoLessThanRho1 };
-  const LawPiece second{ c.a_RhoBetweenRho1andRho2,
-                         c.b_RhoBetweenRho1andRho2,
-                         c.c_RhoBetweenRho1andRho2 };
-  const LawPiece third{ c.a_RhoBiggerThanRho2, c.b_RhoBiggerThanRho2, c.c_RhoBiggerThanRho2 };
+  const std::array<LawPiece, 3> pieces = ThreePieces(c);
+  const LawPiece& first = pieces[0];
+  const LawPiece& second = pieces[1];
+  const LawPiece& third = pieces[2];
   // With Rho1 above Rho2 the second piece is never used: the third starts at Rho1.
   const bool middle = c.rho1 <= c.rho2;
   const double start = middle ? c.rho2 : c.rho1;
