@@ -54,10 +54,10 @@ public:
   // in 8 bits allocated, a JPEG frame's JFIF segment of major version 1;
   // JPEG 2000: SIZ, then a main header with the coding style and
   // quantization the decoder takes, and a first tile-part header of whole
-  // segments from SOT up to SOD), a JPEG or JPEG-LS
-  // frame's stream ends with its end marker (which may lie over its last
-  // two fragments), zeros aside; an RLE frame holds one segment per byte
-  // of a sample (at most 15), each decoding to Rows x Columns bytes.
+  // segments from SOT up to SOD), a JPEG or JPEG-LS frame's stream ends
+  // with its end marker (which may lie over its last two fragments), zeros
+  // aside; an RLE frame holds one segment per byte of a sample (at most
+  // 15), each decoding to Rows x Columns bytes.
   // False with the reason otherwise. When given, `frameStarts` gets the
   // index of each frame's first fragment (0 the first after the offset
   // table) of a compressed stream.

@@ -144,10 +144,10 @@ void ListFiles(const std::string& folder, std::vector<std::string>& files)
   }
 }
 
-// What the header read of one file gives: the placed slices, and
+// What the header read of one file gives: its slices as placed, and more.
 struct SliceHeader : ruvoDicomSlicePlacement::Placed
 {
-  // the text of an unreadable ImagePositionPatient as written (empty when
+  // The text of an unreadable ImagePositionPatient as written (empty when
   // the file gives none).
   std::string WrittenPosition;
   // Why the file gives no slice, as logged.
